@@ -1,0 +1,132 @@
+#include "config/FileReader.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Log.h"
+
+namespace Orvix {
+namespace {
+
+uint32_t LoadLE32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+void StoreLE32(char* p, uint32_t v) {
+    auto* b = reinterpret_cast<unsigned char*>(p);
+    b[0] = static_cast<unsigned char>(v);
+    b[1] = static_cast<unsigned char>(v >> 8);
+    b[2] = static_cast<unsigned char>(v >> 16);
+    b[3] = static_cast<unsigned char>(v >> 24);
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<char[]> ReadFileWithMarker(const std::string& path, size_t* length) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        OV_LOGE("ERROR: Open file: %s falied.", path.c_str());
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        OV_LOGE("ReadFileWithMarker(): %s: not a regular file", path.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        OV_LOGE("ERROR: Open file: %s falied.", path.c_str());
+        return nullptr;
+    }
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+        OV_LOGE("ReadFileWithMarker(): %s: cannot seek", path.c_str());
+        return nullptr;
+    }
+    const long end = std::ftell(file.get());
+    if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        OV_LOGE("ReadFileWithMarker(): %s: cannot tell the file size", path.c_str());
+        return nullptr;
+    }
+    const size_t size = static_cast<size_t>(end);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 1]);
+    if (!buffer) {
+        OV_LOGE("ReadFileWithMarker(): %s: out of memory for %zu bytes", path.c_str(), size);
+        return nullptr;
+    }
+    if (size > 0 && std::fread(buffer.get(), 1, size, file.get()) != size) {
+        OV_LOGE("ReadFileWithMarker(): %s: short read (truncated file?)", path.c_str());
+        return nullptr;
+    }
+    buffer[size] = '\0';
+    size_t content = size;
+    CheckMarker(buffer.get(), &content);
+    *length = content;
+    return buffer;
+}
+
+bool CheckMarker(char* buffer, size_t* length) {
+    if (!buffer || !length || *length < kScrambleMarkerLength) return false;
+    const size_t markerAt = *length - kScrambleMarkerLength;
+    if (std::memcmp(buffer + markerAt, kScrambleMarker, kScrambleMarkerLength) != 0) return false;
+    // Only whole words inside the content are unscrambled: a short marked file never
+    // reaches into its marker or past the buffer.
+    const size_t head = markerAt < kScrambledHeadBytes ? markerAt : kScrambledHeadBytes;
+    for (size_t offset = 0; offset + 4 <= head; offset += 4) {
+        StoreLE32(buffer + offset, LoadLE32(buffer + offset) ^ kScrambleKey);
+    }
+    *length = markerAt;
+    return true;
+}
+
+bool ScrambleBuffer(char* buffer, size_t length) {
+    if (!buffer || length == 0) return false;
+    const size_t words = length / 4;
+    for (size_t i = 0; i < words; ++i) {
+        StoreLE32(buffer + 4 * i, LoadLE32(buffer + 4 * i) ^ kScrambleKey);
+    }
+    char* tail = buffer + 4 * words;
+    const auto keyByte = [](int shift) { return static_cast<char>((kScrambleKey >> shift) & 0xff); };
+    switch (length % 4) {
+        case 1:
+            tail[0] ^= keyByte(24);
+            break;
+        case 2:
+            tail[0] ^= keyByte(16);
+            tail[1] ^= keyByte(24);
+            break;
+        case 3:
+            tail[0] ^= keyByte(16);
+            tail[1] ^= keyByte(24);
+            tail[2] ^= keyByte(8);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool LooksScrambled(const char* source, size_t length) {
+    if (!source) return false;
+    size_t start = 0;
+    if (length >= 3 && static_cast<unsigned char>(source[0]) == 0xEF &&
+        static_cast<unsigned char>(source[1]) == 0xBB &&
+        static_cast<unsigned char>(source[2]) == 0xBF) {
+        start = 3;
+    }
+    if (length < 10) return false;
+    for (size_t i = start; i < start + 10 && i < length; ++i) {
+        const auto c = static_cast<signed char>(source[i]);
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r') return true;
+    }
+    return false;
+}
+
+}  // namespace Orvix
