@@ -1,0 +1,198 @@
+#include "engine/InputManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "FakeClock.h"
+
+namespace Orvix::Test {
+namespace {
+
+struct MapCase {
+    int viewW, viewH, frameW, frameH;
+    float x, y, expectedX, expectedY;
+};
+
+TEST(InputManagerTest, MapToFrameTable) {
+    const MapCase cases[] = {
+        {800, 600, 720, 1280, 400, 300, 360, 640},    // portrait frame behind a landscape view
+        {640, 480, 640, 480, 17, 33, 17, 33},         // equal sizes: identity
+        {1280, 720, 1280, 720, 640, 360, 640, 360},   // landscape frame keeps its orientation
+        {400, 300, 800, 600, 200, 150, 400, 300},     // uniform scale
+        {0, 600, 720, 1280, 5, 6, 5, 6},              // zero view: left as it is
+        {800, 600, 0, 1280, 5, 6, 5, 6},              // zero frame: left as it is
+    };
+    for (const auto& c : cases) {
+        InputManager manager;
+        manager.SetViewSize(c.viewW, c.viewH);
+        manager.SetFrameSize(c.frameW, c.frameH);
+        float x = c.x, y = c.y;
+        manager.MapToFrame(&x, &y);
+        SCOPED_TRACE(testing::Message() << c.viewW << "x" << c.viewH << " -> " << c.frameW
+                                        << "x" << c.frameH);
+        EXPECT_NEAR(x, c.expectedX, 1e-3);
+        EXPECT_NEAR(y, c.expectedY, 1e-3);
+    }
+}
+
+TEST(InputManagerTest, MessagesFromSeveralThreadsArriveOnceEachInOrder) {
+    InputManager manager;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 500;
+    std::vector<std::vector<int>> received(kThreads);
+    InputManager::MessageListener listener = [&](int32_t code) {
+        received[code / 10000].push_back(code % 10000);
+    };
+    manager.AddMessageListener(&listener);
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&manager, &done, t] {
+            for (int i = 0; i < kPerThread; ++i) manager.PostPartMessage(t * 10000 + i);
+            ++done;
+        });
+    }
+    while (done.load() < kThreads) manager.Update();
+    for (auto& t : threads) t.join();
+    manager.Update();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(received[t].size(), static_cast<size_t>(kPerThread)) << "thread " << t;
+        for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(received[t][i], i) << "thread " << t;
+    }
+}
+
+TEST(InputManagerTest, ListenersAreUniqueAndRemovable) {
+    InputManager manager;
+    int calls = 0;
+    InputManager::MessageListener listener = [&](int32_t) { ++calls; };
+    manager.AddMessageListener(&listener);
+    manager.AddMessageListener(&listener);
+    manager.PostPartMessage(1);
+    manager.Update();
+    EXPECT_EQ(calls, 1);
+    manager.RemoveMessageListener(&listener);
+    manager.PostPartMessage(1);
+    manager.Update();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(InputManagerTest, EventsPostedDuringUpdateArriveNextFrame) {
+    InputManager manager;
+    std::vector<int> codes;
+    InputManager::MessageListener listener = [&](int32_t code) {
+        codes.push_back(code);
+        if (code == 1) manager.PostPartMessage(2);
+    };
+    manager.AddMessageListener(&listener);
+    manager.PostPartMessage(1);
+    manager.Update();
+    EXPECT_EQ(codes, (std::vector<int>{1}));
+    manager.Update();
+    EXPECT_EQ(codes, (std::vector<int>{1, 2}));
+}
+
+TEST(InputManagerTest, ClearEventsDropsQueue) {
+    InputManager manager;
+    int calls = 0;
+    InputManager::MessageListener listener = [&](int32_t) { ++calls; };
+    manager.AddMessageListener(&listener);
+    manager.PostPartMessage(3);
+    manager.PostTouchBegin(1, 1);
+    manager.ClearEvents();
+    manager.Update();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(manager.ActiveFingers(), 0u);
+}
+
+TEST(InputManagerTest, TasksRunWhenDue) {
+    FakeClock clock;
+    InputManager manager(clock.Fn());
+    std::vector<std::string> ran;
+    auto now = Task::Create([&] { ran.push_back("negative"); });
+    auto zero = Task::Create([&] { ran.push_back("zero"); });
+    auto later = Task::Create([&] { ran.push_back("later"); });
+    manager.AddTask(-50, now);
+    manager.AddTask(0, zero);
+    manager.ScheduleTask(later, 0.25f);
+    EXPECT_TRUE(later->IsScheduled());
+    manager.Update();
+    EXPECT_EQ(ran, (std::vector<std::string>{"negative", "zero"}));
+    EXPECT_FALSE(now->IsScheduled());
+    clock.AdvanceMs(249);
+    manager.Update();
+    EXPECT_EQ(ran.size(), 2u);
+    clock.AdvanceMs(1);
+    manager.Update();
+    EXPECT_EQ(ran.back(), "later");
+    EXPECT_EQ(manager.ScheduledTaskCount(), 0u);
+}
+
+TEST(InputManagerTest, TaskCancelledFromWithinAnotherDueTaskDoesNotRun) {
+    FakeClock clock;
+    InputManager manager(clock.Fn());
+    std::vector<std::string> ran;
+    std::shared_ptr<Task> second;
+    auto first = Task::Create([&] {
+        ran.push_back("first");
+        manager.CancelTask(second);
+    });
+    second = Task::Create([&] { ran.push_back("second"); });
+    manager.AddTask(10, first);
+    manager.AddTask(10, second);
+    clock.AdvanceMs(10);
+    manager.Update();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+    clock.AdvanceMs(100);
+    manager.Update();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+}
+
+TEST(InputManagerTest, TaskMayRescheduleItselfAndCancelIsHarmless) {
+    FakeClock clock;
+    InputManager manager(clock.Fn());
+    int runs = 0;
+    std::shared_ptr<Task> task;
+    task = Task::Create([&] {
+        if (++runs < 3) manager.AddTask(5, task);
+    });
+    manager.CancelTask(task);  // not scheduled: nothing happens
+    manager.AddTask(5, task);
+    for (int i = 0; i < 10; ++i) {
+        clock.AdvanceMs(5);
+        manager.Update();
+    }
+    EXPECT_EQ(runs, 3);
+    manager.CancelTask(nullptr);
+}
+
+TEST(InputManagerTest, ReleasedTaskIsDropped) {
+    FakeClock clock;
+    InputManager manager(clock.Fn());
+    int runs = 0;
+    {
+        auto task = Task::Create([&] { ++runs; });
+        manager.AddTask(0, task);
+    }
+    manager.Update();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(manager.ScheduledTaskCount(), 0u);
+}
+
+TEST(InputManagerTest, TouchesTrackActiveFingers) {
+    InputManager manager;
+    manager.PostTouch(kTouchBegin, 0, 10, 10);
+    manager.PostTouch(kTouchBegin, 1, 20, 20);
+    manager.Update();
+    EXPECT_EQ(manager.ActiveFingers(), 3u);
+    manager.PostTouch(kTouchEnd, 1, 20, 20);
+    manager.PostTouch(kTouchBegin, 40, 1, 1);  // out-of-range finger: no bit, no crash
+    manager.Update();
+    EXPECT_EQ(manager.ActiveFingers(), 1u);
+}
+
+}  // namespace
+}  // namespace Orvix::Test
