@@ -1,0 +1,113 @@
+#include "config/OVPugiDict.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/OVPugiArray.h"
+#include "config/OVPugiPlist.h"
+
+namespace Orvix {
+namespace {
+
+bool KeyLess(const OVPugiDict::Entry& a, const OVPugiDict::Entry& b) { return a.first < b.first; }
+
+}  // namespace
+
+OVPugiDict::OVPugiDict(pugi::xml_node node, OVPugiPlist* owner) { Build(node, owner, 0); }
+
+OVPugiDict::OVPugiDict(const OVPugiDict& other)
+    : OVPugiObject(other), mEntries(other.mEntries), mInsertedKeys(other.mInsertedKeys) {}
+
+OVPugiDict::~OVPugiDict() = default;
+
+void OVPugiDict::Clear() { ClearChildren(); }
+
+void OVPugiDict::ClearChildren() {
+    mEntries.clear();
+    mChildren.clear();
+    mInsertedKeys.reset();
+}
+
+const char* OVPugiDict::GetName() const { return TextOf(mNode); }
+
+const char* OVPugiDict::GetValue() const { return TextOf(mNode); }
+
+void OVPugiDict::Init(pugi::xml_node node, OVPugiPlist* owner) { Build(node, owner, 0); }
+
+void OVPugiDict::Build(pugi::xml_node node, OVPugiPlist* owner, int depth) {
+    Clear();
+    mNode = node;
+    mOwner = owner;
+    if (!node || std::strcmp(node.name(), "dict") != 0) return;
+    for (pugi::xml_node key = FirstElement(node); key;) {
+        const pugi::xml_node value = NextElement(key);
+        OVPugiObject* object = nullptr;
+        if (value && std::strcmp(value.name(), "array") == 0) {
+            auto array = std::make_unique<OVPugiArray>();
+            if (depth + 1 > OVPugiArray::kMaxDepth) {
+                array->mNode = value;
+                array->mOwner = owner;
+                OVPugiPlist::ReportTooDeep(owner);
+            } else {
+                array->Build(value, owner, depth + 1);
+            }
+            object = array.get();
+            mChildren.push_back(std::move(array));
+        } else {
+            auto scalar = std::make_unique<OVPugiObject>(key, owner);
+            object = scalar.get();
+            mChildren.push_back(std::move(scalar));
+        }
+        mEntries.emplace_back(std::string_view(TextOf(key)), OVPugiAny(object));
+        key = value ? NextElement(value) : pugi::xml_node();
+    }
+    // Keys are usually written in order; otherwise sort them, a later repeated key
+    // replacing the earlier one (whose node is freed).
+    const auto notAscending = [](const Entry& a, const Entry& b) { return !(a.first < b.first); };
+    if (std::adjacent_find(mEntries.begin(), mEntries.end(), notAscending) == mEntries.end()) return;
+    std::stable_sort(mEntries.begin(), mEntries.end(), KeyLess);
+    std::vector<const OVPugiObject*> dropped;
+    size_t kept = 0;
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+        if (i + 1 < mEntries.size() && mEntries[i + 1].first == mEntries[i].first) {
+            dropped.push_back(mEntries[i].second.GetObject());
+            continue;
+        }
+        mEntries[kept++] = mEntries[i];
+    }
+    mEntries.resize(kept);
+    if (dropped.empty()) return;
+    std::sort(dropped.begin(), dropped.end());
+    mChildren.erase(std::remove_if(mChildren.begin(), mChildren.end(),
+                                   [&](const std::unique_ptr<OVPugiObject>& child) {
+                                       return std::binary_search(dropped.begin(), dropped.end(), child.get());
+                                   }),
+                    mChildren.end());
+}
+
+OVPugiAny OVPugiDict::Get(std::string_view key) const {
+    const auto it = Find(key);
+    return it == mEntries.end() ? OVPugiAny() : it->second;
+}
+
+OVPugiAny& OVPugiDict::operator[](std::string_view key) {
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Entry(key, OVPugiAny()), KeyLess);
+    if (it != mEntries.end() && it->first == key) return it->second;
+    if (!mInsertedKeys) mInsertedKeys = std::make_shared<std::deque<std::string>>();
+    mInsertedKeys->emplace_back(key);
+    return mEntries.insert(it, Entry(std::string_view(mInsertedKeys->back()), OVPugiAny()))->second;
+}
+
+OVPugiDict::Iterator OVPugiDict::Find(std::string_view key) {
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Entry(key, OVPugiAny()), KeyLess);
+    return (it != mEntries.end() && it->first == key) ? it : mEntries.end();
+}
+
+OVPugiDict::ConstIterator OVPugiDict::Find(std::string_view key) const {
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Entry(key, OVPugiAny()), KeyLess);
+    return (it != mEntries.end() && it->first == key) ? it : mEntries.end();
+}
+
+bool OVPugiDict::HasKey(std::string_view key) const { return Find(key) != mEntries.end(); }
+
+}  // namespace Orvix
