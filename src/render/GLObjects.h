@@ -1,0 +1,61 @@
+#pragma once
+// Move-only owners of GL names (textures, frame buffers). An empty owner (name 0)
+// needs no context; a non-empty owner must be destroyed on the thread that owns the GL
+// context. release() gives the name up without deleting it.
+#include <GL/glew.h>
+
+#include <utility>
+
+namespace Orvix {
+
+template <typename Deleter>
+class GLName {
+public:
+    GLName() = default;
+    explicit GLName(GLuint name) : mName(name) {}
+    ~GLName() { reset(); }
+    GLName(const GLName&) = delete;
+    GLName& operator=(const GLName&) = delete;
+    GLName(GLName&& other) noexcept : mName(other.release()) {}
+    GLName& operator=(GLName&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+
+    GLuint get() const { return mName; }
+    explicit operator bool() const { return mName != 0; }
+    GLuint release() { return std::exchange(mName, 0u); }
+    void reset(GLuint name = 0) {
+        if (mName != 0 && mName != name) Deleter()(mName);
+        mName = name;
+    }
+
+private:
+    GLuint mName = 0;
+};
+
+struct GLTextureDeleter {
+    void operator()(GLuint name) const { glDeleteTextures(1, &name); }
+};
+struct GLFramebufferDeleter {
+    void operator()(GLuint name) const { glDeleteFramebuffers(1, &name); }
+};
+
+using ScopedTexture = GLName<GLTextureDeleter>;
+using ScopedFramebuffer = GLName<GLFramebufferDeleter>;
+
+// Deletes a texture or frame buffer held in a plain GL name and sets the name to 0.
+inline void DeleteTexture(GLuint* texture) {
+    if (texture && *texture) {
+        glDeleteTextures(1, texture);
+        *texture = 0;
+    }
+}
+inline void DeleteFramebuffer(GLuint* framebuffer) {
+    if (framebuffer && *framebuffer) {
+        glDeleteFramebuffers(1, framebuffer);
+        *framebuffer = 0;
+    }
+}
+
+}  // namespace Orvix

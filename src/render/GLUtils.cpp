@@ -1,0 +1,444 @@
+#include "render/GLUtils.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "config/FileReader.h"
+#include "platform/Log.h"
+#include "render/ImageLoader.h"
+
+namespace Orvix {
+namespace {
+
+constexpr size_t kMinShaderSourceBytes = 10;
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+// Keeps GL_UNPACK_ALIGNMENT at the given value for one upload.
+class UnpackAlignment {
+public:
+    explicit UnpackAlignment(GLint alignment) {
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &mSaved);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    }
+    ~UnpackAlignment() { glPixelStorei(GL_UNPACK_ALIGNMENT, mSaved); }
+
+private:
+    GLint mSaved = 4;
+};
+
+void SetLinearClamp(GLenum target) {
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+int BytesPerPixel(GLenum format) {
+    switch (format) {
+        case GL_RGBA:
+        case GL_BGRA:
+            return 4;
+        case GL_RGB:
+        case GL_BGR:
+            return 3;
+        case GL_LUMINANCE_ALPHA:
+        case GL_RG:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+// Skips blanks and comments; returns the offset of the first other character.
+size_t SkipBlanksAndComments(const char* s, size_t i) {
+    for (;;) {
+        while (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n') ++i;
+        if (s[i] == '/' && s[i + 1] == '/') {
+            while (s[i] && s[i] != '\n') ++i;
+        } else if (s[i] == '/' && s[i + 1] == '*') {
+            const char* end = std::strstr(s + i + 2, "*/");
+            if (!end) return std::strlen(s);
+            i = static_cast<size_t>(end - s) + 2;
+        } else {
+            return i;
+        }
+    }
+}
+
+// The offset just after the #version line, or npos when the source has none.
+size_t VersionLineEnd(const char* source) {
+    size_t i = SkipBlanksAndComments(source, 0);
+    if (source[i] != '#') return std::string::npos;
+    ++i;
+    while (source[i] == ' ' || source[i] == '\t') ++i;
+    if (std::strncmp(source + i, "version", 7) != 0) return std::string::npos;
+    while (source[i] && source[i] != '\n') ++i;
+    return source[i] == '\n' ? i + 1 : i;
+}
+
+bool HasPrecisionStatement(const char* source) {
+    for (const char* p = std::strstr(source, "precision"); p; p = std::strstr(p + 1, "precision")) {
+        const bool startsWord = p == source || !(std::isalnum(static_cast<unsigned char>(p[-1])) || p[-1] == '_');
+        const char after = p[9];
+        if (startsWord && (after == ' ' || after == '\t')) return true;
+    }
+    return false;
+}
+
+GLuint CompileShaderSource(GLenum shaderType, const char* source, const char* defines,
+                           const char* name, bool forceEs) {
+    const GLuint shader = glCreateShader(shaderType);
+    if (shader == 0) {
+        ReportError(-2, "error to gen shader ! Check OpenGLES context!");
+        OV_LOGE("error to gen shader");
+        return 0;
+    }
+    const std::string full = AssembleShaderSource(source, defines, forceEs);
+    const char* text = full.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) {
+        GLint logLength = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+        std::vector<char> log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
+        if (logLength > 0) glGetShaderInfoLog(shader, logLength, nullptr, log.data());
+        if (name) {
+            OV_LOGE("Could not compile shader %d (%s):\n%s", static_cast<int>(shaderType), name,
+                    log.data());
+        } else {
+            OV_LOGE("Could not compile shader %d:\n%s", static_cast<int>(shaderType), log.data());
+        }
+        // A failed shader is never handed on, whatever the driver's log length.
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+int ParseGLVersion(const char* versionText) {
+    if (!versionText) return -1;
+    const char* p = versionText;
+    while (*p && !std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    if (!*p) return -1;
+    std::string rest(p);
+    for (char& c : rest) {
+        if (c == '.') c = ' ';
+    }
+    int major = 0, minor = 0;
+    std::sscanf(rest.c_str(), "%d %d", &major, &minor);
+    return major * 10 + minor;
+}
+
+int GetGLVersion() {
+    return ParseGLVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+}
+
+void ReportError(int code, const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    OV_LOGE("Error ret = %d info:%s", code, message);
+}
+
+std::unique_ptr<char[]> ReadFileBytes(const std::string& path, size_t* length) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        ReportError(-1, "Could not open file %s", path.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        ReportError(-1, "Could not open file %s", path.c_str());
+        return nullptr;
+    }
+    long end = -1;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
+    if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        ReportError(-1, "ReadFileBytes(): %s: cannot tell the file size", path.c_str());
+        return nullptr;
+    }
+    const size_t size = static_cast<size_t>(end);
+    std::unique_ptr<char[]> buffer(new char[size + 1]);
+    if (size > 0 && std::fread(buffer.get(), 1, size, file.get()) != size) {
+        ReportError(-1, "ReadFileBytes(): %s: short read", path.c_str());
+        return nullptr;
+    }
+    buffer[size] = '\0';
+    if (length) *length = size;
+    return buffer;
+}
+
+std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length) {
+    if (!buffer) {
+        OV_LOGE("Null string!");
+        return nullptr;
+    }
+    if (length < kMinShaderSourceBytes) {
+        OV_LOGE("string too short! at least %d bytes", static_cast<int>(kMinShaderSourceBytes));
+        return nullptr;
+    }
+    std::unique_ptr<char[]> copy(new char[length + 1]);
+    std::memcpy(copy.get(), buffer, length);
+    if (LooksScrambled(buffer, length)) ScrambleBuffer(copy.get(), length);
+    copy[length] = '\0';
+    return copy;
+}
+
+void BuildDefineText(const char* defines, std::string* text) {
+    text->clear();
+    if (!defines || !*defines) return;
+    std::string result = "#define ";
+    for (const char* p = defines; *p; ++p) {
+        if (*p == ';') {
+            result += "\n#define ";
+        } else {
+            result += *p;
+        }
+    }
+    result += '\n';
+    *text = std::move(result);
+}
+
+bool IsEsStyleSource(const char* source) {
+    return source && VersionLineEnd(source) == std::string::npos && HasPrecisionStatement(source);
+}
+
+std::string AssembleShaderSource(const char* source, const char* defines, bool forceEsVersion) {
+    if (!source) source = "";
+    std::string defineText;
+    BuildDefineText(defines, &defineText);
+    const size_t versionEnd = VersionLineEnd(source);
+    if (versionEnd != std::string::npos) {
+        std::string full(source, versionEnd);
+        if (!full.empty() && full.back() != '\n') full += '\n';
+        full += defineText;
+        full += source + versionEnd;
+        return full;
+    }
+    if (forceEsVersion || HasPrecisionStatement(source)) {
+        return "#version 100\n" + defineText + "\n" + source;
+    }
+    return defineText + "\n" + source;
+}
+
+GLuint CompileShader(GLenum shaderType, const char* source, const char* defines,
+                     const char* name) {
+    return CompileShaderSource(shaderType, source, defines, name, false);
+}
+
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* defines,
+                   const char* vertexName, const char* fragmentName) {
+    const bool es = IsEsStyleSource(vertexSource) || IsEsStyleSource(fragmentSource);
+    const GLuint vertexShader =
+        CompileShaderSource(GL_VERTEX_SHADER, vertexSource, defines, vertexName, es);
+    if (vertexShader == 0) {
+        const GLenum error = glGetError();
+        ReportError(-2, "ERROR in load vertex shader! glGetError = %d", static_cast<int>(error));
+        return 0;
+    }
+    const GLuint fragmentShader =
+        CompileShaderSource(GL_FRAGMENT_SHADER, fragmentSource, defines, fragmentName, es);
+    if (fragmentShader == 0) {
+        const GLenum error = glGetError();
+        ReportError(-2, "ERROR in load pixel shader! glGetError = %d", static_cast<int>(error));
+        OV_LOGE("ERROR in load pixel shader!");
+        glDeleteShader(vertexShader);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    if (program != 0) {
+        glAttachShader(program, vertexShader);
+        glAttachShader(program, fragmentShader);
+        glLinkProgram(program);
+        GLint status = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &status);
+        if (status != GL_TRUE) {
+            GLint logLength = 0;
+            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+            std::vector<char> log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
+            if (logLength > 0) glGetProgramInfoLog(program, logLength, nullptr, log.data());
+            ReportError(-2, "Could not link program:\n%s", log.data());
+            OV_LOGE("Could not link program (vs:%s,fs:%s):\n%s", vertexName ? vertexName : "?",
+                    fragmentName ? fragmentName : "?", log.data());
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+    return program;
+}
+
+GLuint BuildProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                    const char* defines) {
+    size_t length = 0;
+    std::unique_ptr<char[]> vertexSource;
+    if (auto raw = ReadFileBytes(vertexPath, &length)) {
+        vertexSource = PrepareShaderSource(raw.get(), length);
+    }
+    if (!vertexSource) {
+        ReportError(-1, "Could not Load byte from %s", vertexPath.c_str());
+        return 0;
+    }
+    std::unique_ptr<char[]> fragmentSource;
+    if (auto raw = ReadFileBytes(fragmentPath, &length)) {
+        fragmentSource = PrepareShaderSource(raw.get(), length);
+    }
+    if (!fragmentSource) {
+        ReportError(-1, "Could not Load byte from %s", fragmentPath.c_str());
+        return 0;
+    }
+    const GLuint program = LinkProgram(vertexSource.get(), fragmentSource.get(), defines,
+                                       vertexPath.c_str(), fragmentPath.c_str());
+    if (program == 0) {
+        ReportError(-2, "CreateProgram failed! (vs:%s,fs:%s)", vertexPath.c_str(),
+                    fragmentPath.c_str());
+    }
+    return program;
+}
+
+GLuint CreateTexture(int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    SetLinearClamp(GL_TEXTURE_2D);
+    return texture;
+}
+
+GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum format,
+                       bool swapRedBlue, bool mipmap) {
+    if (!pixels || width <= 0 || height <= 0) {
+        ReportError(-2, "CreateTextureEx(): no pixels or bad size %dx%d", width, height);
+        return 0;
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) {
+        ReportError(-2, "glGenTextures error !");
+        return 0;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (format == GL_LUMINANCE) {
+        if (width % 4 == 0) {
+            UnpackAlignment alignment(4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE,
+                         GL_UNSIGNED_BYTE, pixels);
+        } else {
+            std::vector<uint8_t> rgba(pixelCount * 4);
+            for (size_t i = 0; i < pixelCount; ++i) {
+                rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = pixels[i];
+                rgba[i * 4 + 3] = 0;
+            }
+            UnpackAlignment alignment(4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         rgba.data());
+        }
+    } else {
+        const bool fourBytes = BytesPerPixel(format) == 4;
+        // A BGRA upload is stored as RGBA (GL_BGRA is no internal format).
+        const GLint internalFormat = format == GL_BGRA ? GL_RGBA : static_cast<GLint>(format);
+        UnpackAlignment alignment(1);
+        if (swapRedBlue && fourBytes) {
+            std::vector<uint8_t> swapped(pixels, pixels + pixelCount * 4);
+            for (size_t i = 0; i < pixelCount; ++i) std::swap(swapped[i * 4], swapped[i * 4 + 2]);
+            glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format,
+                         GL_UNSIGNED_BYTE, swapped.data());
+        } else {
+            if (swapRedBlue) {
+                OV_LOGW("CreateTextureEx(): red/blue swap refused for format 0x%x (not 4 bytes a pixel)",
+                        static_cast<unsigned>(format));
+            }
+            glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format,
+                         GL_UNSIGNED_BYTE, pixels);
+        }
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (mipmap) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glGenerateMipmap(GL_TEXTURE_2D);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    return texture;
+}
+
+void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height) {
+    if (texture == 0) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    UnpackAlignment alignment(4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    SetLinearClamp(GL_TEXTURE_2D);
+}
+
+void UpdateSubTexture(GLuint texture, const uint8_t* rgba, int width, int height) {
+    if (texture == 0) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    UnpackAlignment alignment(4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+GLuint CreateCubeTexture(const std::array<std::string, 6>& paths) {
+    for (const auto& path : paths) {
+        if (path.empty()) return 0;
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return 0;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    bool failed = false;
+    UnpackAlignment alignment(4);
+    for (GLenum face = 0; face < 6; ++face) {
+        int width = 0, height = 0;
+        auto pixels = LoadImagePixels(paths[face], &width, &height);
+        if (!pixels || width <= 0 || height <= 0) {
+            failed = true;
+            continue;
+        }
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, width, height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.get());
+        SetLinearClamp(GL_TEXTURE_CUBE_MAP);
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    if (failed) {
+        glDeleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
+}
+
+std::unique_ptr<uint8_t[]> LoadImage(const std::string& path, int* width, int* height) {
+    int w = 0, h = 0;
+    auto pixels = LoadImagePixels(path, &w, &h);
+    if (pixels) {
+        if (width) *width = w;
+        if (height) *height = h;
+    }
+    return pixels;
+}
+
+std::unique_ptr<uint8_t[]> LoadImageRelative(const std::string& path) {
+    return LoadImagePixels("./" + path, nullptr, nullptr);
+}
+
+}  // namespace Orvix

@@ -1,0 +1,84 @@
+#pragma once
+// GL utilities under the program classes and the filter passes: the GL version, shader
+// source reading (with scrambled sources), define lines, shader compilation and
+// program linking with their info logs, and 2D and cube-map texture creation.
+// Everything here runs on the thread that owns the GL context (except the pure text
+// helpers ParseGLVersion, PrepareShaderSource, BuildDefineText, AssembleShaderSource).
+//
+// Pixel and texture orientation, one convention end to end: pixel buffers are rows of
+// width x channels bytes, row 0 first in memory; uploads put row 0 at texture
+// coordinate v = 0, passes keep that orientation, and read-backs (glReadPixels from
+// y = 0) return row 0 first again. Row 0 of an image file is its top row, so a picture
+// goes from file to texture to read-back with its rows in file order.
+#include <GL/glew.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Orvix {
+
+// The GL version as major x 10 + minor ("4.5.0 Mesa" gives 45), or -1.
+int GetGLVersion();
+int ParseGLVersion(const char* versionText);
+
+// Formats the message (cut to 1,024 characters) and logs "Error ret = %d info:%s".
+void ReportError(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Reads a whole regular file into a NUL-terminated buffer (length + 1 bytes); null,
+// reported with the path, when the file cannot be read completely.
+std::unique_ptr<char[]> ReadFileBytes(const std::string& path, size_t* length);
+
+// Copies a shader source, unscrambling it when it looks scrambled (LooksScrambled of
+// config/FileReader.h). Null for a null buffer or fewer than 10 bytes (logged).
+std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length);
+
+// "A;B 1" gives "#define A\n#define B 1\n"; a null or empty string gives "".
+void BuildDefineText(const char* defines, std::string* text);
+
+// The text handed to the compiler: the define lines go after the #version line when the
+// source has one; a source without #version that contains precision statements (or
+// any source when forceEsVersion is set and it has no #version) is compiled as
+// "#version 100"; otherwise the define lines and a newline go in front.
+std::string AssembleShaderSource(const char* source, const char* defines,
+                                 bool forceEsVersion = false);
+// True when the source has no #version line and contains a precision statement.
+bool IsEsStyleSource(const char* source);
+
+// Compiles one shader; 0 after logging the driver's message (and the name, when given).
+GLuint CompileShader(GLenum shaderType, const char* source, const char* defines,
+                     const char* name = nullptr);
+// Compiles and links a program; 0 after logging. When either source is ES-style (see
+// IsEsStyleSource), both sources without #version compile as "#version 100" so they
+// can be linked together.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* defines,
+                   const char* vertexName = nullptr, const char* fragmentName = nullptr);
+// Reads both files (unscrambling them when needed) and links them; 0 after logging.
+GLuint BuildProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                    const char* defines);
+
+// An RGBA texture of width x height without data, clamp-to-edge, linear; left bound.
+GLuint CreateTexture(int width, int height);
+// A texture from pixels. GL_LUMINANCE rows whose width is not a multiple of 4 are
+// widened to RGBA (v, v, v, 0). swapRedBlue exchanges bytes 0 and 2 of every pixel and
+// is only honoured for 4-byte formats (GL_RGBA, GL_BGRA); a GL_BGRA upload is stored as
+// GL_RGBA. With mipmap: trilinear minification and a full mipmap chain. Left bound.
+GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum format,
+                       bool swapRedBlue, bool mipmap);
+// Re-specifies level 0 as RGBA width x height (nothing for texture 0).
+void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height);
+// Writes RGBA pixels at (0, 0) of level 0 (nothing for texture 0).
+void UpdateSubTexture(GLuint texture, const uint8_t* rgba, int width, int height);
+// A cube map from six image files in the order +X, -X, +Y, -Y, +Z, -Z; 0 (and nothing
+// left behind) when any face fails.
+GLuint CreateCubeTexture(const std::array<std::string, 6>& paths);
+
+// RGBA pixels of an image file (LoadImagePixels of render/ImageLoader.h); width and
+// height may be null.
+std::unique_ptr<uint8_t[]> LoadImage(const std::string& path, int* width, int* height);
+// The same for a path relative to the working directory ("./" + path).
+std::unique_ptr<uint8_t[]> LoadImageRelative(const std::string& path);
+
+}  // namespace Orvix

@@ -1,0 +1,139 @@
+// GL utilities on a live context: texture creation and update, cube maps.
+#include <gtest/gtest.h>
+
+#include "RenderTestUtil.h"
+#include "render/GLUtils.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace OvTest = ::Orvix::Test;
+namespace {
+
+class GLUtilsGLTest : public OvTest::GLTest {};
+
+TEST_F(GLUtilsGLTest, ReportsTheContextVersion) { EXPECT_GE(GetGLVersion(), 20); }
+
+TEST_F(GLUtilsGLTest, CreateTextureMakesAnEmptyRgbaTexture) {
+    const GLuint texture = CreateTexture(5, 3);
+    ASSERT_NE(texture, 0u);
+    int w = 0, h = 0;
+    OvTest::TextureSize(texture, &w, &h);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    GLint wrap = 0, filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(filter, GL_LINEAR);
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(GLUtilsGLTest, LuminanceRowsAreWidenedUnlessFourByteAligned) {
+    for (int width : {6, 8}) {
+        std::vector<uint8_t> luminance(static_cast<size_t>(width) * 2);
+        for (size_t i = 0; i < luminance.size(); ++i) luminance[i] = static_cast<uint8_t>(10 * i + 5);
+        const GLuint texture = CreateTextureEx(luminance.data(), width, 2, GL_LUMINANCE, false, false);
+        ASSERT_NE(texture, 0u);
+        GLint internal = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        const auto pixels = OvTest::ReadTexture(texture, width, 2);
+        for (size_t i = 0; i < luminance.size(); ++i) {
+            EXPECT_EQ(pixels[i * 4], luminance[i]) << "width " << width << " pixel " << i;
+            // widened rows carry alpha 0; luminance textures read back alpha 255
+            EXPECT_EQ(pixels[i * 4 + 3], width == 6 ? 0 : 255);
+        }
+        if (width == 8) {
+            EXPECT_TRUE(internal == GL_LUMINANCE || internal == GL_LUMINANCE8) << internal;
+        }
+        glDeleteTextures(1, &texture);
+    }
+}
+
+TEST_F(GLUtilsGLTest, SwapsRedAndBlueOnlyForFourByteFormats) {
+    const std::vector<uint8_t> bgra = {1, 2, 3, 4, 50, 60, 70, 80};
+    GLuint texture = CreateTextureEx(bgra.data(), 2, 1, GL_RGBA, true, false);
+    EXPECT_EQ(OvTest::ReadTexture(texture, 2, 1), (std::vector<uint8_t>{3, 2, 1, 4, 70, 60, 50, 80}));
+    glDeleteTextures(1, &texture);
+
+    // A GL_BGRA upload is stored as RGBA.
+    texture = CreateTextureEx(bgra.data(), 2, 1, GL_BGRA, false, false);
+    EXPECT_EQ(OvTest::ReadTexture(texture, 2, 1), (std::vector<uint8_t>{3, 2, 1, 4, 70, 60, 50, 80}));
+    glDeleteTextures(1, &texture);
+
+    // Three bytes a pixel with an odd row length: no swap (logged), rows read as given.
+    OvTest::LogCapture log;
+    const std::vector<uint8_t> rgb = {10, 20, 30, 40, 50, 60, 70, 80, 90,
+                                      11, 21, 31, 41, 51, 61, 71, 81, 91};
+    texture = CreateTextureEx(rgb.data(), 3, 2, GL_RGB, true, false);
+    EXPECT_EQ(log.Count(LogLevel::Warning, {"swap refused"}), 1);
+    const auto pixels = OvTest::ReadTexture(texture, 3, 2);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(pixels[i * 4 + 0], rgb[i * 3 + 0]);
+        EXPECT_EQ(pixels[i * 4 + 2], rgb[i * 3 + 2]);
+        EXPECT_EQ(pixels[i * 4 + 3], 255);
+    }
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(GLUtilsGLTest, MipmapsGiveAFullChainAndTrilinearFiltering) {
+    const auto rgba = OvTest::Gradient(16, 8);
+    const GLuint texture = CreateTextureEx(rgba.data(), 16, 8, GL_RGBA, false, true);
+    GLint filter = 0, lastWidth = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 4, GL_TEXTURE_WIDTH, &lastWidth);
+    EXPECT_EQ(filter, GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(lastWidth, 1);
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(GLUtilsGLTest, UpdatesWholeAndPartialImages) {
+    GLuint texture = CreateTexture(2, 2);
+    const auto first = OvTest::Gradient(2, 2);
+    UpdateSubTexture(texture, first.data(), 2, 2);
+    EXPECT_EQ(OvTest::ReadTexture(texture, 2, 2), first);
+    const auto second = OvTest::Gradient(4, 1);
+    UpdateTexture(texture, second.data(), 4, 1);
+    int w = 0, h = 0;
+    OvTest::TextureSize(texture, &w, &h);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(OvTest::ReadTexture(texture, 4, 1), second);
+    UpdateTexture(0, second.data(), 4, 1);  // texture 0: nothing
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(GLUtilsGLTest, CubeMapNeedsAllSixFaces) {
+    OvTest::TempDir dir;
+    std::array<std::string, 6> paths;
+    for (int i = 0; i < 6; ++i) {
+        // a 1 x 1 BMP per face, written by hand: 54-byte header, one BGR pixel + padding
+        std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                    1,   0,   0,  0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 4, 0,
+                                    0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0};
+        bmp.insert(bmp.end(), {static_cast<uint8_t>(i * 40), 0, 200, 0});
+        paths[static_cast<size_t>(i)] = dir.File("face" + std::to_string(i) + ".bmp");
+        OvTest::WriteBytes(paths[static_cast<size_t>(i)], bmp);
+    }
+    GLuint cube = CreateCubeTexture(paths);
+    ASSERT_NE(cube, 0u);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    for (GLenum face = 0; face < 6; ++face) {
+        uint8_t pixel[4] = {};
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 200);
+        EXPECT_EQ(pixel[2], face * 40);
+        EXPECT_EQ(pixel[3], 255);
+    }
+    glDeleteTextures(1, &cube);
+
+    OvTest::LogCapture log;
+    paths[3] = dir.File("missing.png");
+    EXPECT_EQ(CreateCubeTexture(paths), 0u);
+    EXPECT_TRUE(log.HasError({"missing.png"}));
+    paths[3].clear();
+    EXPECT_EQ(CreateCubeTexture(paths), 0u);
+}
+
+}  // namespace
+}  // namespace Orvix

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers of the render tests: temporary folders and files, textures made and read
+// straight through GL (independently of the code under test), full-target quads.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Orvix {
+class CGLProgram;
+}
+
+namespace Orvix::Test {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return mPath; }
+    std::string File(const std::string& name) const { return mPath + "/" + name; }
+
+private:
+    std::string mPath;
+};
+
+void WriteTextFile(const std::string& path, const std::string& text);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// An RGBA texture from rows (row 0 at v = 0), nearest filtering, made with plain GL.
+GLuint MakeTexture(const std::vector<uint8_t>& rgba, int width, int height);
+// Reads a texture's level 0 back as RGBA rows (row 0 = v = 0) through a temporary frame
+// buffer.
+std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height);
+// Texture level-0 size.
+void TextureSize(GLuint texture, int* width, int* height);
+
+// Draws the program over the whole bound target of width x height with "position" /
+// "texcoord" and the orthographic "mvpMatrix" (texcoord (0,0) at pixel (0,0)).
+void DrawFullQuad(CGLProgram* program, int width, int height);
+
+// A width x height RGBA picture whose every pixel differs: r = x * 255 / (w - 1),
+// g = y * 255 / (h - 1), b = (x * 7 + y * 13) % 256, a = 255.
+std::vector<uint8_t> Gradient(int width, int height);
+
+// Largest absolute channel difference.
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+}  // namespace Orvix::Test
