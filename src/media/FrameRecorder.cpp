@@ -1,0 +1,369 @@
+#include "media/FrameRecorder.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+#include <libyuv.h>
+
+namespace Orvix {
+namespace {
+
+constexpr size_t kMaxFileNameLength = 299;
+
+struct QualitySettings {
+    const char* profile;
+    const char* crf;
+    const char* level;
+    const char* preset;
+};
+
+constexpr QualitySettings kQualityLevels[] = {
+    {"high", "17", "5.1", "slow"},
+    {"main", "20", "4.1", "medium"},
+    {"baseline", "22", "4.1", "superfast"},
+    {"baseline", "25", "4.1", "superfast"},
+    {"baseline", "30", "4.1", "superfast"},
+};
+
+const QualitySettings& SettingsFor(int level) {
+    if (level < 0 || level > 4) level = FrameRecorder::kDefaultQuality;
+    return kQualityLevels[level];
+}
+
+// The recorder's messages are plain lines on standard output.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+// Time in seconds to a tick of 1/500 s; false when the time is not a usable number.
+bool TimeToTick(double timeSeconds, int& tick) {
+    const double scaled = FrameRecorder::kTimeBaseDen * timeSeconds + 0.5;
+    if (!std::isfinite(scaled) || scaled < -1.0e9 || scaled > 1.0e9) return false;
+    tick = static_cast<int>(scaled);
+    return true;
+}
+
+}  // namespace
+
+FrameRecorder::FrameRecorder() = default;
+
+FrameRecorder::~FrameRecorder() {
+    if (mHeaderWritten && !mTrailerWritten) Finish();
+    Release();
+}
+
+int FrameRecorder::OpenOutput(const char* fileName, int width, int height) {
+    if (!fileName || !*fileName || width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) {
+        Print("width or height is odd or dstFile is null %s.\n", fileName ? fileName : "(null)");
+        return -1;
+    }
+    if (std::strlen(fileName) > kMaxFileNameLength) {
+        Print("file name is longer than %zu characters: %s.\n", kMaxFileNameLength, fileName);
+        return -1;
+    }
+    if (mFormat) Release();
+    mFileName = fileName;
+
+    mOutputFormat = av_guess_format(nullptr, fileName, nullptr);
+    if (!mOutputFormat) {
+        Print("Could guess format from %s.\n", fileName);
+        return -1;
+    }
+    mFormat = avformat_alloc_context();
+    if (!mFormat) {
+        Print("Alloc format context error.\n");
+        return -1;
+    }
+    mFormat->oformat = mOutputFormat;
+    mFormat->url = av_strdup(fileName);
+
+    if (mOutputFormat->video_codec != AV_CODEC_ID_H264) {
+        Print("warning: change format from %s to %s.\n", avcodec_get_name(mOutputFormat->video_codec),
+              avcodec_get_name(AV_CODEC_ID_H264));
+    }
+    if (mOutputFormat->audio_codec != AV_CODEC_ID_AAC && mOutputFormat->audio_codec != AV_CODEC_ID_NONE) {
+        Print("warning: change format from %s to %s.\n", avcodec_get_name(mOutputFormat->audio_codec),
+              avcodec_get_name(AV_CODEC_ID_AAC));
+    }
+
+    mCodec = avcodec_find_encoder_by_name("libx264");
+    if (!mCodec) mCodec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!mCodec) {
+        Print("Could not find encoder for '%s'\n", avcodec_get_name(AV_CODEC_ID_H264));
+    } else {
+        mStream = avformat_new_stream(mFormat, nullptr);
+        if (!mStream) {
+            Print("Could not allocate stream\n");
+        } else {
+            mStream->id = static_cast<int>(mFormat->nb_streams) - 1;
+            mCodecContext = avcodec_alloc_context3(mCodec);
+            if (mCodecContext && (mOutputFormat->flags & AVFMT_GLOBALHEADER)) {
+                mCodecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            }
+        }
+    }
+    if (!mStream || !mCodecContext) {
+        Print("Could not get video codec.(%s)\n", fileName);
+        Release();
+        return -1;
+    }
+    mSourceWidth = width;
+    mSourceHeight = height;
+    return 0;
+}
+
+int FrameRecorder::OpenVideoEncoder(int width, int height) {
+    Print("Record I420  rotate:%d\n", 0);
+    if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) {
+        Print("Could not access odd parameter.\n");
+        return -1;
+    }
+    if (!mStream || !mCodecContext || mEncoderOpen) {
+        Print("No initlized.\n");
+        return -1;
+    }
+    if (width != mSourceWidth || height != mSourceHeight) {
+        Print("encoder size %dx%d differs from the output size %dx%d.\n", width, height, mSourceWidth,
+              mSourceHeight);
+        return -1;
+    }
+    mWidth = width;
+    mHeight = height;
+    const QualitySettings& quality = SettingsFor(mQuality);
+
+    AVCodecContext* codec = mCodecContext;
+    codec->codec_id = mCodec->id;
+    codec->codec_type = AVMEDIA_TYPE_VIDEO;
+    codec->width = width;
+    codec->height = height;
+    codec->time_base = AVRational{1, kTimeBaseDen};
+    codec->gop_size = 150;
+    codec->keyint_min = 20;
+    codec->refs = 3;
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->max_b_frames = 2;
+    av_opt_set(codec->priv_data, "crf", quality.crf, 0);
+    if (codec->codec_id == AV_CODEC_ID_H264) {
+        av_opt_set(codec->priv_data, "level", quality.level, 0);
+        av_opt_set(codec->priv_data, "preset", quality.preset, 0);
+        av_opt_set(codec->priv_data, "tune", "zerolatency", 0);
+    }
+    mStream->time_base = AVRational{1, kTimeBaseDen};
+    mStream->avg_frame_rate = AVRational{kTimeBaseDen, 1};
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "profile", quality.profile, 0);
+    int result = avcodec_open2(codec, mCodec, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        Print("frame recorder w:%d,h:%d,name:%s\n", width, height, mCodec->name);
+        Print("Could not open video codec.(%s)\n", ErrorText(result).c_str());
+        return result;
+    }
+    result = avcodec_parameters_from_context(mStream->codecpar, codec);
+    mFrame = av_frame_alloc();
+    mPacket = av_packet_alloc();
+    if (result >= 0 && mFrame && mPacket) {
+        mFrame->format = AV_PIX_FMT_YUV420P;
+        mFrame->width = width;
+        mFrame->height = height;
+        result = av_frame_get_buffer(mFrame, 64);
+    } else if (result >= 0) {
+        result = AVERROR(ENOMEM);
+    }
+    if (result < 0) {
+        Print("Could not open video codec.(%s)\n", ErrorText(result).c_str());
+        return result;
+    }
+    mFrame->pts = 0;
+    mI420.assign(size_t(width) * height * 3 / 2, 0);
+    mTimeBaseDen = kTimeBaseDen;
+    mEncoderOpen = true;
+    return 0;
+}
+
+int FrameRecorder::WriteHeader() {
+    if (!mFormat) return -1;
+    if (!mEncoderOpen) {
+        Print("No initlized.\n");
+        return -1;
+    }
+    if (mHeaderWritten) return 0;
+    av_dump_format(mFormat, 0, mFileName.c_str(), 1);
+    int result = 0;
+    if (!(mOutputFormat->flags & AVFMT_NOFILE) && !mFormat->pb) {
+        result = avio_open(&mFormat->pb, mFileName.c_str(), AVIO_FLAG_READ_WRITE);
+        if (result < 0) {
+            Print("Could not open '%s': %s\n", mFileName.c_str(), ErrorText(result).c_str());
+            return result;
+        }
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "faststart", 0);
+    result = avformat_write_header(mFormat, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        Print("write header error.(%s)\n", ErrorText(result).c_str());
+        return result;
+    }
+    mHeaderWritten = true;
+    return 0;
+}
+
+int FrameRecorder::RecordFrame(const uint8_t* rgba, int width, int height, double timeSeconds) {
+    if (!rgba || width <= 0 || height <= 0) return -1;
+    if (!mHeaderWritten || mTrailerWritten) {
+        Print("RecordFrame: %s: no recording open, frame not written.\n", mFileName.c_str());
+        return -1;
+    }
+    if (width != mWidth || height != mHeight) {
+        Print("RecordFrame: frame %dx%d differs from the recording size %dx%d.\n", width, height, mWidth,
+              mHeight);
+        return -1;
+    }
+    int tick = 0;
+    if (!TimeToTick(timeSeconds, tick)) {
+        Print("RecordFrame: unusable time %lf.\n", timeSeconds);
+        return -1;
+    }
+    if (tick <= mLastTick) {
+        Print("too close between last : %d, now :%d\n", mLastTick, tick);
+        return 0;
+    }
+    const int halfWidth = width / 2;
+    uint8_t* y = mI420.data();
+    uint8_t* u = y + size_t(width) * height;
+    uint8_t* v = u + size_t(halfWidth) * (height / 2);
+    libyuv::ABGRToI420(rgba, width * 4, y, width, u, halfWidth, v, halfWidth, width, height);
+    return RecordI420(y, width, u, halfWidth, v, halfWidth, width, height, timeSeconds);
+}
+
+int FrameRecorder::RecordI420(const uint8_t* y, int yStride, const uint8_t* u, int uStride,
+                              const uint8_t* v, int vStride, int width, int height,
+                              double timeSeconds) {
+    if (!y || !u || !v) return -1;
+    if (!mHeaderWritten || mTrailerWritten) {
+        Print("RecordI420: %s: no recording open, frame not written.\n", mFileName.c_str());
+        return -1;
+    }
+    if (width != mWidth || height != mHeight) {
+        Print("RecordI420: frame %dx%d differs from the recording size %dx%d.\n", width, height, mWidth,
+              mHeight);
+        return -1;
+    }
+    int tick = 0;
+    if (!TimeToTick(timeSeconds, tick)) {
+        Print("RecordI420: unusable time %lf.\n", timeSeconds);
+        return -1;
+    }
+    mLastTime = timeSeconds;
+    if (tick <= mLastTick) {
+        Print("too close between last : %d, now :%d\n", mLastTick, tick);
+        return 0;
+    }
+    mLastTick = tick;
+
+    int result = av_frame_make_writable(mFrame);
+    if (result < 0) {
+        Print("error in avpicture_fill (%s). time:%lf\n", ErrorText(result).c_str(), timeSeconds);
+        return -1;
+    }
+    libyuv::I420Copy(y, yStride, u, uStride, v, vStride, mFrame->data[0], mFrame->linesize[0],
+                     mFrame->data[1], mFrame->linesize[1], mFrame->data[2], mFrame->linesize[2], width,
+                     height);
+    mFrame->pict_type = AV_PICTURE_TYPE_NONE;
+    mFrame->pts = av_rescale_q(tick, AVRational{1, kTimeBaseDen}, mCodecContext->time_base);
+
+    result = avcodec_send_frame(mCodecContext, mFrame);
+    if (result < 0) {
+        Print("RecordI420 error in encode vide2 (%s). time:%lf\n", ErrorText(result).c_str(), timeSeconds);
+        return -1;
+    }
+    result = WritePackets();
+    if (result < 0) {
+        Print("RecordI420 error in av_write_frame (%s). time:%lf\n", ErrorText(result).c_str(), timeSeconds);
+        return -1;
+    }
+    mLastWrittenTime = timeSeconds;
+    return 1;
+}
+
+int FrameRecorder::WritePackets() {
+    for (;;) {
+        int result = avcodec_receive_packet(mCodecContext, mPacket);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+        if (result < 0) return result;
+        if (mPacket->size <= 0) {
+            av_packet_unref(mPacket);
+            continue;
+        }
+        mPacket->stream_index = mStream->index;
+        av_packet_rescale_ts(mPacket, mCodecContext->time_base, mStream->time_base);
+        result = av_interleaved_write_frame(mFormat, mPacket);
+        if (result < 0) return result;
+    }
+}
+
+int FrameRecorder::Finish() {
+    if (!mFormat) {
+        Print("No initlized!\n");
+        return -1;
+    }
+    if (mHeaderWritten && !mTrailerWritten) {
+        avcodec_send_frame(mCodecContext, nullptr);
+        const int drained = WritePackets();
+        if (drained < 0) Print("error in write frame.(%s)\n", ErrorText(drained).c_str());
+        mTrailerWritten = true;
+        const int result = av_write_trailer(mFormat);
+        if (result < 0) {
+            Print("error in write trailer.(%s)\n", ErrorText(result).c_str());
+            return result;
+        }
+    }
+    Print("Frame Recorder Finished!\n");
+    return 1;
+}
+
+int FrameRecorder::Release() {
+    avcodec_free_context(&mCodecContext);
+    if (mFormat) {
+        if (mFormat->pb && !(mOutputFormat->flags & AVFMT_NOFILE)) avio_closep(&mFormat->pb);
+        avformat_free_context(mFormat);
+        mFormat = nullptr;
+    }
+    av_frame_free(&mFrame);
+    av_packet_free(&mPacket);
+    std::vector<uint8_t>().swap(mI420);
+    mOutputFormat = nullptr;
+    mStream = nullptr;
+    mCodec = nullptr;
+    mLastTime = -1000.0;
+    mLastTick = -1000000;
+    mHeaderWritten = false;
+    mTrailerWritten = false;
+    mEncoderOpen = false;
+    mSourceWidth = mSourceHeight = 0;
+    mWidth = mHeight = 0;
+    mTimeBaseDen = 0;
+    return 1;
+}
+
+}  // namespace Orvix

@@ -1,0 +1,92 @@
+#pragma once
+// FrameRecorder: writes rendered RGBA frames into an H.264 video in an MP4 file.
+//
+// Call order: OpenOutput(name, w, h) -> OpenVideoEncoder(w, h) -> WriteHeader() ->
+//             RecordFrame(...) per frame -> Finish() -> Release() (then it can be opened again).
+// Sizes must be even and above 0. Time stamps are kept in ticks of 1/500 s; a frame whose tick
+// is not later than the previous frame's is dropped ("too close between last : %d, now :%d").
+// Frames of another size than the encoder's are refused. Nothing is encoded or written unless
+// the header was written. Finish writes the index at the front of the file ("faststart").
+//
+// Quality levels (every level uses the tune "zerolatency"); any other level behaves as 2:
+//   level  profile    crf  level  preset
+//   0      high       17   5.1    slow
+//   1      main       20   4.1    medium
+//   2      baseline   22   4.1    superfast   (default)
+//   3      baseline   25   4.1    superfast
+//   4      baseline   30   4.1    superfast
+// Messages are plain lines on standard output. Single-threaded.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVOutputFormat;
+struct AVStream;
+struct AVCodecContext;
+struct AVCodec;
+struct AVFrame;
+struct AVPacket;
+
+namespace Orvix {
+
+class FrameRecorder {
+public:
+    static constexpr int kDefaultQuality = 2;
+    static constexpr int kTimeBaseDen = 500;
+
+    FrameRecorder();
+    ~FrameRecorder();
+    FrameRecorder(const FrameRecorder&) = delete;
+    FrameRecorder& operator=(const FrameRecorder&) = delete;
+
+    void SetQuality(int level) { mQuality = level; }
+    int Quality() const { return mQuality; }
+
+    // 0 or a negative code; prepares the container and the video stream.
+    int OpenOutput(const char* fileName, int width, int height);
+    // 0 or a negative code; configures and opens the H.264 encoder at the current quality.
+    int OpenVideoEncoder(int width, int height);
+    // 0 or a negative (FFmpeg) code; opens the file and writes the header.
+    int WriteHeader();
+    // 1 written, 0 dropped (same tick as the previous frame), -1 error.
+    int RecordFrame(const uint8_t* rgba, int width, int height, double timeSeconds);
+    int RecordI420(const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
+                   int vStride, int width, int height, double timeSeconds);
+    // 1, -1 when nothing was opened, or the FFmpeg code of the trailer.
+    int Finish();
+    // Frees everything; returns 1.
+    int Release();
+
+    bool HeaderWritten() const { return mHeaderWritten; }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+    double LastWrittenTime() const { return mLastWrittenTime; }
+
+private:
+    int WritePackets();  // writes every packet the encoder has ready; 0 or a negative code
+
+    AVFormatContext* mFormat = nullptr;
+    const AVOutputFormat* mOutputFormat = nullptr;
+    AVStream* mStream = nullptr;
+    AVCodecContext* mCodecContext = nullptr;
+    const AVCodec* mCodec = nullptr;
+    AVFrame* mFrame = nullptr;
+    AVPacket* mPacket = nullptr;
+    std::string mFileName;
+    int mTimeBaseDen = 0;
+    int mSourceWidth = 0;
+    int mSourceHeight = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    int mLastTick = -1000000;
+    double mLastTime = -1000.0;
+    double mLastWrittenTime = 0.0;
+    int mQuality = kDefaultQuality;
+    bool mEncoderOpen = false;
+    bool mHeaderWritten = false;
+    bool mTrailerWritten = false;
+    std::vector<uint8_t> mI420;  // RGBA frames converted here before encoding
+};
+
+}  // namespace Orvix

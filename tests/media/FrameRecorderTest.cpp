@@ -1,0 +1,260 @@
+// The MP4 recorder: argument checks, quality levels read back by our decoder, the file layout,
+// time-stamp ticks and refused frames.
+#include "media/FrameRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include "TestClips.h"
+#include "media/CVideoDecoder.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace OvTest = ::Orvix::Test;
+namespace {
+
+class FrameRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        av_log_set_level(AV_LOG_QUIET);
+        mDir = OvTest::OutputDir(std::string("media_recorder/") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    std::string Path(const std::string& name) const { return mDir + "/" + name; }
+    std::string mDir;
+};
+
+// Opens output, encoder and header; true when all three succeed.
+bool Start(FrameRecorder& recorder, const std::string& path, int width, int height) {
+    return recorder.OpenOutput(path.c_str(), width, height) == 0 &&
+           recorder.OpenVideoEncoder(width, height) == 0 && recorder.WriteHeader() == 0;
+}
+
+int CountFrames(const std::string& path) {
+    OvTest::LogCapture quiet;
+    CVideoDecoder decoder;
+    if (decoder.Open(path.c_str()) != 0) return -1;
+    int count = 0;
+    while (decoder.ReadFrame()) ++count;
+    return count;
+}
+
+// The top-level boxes of an MP4 file, in order.
+std::vector<std::string> TopLevelAtoms(const std::string& path) {
+    const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
+    std::vector<std::string> atoms;
+    size_t pos = 0;
+    while (pos + 8 <= bytes.size()) {
+        uint64_t size = (uint64_t(bytes[pos]) << 24) | (uint64_t(bytes[pos + 1]) << 16) |
+                        (uint64_t(bytes[pos + 2]) << 8) | uint64_t(bytes[pos + 3]);
+        atoms.emplace_back(reinterpret_cast<const char*>(&bytes[pos + 4]), 4);
+        if (size == 1 && pos + 16 <= bytes.size()) {
+            size = 0;
+            for (int i = 0; i < 8; ++i) size = (size << 8) | bytes[pos + 8 + i];
+        } else if (size == 0) {
+            size = bytes.size() - pos;
+        }
+        if (size < 8) break;
+        pos += size;
+    }
+    return atoms;
+}
+
+TEST_F(FrameRecorderTest, OddOrMissingSizesAndNamesAreRefused) {
+    struct Case { const char* name; int width, height; };
+    const Case cases[] = {{"a.mp4", 641, 480}, {"a.mp4", 640, 479}, {"a.mp4", 0, 480}, {"a.mp4", -2, 4},
+                          {nullptr, 640, 480}, {"", 640, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.name ? c.name : "null") << " " << c.width << "x" << c.height);
+        const std::string path = c.name && *c.name ? Path(c.name) : std::string();
+        FrameRecorder recorder;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(recorder.OpenOutput(c.name ? path.c_str() : nullptr, c.width, c.height), -1);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("width or height is odd or dstFile is null"),
+                  std::string::npos);
+        EXPECT_LT(recorder.WriteHeader(), 0);
+        EXPECT_EQ(recorder.Finish(), -1);
+    }
+    // The encoder refuses odd sizes as well.
+    FrameRecorder recorder;
+    ASSERT_EQ(recorder.OpenOutput(Path("b.mp4").c_str(), 640, 480), 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(recorder.OpenVideoEncoder(641, 480), -1);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Could not access odd parameter.\n"), std::string::npos);
+    EXPECT_LT(recorder.WriteHeader(), 0);
+}
+
+// Each level's file is read back with every frame; the fidelity follows the level.
+TEST_F(FrameRecorderTest, EachQualityLevelReadsBackWithItsFidelity) {
+    constexpr int kWidth = 96, kHeight = 64, kFrames = 6;
+    struct Case { int level; int profile; int codecLevel; const char* crf; double minPsnr; };
+    const Case cases[] = {
+        {0, FF_PROFILE_H264_HIGH, 51, "crf=17.0", 38.0},
+        {1, FF_PROFILE_H264_MAIN, 41, "crf=20.0", 36.0},
+        {2, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=22.0", 34.0},
+        {3, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=25.0", 32.0},
+        {4, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=30.0", 30.0},
+        {7, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=22.0", 34.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.level);
+        const std::string path = Path("level" + std::to_string(c.level) + ".mp4");
+        FrameRecorder recorder;
+        recorder.SetQuality(c.level);
+        ASSERT_TRUE(Start(recorder, path, kWidth, kHeight));
+        for (int i = 0; i < kFrames; ++i) {
+            const OvTest::Rgba rgba = OvTest::PatternFrame(kWidth, kHeight, i);
+            ASSERT_EQ(recorder.RecordFrame(rgba.data(), kWidth, kHeight, i * 0.04), 1);
+        }
+        ASSERT_EQ(recorder.Finish(), 1);
+        recorder.Release();
+
+        // Profile and level from the container; the encoder's settings from its SEI text.
+        AVFormatContext* format = nullptr;
+        ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+        EXPECT_EQ(format->streams[0]->codecpar->profile, c.profile);
+        EXPECT_EQ(format->streams[0]->codecpar->level, c.codecLevel);
+        avformat_close_input(&format);
+        const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find(c.crf), std::string::npos);
+        EXPECT_NE(text.find("keyint=150"), std::string::npos);
+        EXPECT_NE(text.find("keyint_min=20"), std::string::npos);
+
+        OvTest::LogCapture quiet;
+        CVideoDecoder decoder;
+        ASSERT_EQ(decoder.Open(path.c_str()), 0);
+        double worst = 99.0;
+        int count = 0;
+        while (const uint8_t* rgba = decoder.ReadFrame()) {
+            const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count);
+            worst = std::min(worst, OvTest::Psnr(rgba, expected.data(), kWidth, kHeight));
+            EXPECT_NEAR(decoder.FrameTime(), count * 0.04, 1e-3);
+            ++count;
+        }
+        EXPECT_EQ(count, kFrames);
+        EXPECT_GT(worst, c.minPsnr);
+        std::printf("quality level %d: lowest PSNR %.1f dB\n", c.level, worst);
+    }
+}
+
+TEST_F(FrameRecorderTest, IndexComesBeforeTheMediaData) {
+    const std::string path = Path("faststart.mp4");
+    ASSERT_TRUE(OvTest::RecordClip(path, 32, 32, 5, 25));
+    const std::vector<std::string> atoms = TopLevelAtoms(path);
+    const auto moov = std::find(atoms.begin(), atoms.end(), "moov");
+    const auto mdat = std::find(atoms.begin(), atoms.end(), "mdat");
+    ASSERT_NE(moov, atoms.end());
+    ASSERT_NE(mdat, atoms.end());
+    EXPECT_LT(moov - atoms.begin(), mdat - atoms.begin());
+    EXPECT_EQ(atoms.front(), "ftyp");
+}
+
+TEST_F(FrameRecorderTest, FramesInTheSameTickAreDropped) {
+    const std::string path = Path("ticks.mp4");
+    FrameRecorder recorder;
+    ASSERT_TRUE(Start(recorder, path, 16, 16));
+    const OvTest::Rgba rgba = OvTest::PatternFrame(16, 16, 0);
+    EXPECT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, 1.0000), 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, 1.0009), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("too close between last : 500, now :500"),
+              std::string::npos);
+    // A time before the last frame cannot be stored in order either.
+    EXPECT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, 0.5), 0);
+    EXPECT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, 1.0020), 1);
+    EXPECT_EQ(recorder.RecordI420(nullptr, 16, nullptr, 8, nullptr, 8, 16, 16, 2.0), -1);
+    EXPECT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, std::nan("")), -1);
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+    EXPECT_EQ(CountFrames(path), 2);
+}
+
+TEST_F(FrameRecorderTest, FramesOfAnotherSizeAreRefused) {
+    const std::string path = Path("sizes.mp4");
+    FrameRecorder recorder;
+    ASSERT_TRUE(Start(recorder, path, 32, 16));
+    const OvTest::Rgba right = OvTest::PatternFrame(32, 16, 0);
+    const OvTest::Rgba wrong = OvTest::PatternFrame(16, 32, 0);
+    EXPECT_EQ(recorder.RecordFrame(right.data(), 32, 16, 0.0), 1);
+    EXPECT_EQ(recorder.RecordFrame(wrong.data(), 16, 32, 0.04), -1);
+    EXPECT_EQ(recorder.RecordFrame(right.data(), 0, 16, 0.08), -1);
+    EXPECT_EQ(recorder.RecordFrame(nullptr, 32, 16, 0.12), -1);
+    EXPECT_EQ(recorder.RecordFrame(right.data(), 32, 16, 0.16), 1);
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+    EXPECT_EQ(CountFrames(path), 2);
+}
+
+TEST_F(FrameRecorderTest, AFailedHeaderWritesNoFrame) {
+    const std::string path = Path("no-such-folder/out.mp4");
+    FrameRecorder recorder;
+    ASSERT_EQ(recorder.OpenOutput(path.c_str(), 16, 16), 0);
+    ASSERT_EQ(recorder.OpenVideoEncoder(16, 16), 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_LT(recorder.WriteHeader(), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Could not open '" + path + "'"), std::string::npos);
+    EXPECT_FALSE(recorder.HeaderWritten());
+    const OvTest::Rgba rgba = OvTest::PatternFrame(16, 16, 0);
+    EXPECT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, 0.0), -1);
+    EXPECT_EQ(recorder.Finish(), 1);
+    EXPECT_EQ(recorder.Release(), 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Without an encoder there is no header either.
+    FrameRecorder bare;
+    ASSERT_EQ(bare.OpenOutput(Path("bare.mp4").c_str(), 16, 16), 0);
+    EXPECT_EQ(bare.WriteHeader(), -1);
+    EXPECT_EQ(bare.RecordFrame(rgba.data(), 16, 16, 0.0), -1);
+}
+
+TEST_F(FrameRecorderTest, FinishWithoutOpeningReportsIt) {
+    FrameRecorder recorder;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(recorder.Finish(), -1);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("No initlized!\n"), std::string::npos);
+    EXPECT_EQ(recorder.Release(), 1);
+}
+
+TEST_F(FrameRecorderTest, ReleaseAllowsANewRecording) {
+    const std::string first = Path("first.mp4"), second = Path("second.mp4");
+    FrameRecorder recorder;
+    ASSERT_TRUE(Start(recorder, first, 32, 32));
+    const OvTest::Rgba a = OvTest::PatternFrame(32, 32, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(recorder.RecordFrame(a.data(), 32, 32, i * 0.04), 1);
+    ASSERT_EQ(recorder.Finish(), 1);
+    EXPECT_EQ(recorder.Finish(), 1);  // a second finish writes nothing more
+    recorder.Release();
+
+    // The tick starts again: time 0 is accepted in the new file.
+    ASSERT_TRUE(Start(recorder, second, 48, 16));
+    const OvTest::Rgba b = OvTest::PatternFrame(48, 16, 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(recorder.RecordFrame(b.data(), 48, 16, i * 0.04), 1);
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+    EXPECT_EQ(CountFrames(first), 3);
+    EXPECT_EQ(CountFrames(second), 4);
+}
+
+TEST_F(FrameRecorderTest, DestroyingARecordingRecorderCompletesTheFile) {
+    const std::string path = Path("destroyed.mp4");
+    {
+        FrameRecorder recorder;
+        ASSERT_TRUE(Start(recorder, path, 16, 16));
+        const OvTest::Rgba rgba = OvTest::PatternFrame(16, 16, 0);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, i * 0.04), 1);
+    }
+    EXPECT_EQ(CountFrames(path), 3);
+}
+
+}  // namespace
+}  // namespace Orvix

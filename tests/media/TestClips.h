@@ -1,0 +1,46 @@
+#pragma once
+// Test clips: known RGBA patterns written through FFmpeg's encoders, our recorder, and small
+// file helpers. Every writer returns false (with a message on stderr) when it cannot write.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Orvix::Test {
+
+using Rgba = std::vector<uint8_t>;
+
+// Smooth gradients with a moving brighter square; frame `index` differs from its neighbours.
+Rgba PatternFrame(int width, int height, int index);
+// Four flat quadrants: top-left red, top-right green, bottom-left blue, bottom-right white.
+Rgba QuadrantFrame(int width, int height);
+void QuadrantColour(int width, int height, int x, int y, uint8_t rgb[3]);
+
+struct ClipSpec {
+    std::string path;          // the extension picks the container
+    std::string encoder;       // FFmpeg encoder name: "libx264", "mjpeg", "libvpx", "png"
+    std::string pixelFormat;   // e.g. "yuv420p", "yuvj420p", "yuvj422p", "rgb24"
+    int width = 64;
+    int height = 48;
+    int frames = 10;
+    int fps = 25;
+    int rotation = 0;          // clockwise degrees, stored as the display matrix
+    bool quadrants = false;    // QuadrantFrame instead of PatternFrame
+};
+bool WriteClip(const ClipSpec& spec);
+
+// A clip of PatternFrame frames written by FrameRecorder at times index / fps.
+bool RecordClip(const std::string& path, int width, int height, int frames, int fps, int quality = 2);
+
+// A PCM WAV file (audio only).
+bool WriteWav(const std::string& path, int sampleCount);
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+
+// A fresh folder for one test's files under the test output folder.
+std::string OutputDir(const std::string& name);
+
+// Peak signal-to-noise ratio over R, G and B in dB (99 for identical pictures).
+double Psnr(const uint8_t* a, const uint8_t* b, int width, int height);
+
+}  // namespace Orvix::Test
