@@ -13,16 +13,24 @@ namespace Orvix::Test {
 
 class DecodeGate {
 public:
-    explicit DecodeGate(int permits = 1 << 30) : mPermits(permits) {}
+    static constexpr long long kUnlimited = 1LL << 40;
 
-    void Grant(int permits) {
+    explicit DecodeGate(long long permits = kUnlimited) : mPermits(permits) {}
+
+    void Grant(long long permits) {
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mPermits += permits;
         }
         mChanged.notify_all();
     }
-    void Open() { Grant(1 << 30); }
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mPermits = kUnlimited;
+        }
+        mChanged.notify_all();
+    }
 
     // Called by the decoder before it reads the file.
     void Pass(const std::string& fileName) {
@@ -47,7 +55,7 @@ public:
 private:
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
-    int mPermits;
+    long long mPermits;
     int mTotal = 0;
     std::map<std::string, int> mDecodes;
 };
