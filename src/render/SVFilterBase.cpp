@@ -241,7 +241,7 @@ void SVFilterBase::RenderSourceToScreen(const float* mvp, const float* positions
 }
 
 bool SVFilterBase::ReadPixelsRect(int x, int y, int w, int h, uint8_t* out) {
-    const GLuint output = OutputTexture() ? OutputTexture() : (m_CompyTexture ? m_CompyTexture : mTargetTexture);
+    const GLuint output = OutputTexture() ? OutputTexture() : mTargetTexture;
     if (output == 0) {
         OV_LOGE("ReadPixelsRect No Texture!");
         return false;
@@ -275,7 +275,7 @@ bool SVFilterBase::ReadPixelsRect(int x, int y, int w, int h, uint8_t* out) {
 }
 
 bool SVFilterBase::ReadPixels(uint8_t* out) {
-    if (OutputTexture() == 0 && m_CompyTexture == 0 && mTargetTexture == 0) {
+    if (OutputTexture() == 0 && mTargetTexture == 0) {
         OV_LOGE("ReadPixels No Texture!");
         return false;
     }

@@ -1,0 +1,138 @@
+#include "render/DoubleBuffer.h"
+
+#include "nuvik/Matrix4.h"
+#include "platform/GLContext.h"
+#include "platform/Log.h"
+#include "render/GLObjects.h"
+#include "render/GLProgram.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+
+namespace Orvix {
+
+DoubleBuffer::~DoubleBuffer() { Release(); }
+
+void DoubleBuffer::Resize(int width, int height) {
+    if (width == mWidth && height == mHeight) return;
+    DeleteTexture(&mFront);
+    DeleteTexture(&mBack);
+    DeleteFramebuffer(&mFrameBuffer);
+    mWidth = width;
+    mHeight = height;
+}
+
+void DoubleBuffer::EnsureObjects() {
+    if (mFrameBuffer == 0) glGenFramebuffers(1, &mFrameBuffer);
+    if (mFront == 0 && mBorrowedFront == 0) mFront = CreateTexture(mWidth, mHeight);
+    if (mBack == 0 && mBorrowedBack == 0) mBack = CreateTexture(mWidth, mHeight);
+}
+
+void DoubleBuffer::Init(GLuint source, int width, int height) {
+    mSource = source;
+    mBorrowedFront = 0;
+    mBorrowedBack = 0;
+    Resize(width, height);
+    EnsureObjects();
+    DrawArrays(source, mFront);
+    DrawArrays(source, mBack);
+}
+
+void DoubleBuffer::InitFromSource(GLuint source, GLuint other, int width, int height,
+                                  bool borrowSource) {
+    mSource = source;
+    mOther = other;
+    mBorrowedFront = borrowSource ? source : 0;
+    mBorrowedBack = other;
+    Resize(width, height);
+    EnsureObjects();
+    if (mBorrowedFront == 0) DrawArrays(source, mFront);
+    DrawArrays(source, BackTexture());
+}
+
+bool DoubleBuffer::BindTarget(GLuint texture) {
+    EnsureObjects();
+    glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        OV_LOGE("glFramebufferTexture2D failed");
+        return false;
+    }
+    return true;
+}
+
+void DoubleBuffer::Draw(GLuint texture, const float* positions, const float* texcoords,
+                        int indexCount, const GLushort* indices) {
+    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+    CGLProgram* program = pool ? pool->GetProgram(0) : nullptr;
+    if (program && program->Program() != 0) {
+        glViewport(0, 0, mWidth, mHeight);
+        glUseProgram(program->Program());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        program->SetUniform1i("texture", 0);
+        const nuvik::Matrix4 projection =
+            nuvik::setOrthoFrustum(0.0f, float(mWidth), 0.0f, float(mHeight), -1.0f, 1.0f);
+        program->SetUniformMatrix4fv("mvpMatrix", projection.getTranspose());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        program->SetVertexAttribPointer("position", 2, GL_FLOAT, false, 0, positions);
+        program->SetVertexAttribPointer("texcoord", 2, GL_FLOAT, false, 0, texcoords);
+        if (indices) {
+            glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+        } else {
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        program->DisableVertexAttribArray("position");
+        program->DisableVertexAttribArray("texcoord");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+}
+
+void DoubleBuffer::DrawArrays(GLuint texture, GLuint target) {
+    BindTarget(target);  // an incomplete target is logged; the draw has no effect
+    const float w = float(mWidth), h = float(mHeight);
+    const float positions[8] = {0, 0, w, 0, 0, h, w, h};
+    const float texcoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    Draw(texture, positions, texcoords, 4, nullptr);
+}
+
+void DoubleBuffer::DrawElements(const float* positions, const float* texcoords, int indexCount,
+                                const GLushort* indices) {
+    if (!positions || !texcoords || !indices || indexCount <= 0) return;
+    BindTarget(FrontTexture());
+    Draw(BackTexture(), positions, texcoords, indexCount, indices);
+}
+
+void DoubleBuffer::CopyTo(GLuint* texture) {
+    if (!texture) return;
+    if (*texture == 0) *texture = CreateTexture(mWidth, mHeight);
+    if (*texture == 0) {
+        OV_LOGE("could not create TextureID");
+        return;
+    }
+    if (mFrameBuffer == 0) glGenFramebuffers(1, &mFrameBuffer);
+    if (mFrameBuffer == 0) {
+        OV_LOGE("could not create framebuffer");
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        OV_LOGE("Create FrameBuffer error. ID = %d", static_cast<int>(status));
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+        return;
+    }
+    const float w = float(mWidth), h = float(mHeight);
+    const float positions[8] = {0, h, w, h, 0, 0, w, 0};
+    const float texcoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+    Draw(FrontTexture(), positions, texcoords, 4, nullptr);
+}
+
+void DoubleBuffer::Release() {
+    DeleteTexture(&mFront);
+    DeleteTexture(&mBack);
+    DeleteFramebuffer(&mFrameBuffer);
+}
+
+}  // namespace Orvix

@@ -1,0 +1,66 @@
+#pragma once
+// DoubleBuffer: the render target of the part suit. One frame buffer and two textures
+// of one size: the front texture holds the frame being composed (parts read it), the
+// back texture receives a part's pass output (the pass renders into GetFrameBuffer()
+// with BackTexture() as its target), and DrawElements lays the back texture onto the
+// front texture through the part's mesh. Whole textures are copied with DrawArrays.
+// Either texture may be borrowed from outside (never deleted here).
+//
+// Every draw uses program type 0 of the global pool, the orthographic projection over
+// 0..width, 0..height, viewport (0, 0, width, height), and ends with the view's frame
+// buffer bound. Copies keep the orientation (texture row 0 stays row 0).
+#include <GL/glew.h>
+
+namespace Orvix {
+
+class DoubleBuffer {
+public:
+    DoubleBuffer() = default;
+    ~DoubleBuffer();
+    DoubleBuffer(const DoubleBuffer&) = delete;
+    DoubleBuffer& operator=(const DoubleBuffer&) = delete;
+
+    // Copies source into both owned textures (made or remade at width x height).
+    void Init(GLuint source, int width, int height);
+    // With borrowSource the source itself becomes the front texture (no copy); a
+    // non-zero other becomes the back texture. Back receives a copy of the source.
+    void InitFromSource(GLuint source, GLuint other, int width, int height, bool borrowSource);
+    // Draws the whole texture into the target texture.
+    void DrawArrays(GLuint texture, GLuint target);
+    // Draws the back texture through a triangle mesh (16-bit indices; positions in
+    // pixels of the buffer, texcoords into the back texture) into the front texture.
+    // Nothing for null arrays.
+    void DrawElements(const float* positions, const float* texcoords, int indexCount,
+                      const GLushort* indices);
+    // Copies the front texture into *texture, creating it (width x height) when it is 0.
+    void CopyTo(GLuint* texture);
+    // Deletes the owned textures and the frame buffer.
+    void Release();
+
+    GLuint FrontTexture() const { return mBorrowedFront ? mBorrowedFront : mFront; }
+    GLuint BackTexture() const { return mBorrowedBack ? mBorrowedBack : mBack; }
+    GLuint FrameBuffer() const { return mFrameBuffer; }
+    GLuint Source() const { return mSource; }
+    GLuint Other() const { return mOther; }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+
+private:
+    void Resize(int width, int height);
+    void EnsureObjects();
+    bool BindTarget(GLuint texture);
+    void Draw(GLuint texture, const float* positions, const float* texcoords, int indexCount,
+              const GLushort* indices);
+
+    GLuint mSource = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    GLuint mFrameBuffer = 0;
+    GLuint mFront = 0;
+    GLuint mBack = 0;
+    GLuint mOther = 0;
+    GLuint mBorrowedFront = 0;
+    GLuint mBorrowedBack = 0;
+};
+
+}  // namespace Orvix

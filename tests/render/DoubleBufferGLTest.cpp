@@ -1,0 +1,166 @@
+// The double buffer on a live context: initialisation, borrowed textures, whole and
+// mesh copies between front and back, CopyTo.
+#include <gtest/gtest.h>
+
+#include "RenderTestUtil.h"
+#include "render/DoubleBuffer.h"
+#include "render/GLProgramPool.h"
+#include "render/SVFilterBase.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace OvTest = ::Orvix::Test;
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+class DoubleBufferGLTest : public OvTest::GLTest {
+protected:
+    void SetUp() override {
+        OvTest::GLTest::SetUp();
+        CGLProgramPool::SetProgramPool(&mPool);
+    }
+    void TearDown() override {
+        for (GLuint t : mTextures) glDeleteTextures(1, &t);
+        OvTest::GLTest::TearDown();
+    }
+    GLuint Texture(const Pixels& rgba, int w, int h) {
+        mTextures.push_back(OvTest::MakeTexture(rgba, w, h));
+        return mTextures.back();
+    }
+    static Pixels Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        Pixels p;
+        for (int i = 0; i < w * h; ++i) p.insert(p.end(), {r, g, b, 255});
+        return p;
+    }
+
+    CGLProgramPool mPool;
+    std::vector<GLuint> mTextures;
+};
+
+TEST_F(DoubleBufferGLTest, InitCopiesTheSourceAndKeepsNamesForTheSameSize) {
+    const int w = 6, h = 4;
+    const Pixels picture = OvTest::Gradient(w, h);
+    DoubleBuffer buffer;
+    buffer.Init(Texture(picture, w, h), w, h);
+    EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), picture);
+    EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), w, h), picture);
+    const GLuint front = buffer.FrontTexture(), back = buffer.BackTexture();
+    buffer.Init(Texture(picture, w, h), w, h);
+    EXPECT_EQ(buffer.FrontTexture(), front);
+    EXPECT_EQ(buffer.BackTexture(), back);
+
+    const Pixels other = OvTest::Gradient(3, 5);
+    buffer.Init(Texture(other, 3, 5), 3, 5);
+    int fw = 0, fh = 0;
+    OvTest::TextureSize(buffer.FrontTexture(), &fw, &fh);
+    EXPECT_EQ(fw, 3);
+    EXPECT_EQ(fh, 5);
+    EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), 3, 5), other);
+    EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), 3, 5), other);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), GLPlatform::ViewFramebuffer());
+}
+
+TEST_F(DoubleBufferGLTest, PassDrawsIntoBackAndMeshCopiesOntoFront) {
+    const int w = 4, h = 4;
+    const Pixels frame = Solid(w, h, 10, 20, 30), effect = OvTest::Gradient(w, h);
+    DoubleBuffer buffer;
+    buffer.InitFromSource(Texture(frame, w, h), 0, w, h, false);
+
+    // A part's pass renders into the buffer's frame buffer with the back texture.
+    SVFilterBase pass;
+    pass.Initialize();
+    pass.SetTargetFrameBuffer(buffer.FrameBuffer());
+    pass.SetTargetTexture(buffer.BackTexture());
+    pass.BindSource(Texture(effect, w, h), w, h, 0);
+    ASSERT_EQ(pass.FilterToFBO(), buffer.BackTexture());
+    EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), w, h), effect);
+    EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), frame);
+
+    // The mesh covers the upper half (rows 2..3): only there does front change.
+    const float positions[] = {0, 2, 4, 2, 0, 4, 4, 4};
+    const float texcoords[] = {0, 0.5f, 1, 0.5f, 0, 1, 1, 1};
+    const GLushort indices[] = {0, 1, 2, 1, 3, 2};
+    buffer.DrawElements(positions, texcoords, 6, indices);
+    Pixels expected = frame;
+    std::copy(effect.begin() + 2 * w * 4, effect.end(), expected.begin() + 2 * w * 4);
+    EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), expected);
+
+    // Whole-texture copy back: back := front.
+    buffer.DrawArrays(buffer.FrontTexture(), buffer.BackTexture());
+    EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), w, h), expected);
+}
+
+TEST_F(DoubleBufferGLTest, BorrowedTexturesAreUsedInPlaceAndNeverDeleted) {
+    const int w = 4, h = 2;
+    const Pixels frame = OvTest::Gradient(w, h);
+    const GLuint source = Texture(frame, w, h);
+    const GLuint other = Texture(Solid(w, h, 1, 2, 3), w, h);
+    {
+        DoubleBuffer buffer;
+        buffer.InitFromSource(source, 0, w, h, true);
+        EXPECT_EQ(buffer.FrontTexture(), source);
+        EXPECT_NE(buffer.BackTexture(), source);
+        EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), w, h), frame);
+
+        buffer.InitFromSource(source, other, w, h, true);
+        EXPECT_EQ(buffer.BackTexture(), other);
+        EXPECT_EQ(OvTest::ReadTexture(other, w, h), frame);
+
+        // Drawing onto front draws into the borrowed source itself.
+        const Pixels red = Solid(w, h, 255, 0, 0);
+        buffer.DrawArrays(Texture(red, w, h), buffer.BackTexture());
+        const float positions[] = {0, 0, 4, 0, 0, 2, 4, 2};
+        const float texcoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+        const GLushort indices[] = {0, 1, 2, 1, 3, 2};
+        buffer.DrawElements(positions, texcoords, 6, indices);
+        EXPECT_EQ(OvTest::ReadTexture(source, w, h), red);
+        buffer.Release();
+    }
+    EXPECT_EQ(glIsTexture(source), GL_TRUE);
+    EXPECT_EQ(glIsTexture(other), GL_TRUE);
+}
+
+TEST_F(DoubleBufferGLTest, NullMeshDrawsNothing) {
+    const int w = 2, h = 2;
+    const Pixels frame = OvTest::Gradient(w, h);
+    DoubleBuffer buffer;
+    buffer.Init(Texture(frame, w, h), w, h);
+    GLuint scratch = 0;
+    glGenFramebuffers(1, &scratch);
+    glBindFramebuffer(GL_FRAMEBUFFER, scratch);
+    const float positions[] = {0, 0, 2, 0, 0, 2};
+    buffer.DrawElements(positions, positions, 3, nullptr);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), scratch);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glDeleteFramebuffers(1, &scratch);
+    EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), frame);
+}
+
+TEST_F(DoubleBufferGLTest, CopyToCreatesOrFillsTheCallersTexture) {
+    const int w = 5, h = 3;
+    const Pixels frame = OvTest::Gradient(w, h);
+    DoubleBuffer buffer;
+    buffer.Init(Texture(frame, w, h), w, h);
+    GLuint copy = 0;
+    buffer.CopyTo(&copy);
+    ASSERT_NE(copy, 0u);
+    mTextures.push_back(copy);
+    int cw = 0, ch = 0;
+    OvTest::TextureSize(copy, &cw, &ch);
+    EXPECT_EQ(cw, w);
+    EXPECT_EQ(ch, h);
+    EXPECT_EQ(OvTest::ReadTexture(copy, w, h), frame);
+
+    GLuint existing = Texture(Solid(w, h, 0, 0, 0), w, h);
+    buffer.CopyTo(&existing);
+    EXPECT_EQ(OvTest::ReadTexture(existing, w, h), frame);
+}
+
+}  // namespace
+}  // namespace Orvix
