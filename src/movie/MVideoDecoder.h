@@ -23,6 +23,8 @@
 
 namespace Orvix {
 
+class OVMoviePool;
+
 class MVideoDecoder {
 public:
     static constexpr float kDefaultFramePeriodMs = 1000.0f / 24.0f;
@@ -62,6 +64,8 @@ public:
     float GetDurationMs() const { return mDurationMs; }
 
 private:
+    friend class OVMoviePool;
+
     static std::unique_ptr<OVMovieFrameBase> CreatePlayer(const VideoMaterialInfo& info);
 
     VideoMaterialInfo mInfo;
@@ -74,6 +78,7 @@ private:
     int32_t mFrameRate = 24;
     int64_t mFrameCount = 0;
     float mDurationMs = 0.0f;
+    const OVMoviePool* mPool = nullptr;  // the pool that lent the decoder out, if any
 };
 
 }  // namespace Orvix

@@ -61,6 +61,7 @@ MVideoDecoder* OVMoviePool::createMovieDecoder(const VideoMaterialInfo& info) {
     entry->info = info;
     entry->users = 1;
     entry->decoder = std::make_unique<MVideoDecoder>();
+    entry->decoder->mPool = this;
     entry->decoder->Open(info);
     MVideoDecoder* decoder = entry->decoder.get();
     (info.shared ? mSharing : mPrivate).push_back(std::move(entry));
@@ -89,7 +90,9 @@ void OVMoviePool::deleteMovieDecoder(MVideoDecoder*& decoder) {
         return;
     }
     OV_LOGE("OVMoviePool::deleteMovieDecoder: movie decoder is not in movie decoder pool !");
-    DestroyDecoder(std::unique_ptr<MVideoDecoder>(decoder));
+    // A decoder lent out by another pool stays with that pool, which frees it; deleting
+    // it here would leave that pool a dangling entry.
+    if (decoder->mPool == nullptr) DestroyDecoder(std::unique_ptr<MVideoDecoder>(decoder));
     decoder = nullptr;
 }
 

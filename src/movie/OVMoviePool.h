@@ -5,7 +5,8 @@
 // whose records set the shared flag and are equal in every field share one decoder (and
 // its play position); the pool counts its users. deleteMovieDecoder gives a decoder back
 // and nulls the caller's pointer; the decoder is deleted when its last user returns it.
-// A decoder the pool does not know is deleted with an error. The pool's lists are guarded
+// A decoder the pool does not know is reported; it is deleted when no pool lent it out
+// (a decoder the caller made with new), else left to the pool that owns it. The pool's lists are guarded
 // by a mutex; the decoders themselves belong to the thread that owns the GL context.
 #include <memory>
 #include <mutex>
