@@ -1,0 +1,34 @@
+#pragma once
+// The suit's render target as the engine core sees it: a double buffer with a front
+// texture (the picture so far) and a back texture that passes and parts write, drawn on
+// the GL thread. The GL layer implements it over its DoubleBuffer; the core itself makes
+// no GL call, so the suit runs without a target (nothing is drawn).
+#include <cstdint>
+
+namespace Orvix {
+
+class SuitRenderTarget {
+public:
+    virtual ~SuitRenderTarget() = default;
+
+    // Start of a frame: reports a pending GL error ("glerror = %d"), then front and back
+    // both hold the input frame (the input texture itself as front when borrowInput).
+    virtual void InitFromSource(uint32_t inputTexture, uint32_t outputTexture, int32_t width,
+                                int32_t height, bool borrowInput) = 0;
+    // Lays the back texture onto the front texture inside a mesh: positions in frame
+    // pixels, texture coordinates normalised, 16-bit indices.
+    virtual void DrawElements(const float* positions, const float* texCoords,
+                              int32_t indexCount, const uint16_t* indices) = 0;
+    // Copies the whole back texture into the front texture.
+    virtual void DrawArrays() = 0;
+    // Loads the programs the parts use (once per program pool); called by SetParts.
+    virtual void PreloadPrograms() {}
+
+    virtual uint32_t FrontTexture() const = 0;
+    virtual uint32_t BackTexture() const = 0;
+    virtual uint32_t FrameBuffer() const = 0;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+};
+
+}  // namespace Orvix
