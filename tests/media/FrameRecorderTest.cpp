@@ -95,14 +95,16 @@ TEST_F(FrameRecorderTest, OddOrMissingSizesAndNamesAreRefused) {
 // Each level's file is read back with every frame; the fidelity follows the level.
 TEST_F(FrameRecorderTest, EachQualityLevelReadsBackWithItsFidelity) {
     constexpr int kWidth = 96, kHeight = 64, kFrames = 6;
-    struct Case { int level; int profile; int codecLevel; const char* crf; double minPsnr; };
+    // The preset shows in x264's settings text as its subpixel refinement (slow 8, medium 7,
+    // superfast 1).
+    struct Case { int level; int profile; int codecLevel; const char* crf; const char* subme; double minPsnr; };
     const Case cases[] = {
-        {0, FF_PROFILE_H264_HIGH, 51, "crf=17.0", 38.0},
-        {1, FF_PROFILE_H264_MAIN, 41, "crf=20.0", 36.0},
-        {2, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=22.0", 34.0},
-        {3, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=25.0", 32.0},
-        {4, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=30.0", 30.0},
-        {7, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=22.0", 34.0},
+        {0, FF_PROFILE_H264_HIGH, 51, "crf=17.0", "subme=8", 38.0},
+        {1, FF_PROFILE_H264_MAIN, 41, "crf=20.0", "subme=7", 36.0},
+        {2, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=22.0", "subme=1", 34.0},
+        {3, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=25.0", "subme=1", 32.0},
+        {4, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=30.0", "subme=1", 30.0},
+        {7, FF_PROFILE_H264_CONSTRAINED_BASELINE, 41, "crf=22.0", "subme=1", 34.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << c.level);
@@ -127,6 +129,8 @@ TEST_F(FrameRecorderTest, EachQualityLevelReadsBackWithItsFidelity) {
         const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
         const std::string text(bytes.begin(), bytes.end());
         EXPECT_NE(text.find(c.crf), std::string::npos);
+        EXPECT_NE(text.find(std::string(" ") + c.subme + " "), std::string::npos);
+        EXPECT_NE(text.find("ref=3 "), std::string::npos);
         EXPECT_NE(text.find("keyint=150"), std::string::npos);
         EXPECT_NE(text.find("keyint_min=20"), std::string::npos);
 
