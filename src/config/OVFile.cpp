@@ -117,7 +117,7 @@ std::string OVFile::GetExtension() const {
 bool OVFile::Exists() const {
     if (mPath.empty()) return false;
     struct stat info {};
-    if (::stat(mPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    if (::stat(mPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     FILE* probe = std::fopen(mPath.c_str(), "rb");
     if (!probe) return false;
     std::fclose(probe);

@@ -48,7 +48,8 @@ public:
     const std::string& GetPath() const { return mPath; }
     size_t GetPathLength() const { return mPath.size(); }
 
-    // Whether the path names a file that can be opened for reading (not a folder).
+    // Whether the path names a regular file that can be opened for reading (folders,
+    // pipes and devices do not count).
     bool Exists() const;
     bool Open(bool forReading) { return forReading ? OpenRead() : OpenPrintf(); }
     bool IsOpen() const { return mHandle != nullptr; }

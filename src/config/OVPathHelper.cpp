@@ -80,7 +80,7 @@ void OVPathHelper::Build(const char* configPath, const char* rootA, const char* 
 bool OVPathHelper::Opens(const std::string& path) {
     if (path.empty()) return false;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     return ::access(path.c_str(), R_OK) == 0;
 }
 

@@ -45,7 +45,7 @@ public:
     const std::string& GetConfigPath() const { return mConfigPath; }
     const std::string& GetConfigDirectory() const { return mConfigDirectory; }
 
-    // Whether a readable file (not a folder) exists at path.
+    // Whether a readable regular file exists at path (folders, pipes and devices do not count).
     static bool Opens(const std::string& path);
     // Opens(path), or else the path with every missing component matched
     // case-insensitively (ASCII) in its folder: true and *actual set when found.
