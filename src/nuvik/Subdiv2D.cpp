@@ -1,0 +1,73 @@
+#include "nuvik/Subdiv2D.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace nuvik {
+
+int CUniquePointSet::Add(const Vector2& p) {
+    for (size_t i = 0; i < mPoints.size(); ++i) {
+        if (std::fabs(mPoints[i].x - p.x) <= mTolerance &&
+            std::fabs(mPoints[i].y - p.y) <= mTolerance)
+            return static_cast<int>(i);
+    }
+    mPoints.push_back(p);
+    return static_cast<int>(mPoints.size()) - 1;
+}
+
+struct Subdiv2D::Impl {
+    cv::Subdiv2D subdiv;
+    cv::Rect2f rect;
+};
+
+Subdiv2D::Subdiv2D(const OvRectF& rect) : mImpl(new Impl) {
+    // OpenCV wants an integer rectangle that contains every point it is given.
+    const int x0 = static_cast<int>(std::floor(rect.x));
+    const int y0 = static_cast<int>(std::floor(rect.y));
+    const int x1 = static_cast<int>(std::ceil(rect.x + rect.width));
+    const int y1 = static_cast<int>(std::ceil(rect.y + rect.height));
+    mImpl->rect = cv::Rect2f(static_cast<float>(x0), static_cast<float>(y0),
+                             static_cast<float>(std::max(1, x1 - x0)),
+                             static_cast<float>(std::max(1, y1 - y0)));
+    mImpl->subdiv.initDelaunay(cv::Rect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)));
+}
+
+Subdiv2D::~Subdiv2D() = default;
+
+int Subdiv2D::insert(const Vector2& p) {
+    const cv::Rect2f& r = mImpl->rect;
+    if (!(p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height)) return -1;
+    int id = -1;
+    try {
+        id = mImpl->subdiv.insert(cv::Point2f(p.x, p.y));
+    } catch (const cv::Exception&) {
+        return -1;
+    }
+    mIds.push_back(id);
+    return static_cast<int>(mIds.size()) - 1;
+}
+
+void Subdiv2D::getTrianglePointListt(std::vector<int>& indices) const {
+    indices.clear();
+    // Triangles come back as coordinates; the stored vertex coordinates lead back to the
+    // insertion index (a duplicate point maps to its first insertion).
+    std::map<std::pair<float, float>, int> byPosition;
+    for (size_t i = 0; i < mIds.size(); ++i) {
+        const cv::Point2f v = mImpl->subdiv.getVertex(mIds[i]);
+        byPosition.emplace(std::make_pair(v.x, v.y), static_cast<int>(i));
+    }
+    std::vector<cv::Vec6f> triangles;
+    mImpl->subdiv.getTriangleList(triangles);
+    indices.reserve(triangles.size() * 3);
+    for (const cv::Vec6f& t : triangles) {
+        for (int k = 0; k < 3; ++k) {
+            auto it = byPosition.find(std::make_pair(t[2 * k], t[2 * k + 1]));
+            indices.push_back(it == byPosition.end() ? -1 : it->second);
+        }
+    }
+}
+
+}  // namespace nuvik
