@@ -95,6 +95,9 @@ int CVideoDecoder::Open(const char* path) {
             }
             if (opened < 0) {
                 OV_LOGE("%s: Failed to open %s codec(%s)", path, typeName, ErrorText(opened).c_str());
+            } else if (mVideoCodec->pix_fmt == AV_PIX_FMT_NONE) {
+                // The stream information never told the picture format: a damaged or cut file.
+                OV_LOGE("%s: Failed to open %s codec(%s)", path, typeName, "unknown picture format");
             } else {
                 mVideoStreamIndex = result;
                 mVideoStream = stream;

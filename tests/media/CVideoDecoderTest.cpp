@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -146,6 +147,29 @@ TEST_F(CVideoDecoderTest, RotationFromTheDisplayMatrixTurnsThePictureUpright) {
     }
 }
 
+// The ffmpeg command line turns pictures upright by the same display matrix; both must agree.
+TEST_F(CVideoDecoderTest, RotationAgreesWithTheFfmpegCommandLine) {
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    for (int rotation : {90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        ClipSpec s;
+        s.path = Path("rotate" + std::to_string(rotation) + ".mp4");
+        s.encoder = "libx264"; s.pixelFormat = "yuv420p"; s.width = 48; s.height = 32;
+        s.frames = 1; s.rotation = rotation; s.quadrants = true;
+        ASSERT_TRUE(OvTest::WriteClip(s));
+        const std::string raw = s.path + ".rgba";
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -i '" + s.path +
+                               "' -frames:v 1 -f rawvideo -pix_fmt rgba '" + raw + "'").c_str()), 0);
+        const std::vector<uint8_t> reference = OvTest::ReadBytes(raw);
+        CVideoDecoder decoder;
+        ASSERT_EQ(decoder.Open(s.path.c_str()), 0);
+        const uint8_t* rgba = decoder.ReadFrame();
+        ASSERT_NE(rgba, nullptr);
+        ASSERT_EQ(reference.size(), size_t(decoder.OutputWidth()) * decoder.OutputHeight() * 4);
+        EXPECT_GT(OvTest::Psnr(rgba, reference.data(), decoder.OutputWidth(), decoder.OutputHeight()), 30.0);
+    }
+}
+
 TEST_F(CVideoDecoderTest, RewindRestartsAtTheFirstFrame) {
     const std::string path = Path("rewind.mp4");
     ASSERT_TRUE(OvTest::RecordClip(path, 32, 32, 6, 25));
@@ -232,7 +256,8 @@ TEST_F(CVideoDecoderTest, UnreadableFilesFailWithTheFileNameAndNeverCrash) {
         CVideoDecoder decoder;
         const int code = decoder.Open(path.c_str());
         if (code < 0) {
-            // Noise may even pass for some container with an unusable stream (-2, -3).
+            // Noise may even pass for some container with an unusable stream (-2, -3); a cut
+            // file whose stream never shows its picture format has no usable video (-2).
             EXPECT_TRUE(log.HasError({path})) << log.Dump();
         } else {
             EXPECT_TRUE(c.mayOpen);

@@ -249,6 +249,12 @@ TEST_F(FrameRecorderTest, ReleaseAllowsANewRecording) {
     EXPECT_EQ(CountFrames(second), 4);
 }
 
+TEST_F(FrameRecorderTest, ASingleFrameRecordingReadsBack) {
+    const std::string path = Path("single.mp4");
+    ASSERT_TRUE(OvTest::RecordClip(path, 16, 16, 1, 25));
+    EXPECT_EQ(CountFrames(path), 1);
+}
+
 TEST_F(FrameRecorderTest, DestroyingARecordingRecorderCompletesTheFile) {
     const std::string path = Path("destroyed.mp4");
     {

@@ -74,6 +74,7 @@ int Drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPa
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
         if (result < 0) return result;
         packet->stream_index = stream->index;
+        if (packet->duration <= 0) packet->duration = 1;  // one frame; a lone frame needs it
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         result = av_interleaved_write_frame(format, packet);
         if (result < 0) return result;
