@@ -57,14 +57,14 @@ TEST_F(CVideoDecoderTest, DecodesEachFormatToItsFrameCountSizeAndTimes) {
     const FormatCase cases[] = {
         {"H.264 in MP4 (our recorder)",
          [](const std::string& p) { return OvTest::RecordClip(p, 64, 48, 12, 25); }, "h264.mp4", 64, 48, 12, 25},
-        {"MJPEG in AVI",
+        {"MJPEG in AVI, odd size",
          [](const std::string& p) {
              ClipSpec s;
-             s.path = p; s.encoder = "mjpeg"; s.pixelFormat = "yuvj420p"; s.width = 48; s.height = 32;
+             s.path = p; s.encoder = "mjpeg"; s.pixelFormat = "yuvj420p"; s.width = 47; s.height = 33;
              s.frames = 9; s.fps = 25;
              return OvTest::WriteClip(s);
          },
-         "mjpeg.avi", 48, 32, 9, 25},
+         "mjpeg.avi", 47, 33, 9, 25},
         {"VP8 in WebM",
          [](const std::string& p) {
              ClipSpec s;
