@@ -1,0 +1,122 @@
+// The suit drawing into the GL double buffer: pixels read back against hand-worked
+// expectations.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "EngineProbes.h"
+#include "engine/DoubleBufferTarget.h"
+#include "engine/MakeupSuit.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+namespace Orvix::Test {
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+Pixels ReadTexture(GLuint texture, int w, int h) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    Pixels out(static_cast<size_t>(w * h * 4));
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glDeleteFramebuffers(1, &fbo);
+    return out;
+}
+
+Pixels Gradient(int w, int h) {
+    Pixels p;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.insert(p.end(), {static_cast<uint8_t>(20 * x), static_cast<uint8_t>(40 * y), 77, 255});
+    return p;
+}
+
+// Fills the render target's back texture with red and places its quad on the face.
+class PaintPart : public ProbePart {
+public:
+    PaintPart() : ProbePart("paint", kPartTypeStatic) {
+        needsFacePoints = true;
+        buildQuad = true;
+    }
+    void Render(SuitRenderTarget* target, SuitFace*) override {
+        glBindFramebuffer(GL_FRAMEBUFFER, target->FrameBuffer());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               target->BackTexture(), 0);
+        glViewport(0, 0, target->Width(), target->Height());
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    }
+};
+
+class SuitGLTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        CGLProgramPool::SetProgramPool(&mPool);
+    }
+    void TearDown() override {
+        CGLProgramPool::SetProgramPool(nullptr);
+        for (GLuint t : mTextures) glDeleteTextures(1, &t);
+        GLTest::TearDown();
+    }
+    GLuint Texture(const Pixels& rgba, int w, int h) {
+        mTextures.push_back(CreateTextureEx(rgba.data(), w, h, GL_RGBA, false, false));
+        return mTextures.back();
+    }
+    CGLProgramPool mPool;
+    std::vector<GLuint> mTextures;
+};
+
+TEST_F(SuitGLTest, EmptyPartListPassesTheFrameThrough) {
+    const int w = 8, h = 4;
+    const Pixels frame = Gradient(w, h);
+    MakeupSuit suit;
+    suit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
+    suit.SetInputTexture(Texture(frame, w, h));
+    suit.SetSize(w, h);
+    suit.SetBorrowInput(false);
+    LogCapture capture;
+    suit.SetParts({}, SuitFlags{});
+    suit.Render(0, nullptr, 1.0f, 40.0f);
+    EXPECT_EQ(ReadTexture(suit.RenderTarget()->FrontTexture(), w, h), frame);
+    EXPECT_EQ(ReadTexture(suit.RenderTarget()->BackTexture(), w, h), frame);
+}
+
+TEST_F(SuitGLTest, PartQuadLandsOnTheFrontTexture) {
+    const int w = 8, h = 4;
+    const Pixels frame = Gradient(w, h);
+    MakeupSuit suit;
+    suit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
+    suit.SetInputTexture(Texture(frame, w, h));
+    suit.SetSize(w, h);
+    suit.SetBorrowInput(false);
+    PaintPart part;
+    LogCapture capture;
+    suit.SetParts({&part}, SuitFlags{});
+    auto face = MakeFace(0, 1, RectF{2, 1, 3, 2}, w, h);
+    SuitFace* faces[] = {face.get()};
+    suit.Render(1, faces, 1.0f, 40.0f);
+    // Columns 2..4 of rows 1..2 turn red; the rest keeps the frame.
+    Pixels expected = frame;
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 2; x <= 4; ++x) {
+            uint8_t* p = &expected[static_cast<size_t>((y * w + x) * 4)];
+            p[0] = 255;
+            p[1] = 0;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    const Pixels front = ReadTexture(suit.RenderTarget()->FrontTexture(), w, h);
+    if (front != expected) SaveImage("suit_quad_actual", front, w, h);
+    EXPECT_EQ(front, expected);
+}
+
+}  // namespace
+}  // namespace Orvix::Test
