@@ -11,6 +11,10 @@
 
 namespace Orvix {
 
+// The most frames an image sequence may declare (about twelve hours at 24 frames a
+// second); a larger count is a configuration error, not an allocation of its size.
+constexpr int64_t kMaxSequenceFrames = int64_t{1} << 20;
+
 // The name of frame index. A negative suffix length is logged and taken as 5; an index
 // with more digits than a positive suffix length allows is logged and gives
 // prefix + "00000" + postfix.

@@ -55,7 +55,7 @@ bool MFrameAnimation::loadfile(const std::string& path, int32_t /*option*/, int3
             columns, fileCount, static_cast<long long>(frameCount), static_cast<long long>(headHold),
             static_cast<long long>(tailHold));
     if (rows <= 0 || columns <= 0 || fileCount <= 0 || frameCount <= 0 || headHold < 0 ||
-        tailHold < 0) {
+        tailHold < 0 || frameCount > kMaxSequenceFrames) {
         OV_LOGE("MFrameAnimation::loadfile: configuration is error !");
         close();
         return false;

@@ -55,7 +55,7 @@ bool MFrameAnimationThreading::loadfile(const std::string& path, int32_t /*optio
         return false;
     }
     if (mParams.size() != 4 || mParams[0] < 0 || mParams[1] <= 0 || mParams[2] < 0 ||
-        mParams[3] < 0) {
+        mParams[3] < 0 || mParams[1] > kMaxSequenceFrames) {
         OV_LOGE("MFrameAnimationThreading::loadfile: configuration is error !");
         close();
         return false;
@@ -84,7 +84,9 @@ bool MFrameAnimationThreading::loadfile(const std::string& path, int32_t /*optio
         mTotalCount = mFrameCount + mHeadHold + mTailHold;
     }
 
-    for (int64_t i = 0; i < preload; ++i) {
+    // A preload past the last frame is reported once, at the first index beyond it.
+    const int64_t preloadEnd = std::min(preload, mFrameCount + 1);
+    for (int64_t i = 0; i < preloadEnd; ++i) {
         LoadOneFrame(GenerateFrameAnimationName(static_cast<int32_t>(i), kSuffixLength, prefix, postfix),
                      i);
     }

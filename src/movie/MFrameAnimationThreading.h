@@ -4,6 +4,7 @@
 // Parameters, exactly 4: [preload count >= 0, frame count > 0, head hold >= 0,
 // tail hold >= 0]. Frame file i is prefix + i zero-filled to five digits + postfix, one
 // frame per file. loadfile decodes the first preload-count frames on the calling thread
+// (a preload past the last frame is reported once)
 // and starts a thread that decodes the rest in order, once; frames stay until close.
 // A frame not decoded yet is reported ("the %lld material is nullptr ! ") and gives an
 // empty result; ask again later. A file that cannot be decoded or whose size differs from

@@ -74,7 +74,8 @@ bool MFrameAnimationThreadingCache::loadfile(const std::string& path, int32_t /*
         return false;
     }
     if (mParams.size() != 7 || mParams[0] < 0 || mParams[1] <= 0 || mParams[2] < 0 ||
-        mParams[3] < 0 || mParams[4] <= 0 || mParams[5] < 0 || mParams[6] < 0) {
+        mParams[3] < 0 || mParams[4] <= 0 || mParams[5] < 0 || mParams[6] < 0 ||
+        mParams[4] > kMaxSequenceFrames) {
         OV_LOGE("MFrameAnimationThreadingCache::loadfile: configuration is error !");
         close();
         return false;

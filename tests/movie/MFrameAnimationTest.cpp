@@ -83,6 +83,7 @@ TEST_F(MFrameAnimationTest, BadParametersLeaveThePlayerEmpty) {
         {{1, 1, 1, 0}, "configuration is error"},  // no frames
         {{1, 1, 0, 1}, "configuration is error"},
         {{1, 1, 1, 1, -1, 0}, "configuration is error"},
+        {{1, 1, 1, 2147483647}, "configuration is error"},  // refused, not allocated
     };
     for (const auto& c : cases) {
         mLog.Clear();

@@ -199,7 +199,8 @@ TEST_F(MFrameAnimationThreadingCacheTest, NoUsableFileLeavesTheLoaderAsleep) {
 TEST_F(MFrameAnimationThreadingCacheTest, BadParametersLeaveThePlayerEmpty) {
     const std::string path = mFiles.WriteNumberedFrames("c", 2, 2, 2);
     const std::vector<std::vector<int32_t>> cases = {
-        {}, {1, 4, 0, 1, 10, 0}, {1, 0, 0, 1, 2, 0, 0}, {1, 4, 0, 1, 0, 0, 0}, {1, 4, -1, 1, 2, 0, 0}};
+        {}, {1, 4, 0, 1, 10, 0}, {1, 0, 0, 1, 2, 0, 0}, {1, 4, 0, 1, 0, 0, 0}, {1, 4, -1, 1, 2, 0, 0},
+        {1, 4, 0, 1, 2147483647, 0, 0}};
     for (const auto& params : cases) {
         MFrameAnimationThreadingCache player;
         player.SetParameters(params);
@@ -208,7 +209,7 @@ TEST_F(MFrameAnimationThreadingCacheTest, BadParametersLeaveThePlayerEmpty) {
         EXPECT_FALSE(player.getFrameByFrameIndex(0));
     }
     EXPECT_TRUE(mLog.HasError({"not set parameters"}));
-    EXPECT_EQ(mLog.Count(LogLevel::Error, {"configuration is error"}), 4);
+    EXPECT_EQ(mLog.Count(LogLevel::Error, {"configuration is error"}), 5);
 }
 
 TEST_F(MFrameAnimationThreadingCacheTest, CloseReturnsPromptly) {

@@ -76,7 +76,7 @@ TEST_F(MFrameAnimationThreadingTest, HoldsAndPreloadBeyondTheFrames) {
     ASSERT_TRUE(player.loadfile(path, 5, 3));
     EXPECT_EQ(player.GetFrameCount(), 13);
     EXPECT_TRUE(mLog.HasError({"hold00010.png", "nFrameIndex >= m_nFrameNumber"})) << mLog.Dump();
-    EXPECT_TRUE(mLog.HasError({"hold00011.png", "nFrameIndex >= m_nFrameNumber"}));
+    EXPECT_FALSE(mLog.HasError({"hold00011.png"}));  // one report for the preload's overrun
     const struct {
         int index, frame;
     } cases[] = {{0, 0}, {2, 0}, {3, 1}, {11, 9}, {12, 9}, {500, 9}};
@@ -87,6 +87,17 @@ TEST_F(MFrameAnimationThreadingTest, HoldsAndPreloadBeyondTheFrames) {
     }
     EXPECT_FALSE(player.getFrameByFrameIndex(-1));
     EXPECT_TRUE(mLog.HasError({"invalid index"}));
+}
+
+TEST_F(MFrameAnimationThreadingTest, HugePreloadStopsAtTheLastFrame) {
+    const std::string path = mFiles.WriteNumberedFrames("huge", 3, 2, 2);
+    MFrameAnimationThreading player;
+    player.SetParameters({2147483647, 3, 0, 0});
+    ASSERT_TRUE(player.loadfile(path, 5, 3));
+    EXPECT_TRUE(mLog.HasError({"MFrameAnimationThreading::LoadOneFrame", "huge00003.png"}))
+        << mLog.Dump();
+    EXPECT_FALSE(mLog.HasError({"huge00004.png"}));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(player.getFrameByFrameIndex(i)) << i;
 }
 
 TEST_F(MFrameAnimationThreadingTest, UnusableFilesAreSkipped) {
@@ -113,7 +124,7 @@ TEST_F(MFrameAnimationThreadingTest, UnusableFilesAreSkipped) {
 TEST_F(MFrameAnimationThreadingTest, BadParametersAndEmptyPlayer) {
     const std::string path = mFiles.WriteNumberedFrames("p", 2, 4, 4);
     const std::vector<std::vector<int32_t>> cases = {
-        {}, {1, 2, 0}, {1, 0, 0, 0}, {-1, 2, 0, 0}, {1, 2, 0, 0, 0}};
+        {}, {1, 2, 0}, {1, 0, 0, 0}, {-1, 2, 0, 0}, {1, 2, 0, 0, 0}, {0, 2147483647, 0, 0}};
     for (const auto& params : cases) {
         MFrameAnimationThreading player;
         player.SetParameters(params);
@@ -122,7 +133,7 @@ TEST_F(MFrameAnimationThreadingTest, BadParametersAndEmptyPlayer) {
         EXPECT_FALSE(player.getFrameByFrameIndex(0));
     }
     EXPECT_TRUE(mLog.HasError({"not set parameters"}));
-    EXPECT_EQ(mLog.Count(LogLevel::Error, {"configuration is error"}), 4);
+    EXPECT_EQ(mLog.Count(LogLevel::Error, {"configuration is error"}), 5);
 }
 
 TEST_F(MFrameAnimationThreadingTest, CloseWhileLoadingStopsTheLoader) {
