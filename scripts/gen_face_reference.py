@@ -601,9 +601,12 @@ def fmt_terms(name, table, comment):
     lines = ["// %s" % comment, "const MeshLandmarkTerms %s[%d] = {" % (name, len(table))]
     for k, terms in enumerate(table):
         terms = [(v, w) for v, w in terms if abs(w) > 1e-12]
-        v = [t[0] for t in terms] + [0] * (3 - len(terms))
-        w = [t[1] for t in terms] + [0.0] * (3 - len(terms))
-        lines.append("    {{%d, %d, %d}, {%.9ff, %.9ff, %.9ff}},  // %d" % (v[0], v[1], v[2], w[0], w[1], w[2], k))
+        if len(terms) > 4:
+            sys.exit("landmark %d of %s has more than 4 terms" % (k, name))
+        v = [t[0] for t in terms] + [0] * (4 - len(terms))
+        w = [t[1] for t in terms] + [0.0] * (4 - len(terms))
+        lines.append("    {{%d, %d, %d, %d}, {%.9ff, %.9ff, %.9ff, %.9ff}},  // %d"
+                     % (v[0], v[1], v[2], v[3], w[0], w[1], w[2], w[3], k))
     lines.append("};")
     return "\n".join(lines)
 

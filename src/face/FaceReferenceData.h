@@ -31,11 +31,11 @@ extern const float RefLandmarks106[kLandmarkCount106][2];
 // The 468-point canonical mesh the tables come from, projected frontally.
 extern const float CanonicalMesh468[kCanonicalMeshPointCount][2];
 
-// A landmark as a weighted sum of at most three mesh vertices (unused terms weigh 0).
+// A landmark as a weighted sum of at most four mesh vertices (unused terms weigh 0).
 // The live tracker maps its 468-point mesh to the 77- and 106-point layouts with these.
 struct MeshLandmarkTerms {
-    uint16_t vertex[3];
-    float weight[3];
+    uint16_t vertex[4];
+    float weight[4];
 };
 extern const MeshLandmarkTerms MeshToLandmarks77[kLandmarkCount77];    // all 77 filled
 extern const MeshLandmarkTerms MeshToLandmarks106[kLandmarkCount106];

@@ -9,7 +9,7 @@ void MapMeshToLandmarks(const float* meshPoints, const MeshLandmarkTerms* table,
     for (int k = 0; k < landmarkCount; ++k) {
         float x = 0.0f;
         float y = 0.0f;
-        for (int t = 0; t < 3; ++t) {
+        for (int t = 0; t < 4; ++t) {
             const float w = table[k].weight[t];
             if (w == 0.0f) continue;
             const int v = table[k].vertex[t];
