@@ -110,7 +110,8 @@ bool MFrameAnimationThreading::loadfile(const std::string& path, int32_t /*optio
     return true;
 }
 
-void MFrameAnimationThreading::LoaderMain(std::string prefix, std::string postfix,
+// The thread owns copies of prefix and postfix (std::thread copies its arguments).
+void MFrameAnimationThreading::LoaderMain(const std::string& prefix, const std::string& postfix,
                                           int64_t firstIndex, int64_t count) {
     int64_t taken = 0;
     for (int64_t next = firstIndex; taken < count; ++next) {

@@ -44,7 +44,8 @@ protected:
 
 private:
     int LoadOneFrame(const std::string& fileName, int64_t frameIndex);
-    void LoaderMain(std::string prefix, std::string postfix, int64_t firstIndex, int64_t count);
+    void LoaderMain(const std::string& prefix, const std::string& postfix, int64_t firstIndex,
+                    int64_t count);
 
     std::vector<int32_t> mParams;
 
