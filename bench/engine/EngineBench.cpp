@@ -54,6 +54,12 @@ private:
 void BM_SuitFrame(benchmark::State& state) {
     const int partCount = static_cast<int>(state.range(0));
     const int faceCount = static_cast<int>(state.range(1));
+    const bool dense = state.range(2) != 0;
+    // Without dense: the suit's own work only; with it, the face model's 310-point
+    // interpolation of every face runs inside the frame as well.
+    MakeupSuit::SetDensePointsFactory(
+        dense ? MakeupSuit::DensePointsFactory{}
+              : MakeupSuit::DensePointsFactory{[] { return std::unique_ptr<SuitDensePoints>(); }});
     std::vector<std::unique_ptr<MakeupPart>> parts;
     std::vector<MakeupPart*> list;
     for (int i = 0; i < partCount; ++i) {
@@ -103,11 +109,18 @@ void BM_SuitFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(counter->draws);
     suit.SetInputManager(nullptr);
     GlobalStateService::getInstance()->SetHands(nullptr, 0);
+    MakeupSuit::SetDensePointsFactory({});
     state.counters["draws/frame"] =
         benchmark::Counter(static_cast<double>(counter->draws) / static_cast<double>(frame) / 6.0);
 }
 
-BENCHMARK(BM_SuitFrame)->Args({50, 5})->Args({50, 1})->Args({10, 5})->Unit(benchmark::kMicrosecond);
+// Arguments: parts, faces, dense-face interpolation on (1) or off (0).
+BENCHMARK(BM_SuitFrame)
+    ->Args({50, 5, 0})
+    ->Args({50, 1, 0})
+    ->Args({10, 5, 0})
+    ->Args({50, 5, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

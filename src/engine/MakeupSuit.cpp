@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/GlobalStateService.h"
+#include "engine/InterFacePointAdapter.h"
 #include "engine/MMusicManagerService.h"
 #include "engine/SoundService.h"
 
@@ -11,10 +12,14 @@ namespace Orvix {
 
 namespace {
 
+std::unique_ptr<SuitDensePoints> MakeDenseFace() {
+    return std::make_unique<InterFacePointAdapter>();
+}
+
 struct SuitRegistry {
     std::mutex mutex;
     std::map<int32_t, SuitRenderRoad> roads;
-    MakeupSuit::DensePointsFactory densePointsFactory;
+    MakeupSuit::DensePointsFactory densePointsFactory = MakeDenseFace;
 };
 
 SuitRegistry& Registry() {
@@ -67,7 +72,7 @@ void MakeupSuit::ClearRenderRoads() {
 
 void MakeupSuit::SetDensePointsFactory(DensePointsFactory factory) {
     std::lock_guard<std::mutex> lock(Registry().mutex);
-    Registry().densePointsFactory = std::move(factory);
+    Registry().densePointsFactory = factory ? std::move(factory) : MakeDenseFace;
 }
 
 MakeupSuit::MakeupSuit() {

@@ -58,8 +58,9 @@ public:
     // Registers the road for a type code (process-wide; call at start, before rendering).
     static void RegisterRenderRoad(int32_t typeCode, SuitRenderRoad road);
     static void ClearRenderRoads();
-    // Creates the dense-point object on the first render (process-wide; the face model
-    // installs it at start). Without it faces get no dense-point object.
+    // Creates the dense-point object on the first render (process-wide). The default is
+    // the face model's dense face (InterFacePointAdapter); an empty function restores it,
+    // a function returning null leaves faces without a dense-point object.
     static void SetDensePointsFactory(DensePointsFactory factory);
 
     // Stops both sound slots, empties the list and forgets the paint part (parts are not

@@ -8,6 +8,7 @@
 
 #include "EngineProbes.h"
 #include "engine/GlobalStateService.h"
+#include "engine/InterFacePointAdapter.h"
 
 namespace Orvix::Test {
 namespace {
@@ -358,6 +359,54 @@ TEST_F(SuitFixture, InputManagerSwitchMovesListeners) {
     Frame();
     EXPECT_TRUE(owned[0]->IsVisible());
     suit.SetInputManager(nullptr);  // the managers go before the suit
+}
+
+}  // namespace
+}  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+// Records which dense-face slot is current while it is drawn.
+class SlotProbe : public ProbePart {
+public:
+    SlotProbe() : ProbePart("slot", kPartTypeStatic) { needsFacePoints = true; }
+    void Render(SuitRenderTarget*, SuitFace* face) override {
+        auto* dense = dynamic_cast<InterFacePointAdapter*>(Owner()->DensePoints());
+        slots.push_back(std::to_string(face->TrackerId()) + "@" +
+                        std::to_string(dense ? dense->Points().CurrentFace() : -9));
+    }
+    std::vector<std::string> slots;
+};
+
+TEST(MakeupSuitDenseTest, FacesFeedTheDenseFace) {
+    MakeupSuit suit;
+    suit.SetSize(1280, 720);
+    SlotProbe probe;
+    suit.SetParts({&probe}, SuitFlags{});
+    auto big = MakeFace(0, 7, RectF{100, 100, 300, 300});
+    auto small = MakeFace(1, 8, RectF{600, 200, 100, 120});
+    SuitFace* faces[] = {big.get(), small.get()};
+    suit.Render(2, faces, 1.0f, 40.0f);
+    auto* dense = dynamic_cast<InterFacePointAdapter*>(suit.DensePoints());
+    ASSERT_NE(dense, nullptr);
+    EXPECT_EQ(dense->Points().FaceCount(), 2);
+    EXPECT_EQ(dense->Points().FrameWidth(), 1280);
+    EXPECT_FLOAT_EQ(dense->Points().FaceRect(1).width, 100.0f);
+    EXPECT_EQ(big->densePoints, dense);
+    EXPECT_EQ(small->densePoints, dense);
+    EXPECT_NE(dense->Points().GetFacePoints(1), nullptr);
+    // Drawn smaller face first, each with its own slot current.
+    EXPECT_EQ(probe.slots, (std::vector<std::string>{"8@1", "7@0"}));
+    // Six faces: the dense face keeps five slots and nothing breaks.
+    std::vector<std::unique_ptr<BasicSuitFace>> many;
+    std::vector<SuitFace*> ptrs;
+    for (int i = 0; i < 6; ++i) {
+        many.push_back(MakeFace(i, 20 + i, RectF{10.0f * i, 0, 50, 50}));
+        ptrs.push_back(many.back().get());
+    }
+    suit.Render(6, ptrs.data(), 1.0f, 40.0f);
+    EXPECT_EQ(dense->Points().FaceCount(), 5);
 }
 
 }  // namespace
