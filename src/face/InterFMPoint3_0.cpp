@@ -34,8 +34,31 @@ constexpr GroupRange kGroups[kDenseRegionGroupCount] = {
 
 }  // namespace
 
-FacePoint* WorkRefDenseFace() { return sWorkDense; }
-FacePoint* WorkRefLandmarks106() { return sWorkLandmarks106; }
+namespace {
+// Until the first Run the work tables hold the 77-point reference with closed inner lips,
+// so meshes of faces interpolated through UpdateFace alone have a reference too.
+bool InitialiseWorkTables() {
+    CopyTable(RefDenseFace77, kDensePointCount, sWorkDense);
+    CopyTable(RefBrowShape, 20, sWorkDense + 20);
+    CopyTable(RefInnerLipClosed, 14, sWorkDense + 59);
+    CopyTable(RefEyeShape, 20, sWorkDense);
+    CopyTable(RefLandmarks106, kLandmarkCount106, sWorkLandmarks106);
+    return true;
+}
+void EnsureWorkTables() {
+    static const bool sReady = InitialiseWorkTables();
+    (void)sReady;
+}
+}  // namespace
+
+FacePoint* WorkRefDenseFace() {
+    EnsureWorkTables();
+    return sWorkDense;
+}
+FacePoint* WorkRefLandmarks106() {
+    EnsureWorkTables();
+    return sWorkLandmarks106;
+}
 
 CInterFMPoint3_0::CInterFMPoint3_0() {
     for (DenseFaceBlock& b : mBlocks) {
@@ -61,9 +84,10 @@ DenseFaceBlock* CInterFMPoint3_0::Block(int face) {
 void CInterFMPoint3_0::Run(const float* landmarks, int faceCount, int pointCount) {
     if (pointCount != kLandmarkCount77 && pointCount != kLandmarkCount106) return;
     const bool is106 = pointCount == kLandmarkCount106;
+    EnsureWorkTables();
     CopyTable(is106 ? RefDenseFace106 : RefDenseFace77, kDensePointCount, sWorkDense);
     CopyTable(RefBrowShape, 20, sWorkDense + 20);
-    CopyTable(RefLandmarks106, kLandmarkCount106, sWorkLandmarks106);
+    CopyTable(RefLandmarks106, kLandmarkCount106, WorkRefLandmarks106());
     bool open = false;
     if (!is106 && landmarks != nullptr && faceCount > 0) open = IsMouthOpen77(landmarks);
     CopyTable(open ? RefInnerLipOpen : RefInnerLipClosed, 14, sWorkDense + 59);
@@ -110,7 +134,7 @@ int CInterFMPoint3_0::InterpolateFace(const float* landmarks, int face, int poin
     d[next++] = is106 ? L(lm, 70) : L(lm, 17);
     for (int k = 0; k < 4; ++k) {
         d[next] = FacePoint();
-        sWorkDense[next] = FacePoint();
+        WorkRefDenseFace()[next] = FacePoint();
         ++next;
     }
     next = FitForeheadGrid(next, d);
@@ -151,8 +175,8 @@ int CInterFMPoint3_0::MapRegionByMls(const int* controls, int controlCount, int 
     }
     float px[16], py[16];
     for (int k = 0; k < rowCount; ++k) {
-        px[k] = sWorkDense[firstRow + k].x * kReferenceFrameWidth;
-        py[k] = sWorkDense[firstRow + k].y * kReferenceFrameHeight;
+        px[k] = WorkRefDenseFace()[firstRow + k].x * kReferenceFrameWidth;
+        py[k] = WorkRefDenseFace()[firstRow + k].y * kReferenceFrameHeight;
     }
     nuvik::MLS::MLSD2DpointsDefAffine(py, px, rowCount, srcY, srcX, dstY, dstX, controlCount,
                                       py, px);
@@ -171,7 +195,7 @@ const FacePoint* Ref77() {
 
 int CInterFMPoint3_0::MapEyes106(const float* lm, int start, FacePoint* d) const {
     static const int a[] = {51, 53, 55}, b[] = {51, 55, 57}, c[] = {61, 63, 65}, e[] = {61, 65, 67};
-    const FacePoint* ref = sWorkLandmarks106;
+    const FacePoint* ref = WorkRefLandmarks106();
     start = MapRegionByMls(a, 3, 0, 6, ref, lm, start, d);
     start = MapRegionByMls(b, 3, 6, 4, ref, lm, start, d);
     start = MapRegionByMls(c, 3, 10, 6, ref, lm, start, d);
@@ -190,8 +214,8 @@ int CInterFMPoint3_0::MapEyes77(const float* lm, int start, FacePoint* d) const 
 
 int CInterFMPoint3_0::MapBrows106(const float* lm, int start, FacePoint* d) const {
     static const int a[] = {33, 35, 38, 40}, b[] = {44, 46, 50, 48};
-    start = MapRegionByMls(a, 4, 20, 10, sWorkLandmarks106, lm, start, d);
-    return MapRegionByMls(b, 4, 30, 10, sWorkLandmarks106, lm, start, d);
+    start = MapRegionByMls(a, 4, 20, 10, WorkRefLandmarks106(), lm, start, d);
+    return MapRegionByMls(b, 4, 30, 10, WorkRefLandmarks106(), lm, start, d);
 }
 
 int CInterFMPoint3_0::MapBrows77(const float* lm, int start, FacePoint* d) const {

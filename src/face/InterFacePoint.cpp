@@ -589,14 +589,18 @@ int CInterFacePoint::BuildEyeMesh(TriangleMeshRequest& r) {
     FacePoint dst[4] = {mCurrentDense[c0], mCurrentDense[cUp], mCurrentDense[c1], mCurrentDense[cLow]};
     const float span = Dist(dst[0], dst[2]);
     const float ratio = span > 0.0f ? Dist(dst[1], dst[3]) / span : 0.0f;
+    // The material rectangle follows the pairs with an opening of at least 0.27 of the
+    // eye's width, so it never squashes onto a closing lid.
+    FacePoint quadDst[4] = {dst[0], dst[1], dst[2], dst[3]};
     if (ratio < 0.27f) {
-        // Rebuild the lids on the normal of the corner line through the lower-lid middle.
+        // Rebuild the upper lid on the normal of the corner line through the lower-lid
+        // middle. A shut eye (below 0.1) keeps a small opening that shrinks with the
+        // ratio down to 0.02 of the eye's width, so the lid lines never cross.
         const FacePoint axis = nuvik::CMathUtils::CalcUnitVector(dst[0], dst[2]);
         const FacePoint up(axis.y, -axis.x);  // the axis turned by -90 degrees (y down)
-        // A shut eye keeps a small opening that shrinks with the ratio, so the mesh never
-        // collapses.
-        const float opening = span * (ratio >= 0.1f ? ratio : 0.1f * std::max(ratio / 0.1f, 0.25f));
+        const float opening = span * std::max(ratio, 0.02f);
         dst[1] = FacePoint(dst[3].x + up.x * opening, dst[3].y + up.y * opening);
+        quadDst[1] = FacePoint(dst[3].x + up.x * span * 0.27f, dst[3].y + up.y * span * 0.27f);
     }
     FacePoint refUpper[6], refLower[6], liveUpper[6], liveLower[6];
     const FacePoint ru[3] = {src[0], src[1], src[2]}, rl[3] = {src[0], src[3], src[2]};
@@ -607,7 +611,7 @@ int CInterFacePoint::BuildEyeMesh(TriangleMeshRequest& r) {
     nuvik::CMathUtils::LagrangePolyfit(ll, 3, liveLower, 6);
     FacePoint corners[4], liveCorners[4];
     RectCorners(r, corners);
-    MlsDeformQuad(corners, liveCorners, src, dst);
+    MlsDeformQuad(corners, liveCorners, src, quadDst);
     FacePoint ref[14];
     for (int k = 0; k < 6; ++k) {
         ref[k] = refUpper[k];
