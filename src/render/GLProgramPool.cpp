@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <set>
 
 #include "platform/Log.h"
 
@@ -15,6 +16,21 @@ namespace {
 
 std::atomic<CGLProgramPool*> sInstalledPool{nullptr};
 std::atomic<uint64_t> sInstallSerial{0};
+
+std::mutex& LivePoolsMutex() {
+    static std::mutex sMutex;
+    return sMutex;
+}
+
+std::set<uint64_t>& LivePools() {
+    static std::set<uint64_t> sPools;
+    return sPools;
+}
+
+uint64_t NextPoolId() {
+    static std::atomic<uint64_t> sNext{0};
+    return ++sNext;
+}
 
 std::mutex& ShaderRootMutex() {
     static std::mutex sMutex;
@@ -101,9 +117,16 @@ constexpr int kPreloadTypes[] = {0, 1, 44, 2, 45, 39, 40, 59, 60, 61, 42, 43, 62
 
 }  // namespace
 
-CGLProgramPool::CGLProgramPool() = default;
+CGLProgramPool::CGLProgramPool() : mId(NextPoolId()) {
+    std::lock_guard<std::mutex> lock(LivePoolsMutex());
+    LivePools().insert(mId);
+}
 
 CGLProgramPool::~CGLProgramPool() {
+    {
+        std::lock_guard<std::mutex> lock(LivePoolsMutex());
+        LivePools().erase(mId);
+    }
     Clear();
     CGLProgramPool* self = this;
     sInstalledPool.compare_exchange_strong(self, nullptr);
@@ -123,6 +146,11 @@ CGLProgramPool* CGLProgramPool::GetProgramPool() {
 }
 
 uint64_t CGLProgramPool::InstallSerial() { return sInstallSerial.load(); }
+
+bool CGLProgramPool::IsLive(uint64_t poolId) {
+    std::lock_guard<std::mutex> lock(LivePoolsMutex());
+    return LivePools().count(poolId) != 0;
+}
 
 bool CGLProgramPool::PresetFiles(int type, std::string* vertexFile, std::string* fragmentFile,
                                  bool* callerDefines) {

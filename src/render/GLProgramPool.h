@@ -45,6 +45,10 @@ public:
     static CGLProgramPool* GetProgramPool();
     // Counts installations, so holders of pooled programs can tell that the pool changed.
     static uint64_t InstallSerial();
+    // Every pool has a process-unique id; IsLive tells whether the pool of that id still
+    // exists, so a holder of pooled programs never uses a program of a destroyed pool.
+    uint64_t Id() const { return mId; }
+    static bool IsLive(uint64_t poolId);
 
     // The program of (type, defines), built from the preset table on first use; null
     // (logged) for a type that is not preset. Rows without their own define string are
@@ -79,6 +83,7 @@ public:
 private:
     CGLProgram* CreatePresetProgram(int type, const std::string& defines);
 
+    uint64_t mId = 0;
     std::map<ProgramKey, std::unique_ptr<CGLProgram>> mPrograms;
     bool mPreloaded = false;
     std::mutex mAddMutex;

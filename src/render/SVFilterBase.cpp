@@ -29,7 +29,28 @@ SVFilterBase::~SVFilterBase() { SVFilterBase::Release(); }
 
 void SVFilterBase::Initialize() {
     Release();
-    if (CGLProgramPool* pool = CGLProgramPool::GetProgramPool()) mProgram = pool->GetProgram(0);
+    mProgram = TakeProgram(0);
+}
+
+CGLProgram* SVFilterBase::TakeProgram(int type, const std::string& defines) {
+    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+    if (!pool) return nullptr;
+    mProgramPoolId = pool->Id();
+    return pool->GetProgram(type, defines);
+}
+
+bool SVFilterBase::ProgramPoolAlive() {
+    if (!mProgram) return false;
+    if (mProgramPoolId == 0) {
+        // Taken without TakeProgram: the installed pool is assumed to have lent it.
+        CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+        if (!pool) return false;
+        mProgramPoolId = pool->Id();
+    }
+    if (CGLProgramPool::IsLive(mProgramPoolId)) return true;
+    OV_LOGE("SVFilterBase: the program pool of this pass was destroyed; Initialize again");
+    mProgram = nullptr;
+    return false;
 }
 
 void SVFilterBase::BindSource(GLuint texture, int width, int height, int slot) {
@@ -138,7 +159,7 @@ GLuint SVFilterBase::RunPass(const char* caller, Draw draw) {
         OV_LOGE("No texture");
         return 0;
     }
-    if (!mProgram) {
+    if (!mProgram || !ProgramPoolAlive()) {
         OV_LOGE("No intilize!");
         return 0;
     }
@@ -328,6 +349,7 @@ void SVFilterBase::LoadMaterialData(const uint8_t* pixels, int width, int height
 
 void SVFilterBase::Release() {
     mProgram = nullptr;
+    mProgramPoolId = 0;
     mWidth = 0;
     mHeight = 0;
     DeleteFramebuffer(&m_FilterFrameBuffer);

@@ -21,12 +21,14 @@
 // target changes hands out the texture it actually drew into: the target texture while
 // a target is set, its own texture otherwise.
 //
-// Derived passes most often override Initialize (take another program) and BindTexture
-// (bind more inputs and set their uniforms).
+// Derived passes most often override Initialize (take another program, preferably with
+// TakeProgram so a destroyed pool is noticed) and BindTexture (bind more inputs and set
+// their uniforms).
 #include <GL/glew.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace Orvix {
 
@@ -115,6 +117,11 @@ public:
 
 protected:
     bool UsesTarget() const { return mTargetFrameBuffer != 0 && mTargetTexture != 0; }
+    // Takes a program from the global pool and remembers which pool lent it.
+    CGLProgram* TakeProgram(int type, const std::string& defines = std::string());
+    // False (and the program pointer dropped, logged once) when the pool that lent the
+    // program has been destroyed since: the pass must be initialised again.
+    bool ProgramPoolAlive();
     // Uploads the orthographic projection for width x height to "mvpMatrix".
     void SetProjection(int width, int height);
     // Shared draw road: checks, target, viewport, program, BindTexture, projection,
@@ -129,6 +136,7 @@ protected:
     std::array<GLuint, kExtraCount> mExtraInputs{};
     std::array<GLuint, kMaterialCount> mMaterials{};  // owned
     CGLProgram* mProgram = nullptr;                   // borrowed from the pool
+    uint64_t mProgramPoolId = 0;                      // the pool that lent mProgram
     int mWidth = 0;
     int mHeight = 0;
     GLuint m_FilterFrameBuffer = 0;  // owned

@@ -368,3 +368,35 @@ TEST_F(FilterBaseGLTest, RenderToScreenAndSubImages) {
 
 }  // namespace
 }  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+TEST_F(FilterBaseGLTest, PassNoticesThatItsProgramPoolIsGone) {
+    const std::vector<uint8_t> picture = OvTest::Gradient(3, 3);
+    const GLuint source = OvTest::MakeTexture(picture, 3, 3);
+    SVFilterBase pass;
+    {
+        auto pool = std::make_unique<CGLProgramPool>();
+        CGLProgramPool::SetProgramPool(pool.get());
+        pass.Initialize();
+        pass.BindSource(source, 3, 3, 0);
+        ASSERT_NE(pass.FilterToFBO(), 0u);
+    }
+    OvTest::LogCapture log;
+    EXPECT_EQ(pass.FilterToFBO(), 0u);  // no use of the destroyed pool's program
+    EXPECT_TRUE(log.HasError({"Initialize again"}));
+    EXPECT_EQ(pass.Program(), nullptr);
+
+    CGLProgramPool::SetProgramPool(&mPool);
+    pass.Initialize();
+    pass.BindSource(source, 3, 3, 0);
+    ASSERT_NE(pass.FilterToFBO(), 0u);
+    std::vector<uint8_t> out(picture.size());
+    ASSERT_TRUE(pass.ReadPixels(out.data()));
+    EXPECT_EQ(out, picture);
+    glDeleteTextures(1, &source);
+}
+
+}  // namespace
+}  // namespace Orvix

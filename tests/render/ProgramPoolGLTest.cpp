@@ -305,7 +305,10 @@ TEST_F(ProgramPoolGLTest, GlobalPoolIsReleasedWithItsOwner) {
     { CGLProgramPool other; }
     EXPECT_EQ(CGLProgramPool::GetProgramPool(), pool.get());
 
+    const uint64_t id = pool->Id();
+    EXPECT_TRUE(CGLProgramPool::IsLive(id));
     pool.reset();
+    EXPECT_FALSE(CGLProgramPool::IsLive(id));
     OvTest::LogCapture log;
     EXPECT_EQ(CGLProgramPool::GetProgramPool(), nullptr);
 }
