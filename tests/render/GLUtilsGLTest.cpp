@@ -1,6 +1,8 @@
 // GL utilities on a live context: texture creation and update, cube maps.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "RenderTestUtil.h"
 #include "render/GLUtils.h"
 #include "support/GLTest.h"
@@ -133,6 +135,28 @@ TEST_F(GLUtilsGLTest, CubeMapNeedsAllSixFaces) {
     EXPECT_TRUE(log.HasError({"missing.png"}));
     paths[3].clear();
     EXPECT_EQ(CreateCubeTexture(paths), 0u);
+}
+
+TEST_F(GLUtilsGLTest, LoadsImagesByPathAndRelativeToTheWorkingFolder) {
+    OvTest::TempDir dir;
+    // 1 x 1 24-bit BMP, one pixel (R 10, G 20, B 30).
+    const std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                      1,   0,   0,  0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 4, 0,
+                                      0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0,
+                                      30,  20,  10, 0};
+    OvTest::WriteBytes(dir.File("one.bmp"), bmp);
+    int w = 0;
+    auto pixels = LoadImage(dir.File("one.bmp"), &w, nullptr);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ((std::vector<uint8_t>(pixels.get(), pixels.get() + 4)), (std::vector<uint8_t>{10, 20, 30, 255}));
+
+    const std::string name = "ov_render_relative_test.bmp";
+    OvTest::WriteBytes("./" + name, bmp);
+    auto relative = LoadImageRelative(name);
+    std::remove(name.c_str());
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative[0], 10);
 }
 
 }  // namespace
