@@ -113,7 +113,9 @@ TEST_F(GLUtilsGLTest, CubeMapNeedsAllSixFaces) {
         std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
                                     1,   0,   0,  0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 4, 0,
                                     0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0};
-        bmp.insert(bmp.end(), {static_cast<uint8_t>(i * 40), 0, 200, 0});
+        bmp.resize(58, 0);
+        bmp[54] = static_cast<uint8_t>(i * 40);
+        bmp[56] = 200;
         paths[static_cast<size_t>(i)] = dir.File("face" + std::to_string(i) + ".bmp");
         OvTest::WriteBytes(paths[static_cast<size_t>(i)], bmp);
     }
