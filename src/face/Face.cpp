@@ -91,7 +91,8 @@ void Face::GetPose(float translation[3], float rotation[3], int which) const {
     }
 }
 
-void Face::SolvePose(const int* rows, int count, float translation[3], float rotation[3]) {
+void Face::SolvePose(const int* rows, int count, float translation[3], float rotation[3],
+                     const float* guessTranslation, const float* guessRotation) {
     const double f = std::max(mImageWidth, mImageHeight);
     const double camera[9] = {f, 0, mImageWidth / 2.0, 0, f, mImageHeight / 2.0, 0, 0, 1};
     double object[19 * 3], image[19 * 2];
@@ -101,8 +102,12 @@ void Face::SolvePose(const int* rows, int count, float translation[3], float rot
         image[2 * i] = mLandmarks[2 * k];
         image[2 * i + 1] = mLandmarks[2 * k + 1];
     }
-    double r[3], t[3];
-    if (!nuvik::SolvePnP(count, object, image, camera, r, t)) return;  // the last pose stays
+    // A solution in front of the camera (the last one, or the other solution of this
+    // frame) starts the solver.
+    double r[3] = {guessRotation[0], guessRotation[1], guessRotation[2]};
+    double t[3] = {guessTranslation[0], guessTranslation[1], guessTranslation[2]};
+    const bool guess = guessTranslation[2] > 0.0f;
+    if (!nuvik::SolvePnP(count, object, image, camera, r, t, guess)) return;  // the last pose stays
     for (int i = 0; i < 3; ++i) {
         rotation[i] = static_cast<float>(r[i]);
         translation[i] = static_cast<float>(t[i]);
@@ -110,7 +115,7 @@ void Face::SolvePose(const int* rows, int count, float translation[3], float rot
 }
 
 void Face::EstimatePose() {
-    SolvePose(PoseLandmarks19, 19, mTranslation19, mRotation19);
+    SolvePose(PoseLandmarks19, 19, mTranslation19, mRotation19, mTranslation19, mRotation19);
     const double rv[3] = {mRotation19[0], mRotation19[1], mRotation19[2]};
     double R[9];
     nuvik::RodriguesV2M(rv, R);
@@ -132,7 +137,9 @@ void Face::EstimatePose() {
         mNodFlag = (hi - lo > 3.0f) ? 1 : 0;
         if (mNodFlag) mNodTimer = 0.0f;
     }
-    SolvePose(PoseLandmarks16, 16, mTranslation16, mRotation16);
+    const bool own16 = mTranslation16[2] > 0.0f;
+    SolvePose(PoseLandmarks16, 16, mTranslation16, mRotation16,
+              own16 ? mTranslation16 : mTranslation19, own16 ? mRotation16 : mRotation19);
 }
 
 bool Face::EyeClosed(bool left) const {

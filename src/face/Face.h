@@ -148,7 +148,8 @@ private:
     bool ConditionActive(uint32_t code) const;
     bool EyeClosed(bool left) const;
     float MouthOpeningRatio(bool* valid) const;
-    void SolvePose(const int* rows, int count, float translation[3], float rotation[3]);
+    void SolvePose(const int* rows, int count, float translation[3], float rotation[3],
+                   const float* guessTranslation, const float* guessRotation);
 
     int mIndex = -1;
     int mTrackerId = -1;

@@ -50,7 +50,7 @@ void RectCorners(const TriangleMeshRequest& r, FacePoint out[4]) {
 // Moves points by affine moving least squares with the control pairs (no rescaling).
 void MlsDeform(const FacePoint* in, int count, FacePoint* out, const FacePoint* src,
                const FacePoint* dst, int controlCount) {
-    float px[128], py[128], sx[8], sy[8], dx[8], dy[8];
+    float px[128] = {}, py[128] = {}, sx[8] = {}, sy[8] = {}, dx[8] = {}, dy[8] = {};
     count = std::min(count, 128);
     controlCount = std::min(controlCount, 8);
     for (int i = 0; i < controlCount; ++i) {

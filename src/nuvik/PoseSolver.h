@@ -6,9 +6,13 @@ namespace nuvik {
 
 // The rotation vector and translation that project the count object points (x, y, z
 // triples) onto the image points (x, y pairs) through the 3 x 3 row-major camera matrix
-// (no lens distortion). False when count < 4, an array is null or the solver fails.
+// (no lens distortion). With useGuess the rotation vector and translation passed in
+// start the iterative refinement (a tracked face moves little from frame to frame, so
+// this is much faster); otherwise the solver starts from scratch. False when count < 4,
+// an array is null or the solver fails (the outputs are then left as they were).
 bool SolvePnP(int count, const double* objectPoints, const double* imagePoints,
-              const double cameraMatrix[9], double rotationVector[3], double translation[3]);
+              const double cameraMatrix[9], double rotationVector[3], double translation[3],
+              bool useGuess = false);
 
 // Rotation vector (axis times angle in radians) to a row-major 3 x 3 rotation matrix.
 void RodriguesV2M(const double rotationVector[3], double rotation[9]);
