@@ -1,8 +1,8 @@
 #pragma once
 // An array of the json object model: element i becomes a dictionary named "name[i]"
 // whatever its json type, so an element that is not an object gives a dictionary with no
-// entries (arrays of scalars cannot be read element by element; the json value stays
-// reachable through GetJsonValue). Its value text is "It's a array.".
+// entries (arrays of scalars cannot be read element by element through the handles; the
+// json value stays reachable through GetJsonValue). Its value text is "It's a array.".
 // The array owns its dictionaries; a copy copies name and texts only (no elements).
 #include <memory>
 #include <string>
@@ -17,14 +17,15 @@ class OVRapidDict;
 
 class OVRapidArray : public OVRapidObject {
 public:
-    using Iterator = std::vector<OVRapidAny>::iterator;
-    using ConstIterator = std::vector<OVRapidAny>::const_iterator;
+    using Iterator = std::pmr::vector<OVRapidAny>::iterator;
+    using ConstIterator = std::pmr::vector<OVRapidAny>::const_iterator;
 
-    // Containers nested deeper than this are left empty (and an error is logged).
+    // Containers nested deeper than this are left empty (and an error is logged): the
+    // tree is built and freed recursively.
     static constexpr int kMaxDepth = 256;
 
-    OVRapidArray() = default;
-    OVRapidArray(const OVRapidArray& other) : OVRapidObject(other) {}
+    explicit OVRapidArray(std::pmr::memory_resource* resource = std::pmr::get_default_resource());
+    OVRapidArray(const OVRapidArray& other);
     OVRapidArray& operator=(const OVRapidArray& other);
     ~OVRapidArray() override;
 
@@ -43,13 +44,13 @@ public:
 private:
     friend class OVRapidDict;
     friend class OVRapidJson;
-    void Build(const std::string& name, const rapidjson::Value* value, int depth);
+    void Build(std::string_view name, bool borrowedName, const rapidjson::Value* value, int depth);
     // Logs the first too-deep container of a build (the document resets the flag).
-    static void ReportTooDeep(const std::string& name);
+    static void ReportTooDeep(std::string_view name);
     static thread_local bool sTooDeepReported;
 
-    std::vector<OVRapidAny> mItems;
-    std::vector<std::unique_ptr<OVRapidDict>> mChildren;
+    std::pmr::vector<OVRapidAny> mItems;
+    std::pmr::vector<OVRapidPtr<OVRapidDict>> mChildren;
 };
 
 }  // namespace Orvix

@@ -1,4 +1,6 @@
 // OVRapidDict and OVRapidArray build each other recursively, so they share one file.
+#include <algorithm>
+
 #include "config/OVRapidArray.h"
 #include "config/OVRapidDict.h"
 #include "platform/Log.h"
@@ -9,22 +11,34 @@ namespace {
 constexpr const char* kDictText = "It's a dict.";
 constexpr const char* kArrayText = "It's a array.";
 
+bool NameLess(const OVRapidDict::Entry& a, const OVRapidDict::Entry& b) { return a.first < b.first; }
+
 }  // namespace
 
 thread_local bool OVRapidArray::sTooDeepReported = false;
 
-void OVRapidArray::ReportTooDeep(const std::string& name) {
+void OVRapidArray::ReportTooDeep(std::string_view name) {
     if (sTooDeepReported) return;
     sTooDeepReported = true;
-    OV_LOGE("OVRapidJson: %s: containers nested deeper than %d levels are left empty", name.c_str(), kMaxDepth);
+    OV_LOGE("OVRapidJson: %.*s: containers nested deeper than %d levels are left empty", static_cast<int>(name.size()),
+            name.data(), kMaxDepth);
 }
 
 // --- OVRapidDict ---
 
+OVRapidDict::OVRapidDict(std::pmr::memory_resource* resource)
+    : OVRapidObject(resource), mEntries(resource), mChildren(resource) {
+    mValue = kDictText;
+}
+
+OVRapidDict::OVRapidDict(const OVRapidDict& other)
+    : OVRapidObject(other), mEntries(mResource), mChildren(mResource) {}
+
 OVRapidDict& OVRapidDict::operator=(const OVRapidDict& other) {
     if (this != &other) {
+        const OVRapidObject texts(other);  // other may be a child of this dictionary
         Clear();
-        OVRapidObject::operator=(other);
+        OVRapidObject::operator=(texts);
     }
     return *this;
 }
@@ -35,77 +49,105 @@ void OVRapidDict::Clear() {
     OVRapidObject::Clear();
     mEntries.clear();
     mChildren.clear();
+    mInsertedNames.reset();
 }
 
-void OVRapidDict::Init(const std::string& name, const rapidjson::Value* value) { Build(name, value, 0); }
+void OVRapidDict::Init(const std::string& name, const rapidjson::Value* value) { Build(name, false, value, 0); }
 
-void OVRapidDict::Build(const std::string& name, const rapidjson::Value* value, int depth) {
+void OVRapidDict::Build(std::string_view name, bool borrowedName, const rapidjson::Value* value, int depth) {
     Clear();
-    mName = name;
+    SetName(name, borrowedName);
     mValue = kDictText;
     mJson = value;
     if (!value || !value->IsObject()) return;
+    mEntries.reserve(value->MemberCount());
+    mChildren.reserve(value->MemberCount());
     for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member) {
-        const std::string memberName(member->name.GetString(), member->name.GetStringLength());
+        const std::string_view memberName(member->name.GetString(), member->name.GetStringLength());
         const rapidjson::Value& memberValue = member->value;
-        std::unique_ptr<OVRapidObject> child;
-        if (memberValue.IsArray() || memberValue.IsObject()) {
-            if (depth + 1 > OVRapidArray::kMaxDepth) {
-                OVRapidArray::ReportTooDeep(memberName);
-                if (memberValue.IsArray()) {
-                    auto array = std::make_unique<OVRapidArray>();
-                    array->mName = memberName;
-                    array->mValue = kArrayText;
-                    array->mJson = &memberValue;
-                    child = std::move(array);
-                } else {
-                    auto dict = std::make_unique<OVRapidDict>();
-                    dict->mName = memberName;
-                    dict->mValue = kDictText;
-                    dict->mJson = &memberValue;
-                    child = std::move(dict);
-                }
-            } else if (memberValue.IsArray()) {
-                auto array = std::make_unique<OVRapidArray>();
-                array->Build(memberName, &memberValue, depth + 1);
-                child = std::move(array);
-            } else {
-                auto dict = std::make_unique<OVRapidDict>();
-                dict->Build(memberName, &memberValue, depth + 1);
-                child = std::move(dict);
-            }
+        OVRapidNodePtr child;
+        if (memberValue.IsArray()) {
+            auto array = Make<OVRapidArray>(mResource);
+            array->Build(memberName, true, depth + 1 > OVRapidArray::kMaxDepth ? nullptr : &memberValue, depth + 1);
+            array->mJson = &memberValue;
+            if (depth + 1 > OVRapidArray::kMaxDepth) OVRapidArray::ReportTooDeep(memberName);
+            child = std::move(array);
+        } else if (memberValue.IsObject()) {
+            auto dict = Make<OVRapidDict>(mResource);
+            dict->Build(memberName, true, depth + 1 > OVRapidArray::kMaxDepth ? nullptr : &memberValue, depth + 1);
+            dict->mJson = &memberValue;
+            if (depth + 1 > OVRapidArray::kMaxDepth) OVRapidArray::ReportTooDeep(memberName);
+            child = std::move(dict);
         } else {
-            child = std::make_unique<OVRapidObject>();
-            child->Init(memberName, &memberValue);
+            child = Make<OVRapidObject>(mResource);
+            child->SetName(memberName, true);
+            child->SetScalarValue(&memberValue);
         }
-        OVRapidAny& entry = mEntries[memberName];
-        if (OVRapidObject* previous = entry.GetObject()) {
-            // A repeated name: free the earlier node, the later value wins.
-            for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
-                if (it->get() == previous) {
-                    mChildren.erase(it);
-                    break;
-                }
-            }
-        }
-        entry.SetObject(child.get());
+        mEntries.emplace_back(memberName, OVRapidAny(child.get()));
         mChildren.push_back(std::move(child));
     }
+    // Members usually come in order; otherwise sort them, a later repeated name
+    // replacing the earlier one (whose node is freed).
+    const auto notAscending = [](const Entry& a, const Entry& b) { return !(a.first < b.first); };
+    if (std::adjacent_find(mEntries.begin(), mEntries.end(), notAscending) == mEntries.end()) return;
+    std::stable_sort(mEntries.begin(), mEntries.end(), NameLess);
+    std::vector<const OVRapidObject*> dropped;
+    size_t kept = 0;
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+        if (i + 1 < mEntries.size() && mEntries[i + 1].first == mEntries[i].first) {
+            dropped.push_back(mEntries[i].second.GetObject());
+            continue;
+        }
+        mEntries[kept++] = mEntries[i];
+    }
+    mEntries.resize(kept);
+    if (dropped.empty()) return;
+    std::sort(dropped.begin(), dropped.end());
+    mChildren.erase(std::remove_if(mChildren.begin(), mChildren.end(),
+                                   [&](const OVRapidNodePtr& child) {
+                                       return std::binary_search(dropped.begin(), dropped.end(), child.get());
+                                   }),
+                    mChildren.end());
 }
 
-OVRapidAny OVRapidDict::Get(const std::string& name) const {
-    const auto it = mEntries.find(name);
+OVRapidAny OVRapidDict::Get(std::string_view name) const {
+    const auto it = Find(name);
     return it == mEntries.end() ? OVRapidAny() : it->second;
 }
 
-OVRapidAny& OVRapidDict::operator[](const std::string& name) { return mEntries[name]; }
+OVRapidAny& OVRapidDict::operator[](std::string_view name) {
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Entry(name, OVRapidAny()), NameLess);
+    if (it != mEntries.end() && it->first == name) return it->second;
+    if (!mInsertedNames) mInsertedNames = std::make_unique<std::deque<std::string>>();
+    mInsertedNames->emplace_back(name);
+    return mEntries.insert(it, Entry(std::string_view(mInsertedNames->back()), OVRapidAny()))->second;
+}
+
+OVRapidDict::Iterator OVRapidDict::Find(std::string_view name) {
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Entry(name, OVRapidAny()), NameLess);
+    return (it != mEntries.end() && it->first == name) ? it : mEntries.end();
+}
+
+OVRapidDict::ConstIterator OVRapidDict::Find(std::string_view name) const {
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Entry(name, OVRapidAny()), NameLess);
+    return (it != mEntries.end() && it->first == name) ? it : mEntries.end();
+}
 
 // --- OVRapidArray ---
 
+OVRapidArray::OVRapidArray(std::pmr::memory_resource* resource)
+    : OVRapidObject(resource), mItems(resource), mChildren(resource) {
+    mValue = kArrayText;
+}
+
+OVRapidArray::OVRapidArray(const OVRapidArray& other)
+    : OVRapidObject(other), mItems(mResource), mChildren(mResource) {}
+
 OVRapidArray& OVRapidArray::operator=(const OVRapidArray& other) {
     if (this != &other) {
+        const OVRapidObject texts(other);
         Clear();
-        OVRapidObject::operator=(other);
+        OVRapidObject::operator=(texts);
     }
     return *this;
 }
@@ -118,30 +160,32 @@ void OVRapidArray::Clear() {
     mChildren.clear();
 }
 
-void OVRapidArray::Init(const std::string& name, const rapidjson::Value* value) { Build(name, value, 0); }
+void OVRapidArray::Init(const std::string& name, const rapidjson::Value* value) { Build(name, false, value, 0); }
 
-void OVRapidArray::Build(const std::string& name, const rapidjson::Value* value, int depth) {
+void OVRapidArray::Build(std::string_view name, bool borrowedName, const rapidjson::Value* value, int depth) {
     Clear();
-    mName = name;
+    SetName(name, borrowedName);
     mValue = kArrayText;
     mJson = value;
     if (!value || !value->IsArray()) return;
     const rapidjson::SizeType size = value->Size();
     mItems.reserve(size);
     mChildren.reserve(size);
+    std::string elementName(name);
+    elementName += '[';
+    const size_t prefix = elementName.size();
     for (rapidjson::SizeType i = 0; i < size; ++i) {
-        auto dict = std::make_unique<OVRapidDict>();
-        std::string elementName = name;
-        elementName += '[';
+        elementName.resize(prefix);
         elementName += std::to_string(i);
         elementName += ']';
+        auto dict = Make<OVRapidDict>(mResource);
+        const rapidjson::Value* element = &(*value)[i];
         if (depth + 1 > kMaxDepth) {
             ReportTooDeep(elementName);
-            dict->mName = std::move(elementName);
-            dict->mValue = kDictText;
-            dict->mJson = &(*value)[i];
+            dict->Build(elementName, false, nullptr, depth + 1);
+            dict->mJson = element;
         } else {
-            dict->Build(elementName, &(*value)[i], depth + 1);
+            dict->Build(elementName, false, element, depth + 1);
         }
         mItems.emplace_back(dict.get());
         mChildren.push_back(std::move(dict));
@@ -150,7 +194,7 @@ void OVRapidArray::Build(const std::string& name, const rapidjson::Value* value,
 
 OVRapidDict* OVRapidArray::At(int index) {
     if (index < 0 || index >= Count()) {
-        OV_LOGE("OVRapidArray::At(): %s: index %d outside 0..%d", mName.c_str(), index, Count() - 1);
+        OV_LOGE("OVRapidArray::At(): %s: index %d outside 0..%d", mName.data(), index, Count() - 1);
         return nullptr;
     }
     return mChildren[static_cast<size_t>(index)].get();

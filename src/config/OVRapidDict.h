@@ -5,9 +5,11 @@
 // member name: the later value wins (the earlier node is freed). Built over a value that
 // is not an object, the dictionary has no entries. Its value text is "It's a dict.".
 // The dictionary owns its children; a copy copies name and texts only (no entries).
-#include <map>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/OVRapidAny.h"
@@ -19,12 +21,12 @@ class OVRapidArray;
 
 class OVRapidDict : public OVRapidObject {
 public:
-    using Map = std::map<std::string, OVRapidAny>;
-    using Iterator = Map::iterator;
-    using ConstIterator = Map::const_iterator;
+    using Entry = std::pair<std::string_view, OVRapidAny>;
+    using Iterator = std::pmr::vector<Entry>::iterator;
+    using ConstIterator = std::pmr::vector<Entry>::const_iterator;
 
-    OVRapidDict() = default;
-    OVRapidDict(const OVRapidDict& other) : OVRapidObject(other) {}
+    explicit OVRapidDict(std::pmr::memory_resource* resource = std::pmr::get_default_resource());
+    OVRapidDict(const OVRapidDict& other);
     OVRapidDict& operator=(const OVRapidDict& other);
     ~OVRapidDict() override;
 
@@ -33,25 +35,26 @@ public:
     void Init(const std::string& name, const rapidjson::Value* value) override;
 
     // The handle under name; an empty handle (dictionary unchanged) when missing.
-    OVRapidAny Get(const std::string& name) const;
+    OVRapidAny Get(std::string_view name) const;
     // The handle under name, inserting an empty handle when missing.
-    OVRapidAny& operator[](const std::string& name);
+    OVRapidAny& operator[](std::string_view name);
     Iterator Begin() { return mEntries.begin(); }
     ConstIterator Begin() const { return mEntries.begin(); }
     Iterator End() { return mEntries.end(); }
     ConstIterator End() const { return mEntries.end(); }
-    Iterator Find(const std::string& name) { return mEntries.find(name); }
-    ConstIterator Find(const std::string& name) const { return mEntries.find(name); }
-    bool HasKey(const std::string& name) const { return mEntries.count(name) > 0; }
+    Iterator Find(std::string_view name);
+    ConstIterator Find(std::string_view name) const;
+    bool HasKey(std::string_view name) const { return Find(name) != End(); }
     int Count() const { return static_cast<int>(mEntries.size()); }
 
 private:
     friend class OVRapidArray;
     friend class OVRapidJson;
-    void Build(const std::string& name, const rapidjson::Value* value, int depth);
+    void Build(std::string_view name, bool borrowedName, const rapidjson::Value* value, int depth);
 
-    Map mEntries;
-    std::vector<std::unique_ptr<OVRapidObject>> mChildren;
+    std::pmr::vector<Entry> mEntries;  // sorted by name
+    std::pmr::vector<OVRapidNodePtr> mChildren;
+    std::unique_ptr<std::deque<std::string>> mInsertedNames;  // names added by operator[]
 };
 
 }  // namespace Orvix

@@ -13,6 +13,7 @@ OVRapidJson::~OVRapidJson() { Clear(); }
 
 void OVRapidJson::Clear() {
     mRoot.reset();
+    mPool.Release();
     rapidjson::Document().Swap(mDocument);
 }
 
@@ -52,12 +53,12 @@ bool OVRapidJson::LoadBuffer(const char* data, size_t size, const std::string& n
     }
     OVRapidArray::sTooDeepReported = false;
     if (mDocument.IsArray()) {
-        auto array = std::make_unique<OVRapidArray>();
-        array->Build(name, &mDocument, 0);
+        auto array = OVRapidObject::Make<OVRapidArray>(&mPool);
+        array->Build(name, false, &mDocument, 0);
         mRoot = std::move(array);
     } else if (mDocument.IsObject()) {
-        auto dict = std::make_unique<OVRapidDict>();
-        dict->Build(name, &mDocument, 0);
+        auto dict = OVRapidObject::Make<OVRapidDict>(&mPool);
+        dict->Build(name, false, &mDocument, 0);
         mRoot = std::move(dict);
     }
     return true;

@@ -20,6 +20,7 @@
 #include "config/OVRapidAny.h"
 #include "config/OVRapidArray.h"
 #include "config/OVRapidDict.h"
+#include "config/OVRapidNodePool.h"
 #include "config/OVRapidObject.h"
 
 namespace Orvix {
@@ -47,7 +48,8 @@ public:
 
 private:
     rapidjson::Document mDocument;
-    std::unique_ptr<OVRapidObject> mRoot;
+    OVRapidNodePool mPool;  // the nodes; outlives mRoot
+    OVRapidNodePtr mRoot;
 };
 
 }  // namespace Orvix

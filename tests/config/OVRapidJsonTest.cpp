@@ -120,7 +120,7 @@ TEST(OVRapidJsonTest, NestedObjectsAndArrays) {
 
     // Members iterate in byte order; a repeated name keeps the later value.
     std::vector<std::string> names;
-    for (auto it = root->Begin(); it != root->End(); ++it) names.push_back(it->first);
+    for (auto it = root->Begin(); it != root->End(); ++it) names.emplace_back(it->first);
     EXPECT_EQ(names, (std::vector<std::string>{"B", "Empty", "Materials", "Nested", "a", "b", "x"}));
     EXPECT_EQ(root->Get("a").ToInt(), 4);
     EXPECT_EQ(root->Find("A"), root->End());
@@ -237,6 +237,26 @@ TEST(OVRapidJsonTest, EmptyHandleReadsAsEmptyText) {
     EXPECT_FALSE(empty.ToBool());
     EXPECT_EQ(empty.ToDict(), nullptr);
     EXPECT_EQ(empty.ToArray(), nullptr);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// Inputs found by fuzzing, kept as regression cases.
+TEST(OVRapidJsonTest, FuzzFindings) {
+    // RapidJSON's parser stack starts unallocated; its first push computed null + 4
+    // (reported by clang's pointer-overflow check).
+    const std::string first = R"([{"k":[{"k":{}}]}, 1, "s", [[]]])";
+    OVRapidJson json;
+    ASSERT_TRUE(json.LoadBuffer(first.data(), first.size()));
+    OVRapidArray* root = json.GetRootArray();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->Count(), 4);
+    EXPECT_STREQ(root->At(0)->Get("k").ToArray()->At(0)->Get("k").GetString(), "It's a dict.");
+    EXPECT_EQ(root->At(3)->Count(), 0);
 }
 
 }  // namespace

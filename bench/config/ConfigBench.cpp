@@ -1,0 +1,160 @@
+// Loading a ~1 MB material plist and a ~1 MB json catalogue through the object models,
+// next to the bare parse of the same bytes by pugixml and RapidJSON. After the run the
+// ratios (object model / bare parse, real time) are printed.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <pugixml.hpp>
+#include <rapidjson/document.h>
+
+#include "config/OVPugiPlist.h"
+#include "config/OVRapidJson.h"
+#include "platform/Log.h"
+
+namespace {
+
+constexpr size_t kTargetBytes = 1 << 20;
+
+// A material in the dialect: plist > array > dict with a "FacePart" array of parts.
+const std::string& MaterialPlist() {
+    static const std::string text = [] {
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n<dict>\n"
+            "\t<key>RecordStartReset</key><integer>1</integer>\n\t<key>BGM</key><string>bgm.mp3</string>\n"
+            "\t<key>FacePart</key>\n\t<array>\n";
+        for (int part = 0; xml.size() < kTargetBytes; ++part) {
+            const std::string n = std::to_string(part);
+            xml += "\t\t<dict>\n"
+                   "\t\t\t<key>Type</key><string>Static</string>\n"
+                   "\t\t\t<key>Layer</key><integer>" + n + "</integer>\n"
+                   "\t\t\t<key>Trigger</key><integer>0</integer>\n"
+                   "\t\t\t<key>TriggerInfo</key><string>1,2,3;4</string>\n"
+                   "\t\t\t<key>FaceIDs</key><string>0,1,2,3</string>\n"
+                   "\t\t\t<key>Alpha</key><real>0." + n + "</real>\n"
+                   "\t\t\t<key>FilterType</key><integer>3</integer>\n"
+                   "\t\t\t<key>Rectangle</key><string>0.5, 0.25, 100, 200</string>\n"
+                   "\t\t\t<key>ImagePath</key><string>images/part" + n + ".png</string>\n"
+                   "\t\t\t<key>Loop</key><true/>\n"
+                   "\t\t\t<key>NeedMask</key><integer>1</integer>\n"
+                   "\t\t\t<key>Images</key>\n\t\t\t<array>\n"
+                   "\t\t\t\t<string>seq/f000.png</string>\n\t\t\t\t<string>seq/f001.png</string>\n"
+                   "\t\t\t</array>\n"
+                   "\t\t\t<key>Sub</key>\n\t\t\t<array>\n"
+                   "\t\t\t\t<dict><key>Index</key><string>12,13,14,15,16</string>"
+                   "<key>Color</key><string>100,255,128,64,255</string></dict>\n"
+                   "\t\t\t</array>\n"
+                   "\t\t</dict>\n";
+        }
+        xml += "\t</array>\n</dict>\n</array>\n</plist>\n";
+        return xml;
+    }();
+    return text;
+}
+
+// A makeup catalogue: an object with an array of material objects.
+const std::string& CatalogueJson() {
+    static const std::string text = [] {
+        std::string json = "{\n  \"Version\": 3,\n  \"Materials\": [\n";
+        for (int id = 0; json.size() < kTargetBytes; ++id) {
+            const std::string n = std::to_string(id);
+            if (id > 0) json += ",\n";
+            json += "    {\"ID\": " + n + ", \"Name\": \"\\u7ea2\\u8272 " + n +
+                    "\", \"Realtime\": true, \"MouthType\": -1, \"Alpha\": 0." + n +
+                    ", \"Filters\": [\"soft\", \"warm\"], \"Parts\": [{\"position\": 1, \"Path\": \"Eye/" + n +
+                    ".ovdata\", \"DefaultAlpha\": 80}, {\"position\": 2, \"Path\": \"Mouth/" + n +
+                    ".ovdata\", \"DefaultAlpha\": 60}]}";
+        }
+        json += "\n  ]\n}\n";
+        return json;
+    }();
+    return text;
+}
+
+void BM_PugixmlParse(benchmark::State& state) {
+    const std::string& xml = MaterialPlist();
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result = document.load_buffer(xml.data(), xml.size());
+        if (!result) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+
+void BM_OVPugiPlistLoad(benchmark::State& state) {
+    const std::string& xml = MaterialPlist();
+    for (auto _ : state) {
+        Orvix::OVPugiPlist plist;
+        if (!plist.LoadBuffer(xml.data(), xml.size())) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(plist.GetRoot());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_OVPugiPlistLoad)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonParse(benchmark::State& state) {
+    const std::string& json = CatalogueJson();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(json.data(), json.size());
+        if (document.HasParseError()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document.IsObject());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_OVRapidJsonLoad(benchmark::State& state) {
+    const std::string& json = CatalogueJson();
+    for (auto _ : state) {
+        Orvix::OVRapidJson document;
+        if (!document.LoadBuffer(json.data(), json.size())) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(document.GetRoot());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_OVRapidJsonLoad)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, and the real time per iteration of each benchmark kept.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Ratio(const std::string& model, const std::string& bare) const {
+        const auto a = mTimes.find(model);
+        const auto b = mTimes.find(bare);
+        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0) return 0;
+        return a->second / b->second;
+    }
+
+private:
+    std::map<std::string, double> mTimes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Orvix::Log::SetQuiet(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("material plist: %zu bytes, json catalogue: %zu bytes\n", MaterialPlist().size(),
+                CatalogueJson().size());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("ratio OVPugiPlist::LoadBuffer / pugixml parse: %.2fx\n",
+                reporter.Ratio("BM_OVPugiPlistLoad", "BM_PugixmlParse"));
+    std::printf("ratio OVRapidJson::LoadBuffer / RapidJSON parse: %.2fx\n",
+                reporter.Ratio("BM_OVRapidJsonLoad", "BM_RapidJsonParse"));
+    benchmark::Shutdown();
+    return 0;
+}
