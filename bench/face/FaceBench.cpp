@@ -2,6 +2,7 @@
 // and the face record's update (pose and conditions).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "face/Face.h"
@@ -147,6 +148,44 @@ void BM_PerFaceFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PerFaceFrame);
+
+// The same with a face that turns, moves and opens its mouth from frame to frame, so the
+// kept triangulations are checked against new points every frame.
+void BM_PerFaceFrameMoving(benchmark::State& state) {
+    const std::vector<float> base = Landmarks(kLandmarkCount77);
+    std::vector<std::vector<float>> frames;
+    for (int f = 0; f < 16; ++f) {
+        const double a = (f % 8 - 4) * 1.5 * M_PI / 180.0, s = 1.0 + 0.01 * (f % 5);
+        std::vector<float> lm(base.size());
+        for (size_t i = 0; i + 1 < base.size(); i += 2) {
+            const double x = (base[i] - 640) * s, y = (base[i + 1] - 360) * s;
+            lm[i] = static_cast<float>(640 + x * std::cos(a) - y * std::sin(a) + 2 * f);
+            lm[i + 1] = static_cast<float>(360 + x * std::sin(a) + y * std::cos(a));
+        }
+        for (int k : {25, 37, 38, 42, 43, 44, 61, 62, 67, 68}) lm[2 * static_cast<size_t>(k) + 1] += 3.0f * (f % 4);
+        frames.push_back(lm);
+    }
+    CInterFacePoint dense;
+    Face face;
+    face.SetImageSize(1280, 720);
+    face.SetIndex(0);
+    face.SetDenseFace(&dense);
+    Listener listener;
+    for (uint32_t code : {1u, 10u, 11u, 12u, 14u, 21u, 33u})
+        face.Bindings().push_back({MakeTriggerWord(code, 0), &listener, 0});
+    MeshBuffers b;
+    size_t f = 0;
+    for (auto _ : state) {
+        face.AdvanceLandmarks(frames[f].data(), nuvik::OvRectF(400, 200, 420, 500));
+        f = (f + 1) % frames.size();
+        face.Update(40.0f);
+        dense.Run(face.Landmarks(), 1, kLandmarkCount77);
+        dense.SetFrameSize(1280, 720);
+        dense.SetCurrentFace(0);
+        benchmark::DoNotOptimize(AllMeshes(dense, b));
+    }
+}
+BENCHMARK(BM_PerFaceFrameMoving);
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "face/FaceRegionRules.h"
 #include "nuvik/MathUtils.h"
@@ -455,26 +457,123 @@ int CInterFacePoint::BuildDelaunayClipMesh(TriangleMeshRequest& r) {
         const int u = unique.Add(mCurrentDense[k]);
         if (u == static_cast<int>(uniqueToDense.size())) uniqueToDense.push_back(k);
     }
-    const float W = static_cast<float>(mFrameWidth), H = static_cast<float>(mFrameHeight);
-    nuvik::Subdiv2D subdiv(nuvik::OvRectF(-W, -H, 3 * W, 3 * H));
-    std::vector<int> insertedToDense;
-    for (int u = 0; u < unique.Size(); ++u) {
-        if (subdiv.insert(unique.At(u)) >= 0)
-            insertedToDense.push_back(uniqueToDense[static_cast<size_t>(u)]);
+    if (!ClipCacheHolds(uniqueToDense)) {
+        mClipCache = ClipTriangulation();
+        const float W = static_cast<float>(mFrameWidth), H = static_cast<float>(mFrameHeight);
+        nuvik::Subdiv2D subdiv(nuvik::OvRectF(-W, -H, 3 * W, 3 * H));
+        std::vector<int> insertedToDense;
+        for (int u = 0; u < unique.Size(); ++u) {
+            if (subdiv.insert(unique.At(u)) >= 0)
+                insertedToDense.push_back(uniqueToDense[static_cast<size_t>(u)]);
+        }
+        std::vector<int> tri;
+        subdiv.getTrianglePointListt(tri);
+        const int count = static_cast<int>(insertedToDense.size());
+        mClipCache.denseIndices = insertedToDense;
+        for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+            if (tri[t] < 0 || tri[t + 1] < 0 || tri[t + 2] < 0) continue;
+            if (tri[t] >= count || tri[t + 1] >= count || tri[t + 2] >= count) continue;
+            int a = tri[t], b = tri[t + 1], c = tri[t + 2];
+            const FacePoint& pa = mCurrentDense[insertedToDense[static_cast<size_t>(a)]];
+            const FacePoint& pb = mCurrentDense[insertedToDense[static_cast<size_t>(b)]];
+            const FacePoint& pc = mCurrentDense[insertedToDense[static_cast<size_t>(c)]];
+            const double turn = (static_cast<double>(pb.x) - pa.x) * (static_cast<double>(pc.y) - pa.y) -
+                                (static_cast<double>(pb.y) - pa.y) * (static_cast<double>(pc.x) - pa.x);
+            if (turn == 0.0) continue;
+            if (turn < 0) std::swap(b, c);
+            mClipCache.triangles.insert(mClipCache.triangles.end(), {a, b, c});
+        }
+        // Directed edges (a, b) of the positive triangles with their far vertex, sorted
+        // for lookup: the twin (b, a) gives the neighbour; an edge without a twin is on
+        // the outer loop.
+        const std::vector<int>& t = mClipCache.triangles;
+        std::vector<std::pair<uint32_t, int>> directed;
+        directed.reserve(t.size());
+        const auto key = [](int a, int b) { return (static_cast<uint32_t>(a) << 16) | static_cast<uint32_t>(b); };
+        for (size_t i = 0; i < t.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                directed.emplace_back(key(t[i + k], t[i + (k + 1) % 3]), t[i + (k + 2) % 3]);
+        std::sort(directed.begin(), directed.end());
+        const auto find = [&directed](uint32_t k) {
+            const auto it = std::lower_bound(directed.begin(), directed.end(), std::make_pair(k, -1));
+            return (it != directed.end() && it->first == k) ? it->second : -1;
+        };
+        mClipCache.opposite.assign(t.size(), -1);
+        std::vector<int> next(static_cast<size_t>(count), -1);
+        int start = -1;
+        for (size_t i = 0; i < t.size(); i += 3) {
+            for (int k = 0; k < 3; ++k) {
+                const int a = t[i + k], b = t[i + (k + 1) % 3];
+                const int far = find(key(b, a));
+                mClipCache.opposite[i + static_cast<size_t>(k)] = far;
+                if (far < 0) {
+                    next[static_cast<size_t>(a)] = b;
+                    start = a;
+                }
+            }
+        }
+        if (start >= 0) {
+            int v = start;
+            do {
+                mClipCache.boundary.push_back(v);
+                v = next[static_cast<size_t>(v)];
+            } while (v >= 0 && v != start && mClipCache.boundary.size() <= static_cast<size_t>(count));
+        }
     }
-    std::vector<int> tri;
-    subdiv.getTrianglePointListt(tri);
     int n = 0;
-    const int count = static_cast<int>(insertedToDense.size());
-    for (size_t t = 0; t + 2 < tri.size() && n + 3 <= kMaxMeshIndices; t += 3) {
-        if (tri[t] < 0 || tri[t + 1] < 0 || tri[t + 2] < 0) continue;
-        if (tri[t] >= count || tri[t + 1] >= count || tri[t + 2] >= count) continue;
-        for (int k = 0; k < 3; ++k)
-            r.indices[n++] = static_cast<uint16_t>(insertedToDense[static_cast<size_t>(tri[t + k])]);
-    }
+    for (size_t i = 0; i < mClipCache.triangles.size() && n < kMaxMeshIndices; ++i)
+        r.indices[n++] = static_cast<uint16_t>(mClipCache.denseIndices[static_cast<size_t>(mClipCache.triangles[i])]);
     WriteDenseTexCoords(r);
     r.indexCount = n;
     return n;
+}
+
+bool CInterFacePoint::ClipCacheHolds(const std::vector<int>& denseIndices) const {
+    if (mClipCache.triangles.empty() || mClipCache.denseIndices != denseIndices) return false;
+    const auto at = [this](int i) -> const FacePoint& {
+        return mCurrentDense[mClipCache.denseIndices[static_cast<size_t>(i)]];
+    };
+    const auto turn = [](const FacePoint& a, const FacePoint& b, const FacePoint& c) {
+        return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+               (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+    };
+    // Every triangle keeps its turn.
+    const std::vector<int>& t = mClipCache.triangles;
+    for (size_t i = 0; i < t.size(); i += 3)
+        if (!(turn(at(t[i]), at(t[i + 1]), at(t[i + 2])) > 0.0)) return false;
+    // The outer loop stays convex, so the triangles still cover the hull of the points.
+    const std::vector<int>& b = mClipCache.boundary;
+    if (b.size() < 3) return false;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const FacePoint& p0 = at(b[i]);
+        const FacePoint& p1 = at(b[(i + 1) % b.size()]);
+        const FacePoint& p2 = at(b[(i + 2) % b.size()]);
+        const double span = std::hypot(p1.x - p0.x, p1.y - p0.y) * std::hypot(p2.x - p1.x, p2.y - p1.y);
+        if (turn(p0, p1, p2) < -1e-6 * span) return false;  // collinear hull points may wobble
+    }
+    // Every inner edge is locally Delaunay: the opposite vertex of its neighbour lies
+    // outside the triangle's circumcircle. A triangulation of the hull whose edges are
+    // all locally Delaunay is the Delaunay triangulation.
+    for (size_t i = 0; i < t.size(); i += 3) {
+        for (int k = 0; k < 3; ++k) {
+            const int far = mClipCache.opposite[i + static_cast<size_t>(k)];
+            if (far < 0) continue;
+            const FacePoint& a = at(t[i]);
+            const FacePoint& bb = at(t[i + 1]);
+            const FacePoint& c = at(t[i + 2]);
+            const FacePoint& d = at(far);
+            const double adx = a.x - d.x, ady = a.y - d.y, bdx = bb.x - d.x, bdy = bb.y - d.y;
+            const double cdx = c.x - d.x, cdy = c.y - d.y;
+            const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
+                               (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
+                               (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+            // d inside the circumcircle of a positive triangle; points on the circle (the
+            // symmetric face has many) leave either diagonal Delaunay.
+            const double la = adx * adx + ady * ady, lb = bdx * bdx + bdy * bdy, lc = cdx * cdx + cdy * cdy;
+            if (det > 1e-9 * (la + lb + lc) * (la + lb + lc)) return false;
+        }
+    }
+    return true;
 }
 
 int CInterFacePoint::BuildPosedReferenceMesh(TriangleMeshRequest& r) {
@@ -554,21 +653,30 @@ int CInterFacePoint::BuildFeatureMesh(TriangleMeshRequest& r) {
         for (const FacePoint& p : samples) unique.Add(p);
     }
     const int count = std::min(unique.Size(), kMaxMeshVertices);
-    const nuvik::OvRectF box = nuvik::CMathUtils::GetOutSideRect(unique.Points().data(), count);
-    nuvik::Subdiv2D subdiv(nuvik::OvRectF(box.x - 10, box.y - 10, box.width + 20, box.height + 20));
-    std::vector<int> inserted;
-    for (int u = 0; u < count; ++u)
-        if (subdiv.insert(unique.At(u)) >= 0) inserted.push_back(u);
-    std::vector<int> tri;
-    subdiv.getTrianglePointListt(tri);
-    int n = 0;
-    const int insertedCount = static_cast<int>(inserted.size());
-    for (size_t t = 0; t + 2 < tri.size() && n + 3 <= kMaxMeshIndices; t += 3) {
-        if (tri[t] < 0 || tri[t + 1] < 0 || tri[t + 2] < 0) continue;
-        if (tri[t] >= insertedCount || tri[t + 1] >= insertedCount || tri[t + 2] >= insertedCount) continue;
-        for (int k = 0; k < 3; ++k)
-            r.indices[n++] = static_cast<uint16_t>(inserted[static_cast<size_t>(tri[t + k])]);
+    FeatureTriangulation& cache = mFeatureCache[type - 6];
+    const bool same = static_cast<int>(cache.referencePoints.size()) == count &&
+                      std::memcmp(cache.referencePoints.data(), unique.Points().data(),
+                                  sizeof(FacePoint) * static_cast<size_t>(count)) == 0;
+    if (!same) {
+        cache.referencePoints.assign(unique.Points().begin(), unique.Points().begin() + count);
+        cache.triangles.clear();
+        const nuvik::OvRectF box = nuvik::CMathUtils::GetOutSideRect(unique.Points().data(), count);
+        nuvik::Subdiv2D subdiv(nuvik::OvRectF(box.x - 10, box.y - 10, box.width + 20, box.height + 20));
+        std::vector<int> inserted;
+        for (int u = 0; u < count; ++u)
+            if (subdiv.insert(unique.At(u)) >= 0) inserted.push_back(u);
+        std::vector<int> tri;
+        subdiv.getTrianglePointListt(tri);
+        const int insertedCount = static_cast<int>(inserted.size());
+        for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+            if (tri[t] < 0 || tri[t + 1] < 0 || tri[t + 2] < 0) continue;
+            if (tri[t] >= insertedCount || tri[t + 1] >= insertedCount || tri[t + 2] >= insertedCount) continue;
+            for (int k = 0; k < 3; ++k) cache.triangles.push_back(inserted[static_cast<size_t>(tri[t + k])]);
+        }
     }
+    int n = 0;
+    for (size_t i = 0; i < cache.triangles.size() && n < kMaxMeshIndices; ++i)
+        r.indices[n++] = static_cast<uint16_t>(cache.triangles[i]);
     for (int u = 0; u < count; ++u) {
         const FacePoint& p = unique.At(u);
         r.texCoords[u] = FacePoint((p.x - r.left) / r.width, (p.y - r.top) / r.height);

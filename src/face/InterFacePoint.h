@@ -91,6 +91,23 @@ private:
     float mLeftPupilRadius[kMaxDenseFaces] = {};
     float mRightPupilRadius[kMaxDenseFaces] = {};
     std::vector<uint16_t> mClipScratch;
+
+    // Triangulations kept between frames: a feature mesh's triangles depend only on its
+    // reference points; the re-triangulated clip is rebuilt only when the kept triangles
+    // stop being the Delaunay triangulation of the live points.
+    struct FeatureTriangulation {
+        std::vector<FacePoint> referencePoints;
+        std::vector<int> triangles;  // index triples into referencePoints
+    };
+    FeatureTriangulation mFeatureCache[4];
+    struct ClipTriangulation {
+        std::vector<int> denseIndices;  // vertices in insertion order
+        std::vector<int> triangles;     // index triples into denseIndices, positive turn
+        std::vector<int> boundary;      // the outer loop, positive turn
+        std::vector<int> opposite;      // per triangle edge: the neighbour's far vertex or -1
+    };
+    ClipTriangulation mClipCache;
+    bool ClipCacheHolds(const std::vector<int>& denseIndices) const;
 };
 
 }  // namespace Orvix

@@ -3,8 +3,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
-#include <map>
-#include <utility>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace nuvik {
 
@@ -54,17 +55,24 @@ void Subdiv2D::getTrianglePointListt(std::vector<int>& indices) const {
     indices.clear();
     // Triangles come back as coordinates; the stored vertex coordinates lead back to the
     // insertion index (a duplicate point maps to its first insertion).
-    std::map<std::pair<float, float>, int> byPosition;
+    const auto key = [](float x, float y) {
+        uint32_t bx, by;
+        std::memcpy(&bx, &x, sizeof(bx));
+        std::memcpy(&by, &y, sizeof(by));
+        return (static_cast<uint64_t>(bx) << 32) | by;
+    };
+    std::unordered_map<uint64_t, int> byPosition;
+    byPosition.reserve(mIds.size() * 2);
     for (size_t i = 0; i < mIds.size(); ++i) {
         const cv::Point2f v = mImpl->subdiv.getVertex(mIds[i]);
-        byPosition.emplace(std::make_pair(v.x, v.y), static_cast<int>(i));
+        byPosition.emplace(key(v.x, v.y), static_cast<int>(i));
     }
     std::vector<cv::Vec6f> triangles;
     mImpl->subdiv.getTriangleList(triangles);
     indices.reserve(triangles.size() * 3);
     for (const cv::Vec6f& t : triangles) {
         for (int k = 0; k < 3; ++k) {
-            auto it = byPosition.find(std::make_pair(t[2 * k], t[2 * k + 1]));
+            auto it = byPosition.find(key(t[2 * k], t[2 * k + 1]));
             indices.push_back(it == byPosition.end() ? -1 : it->second);
         }
     }

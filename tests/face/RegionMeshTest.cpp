@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <set>
 #include <cmath>
 #include <cstring>
 
@@ -371,6 +374,79 @@ TEST(RegionMesh, PosedMeshLeavesTheSlotAsItWasAndSelectionsPlaceQuads) {
     s.request.alignIndices = bad;
     s.request.alignCount = 2;
     EXPECT_EQ(dense.GetTriangleMesh(s.request), 0);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+std::set<std::array<int, 3>> TriangleSet(const Mesh& m) {
+    std::set<std::array<int, 3>> out;
+    for (int i = 0; i + 2 < m.result; i += 3) {
+        std::array<int, 3> t = {m.indices[static_cast<size_t>(i)], m.indices[static_cast<size_t>(i + 1)],
+                                m.indices[static_cast<size_t>(i + 2)]};
+        std::sort(t.begin(), t.end());
+        out.insert(t);
+    }
+    return out;
+}
+
+TEST(RegionMesh, TriangulationsKeptBetweenFramesMatchFreshOnes) {
+    // One object follows a face through turns and mouth movements; every frame its
+    // re-triangulated and feature meshes equal those of an object that sees the frame first.
+    const std::vector<float> base = CanonicalLandmarks(kLandmarkCount77);
+    CInterFacePoint follower;
+    for (int frame = 0; frame < 8; ++frame) {
+        std::vector<float> lm = Transformed(base, {"frame", 5.0f * frame, -3.0f * frame,
+                                                   1.0f + 0.03f * frame, frame % 2 ? 7.0f : -4.0f});
+        const float open = 6.0f * (frame % 3);  // the lower lip and chin drop
+        for (int k : {25, 37, 38, 42, 43, 44, 61, 62, 67, 68, 27, 28, 29, 30, 31, 48, 49, 50, 51}) lm[2 * k + 1] += open;
+        Place(follower, lm, kLandmarkCount77);
+        CInterFacePoint fresh;
+        Place(fresh, lm, kLandmarkCount77);
+        for (int type : {10, 6, 9}) {
+            const bool eye = type == 6;
+            const float l = eye ? 240 : type == 9 ? 530 : 0, t = eye ? 480 : type == 9 ? 400 : 0;
+            const float r = eye ? 440 : type == 9 ? 770 : 1000, b = eye ? 620 : type == 9 ? 520 : 1500;
+            const Mesh kept = Build(follower, type, l, t, r, b);
+            const Mesh once = Build(fresh, type, l, t, r, b);
+            ASSERT_GT(kept.result, 0);
+            EXPECT_EQ(kept.result, once.result) << "frame " << frame << " type " << type;
+            if (type != 10) {
+                EXPECT_EQ(TriangleSet(kept), TriangleSet(once)) << "frame " << frame << " type " << type;
+                continue;
+            }
+            // The same vertices, and every inner edge locally Delaunay on the live points
+            // (cocircular points on the symmetric face allow either diagonal).
+            std::set<int> kv, ov;
+            for (int i = 0; i < kept.result; ++i) kv.insert(kept.indices[static_cast<size_t>(i)]);
+            for (int i = 0; i < once.result; ++i) ov.insert(once.indices[static_cast<size_t>(i)]);
+            EXPECT_EQ(kv, ov);
+            std::map<std::pair<int, int>, int> far;
+            for (int i = 0; i + 2 < kept.result; i += 3) {
+                int tri[3] = {kept.indices[static_cast<size_t>(i)], kept.indices[static_cast<size_t>(i + 1)],
+                              kept.indices[static_cast<size_t>(i + 2)]};
+                if (Cross(kept.positions[tri[0]], kept.positions[tri[1]], kept.positions[tri[2]]) < 0) std::swap(tri[1], tri[2]);
+                for (int k = 0; k < 3; ++k) far[{tri[k], tri[(k + 1) % 3]}] = tri[(k + 2) % 3];
+            }
+            for (const auto& e : far) {
+                const auto twin = far.find({e.first.second, e.first.first});
+                if (twin == far.end()) continue;
+                const FacePoint &a = kept.positions[e.first.first], &bb = kept.positions[e.first.second];
+                const FacePoint &c = kept.positions[e.second], &d = kept.positions[twin->second];
+                // d against the circle through a, b, c (positive turn): inside means not Delaunay.
+                const double adx = a.x - d.x, ady = a.y - d.y, bdx = bb.x - d.x, bdy = bb.y - d.y;
+                const double cdx = c.x - d.x, cdy = c.y - d.y;
+                const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
+                                   (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
+                                   (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+                const double scale = adx * adx + ady * ady + bdx * bdx + bdy * bdy + cdx * cdx + cdy * cdy;
+                EXPECT_LE(det, 1e-8 * scale * scale) << "frame " << frame;
+            }
+        }
+    }
 }
 
 }  // namespace
