@@ -1,6 +1,13 @@
 // Loading a ~1 MB material plist and a ~1 MB json catalogue through the object models,
 // next to the bare parse of the same bytes by pugixml and RapidJSON. After the run the
 // ratios (object model / bare parse, real time) are printed.
+//
+// Every benchmark runs twice: /0 with the C library's default heap, where each 1 MB
+// buffer is a fresh mapping whose pages the kernel clears on every load (this dominates
+// the bare parses), and /1 with a warm heap (no mapping, no trimming), which measures the
+// parsing and tree building alone.
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +24,17 @@
 namespace {
 
 constexpr size_t kTargetBytes = 1 << 20;
+
+void SetHeap(benchmark::State& state) {
+    if (state.range(0) == 1) {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    } else {
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);  // the library's defaults
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    }
+    state.SetLabel(state.range(0) == 1 ? "warm heap" : "default heap");
+}
 
 // A material in the dialect: plist > array > dict with a "FacePart" array of parts.
 const std::string& MaterialPlist() {
@@ -75,6 +93,7 @@ const std::string& CatalogueJson() {
 
 void BM_PugixmlParse(benchmark::State& state) {
     const std::string& xml = MaterialPlist();
+    SetHeap(state);
     for (auto _ : state) {
         pugi::xml_document document;
         const pugi::xml_parse_result result = document.load_buffer(xml.data(), xml.size());
@@ -83,10 +102,11 @@ void BM_PugixmlParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_OVPugiPlistLoad(benchmark::State& state) {
     const std::string& xml = MaterialPlist();
+    SetHeap(state);
     for (auto _ : state) {
         Orvix::OVPugiPlist plist;
         if (!plist.LoadBuffer(xml.data(), xml.size())) state.SkipWithError("load failed");
@@ -94,10 +114,11 @@ void BM_OVPugiPlistLoad(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_OVPugiPlistLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OVPugiPlistLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonParse(benchmark::State& state) {
     const std::string& json = CatalogueJson();
+    SetHeap(state);
     for (auto _ : state) {
         rapidjson::Document document;
         document.Parse(json.data(), json.size());
@@ -106,10 +127,11 @@ void BM_RapidJsonParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
 }
-BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_OVRapidJsonLoad(benchmark::State& state) {
     const std::string& json = CatalogueJson();
+    SetHeap(state);
     for (auto _ : state) {
         Orvix::OVRapidJson document;
         if (!document.LoadBuffer(json.data(), json.size())) state.SkipWithError("load failed");
@@ -117,7 +139,7 @@ void BM_OVRapidJsonLoad(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
 }
-BENCHMARK(BM_OVRapidJsonLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OVRapidJsonLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Console output as usual, and the real time per iteration of each benchmark kept.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -151,10 +173,14 @@ int main(int argc, char** argv) {
                 CatalogueJson().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("ratio OVPugiPlist::LoadBuffer / pugixml parse: %.2fx\n",
-                reporter.Ratio("BM_OVPugiPlistLoad", "BM_PugixmlParse"));
-    std::printf("ratio OVRapidJson::LoadBuffer / RapidJSON parse: %.2fx\n",
-                reporter.Ratio("BM_OVRapidJsonLoad", "BM_RapidJsonParse"));
+    for (const char* heap : {"0", "1"}) {
+        const std::string suffix = std::string("/") + heap;
+        const char* label = heap[0] == '1' ? "warm heap" : "default heap";
+        std::printf("ratio OVPugiPlist::LoadBuffer / pugixml parse (%s): %.2fx\n", label,
+                    reporter.Ratio("BM_OVPugiPlistLoad" + suffix, "BM_PugixmlParse" + suffix));
+        std::printf("ratio OVRapidJson::LoadBuffer / RapidJSON parse (%s): %.2fx\n", label,
+                    reporter.Ratio("BM_OVRapidJsonLoad" + suffix, "BM_RapidJsonParse" + suffix));
+    }
     benchmark::Shutdown();
     return 0;
 }

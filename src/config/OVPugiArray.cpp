@@ -6,9 +6,15 @@
 
 namespace Orvix {
 
-OVPugiArray::OVPugiArray(pugi::xml_node node, OVPugiPlist* owner) { Build(node, owner, 0); }
+OVPugiArray::OVPugiArray(std::pmr::memory_resource* resource)
+    : OVPugiObject(resource), mItems(resource), mChildren(resource) {}
 
-OVPugiArray::OVPugiArray(const OVPugiArray& other) : OVPugiObject(other), mItems(other.mItems) {}
+OVPugiArray::OVPugiArray(pugi::xml_node node, OVPugiPlist* owner) : mItems(mResource), mChildren(mResource) {
+    Build(node, owner, 0);
+}
+
+OVPugiArray::OVPugiArray(const OVPugiArray& other)
+    : OVPugiObject(other), mItems(other.mItems.begin(), other.mItems.end(), mResource), mChildren(mResource) {}
 
 OVPugiArray::~OVPugiArray() = default;
 
@@ -29,8 +35,12 @@ void OVPugiArray::Build(pugi::xml_node node, OVPugiPlist* owner, int depth) {
     Clear();
     mNode = node;
     mOwner = owner;
+    size_t elements = 0;
+    for (pugi::xml_node child = FirstElement(node); child; child = NextElement(child)) ++elements;
+    mItems.reserve(elements);
+    mChildren.reserve(elements);
     for (pugi::xml_node child = FirstElement(node); child; child = NextElement(child)) {
-        auto dict = std::make_unique<OVPugiDict>();
+        auto dict = Make<OVPugiDict>(mResource);
         if (depth + 1 > kMaxDepth) {
             dict->mNode = child;
             dict->mOwner = owner;

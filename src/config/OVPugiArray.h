@@ -19,14 +19,14 @@ class OVPugiDict;
 
 class OVPugiArray : public OVPugiObject {
 public:
-    using Iterator = std::vector<OVPugiAny>::iterator;
-    using ConstIterator = std::vector<OVPugiAny>::const_iterator;
+    using Iterator = std::pmr::vector<OVPugiAny>::iterator;
+    using ConstIterator = std::pmr::vector<OVPugiAny>::const_iterator;
 
     // Containers nested deeper than this are left empty (and the document logs an error):
     // the tree is built and freed recursively.
     static constexpr int kMaxDepth = 256;
 
-    OVPugiArray() = default;
+    explicit OVPugiArray(std::pmr::memory_resource* resource = std::pmr::get_default_resource());
     OVPugiArray(pugi::xml_node node, OVPugiPlist* owner);
     OVPugiArray(const OVPugiArray& other);
     OVPugiArray& operator=(const OVPugiArray&) = delete;
@@ -52,8 +52,8 @@ private:
     friend class OVPugiPlist;
     void Build(pugi::xml_node node, OVPugiPlist* owner, int depth);
 
-    std::vector<OVPugiAny> mItems;
-    std::vector<std::unique_ptr<OVPugiDict>> mChildren;
+    std::pmr::vector<OVPugiAny> mItems;
+    std::pmr::vector<OVPugiPtr<OVPugiDict>> mChildren;
 };
 
 }  // namespace Orvix

@@ -13,10 +13,18 @@ bool KeyLess(const OVPugiDict::Entry& a, const OVPugiDict::Entry& b) { return a.
 
 }  // namespace
 
-OVPugiDict::OVPugiDict(pugi::xml_node node, OVPugiPlist* owner) { Build(node, owner, 0); }
+OVPugiDict::OVPugiDict(std::pmr::memory_resource* resource)
+    : OVPugiObject(resource), mEntries(resource), mChildren(resource) {}
+
+OVPugiDict::OVPugiDict(pugi::xml_node node, OVPugiPlist* owner) : mEntries(mResource), mChildren(mResource) {
+    Build(node, owner, 0);
+}
 
 OVPugiDict::OVPugiDict(const OVPugiDict& other)
-    : OVPugiObject(other), mEntries(other.mEntries), mInsertedKeys(other.mInsertedKeys) {}
+    : OVPugiObject(other),
+      mEntries(other.mEntries.begin(), other.mEntries.end(), mResource),
+      mChildren(mResource),
+      mInsertedKeys(other.mInsertedKeys) {}
 
 OVPugiDict::~OVPugiDict() = default;
 
@@ -43,7 +51,7 @@ void OVPugiDict::Build(pugi::xml_node node, OVPugiPlist* owner, int depth) {
         const pugi::xml_node value = NextElement(key);
         OVPugiObject* object = nullptr;
         if (value && std::strcmp(value.name(), "array") == 0) {
-            auto array = std::make_unique<OVPugiArray>();
+            auto array = Make<OVPugiArray>(mResource);
             if (depth + 1 > OVPugiArray::kMaxDepth) {
                 array->mNode = value;
                 array->mOwner = owner;
@@ -54,7 +62,9 @@ void OVPugiDict::Build(pugi::xml_node node, OVPugiPlist* owner, int depth) {
             object = array.get();
             mChildren.push_back(std::move(array));
         } else {
-            auto scalar = std::make_unique<OVPugiObject>(key, owner);
+            auto scalar = Make<OVPugiObject>(mResource);
+            scalar->mNode = key;
+            scalar->mOwner = owner;
             object = scalar.get();
             mChildren.push_back(std::move(scalar));
         }
@@ -79,7 +89,7 @@ void OVPugiDict::Build(pugi::xml_node node, OVPugiPlist* owner, int depth) {
     if (dropped.empty()) return;
     std::sort(dropped.begin(), dropped.end());
     mChildren.erase(std::remove_if(mChildren.begin(), mChildren.end(),
-                                   [&](const std::unique_ptr<OVPugiObject>& child) {
+                                   [&](const OVPugiPtr<OVPugiObject>& child) {
                                        return std::binary_search(dropped.begin(), dropped.end(), child.get());
                                    }),
                     mChildren.end());

@@ -28,10 +28,10 @@ class OVPugiArray;
 class OVPugiDict : public OVPugiObject {
 public:
     using Entry = std::pair<std::string_view, OVPugiAny>;
-    using Iterator = std::vector<Entry>::iterator;
-    using ConstIterator = std::vector<Entry>::const_iterator;
+    using Iterator = std::pmr::vector<Entry>::iterator;
+    using ConstIterator = std::pmr::vector<Entry>::const_iterator;
 
-    OVPugiDict() = default;
+    explicit OVPugiDict(std::pmr::memory_resource* resource = std::pmr::get_default_resource());
     OVPugiDict(pugi::xml_node node, OVPugiPlist* owner);
     OVPugiDict(const OVPugiDict& other);
     OVPugiDict& operator=(const OVPugiDict&) = delete;
@@ -61,8 +61,8 @@ private:
     friend class OVPugiArray;
     void Build(pugi::xml_node node, OVPugiPlist* owner, int depth);
 
-    std::vector<Entry> mEntries;                          // sorted by key
-    std::vector<std::unique_ptr<OVPugiObject>> mChildren;  // nodes built by this dictionary
+    std::pmr::vector<Entry> mEntries;                  // sorted by key
+    std::pmr::vector<OVPugiPtr<OVPugiObject>> mChildren;  // nodes built by this dictionary
     std::shared_ptr<std::deque<std::string>> mInsertedKeys;  // keys added by operator[]
 };
 

@@ -4,7 +4,27 @@
 
 namespace Orvix {
 
-OVPugiObject::OVPugiObject(pugi::xml_node node, OVPugiPlist* owner) : mNode(node), mOwner(owner) {}
+void OVPugiDeleter::operator()(OVPugiObject* object) const {
+    if (!object) return;
+    std::pmr::memory_resource* resource = object->mResource;
+    const size_t size = object->mMadeSize;
+    object->~OVPugiObject();
+    resource->deallocate(object, size, alignof(std::max_align_t));
+}
+
+OVPugiObject::OVPugiObject(std::pmr::memory_resource* resource) : mResource(resource) {}
+
+OVPugiObject::OVPugiObject(pugi::xml_node node, OVPugiPlist* owner)
+    : mNode(node), mOwner(owner), mResource(std::pmr::get_default_resource()) {}
+
+OVPugiObject::OVPugiObject(const OVPugiObject& other)
+    : mNode(other.mNode), mOwner(other.mOwner), mResource(std::pmr::get_default_resource()) {}
+
+OVPugiObject& OVPugiObject::operator=(const OVPugiObject& other) {
+    mNode = other.mNode;
+    mOwner = other.mOwner;
+    return *this;
+}
 
 OVPugiObject::~OVPugiObject() = default;
 

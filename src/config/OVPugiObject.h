@@ -5,19 +5,32 @@
 // text of the element after the key. Dictionaries and arrays derive from it. Texts point
 // into the owning document and stay valid until the document is cleared, reloaded or
 // destroyed.
+#include <cstddef>
+#include <memory>
+#include <memory_resource>
+
 #include <pugixml.hpp>
 
 namespace Orvix {
 
 class OVPathHelper;
 class OVPugiPlist;
+class OVPugiObject;
+
+// Runs a node's destructor and returns its memory to the resource it came from.
+struct OVPugiDeleter {
+    void operator()(OVPugiObject* object) const;
+};
+template <typename T>
+using OVPugiPtr = std::unique_ptr<T, OVPugiDeleter>;
 
 class OVPugiObject {
 public:
-    OVPugiObject() = default;
+    explicit OVPugiObject(std::pmr::memory_resource* resource = std::pmr::get_default_resource());
     OVPugiObject(pugi::xml_node node, OVPugiPlist* owner);
-    OVPugiObject(const OVPugiObject&) = default;
-    OVPugiObject& operator=(const OVPugiObject&) = default;
+    // Copies the element and the owner.
+    OVPugiObject(const OVPugiObject& other);
+    OVPugiObject& operator=(const OVPugiObject& other);
     virtual ~OVPugiObject();
 
     virtual void Clear();
@@ -37,9 +50,25 @@ public:
     static pugi::xml_node NextElement(pugi::xml_node node);
     static pugi::xml_node FirstElement(pugi::xml_node node);
 
+    // A node of type T in resource (the document's pool), owned by the returned pointer.
+    template <typename T>
+    static OVPugiPtr<T> Make(std::pmr::memory_resource* resource) {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "node alignment");
+        void* memory = resource->allocate(sizeof(T), alignof(std::max_align_t));
+        T* node = new (memory) T(resource);
+        node->mMadeSize = sizeof(T);
+        return OVPugiPtr<T>(node);
+    }
+
 protected:
+    friend struct OVPugiDeleter;
+    friend class OVPugiDict;
+    friend class OVPugiArray;
+
     pugi::xml_node mNode;
     OVPugiPlist* mOwner = nullptr;
+    std::pmr::memory_resource* mResource;  // where this node's containers allocate
+    size_t mMadeSize = 0;                  // bytes allocated by Make (0: not made by Make)
 };
 
 }  // namespace Orvix

@@ -16,6 +16,7 @@ OVPugiPlist::~OVPugiPlist() { Clear(); }
 
 void OVPugiPlist::Clear() {
     mRoot.reset();  // frees the whole tree before the texts it points to
+    mPool.Release();
     mDocument.reset();
     mReportedTooDeep = false;
 }
@@ -56,10 +57,11 @@ bool OVPugiPlist::Parse(const void* data, size_t size, const std::string& source
 
 void OVPugiPlist::BuildRoot() {
     mRoot.reset();
+    mPool.Release();
     mReportedTooDeep = false;
     const pugi::xml_node top = OVPugiObject::FirstElement(mDocument);
     const pugi::xml_node root = top ? OVPugiObject::FirstElement(top) : pugi::xml_node();
-    auto array = std::make_unique<OVPugiArray>();
+    auto array = OVPugiObject::Make<OVPugiArray>(&mPool);
     array->Build(root, this, 0);
     mRoot = std::move(array);
 }

@@ -24,6 +24,7 @@
 
 #include <pugixml.hpp>
 
+#include "config/NodePool.h"
 #include "config/OVPathHelper.h"
 #include "config/OVPugiAny.h"
 #include "config/OVPugiArray.h"
@@ -70,7 +71,8 @@ private:
     static void ReportTooDeep(OVPugiPlist* owner);
 
     pugi::xml_document mDocument;
-    std::unique_ptr<OVPugiArray> mRoot;
+    NodePool mPool;  // the nodes of the tree; outlives mRoot
+    OVPugiPtr<OVPugiArray> mRoot;
     OVPathHelper mPathHelper;
     std::string mSource;
     bool mReportedTooDeep = false;

@@ -20,7 +20,7 @@
 #include "config/OVRapidAny.h"
 #include "config/OVRapidArray.h"
 #include "config/OVRapidDict.h"
-#include "config/OVRapidNodePool.h"
+#include "config/NodePool.h"
 #include "config/OVRapidObject.h"
 
 namespace Orvix {
@@ -48,7 +48,7 @@ public:
 
 private:
     rapidjson::Document mDocument;
-    OVRapidNodePool mPool;  // the nodes; outlives mRoot
+    NodePool mPool;  // the nodes; outlives mRoot
     OVRapidNodePtr mRoot;
 };
 

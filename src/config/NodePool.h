@@ -1,5 +1,5 @@
 #pragma once
-// The memory pool of one json object tree: nodes, their containers and their texts are
+// The memory pool of one object tree (plist or json): nodes, their containers and texts are
 // carved out of 64 KiB blocks and freed all at once by Release (or the destructor).
 // Deallocating a single allocation does nothing. Not thread-safe: one document, one
 // thread.
@@ -9,14 +9,14 @@
 
 namespace Orvix {
 
-class OVRapidNodePool : public std::pmr::memory_resource {
+class NodePool : public std::pmr::memory_resource {
 public:
     static constexpr size_t kBlockBytes = 64 * 1024;
 
-    OVRapidNodePool() = default;
-    ~OVRapidNodePool() override;
-    OVRapidNodePool(const OVRapidNodePool&) = delete;
-    OVRapidNodePool& operator=(const OVRapidNodePool&) = delete;
+    NodePool() = default;
+    ~NodePool() override;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
 
     void Release();
 

@@ -1,20 +1,20 @@
-#include "config/OVRapidNodePool.h"
+#include "config/NodePool.h"
 
 #include <cstdint>
 #include <new>
 
 namespace Orvix {
 
-OVRapidNodePool::~OVRapidNodePool() { Release(); }
+NodePool::~NodePool() { Release(); }
 
-void OVRapidNodePool::Release() {
+void NodePool::Release() {
     for (void* block : mBlocks) ::operator delete(block);
     mBlocks.clear();
     mCursor = nullptr;
     mEnd = nullptr;
 }
 
-void* OVRapidNodePool::do_allocate(size_t bytes, size_t alignment) {
+void* NodePool::do_allocate(size_t bytes, size_t alignment) {
     if (bytes == 0) bytes = 1;
     const auto alignUp = [alignment](char* p) {
         const auto address = reinterpret_cast<uintptr_t>(p);
