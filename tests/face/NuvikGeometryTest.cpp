@@ -150,6 +150,17 @@ TEST(NuvikPose, SolvePnPRecoversAKnownPose) {
         EXPECT_NEAR(t[i], tvec[i], 1e-2);
     }
     EXPECT_FALSE(nuvik::SolvePnP(3, &object[0][0], image, camera, r, t));
+    // From a nearby guess the refinement reaches the same pose; a guess behind the camera
+    // makes the solver start from scratch.
+    for (const double dz : {60.0, -1800.0}) {
+        double rg[3] = {rvec[0] + 0.08, rvec[1] - 0.1, rvec[2] + 0.05};
+        double tg[3] = {tvec[0] + 15, tvec[1] - 10, tvec[2] + dz};
+        ASSERT_TRUE(nuvik::SolvePnP(6, &object[0][0], image, camera, rg, tg, true));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(rg[i], rvec[i], 1e-4) << dz;
+            EXPECT_NEAR(tg[i], tvec[i], 1e-2) << dz;
+        }
+    }
     const double quarter[3] = {0, 0, M_PI / 2};
     nuvik::RodriguesV2M(quarter, rot);
     EXPECT_NEAR(rot[0], 0.0, 1e-12);
