@@ -180,4 +180,15 @@ OvRectF CMathUtils::GetOutSideRect(const Vector2* in, int count) {
     return OvRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
+void CMathUtils::GetOutSideRect(const Vector2* in, int count, int& left, int& top, int& right,
+                                int& bottom) {
+    left = top = right = bottom = 0;
+    if (in == nullptr || count < 1) return;
+    const OvRectF box = GetOutSideRect(in, count);
+    left = static_cast<int>(std::floor(box.x));
+    top = static_cast<int>(std::floor(box.y));
+    right = static_cast<int>(std::ceil(box.x + box.width));
+    bottom = static_cast<int>(std::ceil(box.y + box.height));
+}
+
 }  // namespace nuvik

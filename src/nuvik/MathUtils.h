@@ -1,6 +1,8 @@
 #pragma once
 // Point-list geometry of the image library: curve resampling and smoothing, affine maps
 // from three point pairs, segment intersection, point in polygon, hulls and boxes.
+#include <cstdint>
+
 #include "nuvik/Matrix4.h"
 #include "nuvik/OvRect.h"
 
@@ -45,6 +47,23 @@ public:
 
     // Bounding box of the points; an empty rectangle for no points.
     static OvRectF GetOutSideRect(const Vector2* in, int count);
+    // The integer bounding box: floor of the minimum, ceiling of the maximum.
+    static void GetOutSideRect(const Vector2* in, int count, int& left, int& top, int& right,
+                               int& bottom);
+
+    // Polygon fills of an 8-bit width x height mask (rows of width bytes). A pixel is
+    // inside when its centre is. Null or empty input changes nothing.
+    // FillRect2: inside gets `inside`, every other pixel `outside`.
+    static void FillRect2(uint8_t* mask, int width, int height, const Vector2* polygon,
+                          int count, uint8_t inside, uint8_t outside);
+    // FillRect3 and FillRect5: inside gets the value, the rest is unchanged.
+    static void FillRect3(uint8_t* mask, int width, int height, const Vector2* polygon,
+                          int count, uint8_t value);
+    static void FillRect5(uint8_t* mask, int width, int height, const Vector2* polygon,
+                          int count, uint8_t value);
+    // FillRect6: outside gets the value, the inside is unchanged.
+    static void FillRect6(uint8_t* mask, int width, int height, const Vector2* polygon,
+                          int count, uint8_t value);
 };
 
 }  // namespace nuvik
