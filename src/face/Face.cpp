@@ -29,25 +29,18 @@ Face::Face()
       mMeshTexCoords(new FacePoint[kDensePointCount]()),
       mPreviousLandmarks(new float[kLandmarkFloats]()) {}
 
-Face::~Face() {
-    delete[] mLandmarks;
-    delete[] mMeshIndices;
-    delete[] mMeshPositions;
-    delete[] mMeshNormalised;
-    delete[] mMeshTexCoords;
-    delete[] mPreviousLandmarks;
-}
+Face::~Face() = default;
 
 Face::Face(const Face& other) : Face() { *this = other; }
 
 Face& Face::operator=(const Face& other) {
     if (this == &other) return *this;
-    std::memcpy(mLandmarks, other.mLandmarks, sizeof(float) * kLandmarkFloats);
-    std::memcpy(mPreviousLandmarks, other.mPreviousLandmarks, sizeof(float) * kLandmarkFloats);
-    std::memcpy(mMeshIndices, other.mMeshIndices, kCopiedMeshBytes);
-    std::memcpy(mMeshPositions, other.mMeshPositions, kCopiedMeshBytes);
-    std::memcpy(mMeshNormalised, other.mMeshNormalised, kCopiedMeshBytes);
-    std::memcpy(mMeshTexCoords, other.mMeshTexCoords, kCopiedMeshBytes);
+    std::memcpy(mLandmarks.get(), other.mLandmarks.get(), sizeof(float) * kLandmarkFloats);
+    std::memcpy(mPreviousLandmarks.get(), other.mPreviousLandmarks.get(), sizeof(float) * kLandmarkFloats);
+    std::memcpy(mMeshIndices.get(), other.mMeshIndices.get(), kCopiedMeshBytes);
+    std::memcpy(mMeshPositions.get(), other.mMeshPositions.get(), kCopiedMeshBytes);
+    std::memcpy(mMeshNormalised.get(), other.mMeshNormalised.get(), kCopiedMeshBytes);
+    std::memcpy(mMeshTexCoords.get(), other.mMeshTexCoords.get(), kCopiedMeshBytes);
     std::memcpy(mTranslation19, other.mTranslation19, sizeof(mTranslation19));
     std::memcpy(mRotation19, other.mRotation19, sizeof(mRotation19));
     std::memcpy(mTranslation16, other.mTranslation16, sizeof(mTranslation16));
@@ -72,8 +65,8 @@ Face& Face::operator=(const Face& other) {
 }
 
 void Face::AdvanceLandmarks(const float* landmarks77, const nuvik::OvRectF& rect) {
-    std::memcpy(mPreviousLandmarks, mLandmarks, sizeof(float) * kLandmarkFloats);
-    if (landmarks77 != nullptr) std::memcpy(mLandmarks, landmarks77, sizeof(float) * kLandmarkFloats);
+    std::memcpy(mPreviousLandmarks.get(), mLandmarks.get(), sizeof(float) * kLandmarkFloats);
+    if (landmarks77 != nullptr) std::memcpy(mLandmarks.get(), landmarks77, sizeof(float) * kLandmarkFloats);
     mPreviousRect = mRect;
     mRect = rect;
 }
@@ -143,7 +136,7 @@ void Face::EstimatePose() {
 }
 
 bool Face::EyeClosed(bool left) const {
-    const float* lm = mLandmarks;
+    const float* lm = mLandmarks.get();
     const float den = left ? lm[2 * 6] - lm[2 * 4] : lm[2 * 13] - lm[2 * 15];
     if (den == 0.0f) return false;  // no eye width: no blink
     const float num = left ? lm[2 * 7 + 1] - lm[2 * 5 + 1] : lm[2 * 16 + 1] - lm[2 * 14 + 1];
@@ -152,7 +145,7 @@ bool Face::EyeClosed(bool left) const {
 }
 
 float Face::MouthOpeningRatio(bool* valid) const {
-    const float* lm = mLandmarks;
+    const float* lm = mLandmarks.get();
     const float upper = Dist(P(lm, 40), P(lm, 23));
     const float lower = Dist(P(lm, 25), P(lm, 43));
     float m = (upper + lower) / 2.0f;
@@ -169,7 +162,7 @@ bool Face::TestDistanceRatio(float threshold) const {
 }
 
 bool Face::TestMouthShape() const {
-    const float* lm = mLandmarks;
+    const float* lm = mLandmarks.get();
     const float height = Dist(P(lm, 25), P(lm, 23));
     const float width = Dist(P(lm, 24), P(lm, 22));
     if (height == 0.0f || width == 0.0f) return false;
@@ -226,13 +219,16 @@ void Face::Update(float dtMs) {
     EstimatePose();
     std::map<int, int> previous;
     previous.swap(mStates);
-    for (TriggerBinding& binding : mBindings) {
+    // By index, on a copy of the entry: a target may change the binding list while it
+    // handles its event.
+    for (size_t i = 0; i < mBindings.size(); ++i) {
+        const TriggerBinding binding = mBindings[i];
         const uint32_t code = TriggerEventId(binding.triggerWord);
         if (!ConditionActive(code)) continue;
         const auto it = previous.find(static_cast<int>(code));
         const int state = (it != previous.end() && it->second != 0) ? 2 : 1;
         mStates[static_cast<int>(code)] = state;
-        binding.state = state;
+        mBindings[i].state = state;
         if (state == 1 && binding.part != nullptr) {
             binding.part->SetEventArrived(1);
             binding.part->OnEvent(binding.triggerWord);

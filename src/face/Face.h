@@ -14,6 +14,7 @@
 //  - A zero denominator in a ratio makes the condition false.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "face/FaceEventTarget.h"
@@ -86,10 +87,10 @@ public:
     void SetIndex(int index) { mIndex = index; }
     int TrackerId() const { return mTrackerId; }
     void SetTrackerId(int id) { mTrackerId = id; }
-    float* Landmarks() { return mLandmarks; }
-    const float* Landmarks() const { return mLandmarks; }
-    float* PreviousLandmarks() { return mPreviousLandmarks; }
-    const float* PreviousLandmarks() const { return mPreviousLandmarks; }
+    float* Landmarks() { return mLandmarks.get(); }
+    const float* Landmarks() const { return mLandmarks.get(); }
+    float* PreviousLandmarks() { return mPreviousLandmarks.get(); }
+    const float* PreviousLandmarks() const { return mPreviousLandmarks.get(); }
     const nuvik::OvRectF& Rect() const { return mRect; }
     void SetRect(const nuvik::OvRectF& rect) { mRect = rect; }
     const nuvik::OvRectF& PreviousRect() const { return mPreviousRect; }
@@ -106,10 +107,10 @@ public:
 
     // Mesh output buffers shared by the parts drawn on this face: 3 x 545 indices and
     // 310 points each.
-    uint16_t* MeshIndices() { return mMeshIndices; }
-    FacePoint* MeshPositions() { return mMeshPositions; }
-    FacePoint* MeshNormalisedPositions() { return mMeshNormalised; }
-    FacePoint* MeshTexCoords() { return mMeshTexCoords; }
+    uint16_t* MeshIndices() { return mMeshIndices.get(); }
+    FacePoint* MeshPositions() { return mMeshPositions.get(); }
+    FacePoint* MeshNormalisedPositions() { return mMeshNormalised.get(); }
+    FacePoint* MeshTexCoords() { return mMeshTexCoords.get(); }
 
     std::vector<TriggerBinding>& Bindings() { return mBindings; }
     const std::vector<TriggerBinding>& Bindings() const { return mBindings; }
@@ -153,17 +154,17 @@ private:
 
     int mIndex = -1;
     int mTrackerId = -1;
-    float* mLandmarks = nullptr;
+    std::unique_ptr<float[]> mLandmarks;
     nuvik::OvRectF mRect;
     int mImageWidth = 1000;
     int mImageHeight = 1500;
     CInterFacePoint* mDenseFace = nullptr;
     int mLastMeshResult = 0;
-    uint16_t* mMeshIndices = nullptr;     // 3270 bytes
-    FacePoint* mMeshPositions = nullptr;  // 310 points each
-    FacePoint* mMeshNormalised = nullptr;
-    FacePoint* mMeshTexCoords = nullptr;
-    float* mPreviousLandmarks = nullptr;
+    std::unique_ptr<uint16_t[]> mMeshIndices;     // 3270 bytes
+    std::unique_ptr<FacePoint[]> mMeshPositions;  // 310 points each
+    std::unique_ptr<FacePoint[]> mMeshNormalised;
+    std::unique_ptr<FacePoint[]> mMeshTexCoords;
+    std::unique_ptr<float[]> mPreviousLandmarks;
     nuvik::OvRectF mPreviousRect;
     std::vector<TriggerBinding> mBindings;
     float mEyes[6] = {};

@@ -267,6 +267,34 @@ TEST(FaceRecord, ResetMakesConditionsBeginAgainAndDisabledRecordsSleep) {
     EXPECT_EQ(always.events.size(), afterReset + 1);
 }
 
+// A target that takes its bindings off the record while it handles an event, as a part
+// unregistering its triggers would.
+struct Leaver : FaceEventTarget {
+    Face* face = nullptr;
+    int events = 0;
+    void SetEventArrived(int) override {}
+    void OnEvent(uint32_t) override {
+        ++events;
+        face->Bindings().clear();
+        face->Bindings().shrink_to_fit();
+    }
+};
+
+TEST(FaceRecord, TargetsMayChangeTheBindingsWhileHandlingAnEvent) {
+    Face face;
+    face.SetImageSize(kW, kH);
+    Leaver leaver;
+    leaver.face = &face;
+    Recorder after;
+    face.Bindings().push_back({MakeTriggerWord(kConditionAlways, 0), &leaver, 0});
+    face.Bindings().push_back({MakeTriggerWord(kConditionAlways, 1), &after, 0});
+    Feed(face, FaceShape());
+    EXPECT_EQ(leaver.events, 1);
+    EXPECT_TRUE(after.events.empty());  // it was taken off before its turn
+    Feed(face, FaceShape());
+    EXPECT_EQ(leaver.events, 1);
+}
+
 TEST(FaceRecord, RatiosWithZeroDenominatorsAreFalse) {
     Face face;  // all landmarks zero: no eye width, no lips
     face.SetImageSize(kW, kH);
