@@ -105,9 +105,8 @@ const uint16_t kEyeTriangles[22][3] = {
 
 }  // namespace
 
-CInterFacePoint::CInterFacePoint() {
-    mScratchBytes = new uint8_t[kScratchByteCount];
-    for (FacePoint*& p : mScratchPoints) p = new FacePoint[kDensePointCount]();
+CInterFacePoint::CInterFacePoint() : mScratchBytes(new uint8_t[kScratchByteCount]()) {
+    for (auto& p : mScratchPoints) p.reset(new FacePoint[kDensePointCount]());
 }
 
 CInterFacePoint::CInterFacePoint(const CInterFacePoint& other) : CInterFacePoint() {
@@ -117,9 +116,9 @@ CInterFacePoint::CInterFacePoint(const CInterFacePoint& other) : CInterFacePoint
 CInterFacePoint& CInterFacePoint::operator=(const CInterFacePoint& other) {
     if (this == &other) return *this;
     CInterFMPoint3_0::operator=(other);
-    std::memcpy(mScratchBytes, other.mScratchBytes, kScratchByteCount);
+    std::memcpy(mScratchBytes.get(), other.mScratchBytes.get(), kScratchByteCount);
     for (int i = 0; i < 4; ++i)
-        std::memcpy(mScratchPoints[i], other.mScratchPoints[i], sizeof(FacePoint) * kDensePointCount);
+        std::memcpy(mScratchPoints[i].get(), other.mScratchPoints[i].get(), sizeof(FacePoint) * kDensePointCount);
     for (int i = 0; i < kMaxDenseFaces; ++i) {
         mRects[i] = other.mRects[i];
         mModelKinds[i] = other.mModelKinds[i];
@@ -131,10 +130,7 @@ CInterFacePoint& CInterFacePoint::operator=(const CInterFacePoint& other) {
     return *this;
 }
 
-CInterFacePoint::~CInterFacePoint() {
-    delete[] mScratchBytes;
-    for (FacePoint* p : mScratchPoints) delete[] p;
-}
+CInterFacePoint::~CInterFacePoint() = default;
 
 bool CInterFacePoint::UpdateFace(const float* landmarks, int face, int width, int height,
                                  int modelKind, float x, float y, float rectWidth,

@@ -10,6 +10,7 @@
 //    returns the index count; 0 (nothing written) for a type outside 0..26, missing
 //    arrays, no current face or no frame size.
 //  - The frame size must be set (SetFrameSize or UpdateFace) before a request.
+#include <memory>
 #include <vector>
 
 #include "face/InterFMPoint3_0.h"
@@ -54,9 +55,9 @@ public:
     int GetTriangleMesh(TriangleMeshRequest& request);
 
     // Scratch storage shared with the engine's face-region code.
-    uint8_t* ScratchBytes() { return mScratchBytes; }
+    uint8_t* ScratchBytes() { return mScratchBytes.get(); }
     FacePoint* ScratchPoints(int which) {
-        return which >= 0 && which < 4 ? mScratchPoints[which] : nullptr;
+        return which >= 0 && which < 4 ? mScratchPoints[which].get() : nullptr;
     }
 
 private:
@@ -86,8 +87,8 @@ private:
     nuvik::OvRectF mRects[kMaxDenseFaces];
     int mModelKinds[kMaxDenseFaces] = {};
     int mFaceFlags[kMaxDenseFaces] = {};
-    uint8_t* mScratchBytes = nullptr;          // 3270 bytes
-    FacePoint* mScratchPoints[4] = {};         // 310 points each
+    std::unique_ptr<uint8_t[]> mScratchBytes;          // 3270 bytes
+    std::unique_ptr<FacePoint[]> mScratchPoints[4];    // 310 points each
     float mLeftPupilRadius[kMaxDenseFaces] = {};
     float mRightPupilRadius[kMaxDenseFaces] = {};
     std::vector<uint16_t> mClipScratch;
