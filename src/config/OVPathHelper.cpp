@@ -131,7 +131,7 @@ std::string OVPathHelper::FindFile(const std::string& rawPath, bool probeSequenc
     std::string actual;
     if (OpensIgnoringCase(path, &actual)) return actual;
     const std::string underB = Join(mRootB, path);
-    if (OpensIgnoringCase(underB, &actual)) return actual;
+    if (underB != path && OpensIgnoringCase(underB, &actual)) return actual;
     if (probeSequences && FindZeroPadded(path)) return underB;
     const std::string underA = Join(mRootA, path);
     if (underA != path && OpensIgnoringCase(underA, &actual)) return actual;
