@@ -5,6 +5,7 @@
 
 #include "config/OVPugiArray.h"
 #include "config/OVPugiPlist.h"
+#include "config/SortedEntries.h"
 
 namespace Orvix {
 namespace {
@@ -73,21 +74,8 @@ void OVPugiDict::Build(pugi::xml_node node, OVPugiPlist* owner, int depth) {
     }
     // Keys are usually written in order; otherwise sort them, a later repeated key
     // replacing the earlier one (whose node is freed).
-    const auto notAscending = [](const Entry& a, const Entry& b) { return !(a.first < b.first); };
-    if (std::adjacent_find(mEntries.begin(), mEntries.end(), notAscending) == mEntries.end()) return;
-    std::stable_sort(mEntries.begin(), mEntries.end(), KeyLess);
-    std::vector<const OVPugiObject*> dropped;
-    size_t kept = 0;
-    for (size_t i = 0; i < mEntries.size(); ++i) {
-        if (i + 1 < mEntries.size() && mEntries[i + 1].first == mEntries[i].first) {
-            dropped.push_back(mEntries[i].second.GetObject());
-            continue;
-        }
-        mEntries[kept++] = mEntries[i];
-    }
-    mEntries.resize(kept);
+    const std::vector<const OVPugiObject*> dropped = SortKeepingLast<decltype(mEntries), OVPugiObject>(mEntries);
     if (dropped.empty()) return;
-    std::sort(dropped.begin(), dropped.end());
     mChildren.erase(std::remove_if(mChildren.begin(), mChildren.end(),
                                    [&](const OVPugiPtr<OVPugiObject>& child) {
                                        return std::binary_search(dropped.begin(), dropped.end(), child.get());

@@ -3,6 +3,7 @@
 
 #include "config/OVRapidArray.h"
 #include "config/OVRapidDict.h"
+#include "config/SortedEntries.h"
 #include "platform/Log.h"
 
 namespace Orvix {
@@ -88,21 +89,8 @@ void OVRapidDict::Build(std::string_view name, bool borrowedName, const rapidjso
     }
     // Members usually come in order; otherwise sort them, a later repeated name
     // replacing the earlier one (whose node is freed).
-    const auto notAscending = [](const Entry& a, const Entry& b) { return !(a.first < b.first); };
-    if (std::adjacent_find(mEntries.begin(), mEntries.end(), notAscending) == mEntries.end()) return;
-    std::stable_sort(mEntries.begin(), mEntries.end(), NameLess);
-    std::vector<const OVRapidObject*> dropped;
-    size_t kept = 0;
-    for (size_t i = 0; i < mEntries.size(); ++i) {
-        if (i + 1 < mEntries.size() && mEntries[i + 1].first == mEntries[i].first) {
-            dropped.push_back(mEntries[i].second.GetObject());
-            continue;
-        }
-        mEntries[kept++] = mEntries[i];
-    }
-    mEntries.resize(kept);
+    const std::vector<const OVRapidObject*> dropped = SortKeepingLast<decltype(mEntries), OVRapidObject>(mEntries);
     if (dropped.empty()) return;
-    std::sort(dropped.begin(), dropped.end());
     mChildren.erase(std::remove_if(mChildren.begin(), mChildren.end(),
                                    [&](const OVRapidNodePtr& child) {
                                        return std::binary_search(dropped.begin(), dropped.end(), child.get());
