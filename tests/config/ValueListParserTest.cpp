@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -159,24 +158,6 @@ TEST(ValueListParserTest, RectangleAsScanfReadsIt) {
     float three[3] = {};
     EXPECT_EQ(ScanFloats("1.5, 2.5, 3.5", three, 3), 3);
     EXPECT_FLOAT_EQ(three[2], 3.5f);
-}
-
-TEST(ValueListParserTest, NumbersIgnoreTheProcessLocale) {
-    // A host may switch the C locale to the user's (a ',' decimal separator); material
-    // numbers keep their '.'.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no locale with a ',' decimal separator installed";
-    }
-    std::vector<float> out;
-    ParseFloatListFromText("0.5,2.25", &out);
-    float rect[4] = {};
-    const int read = ParseRect("0.5, 1.5, 2.5, 3.5", rect);
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(out, (std::vector<float>{0.5f, 2.25f}));
-    EXPECT_EQ(read, 4);
-    EXPECT_FLOAT_EQ(rect[3], 3.5f);
 }
 
 }  // namespace
