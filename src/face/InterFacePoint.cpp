@@ -465,6 +465,7 @@ int CInterFacePoint::BuildDelaunayClipMesh(TriangleMeshRequest& r) {
         std::vector<int> tri;
         subdiv.getTrianglePointListt(tri);
         const int count = static_cast<int>(insertedToDense.size());
+        mClipCache.used = uniqueToDense;
         mClipCache.denseIndices = insertedToDense;
         for (size_t t = 0; t + 2 < tri.size(); t += 3) {
             if (tri[t] < 0 || tri[t + 1] < 0 || tri[t + 2] < 0) continue;
@@ -525,7 +526,7 @@ int CInterFacePoint::BuildDelaunayClipMesh(TriangleMeshRequest& r) {
 }
 
 bool CInterFacePoint::ClipCacheHolds(const std::vector<int>& denseIndices) const {
-    if (mClipCache.triangles.empty() || mClipCache.denseIndices != denseIndices) return false;
+    if (mClipCache.triangles.empty() || mClipCache.used != denseIndices) return false;
     const auto at = [this](int i) -> const FacePoint& {
         return mCurrentDense[mClipCache.denseIndices[static_cast<size_t>(i)]];
     };
@@ -638,29 +639,33 @@ int CInterFacePoint::BuildFeatureMesh(TriangleMeshRequest& r) {
     const bool eye = type == 6 || type == 7;
     const int upper[6] = {idx[0], idx[1], idx[2], idx[3], idx[4], idx[5]};
     const int lower[6] = {eye ? idx[0] : idx[5], idx[6], idx[7], idx[8], idx[9], eye ? idx[5] : idx[0]};
-    nuvik::CUniquePointSet unique(0.5f);
     FacePoint corners[4];
     RectCorners(r, corners);
-    for (const FacePoint& p : corners) unique.Add(p);
-    for (const int* line : {upper, lower}) {
-        FacePoint ctrl[6], samples[40];
-        for (int k = 0; k < 6; ++k) ctrl[k] = Ref(line[k]);
-        nuvik::CMathUtils::LagrangePolyfit(ctrl, 6, samples, 40);
-        for (const FacePoint& p : samples) unique.Add(p);
-    }
-    const int count = std::min(unique.Size(), kMaxMeshVertices);
+    // The vertices and triangles depend only on the rectangle and the reference lines:
+    // they are kept until either changes.
+    std::vector<FacePoint> key(corners, corners + 4);
+    for (const int* line : {upper, lower})
+        for (int k = 0; k < 6; ++k) key.push_back(Ref(line[k]));
     FeatureTriangulation& cache = mFeatureCache[type - 6];
-    const bool same = static_cast<int>(cache.referencePoints.size()) == count &&
-                      std::memcmp(cache.referencePoints.data(), unique.Points().data(),
-                                  sizeof(FacePoint) * static_cast<size_t>(count)) == 0;
+    const bool same = cache.key.size() == key.size() &&
+                      std::memcmp(cache.key.data(), key.data(), sizeof(FacePoint) * key.size()) == 0;
     if (!same) {
-        cache.referencePoints.assign(unique.Points().begin(), unique.Points().begin() + count);
+        cache.key = key;
         cache.triangles.clear();
-        const nuvik::OvRectF box = nuvik::CMathUtils::GetOutSideRect(unique.Points().data(), count);
+        nuvik::CUniquePointSet unique(0.5f);
+        for (const FacePoint& p : corners) unique.Add(p);
+        for (int l = 0; l < 2; ++l) {
+            FacePoint samples[40];
+            nuvik::CMathUtils::LagrangePolyfit(&key[4 + 6 * static_cast<size_t>(l)], 6, samples, 40);
+            for (const FacePoint& p : samples) unique.Add(p);
+        }
+        const int total = std::min(unique.Size(), kMaxMeshVertices);
+        cache.referencePoints.assign(unique.Points().begin(), unique.Points().begin() + total);
+        const nuvik::OvRectF box = nuvik::CMathUtils::GetOutSideRect(cache.referencePoints.data(), total);
         nuvik::Subdiv2D subdiv(nuvik::OvRectF(box.x - 10, box.y - 10, box.width + 20, box.height + 20));
         std::vector<int> inserted;
-        for (int u = 0; u < count; ++u)
-            if (subdiv.insert(unique.At(u)) >= 0) inserted.push_back(u);
+        for (int u = 0; u < total; ++u)
+            if (subdiv.insert(cache.referencePoints[static_cast<size_t>(u)]) >= 0) inserted.push_back(u);
         std::vector<int> tri;
         subdiv.getTrianglePointListt(tri);
         const int insertedCount = static_cast<int>(inserted.size());
@@ -670,15 +675,16 @@ int CInterFacePoint::BuildFeatureMesh(TriangleMeshRequest& r) {
             for (int k = 0; k < 3; ++k) cache.triangles.push_back(inserted[static_cast<size_t>(tri[t + k])]);
         }
     }
+    const int count = static_cast<int>(cache.referencePoints.size());
     int n = 0;
     for (size_t i = 0; i < cache.triangles.size() && n < kMaxMeshIndices; ++i)
         r.indices[n++] = static_cast<uint16_t>(cache.triangles[i]);
     for (int u = 0; u < count; ++u) {
-        const FacePoint& p = unique.At(u);
+        const FacePoint& p = cache.referencePoints[static_cast<size_t>(u)];
         r.texCoords[u] = FacePoint((p.x - r.left) / r.width, (p.y - r.top) / r.height);
     }
     for (int start = 0; start < count; start += 128)
-        MlsDeform(&unique.Points()[static_cast<size_t>(start)], std::min(128, count - start),
+        MlsDeform(&cache.referencePoints[static_cast<size_t>(start)], std::min(128, count - start),
                   r.positions + start, src, dst, 4);
     r.vertexCount = count;
     r.indexCount = n;

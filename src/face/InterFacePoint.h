@@ -97,11 +97,13 @@ private:
     // reference points; the re-triangulated clip is rebuilt only when the kept triangles
     // stop being the Delaunay triangulation of the live points.
     struct FeatureTriangulation {
-        std::vector<FacePoint> referencePoints;
-        std::vector<int> triangles;  // index triples into referencePoints
+        std::vector<FacePoint> key;              // the rectangle corners and line controls
+        std::vector<FacePoint> referencePoints;  // the mesh's vertices in the reference frame
+        std::vector<int> triangles;              // index triples into referencePoints
     };
     FeatureTriangulation mFeatureCache[4];
     struct ClipTriangulation {
+        std::vector<int> used;          // the dense points the clip kept, in index order
         std::vector<int> denseIndices;  // vertices in insertion order
         std::vector<int> triangles;     // index triples into denseIndices, positive turn
         std::vector<int> boundary;      // the outer loop, positive turn

@@ -10,13 +10,30 @@
 namespace nuvik {
 
 int CUniquePointSet::Add(const Vector2& p) {
-    for (size_t i = 0; i < mPoints.size(); ++i) {
-        if (std::fabs(mPoints[i].x - p.x) <= mTolerance &&
-            std::fabs(mPoints[i].y - p.y) <= mTolerance)
-            return static_cast<int>(i);
+    const double cell = mTolerance > 0.0f ? mTolerance : 1e-6;
+    const int64_t cx = static_cast<int64_t>(std::floor(p.x / cell));
+    const int64_t cy = static_cast<int64_t>(std::floor(p.y / cell));
+    const auto key = [](int64_t x, int64_t y) {
+        return (static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu);
+    };
+    // The earliest matching point wins, as a scan in insertion order would find it.
+    int found = -1;
+    for (int64_t dy = -1; dy <= 1; ++dy) {
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+            const auto range = mCells.equal_range(key(cx + dx, cy + dy));
+            for (auto it = range.first; it != range.second; ++it) {
+                const Vector2& q = mPoints[static_cast<size_t>(it->second)];
+                if (std::fabs(q.x - p.x) <= mTolerance && std::fabs(q.y - p.y) <= mTolerance &&
+                    (found < 0 || it->second < found))
+                    found = it->second;
+            }
+        }
     }
+    if (found >= 0) return found;
     mPoints.push_back(p);
-    return static_cast<int>(mPoints.size()) - 1;
+    const int index = static_cast<int>(mPoints.size()) - 1;
+    mCells.emplace(key(cx, cy), index);
+    return index;
 }
 
 struct Subdiv2D::Impl {

@@ -1,6 +1,8 @@
 #pragma once
 // Delaunay triangulation of inserted points, and a point set without duplicates.
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "nuvik/Matrix4.h"
@@ -17,11 +19,17 @@ public:
     int Size() const { return static_cast<int>(mPoints.size()); }
     const Vector2& At(int i) const { return mPoints[static_cast<size_t>(i)]; }
     const std::vector<Vector2>& Points() const { return mPoints; }
-    void Clear() { mPoints.clear(); }
+    void Clear() {
+        mPoints.clear();
+        mCells.clear();
+    }
 
 private:
     float mTolerance;
     std::vector<Vector2> mPoints;
+    // Points by grid cell of the tolerance's size; a match lies in one of the 3 x 3
+    // cells around a point's own.
+    std::unordered_multimap<uint64_t, int> mCells;
 };
 
 class Subdiv2D {
