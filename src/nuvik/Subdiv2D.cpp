@@ -10,6 +10,10 @@
 namespace nuvik {
 
 int CUniquePointSet::Add(const Vector2& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {  // never equal to anything
+        mPoints.push_back(p);
+        return static_cast<int>(mPoints.size()) - 1;
+    }
     const double cell = mTolerance > 0.0f ? mTolerance : 1e-6;
     const int64_t cx = static_cast<int64_t>(std::floor(p.x / cell));
     const int64_t cy = static_cast<int64_t>(std::floor(p.y / cell));

@@ -314,6 +314,12 @@ TEST(FaceRecord, RatiosWithZeroDenominatorsAreFalse) {
     std::memcpy(face.Landmarks(), lm.data(), sizeof(float) * 154);
     EXPECT_TRUE(face.TestDistanceRatio(0.9f));
     EXPECT_FALSE(face.TestDistanceRatio(0.93f));
+    // Landmarks that are not numbers begin no blink and no open mouth.
+    for (int i = 0; i < 154; ++i) face.Landmarks()[i] = std::nanf("");
+    face.Reset();
+    face.Update(40.0f);
+    EXPECT_TRUE(blink.events.empty());
+    EXPECT_TRUE(open.events.empty());
 }
 
 TEST(FaceRecord, HitRegionsOnTheDenseFace) {

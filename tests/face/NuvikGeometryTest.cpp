@@ -210,7 +210,10 @@ TEST(NuvikSubdiv, TriangulatesInsertedPointsByIndex) {
     EXPECT_EQ(unique.Add(Vector2(1, 1)), 0);
     EXPECT_EQ(unique.Add(Vector2(2, 1)), 1);
     EXPECT_EQ(unique.Add(Vector2(1.005f, 1)), 0);
+    EXPECT_EQ(unique.Add(Vector2(1.995f, 1.009f)), 1);  // across a cell border
     EXPECT_EQ(unique.Size(), 2);
+    EXPECT_EQ(unique.Add(Vector2(std::nanf(""), 1)), 2);
+    EXPECT_EQ(subdiv.insert(Vector2(std::nanf(""), 5)), -1);
 }
 
 TEST(NuvikBoxes, HullAndBoundingBox) {

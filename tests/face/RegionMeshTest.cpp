@@ -9,6 +9,7 @@
 #include <set>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "face/InterFacePoint.h"
 #include "nuvik/MathUtils.h"
@@ -445,6 +446,36 @@ TEST(RegionMesh, TriangulationsKeptBetweenFramesMatchFreshOnes) {
                 const double scale = adx * adx + ady * ady + bdx * bdx + bdy * bdy + cdx * cdx + cdy * cdy;
                 EXPECT_LE(det, 1e-8 * scale * scale) << "frame " << frame;
             }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+TEST(RegionMesh, DegenerateLandmarksGiveNoCrashAndValidIndices) {
+    const std::vector<float> base = CanonicalLandmarks(kLandmarkCount77);
+    std::vector<std::vector<float>> faces = {std::vector<float>(2 * 77, 0.0f), std::vector<float>(2 * 77, 321.0f)};
+    std::vector<float> nan = base;
+    nan[2 * 21] = std::nanf("");
+    nan[2 * 5 + 1] = std::numeric_limits<float>::infinity();
+    faces.push_back(nan);
+    std::vector<float> huge = base;
+    for (float& v : huge) v *= 1e7f;
+    faces.push_back(huge);
+    for (size_t f = 0; f < faces.size(); ++f) {
+        CInterFacePoint dense;
+        dense.Run(faces[f].data(), 1, kLandmarkCount77);
+        dense.UpdateFace(faces[f].data(), 0, 640, 480, kModel77, 0, 0, 10, 10);
+        for (int type = 0; type <= 26; ++type) {
+            Mesh m = Build(dense, type, 240, 400, 760, 1100);
+            if (m.result <= 0) continue;
+            ASSERT_LE(m.request.vertexCount, kMaxMeshVertices);
+            for (int i = 0; i < m.result; ++i)
+                ASSERT_LT(m.indices[static_cast<size_t>(i)], m.request.vertexCount) << "face " << f << " type " << type;
         }
     }
 }
