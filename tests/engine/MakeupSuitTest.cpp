@@ -203,6 +203,20 @@ TEST_F(SuitFixture, HandGesturesRaiseEvents34To38) {
     EXPECT_TRUE(owned[5]->InAfterPhase());
 }
 
+TEST_F(SuitFixture, HeldGestureRaisesOneEventPerFrame) {
+    ProbePart* counter = AddTriggered("count", Mode0(34));
+    counter->SetTriggerInfo(100, 99, 0, false);
+    counter->Prepare();
+    Apply();
+    HandRecord hand;
+    hand.gesture = kGestureThumbsUp;
+    GlobalStateService::getInstance()->SetHands(&hand, 1);
+    for (int frame = 1; frame <= 3; ++frame) {
+        Frame();
+        EXPECT_EQ(counter->Counter(), frame);
+    }
+}
+
 TEST_F(SuitFixture, ActionCodesMapToEvents) {
     const uint32_t ids[] = {23, 24, 22, 25, 27, 28, 32};
     for (uint32_t id : ids) AddTriggered("a", Mode0(id));
