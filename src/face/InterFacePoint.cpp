@@ -357,10 +357,8 @@ int CInterFacePoint::BuildScreenQuadMesh(TriangleMeshRequest& r) {
     float mw = r.width, mh = r.height;
     if (landscape) std::swap(mw, mh);
     float qw = w, qh = w * mh / mw;
-    if (r.regionType == 15 && qh > h) {
-        qw *= h / qh;
-        qh = h;
-    } else if (r.regionType == 16 && qh < h) {
+    // Fit (15) shrinks a material taller than the frame, fill (16) enlarges a shorter one.
+    if ((r.regionType == 15 && qh > h) || (r.regionType == 16 && qh < h)) {
         qw *= h / qh;
         qh = h;
     }
