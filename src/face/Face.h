@@ -104,6 +104,9 @@ public:
     CInterFacePoint* DenseFace() const { return mDenseFace; }
     void SetDenseFace(CInterFacePoint* dense) { mDenseFace = dense; }
     int LastMeshResult() const { return mLastMeshResult; }
+    // The index count of the mesh buffers below (the last GetTrangleMesh result); parts
+    // that fill the buffers themselves (quads) write it here.
+    int32_t* MeshIndexCount() { return &mLastMeshResult; }
 
     // Mesh output buffers shared by the parts drawn on this face: 3 x 545 indices and
     // 310 points each.
@@ -159,7 +162,7 @@ private:
     int mImageWidth = 1000;
     int mImageHeight = 1500;
     CInterFacePoint* mDenseFace = nullptr;
-    int mLastMeshResult = 0;
+    int32_t mLastMeshResult = 0;
     std::unique_ptr<uint16_t[]> mMeshIndices;     // 3270 bytes
     std::unique_ptr<FacePoint[]> mMeshPositions;  // 310 points each
     std::unique_ptr<FacePoint[]> mMeshNormalised;
