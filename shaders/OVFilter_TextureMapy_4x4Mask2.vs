@@ -1,0 +1,16 @@
+#version 120
+// Blend pass vertex shader: positions in target pixels ("vPosition") through the
+// orthographic "mvpMatrix"; source coordinates "vSrcUV", mask coordinates "vMaskUV".
+attribute vec2 vPosition;
+attribute vec2 vSrcUV;
+attribute vec2 vMaskUV;
+uniform mat4 mvpMatrix;
+varying vec2 srcUV;
+varying vec2 maskUV;
+
+void main()
+{
+    gl_Position = mvpMatrix * vec4(vPosition, 0.0, 1.0);
+    srcUV = vSrcUV;
+    maskUV = vMaskUV;
+}

@@ -1,0 +1,215 @@
+#include "filters/SVFilterPhotoshopBlender.h"
+
+#include "filters/FilterResources.h"
+#include "platform/Log.h"
+#include "render/GLProgram.h"
+#include "render/GLProgramPool.h"
+
+namespace Orvix {
+namespace {
+
+constexpr float kDefaultMaterialCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+constexpr GLushort kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+// Sets the blending a kind draws with and puts the previous state back when it goes.
+class ScopedBlend {
+public:
+    ScopedBlend(bool active, GLenum source, GLenum destination) : mActive(active) {
+        if (!mActive) return;
+        mWasEnabled = glIsEnabled(GL_BLEND);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &mSourceRgb);
+        glGetIntegerv(GL_BLEND_DST_RGB, &mDestinationRgb);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &mSourceAlpha);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &mDestinationAlpha);
+        glEnable(GL_BLEND);
+        glBlendFunc(source, destination);
+    }
+    ~ScopedBlend() {
+        if (!mActive) return;
+        glBlendFuncSeparate(static_cast<GLenum>(mSourceRgb), static_cast<GLenum>(mDestinationRgb),
+                            static_cast<GLenum>(mSourceAlpha), static_cast<GLenum>(mDestinationAlpha));
+        if (mWasEnabled) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+    ScopedBlend(const ScopedBlend&) = delete;
+    ScopedBlend& operator=(const ScopedBlend&) = delete;
+
+private:
+    bool mActive;
+    GLboolean mWasEnabled = GL_FALSE;
+    GLint mSourceRgb = GL_ONE;
+    GLint mDestinationRgb = GL_ZERO;
+    GLint mSourceAlpha = GL_ONE;
+    GLint mDestinationAlpha = GL_ZERO;
+};
+
+void BindUnit(CGLProgram* program, int unit, GLuint texture, const char* sampler) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    program->SetUniform1i(sampler, unit);
+}
+
+void DisableIfPresent(CGLProgram* program, const char* attribute) {
+    if (program->AttribLocation(attribute) >= 0) program->DisableVertexAttribArray(attribute);
+}
+
+}  // namespace
+
+std::unique_ptr<SVFilterPhotoshopBlender> SVFilterPhotoshopBlender::Create(int kind, bool needMask) {
+    BlendInfo info;
+    if (!MakeBlendInfo(kind, needMask, &info)) {
+        OV_LOGE("SVFilterPhotoshopBlender::Create(): unknown blend kind %d", kind);
+        return nullptr;
+    }
+    return std::make_unique<SVFilterPhotoshopBlender>(info);
+}
+
+SVFilterPhotoshopBlender::SVFilterPhotoshopBlender(const BlendInfo& info) : mInfo(info) {
+    mOpacity = 1.0f;
+    mColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    mBrightness = 0.0f;
+}
+
+SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() = default;
+
+void SVFilterPhotoshopBlender::Initialize() {
+    Release();
+    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+    if (!pool) return;
+    mProgram = pool->AddProgram(mInfo.programType, mInfo.vertexShader.c_str(),
+                                mInfo.fragmentShader.c_str(), nullptr);
+    mProgramPoolId = pool->Id();
+    if (mInfo.lookup) {
+        if (mInfo.lookupImage.empty()) {
+            LoadMaterialFile(nullptr, 0);  // logs the parameter error
+        } else {
+            LoadMaterialFile(FilterResources::ResolveResourcePath(mInfo.lookupImage).c_str(), 0);
+        }
+    }
+    int slot = 1;
+    for (const auto& [sampler, image] : mInfo.extraLookups) {
+        (void)sampler;
+        if (slot >= kMaterialCount) break;
+        LoadMaterialFile(FilterResources::ResolveResourcePath(image).c_str(), slot++);
+    }
+}
+
+void SVFilterPhotoshopBlender::BindTexture() {
+    if (!mProgram) {
+        OV_LOGE("No intilize!");
+        return;
+    }
+    if (mInfo.source) BindUnit(mProgram, kSourceUnit, mSources[0], "srcMap");
+    if (mInfo.material) BindUnit(mProgram, kMaterialUnit, mExtraInputs[0], "materialMap");
+    if (mInfo.lookup) BindUnit(mProgram, kLookupUnit, mMaterials[0], "lutMap");
+    if (mInfo.additional) BindUnit(mProgram, kAdditionalUnit, mExtraInputs[1], "additionalMap");
+    if (mInfo.mask) BindUnit(mProgram, kMaskUnit, mExtraInputs[kMaskIndex], "maskMap");
+    int slot = 1;
+    for (const auto& entry : mInfo.extraLookups) {
+        if (slot >= kMaterialCount) break;
+        BindUnit(mProgram, kFirstExtraLookupUnit + slot - 1, mMaterials[static_cast<size_t>(slot)],
+                 entry.first.c_str());
+        ++slot;
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions,
+                                      const float* sourceCoords, const float* materialCoords,
+                                      const float* maskCoords, int indexCount,
+                                      const GLushort* indices) {
+    if (mSources[0] == 0) {
+        OV_LOGE("No texture");
+        return 0;
+    }
+    if (!mProgram || !ProgramPoolAlive()) {
+        OV_LOGE("No intilize!");
+        return 0;
+    }
+    if (mProgram->Program() == 0) {
+        OV_LOGE("%s(): program type %d (%s, %s) was not built", caller, mProgram->Type(),
+                mProgram->VertexPath().c_str(), mProgram->FragmentPath().c_str());
+        return 0;
+    }
+    if (!positions || !indices || indexCount <= 0 || (mInfo.source && !sourceCoords) ||
+        (mInfo.material && !materialCoords) || (mInfo.mask && !maskCoords)) {
+        OV_LOGE("%s(): blend kind %d: missing vertices or indices (positions %p, source %p, "
+                "material %p, mask %p, indices %p, count %d)",
+                caller, mInfo.kind, static_cast<const void*>(positions),
+                static_cast<const void*>(sourceCoords), static_cast<const void*>(materialCoords),
+                static_cast<const void*>(maskCoords), static_cast<const void*>(indices), indexCount);
+        return 0;
+    }
+    if (!CreateFrameBuffer()) {
+        OV_LOGE("bin fbo fail");
+        UnbindFrameBuffer();
+        return 0;
+    }
+    glViewport(0, 0, mWidth, mHeight);
+    {
+        const bool blendKind = mInfo.kind == 0 || mInfo.kind == 23;
+        ScopedBlend blend(blendKind, mInfo.kind == 0 ? GL_SRC_ALPHA : GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(mProgram->Program());
+        SetProjection(mWidth, mHeight);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        if (mInfo.source) mProgram->SetVertexAttribPointer("vSrcUV", 2, GL_FLOAT, false, 0, sourceCoords);
+        if (mInfo.brightness) mProgram->SetUniform1f("uLightValue", mBrightness);
+        if (mInfo.mixColor) {
+            const float alpha = mInfo.brightness ? mOpacity : mColor[3] * mOpacity;
+            mProgram->SetUniform4f("vMixColor", mColor[0], mColor[1], mColor[2], alpha);
+        }
+        if (mInfo.stepOffset) {
+            mProgram->SetUniform2f("singleStepOffset", 1.0f / float(mWidth), 1.0f / float(mHeight));
+        }
+        BindTexture();
+        mProgram->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
+        if (mInfo.material) mProgram->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, materialCoords);
+        if (mInfo.mask) mProgram->SetVertexAttribPointer("vMaskUV", 2, GL_FLOAT, false, 0, maskCoords);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+        DisableIfPresent(mProgram, "vSrcUV");
+        if (mInfo.mask) DisableIfPresent(mProgram, "vMaskUV");
+        if (mInfo.material) DisableIfPresent(mProgram, "vUV");
+        DisableIfPresent(mProgram, "vPosition");
+    }
+    UnbindFrameBuffer();
+    return OutputTexture();
+}
+
+GLuint SVFilterPhotoshopBlender::FilterToFBOMesh(const float* positions, const float* sourceCoords,
+                                                 const float* materialCoords, const float* maskCoords,
+                                                 int indexCount, const GLushort* indices) {
+    return Draw("SVFilterPhotoshopBlender::FilterToFBOMesh", positions, sourceCoords, materialCoords,
+                maskCoords, indexCount, indices);
+}
+
+GLuint SVFilterPhotoshopBlender::FilterToFBOWithTexCoords(const float* positions,
+                                                          const float* materialCoords) {
+    if (mSources[0] == 0) {
+        OV_LOGE("No texture");
+        return 0;
+    }
+    if (!positions) {
+        OV_LOGE("SVFilterPhotoshopBlender::FilterToFBOWithTexCoords(): no positions");
+        return 0;
+    }
+    float sourceCoords[8];
+    for (int i = 0; i < 4; ++i) {
+        sourceCoords[2 * i] = positions[2 * i] / float(mWidth);
+        sourceCoords[2 * i + 1] = positions[2 * i + 1] / float(mHeight);
+    }
+    const float* material = materialCoords ? materialCoords : kDefaultMaterialCoords;
+    return Draw("SVFilterPhotoshopBlender::FilterToFBOWithTexCoords", positions, sourceCoords,
+                material, material, 6, kQuadIndices);
+}
+
+GLuint SVFilterPhotoshopBlender::FilterToFBO() {
+    const float w = float(mWidth), h = float(mHeight);
+    const float positions[8] = {0, 0, w, 0, 0, h, w, h};
+    return FilterToFBOWithTexCoords(positions, nullptr);
+}
+
+}  // namespace Orvix

@@ -1,0 +1,79 @@
+#pragma once
+// SVFilterPhotoshopBlender: puts a colour, a texture or a lookup onto the frame with one
+// of the blend kinds of the material configuration (a part's "FilterType"; the kinds and
+// their flags are listed in filters/BlendInfo.h, the formulas in the shaders).
+//
+// Inputs:  source 0 (the frame, sets the pass size), extra input 0 (material), extra
+//          input 1 (4x4 lookup map), extra input 2 (mask: SetMaskTexture/LoadMaskData);
+//          colour (r, g, b, a; default 1), opacity (default 1), brightness (default 0).
+// Lookups: the record's lookup image in material texture 0 and the extra lookups in
+//          material textures 1, 2, ... (name order), loaded by Initialize from the
+//          resource root (filters/FilterResources.h).
+// Output:  the pass's own texture or the borrowed target; the draw does not clear it,
+//          so only the mesh or quad is written.
+// Program: pool program of the record's type, built from its shader pair with AddProgram
+//          (attributes "vPosition", "vSrcUV", "vUV", "vMaskUV"; "mvpMatrix").
+// Uniforms: "vMixColor" = (r, g, b, opacity) with a brightness flag, else
+//          (r, g, b, a x opacity); "uLightValue" = brightness; "singleStepOffset" =
+//          (1 / width, 1 / height).
+// GL state: kind 0 draws with blending (source alpha, one minus source alpha), kind 23
+//          with (one, one minus source alpha); both put the previous blend enable and
+//          blend functions back afterwards, so no blend state leaks into the next pass.
+//          Other kinds do not touch the blend state.
+//
+//   auto pass = SVFilterPhotoshopBlender::Create(3, false);  // colour multiply
+//   pass->Initialize();
+//   pass->BindSource(front, w, h, 0); pass->SetExtraTexture(material, 0);
+//   pass->SetColor(r, g, b, a); pass->SetOpacity(o);
+//   pass->FilterToFBOMesh(positions, sourceUV, materialUV, maskUV, count, indices);
+#include <memory>
+
+#include "filters/BlendInfo.h"
+#include "render/SVFilterBase.h"
+
+namespace Orvix {
+
+class SVFilterPhotoshopBlender : public SVFilterBase {
+public:
+    static constexpr int kSourceUnit = 0;
+    static constexpr int kMaterialUnit = 1;
+    static constexpr int kLookupUnit = 2;
+    static constexpr int kAdditionalUnit = 3;
+    static constexpr int kMaskUnit = 4;
+    static constexpr int kFirstExtraLookupUnit = 5;
+
+    // A new pass for the kind, not yet initialised; null (logged) for a kind that is not
+    // a blend kind.
+    static std::unique_ptr<SVFilterPhotoshopBlender> Create(int kind, bool needMask);
+
+    explicit SVFilterPhotoshopBlender(const BlendInfo& info);
+    ~SVFilterPhotoshopBlender() override;
+
+    // Releases everything, takes the program from the pool and loads the lookups.
+    void Initialize() override;
+    int GetFilterType() const override { return mInfo.kind; }
+    void BindTexture() override;
+    // The whole frame: the quad pass over (0, 0)..(width, height).
+    GLuint FilterToFBO() override;
+    // Positions in pixels of the pass; source, material and mask coordinates, 2 floats a
+    // vertex each (those the kind does not use may be null); 16-bit triangle indices.
+    GLuint FilterToFBOMesh(const float* positions, const float* sourceCoords,
+                           const float* materialCoords, const float* maskCoords, int indexCount,
+                           const GLushort* indices) override;
+    // Four corners in strip order (lower left, lower right, upper left, upper right);
+    // material coordinates or null for (0,0), (1,0), (0,1), (1,1). Source coordinates are
+    // the corners over the pass size; a masked kind reads its mask with the material
+    // coordinates.
+    GLuint FilterToFBOWithTexCoords(const float* positions, const float* materialCoords) override;
+
+    const BlendInfo& Info() const { return mInfo; }
+
+private:
+    GLuint Draw(const char* caller, const float* positions, const float* sourceCoords,
+                const float* materialCoords, const float* maskCoords, int indexCount,
+                const GLushort* indices);
+
+    BlendInfo mInfo;
+};
+
+}  // namespace Orvix
