@@ -1,0 +1,272 @@
+// The Photoshop blender's GL state, geometry and bindings: no blend state leaks out of a
+// pass, the quad pass with caller coordinates and the mesh pass put the material where
+// the coordinates say, lookups go to their units, failures draw nothing.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "FilterTestUtil.h"
+#include "filters/SVFilterPhotoshopBlender.h"
+#include "render/SVFilterBase.h"
+#include "support/LogCapture.h"
+
+namespace Orvix::Test {
+namespace {
+
+constexpr int kSize = 64;
+
+struct BlendState {
+    bool enabled;
+    GLint sourceRgb, destinationRgb, sourceAlpha, destinationAlpha;
+};
+
+BlendState CurrentBlendState() {
+    BlendState s{glIsEnabled(GL_BLEND) == GL_TRUE, 0, 0, 0, 0};
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.sourceRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.destinationRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.sourceAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.destinationAlpha);
+    return s;
+}
+
+GLuint BoundTexture(int unit) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    glActiveTexture(GL_TEXTURE0);
+    return static_cast<GLuint>(name);
+}
+
+Pixels Solid(int width, int height, std::array<uint8_t, 4> c) {
+    Pixels p(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < p.size(); i += 4) std::copy(c.begin(), c.end(), p.begin() + i);
+    return p;
+}
+
+std::array<uint8_t, 4> PixelAt(const Pixels& p, int width, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+}
+
+class BlendStateGLTest : public FilterGLTest {
+protected:
+    // A pass of the kind over a half-transparent material, drawn into a target that
+    // holds the destination pattern.
+    std::unique_ptr<SVFilterPhotoshopBlender> MakePass(int kind, GLuint* target) {
+        auto pass = SVFilterPhotoshopBlender::Create(kind, false);
+        pass->Initialize();
+        pass->BindSource(Texture(SourcePattern(kSize, kSize), kSize, kSize), kSize, kSize, 0);
+        pass->SetExtraTexture(Texture(MaterialPattern(2 * kSize, kSize), 2 * kSize, kSize), 0);
+        *target = Texture(DestinationPattern(kSize, kSize), kSize, kSize);
+        pass->SetTargetFrameBuffer(Framebuffer());
+        pass->SetTargetTexture(*target);
+        return pass;
+    }
+};
+
+// Kinds 0 and 23 blend while they draw; afterwards the blend enable and all four blend
+// factors are those from before the pass, whatever they were.
+TEST_F(BlendStateGLTest, BlendingKindsPutTheBlendStateBack) {
+    struct Before {
+        bool enabled;
+        GLenum source, destination;
+    };
+    const Before befores[] = {{false, GL_ONE, GL_ZERO}, {true, GL_DST_COLOR, GL_ZERO}};
+    for (const Before& before : befores) {
+        for (int kind : {0, 23, 3, -1}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + (before.enabled ? ", blending on" : ""));
+            if (before.enabled) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+            glBlendFunc(before.source, before.destination);
+            GLuint target = 0;
+            auto pass = MakePass(kind, &target);
+            ASSERT_NE(pass->FilterToFBO(), 0u);
+            const BlendState after = CurrentBlendState();
+            EXPECT_EQ(after.enabled, before.enabled);
+            EXPECT_EQ(after.sourceRgb, GLint(before.source));
+            EXPECT_EQ(after.destinationRgb, GLint(before.destination));
+            EXPECT_EQ(after.sourceAlpha, GLint(before.source));
+            EXPECT_EQ(after.destinationAlpha, GLint(before.destination));
+        }
+    }
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+}
+
+// After a blending pass, a plain copy pass writes its source unchanged, transparent
+// pixels included (nothing blends it with what the target held).
+TEST_F(BlendStateGLTest, PlainPassAfterBlendingPassDrawsUnblended) {
+    glDisable(GL_BLEND);
+    for (int kind : {0, 23}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        GLuint blendTarget = 0;
+        auto blender = MakePass(kind, &blendTarget);
+        ASSERT_NE(blender->FilterToFBO(), 0u);
+
+        Pixels source = MaterialPattern(kSize, kSize);  // alpha 0 at (0, 0), rising
+        SVFilterBase copy;
+        copy.Initialize();
+        copy.BindSource(Texture(source, kSize, kSize), kSize, kSize, 0);
+        const GLuint target = Texture(Solid(kSize, kSize, {255, 255, 255, 255}), kSize, kSize);
+        copy.SetTargetFrameBuffer(Framebuffer());
+        copy.SetTargetTexture(target);
+        ASSERT_EQ(copy.FilterToFBO(), target);
+        EXPECT_EQ(MaxDifference(ReadTexture(target, kSize, kSize), source), 0);
+    }
+}
+
+// Kind -1 copies the material, so the output shows exactly where each material texel went.
+// The material has 3 x 3 texels; the quad spans x 8..44, y 16..52 (12 pixels a texel).
+TEST_F(BlendStateGLTest, QuadPassPlacesMaterialByCallerCoordinates) {
+    Pixels material(9 * 4);
+    for (int i = 0; i < 9; ++i) {
+        material[i * 4] = static_cast<uint8_t>(20 + 25 * i);
+        material[i * 4 + 1] = static_cast<uint8_t>(200 - 20 * i);
+        material[i * 4 + 2] = static_cast<uint8_t>(i * 7);
+        material[i * 4 + 3] = 255;
+    }
+    auto texel = [&](int tx, int ty) { return PixelAt(material, 3, tx, ty); };
+    const float positions[8] = {8, 16, 44, 16, 8, 52, 44, 52};
+    const float mirrored[8] = {1, 0, 0, 0, 1, 1, 0, 1};
+    struct Case {
+        const char* name;
+        const float* coords;
+        bool mirror;
+    };
+    for (const Case& c : {Case{"default coordinates", nullptr, false}, Case{"mirrored", mirrored, true}}) {
+        SCOPED_TRACE(c.name);
+        GLuint target = 0;
+        auto pass = MakePass(-1, &target);
+        pass->SetExtraTexture(Texture(material, 3, 3), 0);
+        ASSERT_EQ(pass->FilterToFBOWithTexCoords(positions, c.coords), target);
+        const Pixels out = ReadTexture(target, kSize, kSize);
+        auto tx = [&](int x) { return c.mirror ? 2 - x : x; };
+        EXPECT_EQ(PixelAt(out, kSize, 9, 17), texel(tx(0), 0));
+        EXPECT_EQ(PixelAt(out, kSize, 42, 17), texel(tx(2), 0));
+        EXPECT_EQ(PixelAt(out, kSize, 9, 50), texel(tx(0), 2));
+        EXPECT_EQ(PixelAt(out, kSize, 42, 50), texel(tx(2), 2));
+        EXPECT_EQ(PixelAt(out, kSize, 26, 34), texel(1, 1));
+        // Outside the quad the target keeps what it held.
+        const Pixels destination = DestinationPattern(kSize, kSize);
+        for (auto [x, y] : {std::pair{7, 16}, {44, 30}, {20, 15}, {20, 52}, {0, 0}, {63, 63}})
+            EXPECT_EQ(PixelAt(out, kSize, x, y), PixelAt(destination, kSize, x, y)) << x << "," << y;
+    }
+}
+
+// A 2 x 2 grid mesh (9 vertices, 8 triangles) over x 20..60, y 4..36 with the material
+// coordinates of the whole material: corners and centre land where the mesh says.
+TEST_F(BlendStateGLTest, MeshPassPlacesMaterialByMesh) {
+    Pixels material(4 * 4);
+    const std::array<uint8_t, 4> colours[4] = {
+        {250, 10, 10, 255}, {10, 250, 10, 255}, {10, 10, 250, 255}, {250, 250, 10, 255}};
+    for (int i = 0; i < 4; ++i) std::copy(colours[i].begin(), colours[i].end(), material.begin() + i * 4);
+    GLuint target = 0;
+    auto pass = MakePass(-1, &target);
+    pass->SetExtraTexture(Texture(material, 2, 2), 0);
+    float positions[18], coords[18];
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            positions[(j * 3 + i) * 2] = 20.0f + 20.0f * i;
+            positions[(j * 3 + i) * 2 + 1] = 4.0f + 16.0f * j;
+            coords[(j * 3 + i) * 2] = 0.5f * i;
+            coords[(j * 3 + i) * 2 + 1] = 0.5f * j;
+        }
+    }
+    std::vector<GLushort> indices;
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            const GLushort a = GLushort(j * 3 + i), b = GLushort(a + 1), c = GLushort(a + 3), d = GLushort(a + 4);
+            indices.insert(indices.end(), {a, b, c, c, b, d});
+        }
+    }
+    float sourceCoords[18];
+    for (int i = 0; i < 18; ++i) sourceCoords[i] = positions[i] / kSize;
+    ASSERT_EQ(pass->FilterToFBOMesh(positions, sourceCoords, coords, coords, int(indices.size()),
+                                    indices.data()),
+              target);
+    const Pixels out = ReadTexture(target, kSize, kSize);
+    EXPECT_EQ(PixelAt(out, kSize, 21, 5), colours[0]);
+    EXPECT_EQ(PixelAt(out, kSize, 58, 5), colours[1]);
+    EXPECT_EQ(PixelAt(out, kSize, 21, 34), colours[2]);
+    EXPECT_EQ(PixelAt(out, kSize, 58, 34), colours[3]);
+    EXPECT_EQ(PixelAt(out, kSize, 39, 19), colours[0]);  // just below and left of the centre
+    EXPECT_EQ(PixelAt(out, kSize, 40, 20), colours[3]);  // just above and right of it
+    const Pixels destination = DestinationPattern(kSize, kSize);
+    for (auto [x, y] : {std::pair{19, 20}, {60, 20}, {40, 3}, {40, 36}})
+        EXPECT_EQ(PixelAt(out, kSize, x, y), PixelAt(destination, kSize, x, y)) << x << "," << y;
+}
+
+// Units of the lookups and the mask, as the record says.
+TEST_F(BlendStateGLTest, LookupsAndMaskGoToTheirUnits) {
+    struct Case {
+        int kind;
+        bool needMask;
+        bool maskBound;
+        int lookups;  // material textures bound on units 2, 5, 6, ...
+    };
+    const Case cases[] = {{3, false, false, 1}, {3, true, true, 1}, {24, false, true, 0},
+                          {23, true, false, 0}, {30, false, false, 3}, {53, false, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.needMask ? " with mask" : ""));
+        for (int unit = 0; unit < 8; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        auto pass = SVFilterPhotoshopBlender::Create(c.kind, c.needMask);
+        pass->Initialize();
+        const GLuint mask = Texture(MaskPattern(kSize, kSize), kSize, kSize);
+        pass->BindSource(Texture(SourcePattern(kSize, kSize), kSize, kSize), kSize, kSize, 0);
+        pass->SetExtraTexture(Texture(MaterialPattern(kSize, kSize), kSize, kSize), 0);
+        pass->SetExtraTexture(Texture(TestLookupMap(), 64, 64, true), 1);
+        pass->SetMaskTexture(mask);
+        ASSERT_NE(pass->FilterToFBO(), 0u);
+        EXPECT_EQ(BoundTexture(SVFilterPhotoshopBlender::kMaskUnit), c.maskBound ? mask : 0u);
+        if (c.lookups > 0) {
+            EXPECT_NE(pass->Material(0), 0u);
+            EXPECT_EQ(BoundTexture(SVFilterPhotoshopBlender::kLookupUnit), pass->Material(0));
+        }
+        for (int i = 1; i < c.lookups; ++i) {
+            EXPECT_NE(pass->Material(i), 0u);
+            EXPECT_EQ(BoundTexture(SVFilterPhotoshopBlender::kFirstExtraLookupUnit + i - 1),
+                      pass->Material(i));
+        }
+    }
+}
+
+TEST_F(BlendStateGLTest, UnknownKindsGiveNoPass) {
+    for (int kind : {-2, 32, 103, 150, 201}) {
+        LogCapture log;
+        EXPECT_EQ(SVFilterPhotoshopBlender::Create(kind, false), nullptr);
+        EXPECT_TRUE(log.HasError({"unknown blend kind " + std::to_string(kind)})) << log.Dump();
+    }
+}
+
+// Failures draw nothing and return 0 with their message.
+TEST_F(BlendStateGLTest, FailuresReturnZero) {
+    GLuint target = 0;
+    auto pass = MakePass(2, &target);
+    const float positions[8] = {0, 0, kSize, 0, 0, kSize, kSize, kSize};
+    {
+        LogCapture log;
+        EXPECT_EQ(pass->FilterToFBOMesh(positions, positions, nullptr, nullptr, 6, nullptr), 0u);
+        EXPECT_TRUE(log.HasError({"missing vertices"})) << log.Dump();
+    }
+    auto fresh = SVFilterPhotoshopBlender::Create(2, false);
+    fresh->Initialize();
+    {
+        LogCapture log;
+        EXPECT_EQ(fresh->FilterToFBOWithTexCoords(positions, nullptr), 0u);
+        EXPECT_TRUE(log.HasError({"No texture"})) << log.Dump();
+    }
+    SVFilterPhotoshopBlender uninitialised(pass->Info());
+    uninitialised.BindSource(Texture(SourcePattern(kSize, kSize), kSize, kSize), kSize, kSize, 0);
+    {
+        LogCapture log;
+        EXPECT_EQ(uninitialised.FilterToFBO(), 0u);
+        EXPECT_TRUE(log.HasError({"No intilize!"})) << log.Dump();
+    }
+    EXPECT_EQ(MaxDifference(ReadTexture(target, kSize, kSize), DestinationPattern(kSize, kSize)), 0);
+}
+
+}  // namespace
+}  // namespace Orvix::Test
