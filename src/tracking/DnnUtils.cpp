@@ -1,0 +1,47 @@
+#include "tracking/DnnUtils.h"
+
+#include <sys/stat.h>
+
+#include "platform/Log.h"
+
+namespace Orvix {
+
+bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& net) {
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        OV_LOGE("%s: %s: network file missing (run scripts/fetch)", caller, path.c_str());
+        return false;
+    }
+    try {
+        net = cv::dnn::readNetFromONNX(path);
+    } catch (const cv::Exception& e) {
+        OV_LOGE("%s: %s: not a network OpenCV can read: %s", caller, path.c_str(), e.what());
+        return false;
+    }
+    if (net.empty()) {
+        OV_LOGE("%s: %s: empty network", caller, path.c_str());
+        return false;
+    }
+    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return true;
+}
+
+cv::Mat NhwcBlob(const cv::Mat& image) {
+    const int sizes[4] = {1, image.rows, image.cols, 3};
+    return cv::Mat(4, sizes, CV_32F, const_cast<uchar*>(image.data));
+}
+
+bool RunNetwork(cv::dnn::Net& net, const cv::Mat& blob, const std::vector<std::string>& outputs,
+                std::vector<cv::Mat>& results, const char* caller) {
+    try {
+        net.setInput(blob);
+        net.forward(results, outputs);
+    } catch (const cv::Exception& e) {
+        OV_LOGE("%s: network run failed: %s", caller, e.what());
+        return false;
+    }
+    return results.size() == outputs.size();
+}
+
+}  // namespace Orvix

@@ -1,0 +1,80 @@
+#pragma once
+// sdm::FaceTracker: the live face tracker of the view. Each Track call finds the faces of
+// one RGBA frame and keeps, per face, a rectangle, the 77 landmarks of the live layout
+// (docs/face_points_77.png) and an id that stays the same while the face is tracked.
+//
+// Back ends, chosen by LoadModel:
+//  - scripted: when the first file is a face script (ScriptedFaceTracker.h documents the
+//    text format), faces are played from it, one frame per Track call;
+//  - networks: otherwise the first file is the face detector (BlazeFace, ONNX) and the
+//    second the 468-point face mesh (ONNX), run with OpenCV DNN; the mesh is mapped to
+//    the 77 points by the fixed table of the face model. The third file is not needed
+//    by this back end (pass null or any path).
+// The leading integer setting (SetDetectInterval; the view sets 5) is the number of
+// frames between detector runs while faces are tracked: faces already tracked follow
+// their own landmarks every frame, the detector looks for new faces every N-th frame and
+// on every frame without a face.
+//
+// Lifecycle: LoadModel -> StartTracking -> Track ... -> StopTracking. Track before a
+// successful LoadModel and StartTracking reports no face. A missing or unreadable model
+// is logged as "sdm::FaceTracker::LoadModel(): <file>: <reason>" and the tracker stays
+// off (no faces); the frame goes on. Results stay valid until the next Track.
+// Single-threaded: one thread calls every method.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tracking/TrackedFace.h"
+
+namespace sdm {
+
+class FaceTracker {
+public:
+    static constexpr int kPointCount = Orvix::kTrackedLandmarkCount;  // 77
+    static constexpr int kMaxFaces = Orvix::kMaxTrackedFaces;         // 10
+
+    // Default network files under the repository (fetched by scripts/fetch).
+    static constexpr const char* kDetectorModel = "models/face_detection_front_128x128.onnx";
+    static constexpr const char* kMeshModel = "models/face_landmark.onnx";
+
+    FaceTracker();
+    ~FaceTracker();
+    FaceTracker(const FaceTracker&) = delete;
+    FaceTracker& operator=(const FaceTracker&) = delete;
+
+    // True when a back end is ready (see above). A new LoadModel replaces the old one.
+    bool LoadModel(const char* detectorModel, const char* meshModel, const char* trackerModel);
+    bool StartTracking();
+    void StopTracking();
+
+    // The leading integer setting: frames between detector runs while faces are tracked
+    // (values below 1 count as 1).
+    void SetDetectInterval(int frames);
+    int DetectInterval() const { return mDetectInterval; }
+
+    // Tracks one frame: rgba rows of width x 4 bytes. gray and reserved must be null and
+    // orientation 0 (the view's call); anything else is logged and reports no face.
+    // Returns the number of faces (0 to 10).
+    int Track(const uint8_t* rgba, const uint8_t* gray, int width, int height, int orientation,
+              void* reserved);
+
+    int GetNumPoint() const { return kPointCount; }
+    // Copy the last Track's results into caller buffers sized for the returned count:
+    // rectangles 4 floats a face (x, y, width, height), landmarks 154 floats a face,
+    // ids one int a face. Each returns the face count.
+    int GetListRect(float* rects) const;
+    int GetListLandmark(float* landmarks) const;
+    int GetListId(int* ids) const;
+
+    bool IsLoaded() const { return mBackend != nullptr; }
+    bool IsTracking() const { return mTracking; }
+
+private:
+    std::unique_ptr<Orvix::FaceTrackerBackend> mBackend;
+    std::vector<Orvix::TrackedFace> mFaces;
+    int mDetectInterval = 5;
+    bool mTracking = false;
+};
+
+}  // namespace sdm
