@@ -1,0 +1,146 @@
+// The network face-tracker back end on real media: the portrait, the talking-head clip
+// and pictures without a face. Skipped when scripts/fetch has not placed the networks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "media/CVideoDecoder.h"
+#include "support/LogCapture.h"
+#include "tracking/FaceTracker.h"
+#include "tracking/TrackingMedia.h"
+
+namespace {
+
+using namespace Orvix::Test;
+
+#define SKIP_WITHOUT_NETWORKS() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel)
+
+bool StartNetworks(sdm::FaceTracker& tracker) {
+    return tracker.LoadModel(RepoPath(sdm::FaceTracker::kDetectorModel).c_str(),
+                             RepoPath(sdm::FaceTracker::kMeshModel).c_str(), nullptr) &&
+           tracker.StartTracking();
+}
+
+struct Faces {
+    int count = 0;
+    float rects[40] = {};
+    float landmarks[1540] = {};
+    int ids[10] = {};
+};
+
+Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, int height) {
+    Faces f;
+    f.count = tracker.Track(rgba, nullptr, width, height, 0, nullptr);
+    tracker.GetListRect(f.rects);
+    tracker.GetListLandmark(f.landmarks);
+    tracker.GetListId(f.ids);
+    return f;
+}
+
+// Every landmark inside the face box; eyes above the nose tip above the mouth; the eye on
+// the left of the picture (landmarks 4-8) left of the other (13-17).
+void ExpectFaceArrangement(const Faces& f, int face, const std::string& where) {
+    SCOPED_TRACE(where);
+    const float* r = f.rects + 4 * face;
+    const float* p = f.landmarks + 154 * face;
+    ASSERT_GT(r[2], 20.0f);
+    ASSERT_GT(r[3], 20.0f);
+    for (int k = 0; k < 77; ++k) {
+        EXPECT_GE(p[2 * k], r[0] - 0.5f) << "landmark " << k;
+        EXPECT_LE(p[2 * k], r[0] + r[2] + 0.5f) << "landmark " << k;
+        EXPECT_GE(p[2 * k + 1], r[1] - 0.5f) << "landmark " << k;
+        EXPECT_LE(p[2 * k + 1], r[1] + r[3] + 0.5f) << "landmark " << k;
+    }
+    const auto x = [&](int k) { return p[2 * k]; };
+    const auto y = [&](int k) { return p[2 * k + 1]; };
+    const float eyesY = (y(8) + y(17)) / 2;
+    const float mouthY = (y(23) + y(25)) / 2;
+    EXPECT_LT(eyesY, y(21)) << "eyes above the nose tip";
+    EXPECT_LT(y(21), mouthY) << "nose tip above the mouth";
+    EXPECT_LT(x(8), x(17)) << "left eye left of the right eye";
+    EXPECT_LT(x(22), x(24)) << "left mouth corner left of the right one";
+    EXPECT_LT((y(1) + y(10)) / 2, eyesY) << "brows above the eyes";
+}
+
+TEST(FaceTrackerNetwork, PortraitHasOneFaceInPlace) {
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kPortrait);
+    sdm::FaceTracker tracker;
+    ASSERT_TRUE(StartNetworks(tracker));
+    const cv::Mat image = LoadRgba(RepoPath(kPortrait));
+    ASSERT_FALSE(image.empty());
+    const Faces f = Track(tracker, image.data, image.cols, image.rows);
+    ASSERT_EQ(f.count, 1);
+    ExpectFaceArrangement(f, 0, "portrait");
+    // The face fills the middle of the 512 x 512 portrait.
+    const float cx = f.rects[0] + f.rects[2] / 2;
+    const float cy = f.rects[1] + f.rects[3] / 2;
+    EXPECT_GT(cx, 128.0f);
+    EXPECT_LT(cx, 384.0f);
+    EXPECT_GT(cy, 100.0f);
+    EXPECT_LT(cy, 384.0f);
+    EXPECT_GT(f.rects[2], 120.0f);
+    EXPECT_LT(f.rects[2], 400.0f);
+}
+
+TEST(FaceTrackerNetwork, NoFaceWithoutAFace) {
+    SKIP_WITHOUT_NETWORKS();
+    sdm::FaceTracker tracker;
+    ASSERT_TRUE(StartNetworks(tracker));
+    const cv::Mat grey(300, 400, CV_8UC4, cv::Scalar(128, 128, 128, 255));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Track(tracker, grey.data, grey.cols, grey.rows).count, 0);
+    const cv::Mat black(300, 400, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    EXPECT_EQ(Track(tracker, black.data, black.cols, black.rows).count, 0);
+    if (FileExists(RepoPath(kLandscape))) {
+        const cv::Mat landscape = LoadRgba(RepoPath(kLandscape));
+        ASSERT_FALSE(landscape.empty());
+        EXPECT_EQ(Track(tracker, landscape.data, landscape.cols, landscape.rows).count, 0) << "ice landscape";
+    }
+}
+
+TEST(FaceTrackerNetwork, ClipFaceFoundAndFollowedWithOneId) {
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kClip);
+    Orvix::CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(RepoPath(kClip).c_str()), 0);
+    sdm::FaceTracker tracker;
+    ASSERT_TRUE(StartNetworks(tracker));
+    tracker.SetDetectInterval(5);
+
+    constexpr int kFrames = 60;
+    int withFace = 0;
+    int idBreaks = 0;
+    int previousId = -1;
+    for (int i = 0; i < kFrames; ++i) {
+        const uint8_t* frame = decoder.ReadFrame();
+        ASSERT_NE(frame, nullptr) << "frame " << i;
+        const Faces f = Track(tracker, frame, decoder.OutputWidth(), decoder.OutputHeight());
+        EXPECT_LE(f.count, 1) << "one person in the clip, frame " << i;
+        if (f.count == 0) {
+            previousId = -1;
+            continue;
+        }
+        ++withFace;
+        ExpectFaceArrangement(f, 0, "clip frame " + std::to_string(i));
+        if (previousId >= 0 && f.ids[0] != previousId) ++idBreaks;
+        previousId = f.ids[0];
+    }
+    EXPECT_GE(withFace, kFrames * 9 / 10) << "a face in most frames";
+    EXPECT_EQ(idBreaks, 0) << "the id stays while the face is tracked";
+}
+
+TEST(FaceTrackerNetwork, MissingNetworkIsAnErrorNamingTheFile) {
+    sdm::FaceTracker tracker;
+    LogCapture log;
+    const std::string missing = RepoPath("models/no_such_detector.onnx");
+    EXPECT_FALSE(tracker.LoadModel(missing.c_str(), RepoPath(sdm::FaceTracker::kMeshModel).c_str(), nullptr));
+    EXPECT_TRUE(log.HasError({"sdm::FaceTracker::LoadModel()", missing})) << log.Dump();
+    EXPECT_FALSE(tracker.StartTracking());
+    const cv::Mat grey(30, 40, CV_8UC4, cv::Scalar::all(128));
+    EXPECT_EQ(tracker.Track(grey.data, nullptr, 40, 30, 0, nullptr), 0) << "tracking stays off; the frame goes on";
+}
+
+}  // namespace
