@@ -1,0 +1,372 @@
+// Decoding sound files to the device format: sample counts and content, tempo, looping,
+// pausing, bad input, and that the decode thread always ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "AudioLogCapture.h"
+#include "AudioTestFiles.h"
+#include "audio/AudioDecoder.h"
+#include "audio/AudioTempoFilter.h"
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+
+using Orvix::Test::AudioLogCapture;
+using Orvix::Test::SineSpec;
+using SOLVANE::AudioDecoder;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Pulls everything the decoder delivers until it is drained (or `limitBytes`).
+std::vector<uint8_t> PullAll(AudioDecoder& decoder, size_t limitBytes = 64u << 20, int request = 4096) {
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buffer(static_cast<size_t>(request));
+    const auto start = Clock::now();
+    while (out.size() < limitBytes && SecondsSince(start) < 20.0) {
+        const int n = decoder.ReadSamples(request, buffer.data());
+        if (n > 0) {
+            out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+        } else if (decoder.IsFinished() || !decoder.IsThreadRunning()) {
+            break;
+        }
+    }
+    if (out.size() > limitBytes) out.resize(limitBytes);
+    return out;
+}
+
+std::string PathFor(const std::string& name) { return Orvix::Test::AudioTestDir() + "/" + name; }
+
+struct CodecCase {
+    const char* name;
+    const char* encoder;  // nullptr: hand-written WAV
+    SineSpec spec;
+    int outRate;
+    int outChannels;
+    int countTolerance;  // frames, per channel
+    bool exact;          // sample values equal the written ones
+};
+
+TEST(AudioDecoderTest, DecodesEachCodecToTheDeviceFormat) {
+    SineSpec mono;
+    mono.samples = 44100;
+    SineSpec stereo22k;
+    stereo22k.sampleRate = 22050;
+    stereo22k.channels = 2;
+    stereo22k.samples = 22050;
+    SineSpec stereo;
+    stereo.channels = 2;
+    stereo.samples = 44100;
+    SineSpec mono48k;
+    mono48k.sampleRate = 48000;
+    mono48k.samples = 48000;
+    mono48k.frequencyHz = 1000.0;
+    const CodecCase cases[] = {
+        {"sine.wav", nullptr, mono, 44100, 1, 0, true},
+        {"sine22k.wav", nullptr, stereo22k, 44100, 1, 64, false},
+        {"sine.flac", "flac", mono, 44100, 1, 0, true},
+        {"sine.mp3", "libmp3lame", mono, 44100, 1, 1152, false},
+        {"sine.ogg", "libvorbis", stereo, 44100, 2, 1024, false},
+        {"sine48k.mp3", "libmp3lame", mono48k, 44100, 1, 1152, false},
+    };
+    for (const CodecCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathFor(c.name);
+        if (c.encoder) {
+            if (!Orvix::Test::EncodeSine(path, c.encoder, c.spec)) {
+                ADD_FAILURE() << "encoder " << c.encoder << " is missing";
+                continue;
+            }
+        } else {
+            ASSERT_TRUE(Orvix::Test::WriteSineWav(path, c.spec));
+        }
+        AudioDecoder decoder(path);
+        decoder.SetOutputFormat(c.outRate, c.outChannels);
+        ASSERT_EQ(decoder.Open(false), 0);
+        EXPECT_TRUE(decoder.IsThreadRunning());
+        EXPECT_TRUE(decoder.IsPaused());
+        decoder.Resume();
+        const std::vector<int16_t> samples = Orvix::Test::ToSamples(PullAll(decoder));
+        const long expectedFrames = std::lround(static_cast<double>(c.spec.samples) * c.outRate / c.spec.sampleRate);
+        const long frames = static_cast<long>(samples.size()) / c.outChannels;
+        EXPECT_NEAR(frames, expectedFrames, c.countTolerance);
+        for (int channel = 0; channel < c.outChannels; ++channel) {
+            EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, c.outChannels, channel, c.outRate),
+                        c.spec.frequencyHz, c.spec.frequencyHz * 0.005);
+        }
+        // Amplitude: a sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2) of full scale.
+        EXPECT_NEAR(Orvix::Test::Rms(samples, samples.size() / 4, samples.size() * 3 / 4),
+                    c.spec.amplitude * 32767.0 / std::sqrt(2.0), 600.0);
+        if (c.exact) {
+            ASSERT_EQ(samples.size(), static_cast<size_t>(c.spec.samples));
+            int mismatches = 0;
+            for (int i = 0; i < c.spec.samples; ++i) mismatches += samples[static_cast<size_t>(i)] != Orvix::Test::SineSample(c.spec, i);
+            EXPECT_EQ(mismatches, 0);
+        }
+        // Drained: further requests give nothing.
+        uint8_t buffer[256];
+        EXPECT_EQ(decoder.ReadSamples(256, buffer), 0);
+    }
+}
+
+TEST(AudioTempoFilterTest, ChoosesOneOrTwoTempoStages) {
+    struct Case {
+        double tempo;
+        std::vector<std::string> arguments;
+        bool graph;
+    } cases[] = {
+        {1.5, {"tempo=1.5"}, true},
+        {0.5, {"tempo=0.5"}, true},
+        {2.0, {"tempo=2.0"}, true},
+        {3.0, {"tempo=1.73", "tempo=1.73"}, true},
+        {0.25, {"tempo=0.50", "tempo=0.50"}, true},
+        {4.0, {"tempo=2.00", "tempo=2.00"}, true},
+        {1.0, {}, false},
+        {4.5, {}, false},
+        {0.2, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tempo);
+        SOLVANE::AudioTempoFilter filter;
+        ASSERT_TRUE(filter.Init(2, 44100, AV_SAMPLE_FMT_S16, c.tempo, 1024));
+        EXPECT_EQ(filter.HasGraph(), c.graph);
+        EXPECT_EQ(filter.TempoArguments(), c.arguments);
+    }
+}
+
+TEST(AudioDecoderTest, TempoChangesTheDurationByTheFactorAndKeepsThePitch) {
+    SineSpec spec;
+    spec.samples = 2 * 44100;
+    spec.frequencyHz = 500.0;
+    const std::string path = PathFor("tempo.wav");
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    // 3.0 runs as two stages of "tempo=1.73": the real factor is 1.73 squared.
+    const struct {
+        double tempo;
+        double factor;
+    } cases[] = {{0.5, 0.5}, {1.5, 1.5}, {2.0, 2.0}, {3.0, 1.73 * 1.73}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tempo);
+        AudioDecoder decoder(path);
+        decoder.SetOutputFormat(44100, 1);
+        decoder.SetTempo(c.tempo);
+        ASSERT_EQ(decoder.Open(false), 0);
+        decoder.Resume();
+        const auto samples = Orvix::Test::ToSamples(PullAll(decoder));
+        const double expected = spec.samples / c.factor;
+        EXPECT_NEAR(static_cast<double>(samples.size()), expected, expected * 0.02 + 1024);
+        EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, 1, 0, 44100), spec.frequencyHz, 5.0);
+    }
+}
+
+TEST(AudioDecoderTest, LoopRestartsWithoutAGap) {
+    SineSpec spec;
+    spec.samples = 4410;  // 0.1 s: the one-second ring holds ten passes
+    spec.frequencyHz = 441.0;
+    const std::string path = PathFor("loop.wav");
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    AudioDecoder decoder(path);
+    decoder.SetOutputFormat(44100, 1);
+    ASSERT_EQ(decoder.Open(true), 0);
+    EXPECT_TRUE(decoder.IsLooping());
+    decoder.Resume();
+    const size_t wanted = static_cast<size_t>(spec.samples) * 25;
+    const auto samples = Orvix::Test::ToSamples(PullAll(decoder, wanted * 2));
+    ASSERT_EQ(samples.size(), wanted);
+    int mismatches = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        mismatches += samples[i] != Orvix::Test::SineSample(spec, static_cast<int>(i % static_cast<size_t>(spec.samples)));
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_FALSE(decoder.IsFinished());
+    // Turning the loop off lets the sound end after the current pass.
+    decoder.SetLoop(false);
+    const auto rest = PullAll(decoder);
+    EXPECT_LE(rest.size(), static_cast<size_t>(44100 * 2 + spec.samples * 2));
+    EXPECT_TRUE(decoder.IsFinished());
+}
+
+TEST(AudioDecoderTest, LoopedCompressedSoundKeepsPlaying) {
+    SineSpec spec;
+    spec.samples = 11025;
+    const std::string path = PathFor("loop.ogg");
+    ASSERT_TRUE(Orvix::Test::EncodeSine(path, "libvorbis", spec));
+    AudioDecoder decoder(path);
+    decoder.SetOutputFormat(44100, 1);
+    ASSERT_EQ(decoder.Open(true), 0);
+    decoder.Resume();
+    const size_t wanted = static_cast<size_t>(spec.samples) * 2 * 6;
+    const auto samples = Orvix::Test::ToSamples(PullAll(decoder, wanted));
+    ASSERT_EQ(samples.size() * 2, wanted);
+    EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, 1, 0, 44100), spec.frequencyHz, 3.0);
+}
+
+TEST(AudioDecoderTest, PauseSilencesAndResumeContinuesWhereTheRingStood) {
+    SineSpec spec;
+    spec.samples = 44100;
+    const std::string path = PathFor("pause.wav");
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    AudioDecoder decoder(path);
+    decoder.SetOutputFormat(44100, 1);
+    ASSERT_EQ(decoder.Open(false), 0);
+    std::vector<uint8_t> buffer(2000);
+    EXPECT_EQ(decoder.ReadSamples(2000, buffer.data()), 0) << "paused after Open";
+    decoder.Resume();
+    ASSERT_EQ(decoder.ReadSamples(2000, buffer.data()), 2000);
+    decoder.Pause();
+    EXPECT_EQ(decoder.ReadSamples(2000, buffer.data()), 0);
+    decoder.Resume();
+    ASSERT_EQ(decoder.ReadSamples(2000, buffer.data()), 2000);
+    const auto samples = Orvix::Test::ToSamples(buffer);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(samples[static_cast<size_t>(i)], Orvix::Test::SineSample(spec, 1000 + i));
+}
+
+TEST(AudioDecoderTest, VolumeScalesTheDeliveredSamples) {
+    SineSpec spec;
+    spec.samples = 4410;
+    const std::string path = PathFor("volume.wav");
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    AudioDecoder decoder(path);
+    decoder.SetOutputFormat(44100, 1);
+    decoder.SetVolume(0.5f);
+    ASSERT_EQ(decoder.Open(false), 0);
+    decoder.Resume();
+    const auto samples = Orvix::Test::ToSamples(PullAll(decoder));
+    ASSERT_EQ(samples.size(), static_cast<size_t>(spec.samples));
+    for (int i = 0; i < spec.samples; ++i) {
+        ASSERT_EQ(samples[static_cast<size_t>(i)], static_cast<int16_t>(Orvix::Test::SineSample(spec, i) * 0.5f)) << i;
+    }
+}
+
+TEST(AudioDecoderTest, BadFilesAreReportedByNameAndNeverBlock) {
+    const std::string dir = Orvix::Test::AudioTestDir();
+    ASSERT_TRUE(Orvix::Test::WriteBytes(dir + "/empty.wav", ""));
+    std::string noise(3000, '\0');
+    std::srand(7);
+    for (char& c : noise) c = static_cast<char>(std::rand() & 0xff);
+    ASSERT_TRUE(Orvix::Test::WriteBytes(dir + "/noise.mp3", noise));
+    ASSERT_TRUE(Orvix::Test::WriteBytes(dir + "/text.ogg", "this is not a sound file\n"));
+    // A WAV header that promises data the file does not hold.
+    SineSpec spec;
+    spec.samples = 1000;
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(dir + "/cut.wav", spec));
+    {
+        std::string cut(44, '\0');
+        FILE* f = std::fopen((dir + "/cut.wav").c_str(), "rb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fread(&cut[0], 1, 44, f), 44u);
+        std::fclose(f);
+        ASSERT_TRUE(Orvix::Test::WriteBytes(dir + "/header-only.wav", cut));
+    }
+    const struct {
+        const char* name;
+        bool loop;
+    } cases[] = {
+        {"missing.wav", false}, {"empty.wav", true},       {"noise.mp3", false},
+        {"noise.mp3", true},    {"text.ogg", false},       {"header-only.wav", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.loop ? " looped" : ""));
+        const std::string path = dir + "/" + c.name;
+        AudioLogCapture log;
+        const auto start = Clock::now();
+        {
+            AudioDecoder decoder(path);
+            decoder.SetOutputFormat(44100, 1);
+            const int result = decoder.Open(c.loop);
+            decoder.Resume();
+            const auto pulled = PullAll(decoder, 1 << 20);
+            EXPECT_LE(pulled.size(), 4096u) << "garbage became sound";
+            if (result < 0) {
+                EXPECT_FALSE(decoder.IsThreadRunning());
+            }
+            EXPECT_TRUE(log.HasError(path)) << log.Dump();
+        }
+        EXPECT_LT(SecondsSince(start), 5.0);
+    }
+}
+
+TEST(AudioDecoderTest, FileWithoutAudioOpensSilentWithoutAThread) {
+    // A Matroska file whose only stream is an attachment-free subtitle is awkward to make;
+    // a FLAC-less picture file is not: FFmpeg reads a PNG as a one-frame video.
+    const std::string path = PathFor("picture.png");
+    static const unsigned char kPng[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4,
+        0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0,
+        0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+        0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    ASSERT_TRUE(Orvix::Test::WriteBytes(path, std::string(reinterpret_cast<const char*>(kPng), sizeof(kPng))));
+    AudioLogCapture log;
+    AudioDecoder decoder(path);
+    decoder.SetOutputFormat(44100, 1);
+    EXPECT_EQ(decoder.Open(false), 0);
+    EXPECT_FALSE(decoder.IsThreadRunning());
+    decoder.Resume();
+    uint8_t buffer[512];
+    EXPECT_EQ(decoder.ReadSamples(512, buffer), 0);
+    EXPECT_TRUE(log.HasError(path)) << log.Dump();
+}
+
+TEST(AudioDecoderTest, ThreadEndsOnStopResetAndDestructionWhileTheRingIsFull) {
+    SineSpec spec;
+    spec.samples = 5 * 44100;  // more than the ring holds: the thread waits for room
+    const std::string path = PathFor("long.wav");
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    const auto start = Clock::now();
+    for (int round = 0; round < 3; ++round) {
+        auto decoder = std::make_unique<AudioDecoder>(path);
+        decoder->SetOutputFormat(44100, 1);
+        ASSERT_EQ(decoder->Open(round == 1), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (round == 0) {
+            decoder->StopThread();
+            EXPECT_FALSE(decoder->IsThreadRunning());
+            decoder->Close();
+        } else if (round == 1) {
+            decoder->Reset();
+            EXPECT_TRUE(decoder->IsPaused());
+            EXPECT_FALSE(decoder->IsThreadRunning());
+            // Opens again after a reset.
+            ASSERT_EQ(decoder->Open(false), 0);
+            decoder->Resume();
+            std::vector<uint8_t> buffer(1000);
+            EXPECT_EQ(decoder->ReadSamples(1000, buffer.data()), 1000);
+        }
+        decoder.reset();
+    }
+    EXPECT_LT(SecondsSince(start), 3.0);
+}
+
+TEST(AudioDecoderTest, ReaderWaitsForASlowDecoderButNotForever) {
+    SineSpec spec;
+    spec.samples = 44100;
+    const std::string path = PathFor("wait.wav");
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    AudioDecoder decoder(path);
+    decoder.SetOutputFormat(44100, 1);
+    ASSERT_EQ(decoder.Open(false), 0);
+    decoder.Resume();
+    // A request right after Open waits for the thread and comes back complete.
+    std::vector<uint8_t> buffer(4096);
+    EXPECT_EQ(decoder.ReadSamples(4096, buffer.data()), 4096);
+    // A pause from another thread ends a request at once.
+    decoder.Pause();
+    std::thread pauser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        decoder.Pause();
+    });
+    EXPECT_EQ(decoder.ReadSamples(4096, buffer.data()), 0);
+    pauser.join();
+}
+
+}  // namespace
