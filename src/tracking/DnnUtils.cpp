@@ -38,7 +38,7 @@ bool RunNetwork(cv::dnn::Net& net, const cv::Mat& blob, const std::vector<std::s
         net.setInput(blob);
         net.forward(results, outputs);
     } catch (const cv::Exception& e) {
-        OV_LOGE("%s: network run failed: %s", caller, e.what());
+        if (caller != nullptr) OV_LOGE("%s: network run failed: %s", caller, e.what());
         return false;
     }
     return results.size() == outputs.size();

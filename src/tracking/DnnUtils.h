@@ -16,8 +16,8 @@ bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& 
 // Wraps a continuous H x W x 3 float image as the NHWC blob [1, H, W, 3] (no copy).
 cv::Mat NhwcBlob(const cv::Mat& image);
 
-// Runs the network on the blob and fetches the named outputs; false (logged) when OpenCV
-// throws.
+// Runs the network on the blob and fetches the named outputs; false when OpenCV throws
+// (logged as "<caller>: ..." unless caller is null).
 bool RunNetwork(cv::dnn::Net& net, const cv::Mat& blob, const std::vector<std::string>& outputs,
                 std::vector<cv::Mat>& results, const char* caller);
 

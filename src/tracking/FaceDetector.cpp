@@ -82,7 +82,9 @@ std::vector<FaceDetection> FaceDetector::Detect(const cv::Mat& rgb) {
     static const std::vector<std::string> kSplitOutputs = {"Identity:0", "Identity_1:0", "Identity_2:0",
                                                            "Identity_3:0"};
     static const std::vector<std::string> kJoinedOutputs = {"classificators", "regressors"};
-    if (!RunNetwork(mNet, NhwcBlob(mInputFloat), mSplitGrids ? kSplitOutputs : kJoinedOutputs, mOutputs, kCaller)) {
+    if (!RunNetwork(mNet, NhwcBlob(mInputFloat), mSplitGrids ? kSplitOutputs : kJoinedOutputs, mOutputs,
+                    mRunErrorLogged ? nullptr : kCaller)) {
+        mRunErrorLogged = true;
         return faces;
     }
 

@@ -39,6 +39,7 @@ private:
     cv::dnn::Net mNet;
     bool mLoaded = false;
     bool mSplitGrids = true;
+    bool mRunErrorLogged = false;
     cv::Mat mSquare;
     cv::Mat mInput;
     cv::Mat mInputFloat;

@@ -55,7 +55,10 @@ bool FaceMesh::Run(const cv::Mat& rgb, const FaceCrop& crop, MeshResult& result)
                    cv::BORDER_CONSTANT, cv::Scalar::all(0));
     mCrop.convertTo(mCropFloat, CV_32FC3, 1.0 / 255.0);
     static const std::vector<std::string> kOutputs = {"conv2d_21", "conv2d_31"};
-    if (!RunNetwork(mNet, NhwcBlob(mCropFloat), kOutputs, mOutputs, kCaller)) return false;
+    if (!RunNetwork(mNet, NhwcBlob(mCropFloat), kOutputs, mOutputs, mRunErrorLogged ? nullptr : kCaller)) {
+        mRunErrorLogged = true;
+        return false;
+    }
     if (mOutputs[0].total() != 3 * kMeshPointCount || mOutputs[1].total() != 1) return false;
     cv::Matx23d toImage;
     cv::invertAffineTransform(toCrop, toImage);

@@ -46,6 +46,7 @@ public:
 private:
     cv::dnn::Net mNet;
     bool mLoaded = false;
+    bool mRunErrorLogged = false;
     cv::Mat mCrop;
     cv::Mat mCropFloat;
     std::vector<cv::Mat> mOutputs;
