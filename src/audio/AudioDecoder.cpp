@@ -370,6 +370,7 @@ void AudioDecoder::DecodeLoop() {
     AudioTempoFilter filter;
     bool failed = !decoded || !chunk || !packet;
     bool decodedThisPass = false;
+    bool decodedAny = false;
 
     // Receives every frame the codec holds and pushes it through the tempo filter.
     auto receiveFrames = [&]() -> bool {
@@ -381,6 +382,7 @@ void AudioDecoder::DecodeLoop() {
                 return true;
             }
             decodedThisPass = true;
+            decodedAny = true;
             const int channels = decoded->ch_layout.nb_channels;
             if (!filter.IsInitialised()) {
                 const int chunkSamples = mCodec->frame_size > 0 ? mCodec->frame_size : 1024;
@@ -430,9 +432,8 @@ void AudioDecoder::DecodeLoop() {
                 avcodec_flush_buffers(mCodec);
                 if (avformat_seek_file(mFormat, -1, INT64_MIN, 0, INT64_MAX, 0) >= 0) continue;
                 AUDIO_LOGE("%s: cannot seek to the beginning", mPath.c_str());
-            } else if (loop) {
-                AUDIO_LOGE("%s: nothing could be decoded; the sound ends", mPath.c_str());
             }
+            if (!decodedAny) AUDIO_LOGE("%s: nothing could be decoded; the sound ends", mPath.c_str());
             // No restart: flush the tempo filter and hand out its tail.
             if (filter.IsInitialised() && filter.Feed(nullptr)) {
                 bool ok = true;

@@ -273,6 +273,7 @@ TEST(AudioDecoderTest, BadFilesAreReportedByNameAndNeverBlock) {
     } cases[] = {
         {"missing.wav", false}, {"empty.wav", true},       {"noise.mp3", false},
         {"noise.mp3", true},    {"text.ogg", false},       {"header-only.wav", true},
+        {"header-only.wav", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.loop ? " looped" : ""));
