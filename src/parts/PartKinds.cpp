@@ -1,0 +1,40 @@
+#include "parts/PartKinds.h"
+
+#include <memory>
+
+#include "engine/MakeupSuit.h"
+#include "engine/PartFactory.h"
+#include "parts/generic/MakeupAnnimatedChainPart.h"
+#include "parts/generic/MakeupAnnimatedPart.h"
+#include "parts/generic/MakeupRandomAnnimatedPart.h"
+#include "parts/generic/MakeupStaticPart.h"
+
+namespace Orvix {
+
+namespace {
+
+template <typename T>
+PartCreator Creator() {
+    return [] { return std::unique_ptr<MakeupPart>(new T()); };
+}
+
+}  // namespace
+
+bool RegisterAllPartKinds() {
+    bool ok = true;
+    // Generic kinds.
+    ok &= RegisterPartKind("Orvix::MakeupStaticPart", Creator<MakeupStaticPart>());
+    ok &= RegisterPartKind("Orvix::MakeupAnnimatedPart", Creator<MakeupAnnimatedPart>());
+    ok &= RegisterPartKind("Orvix::MakeupAnnimatedChainPart", Creator<MakeupAnnimatedChainPart>());
+    ok &= RegisterPartKind("Orvix::MakeupRandomAnnimatedPart", Creator<MakeupRandomAnnimatedPart>());
+
+    // An animated chain part that asks for a face is skipped while none is tracked.
+    SuitRenderRoad chainRoad;
+    chainRoad.skip = [](MakeupSuit&, MakeupPart& part, int faceCount) {
+        return MakeupAnnimatedChainPart::SkipWithoutFace(part, faceCount);
+    };
+    MakeupSuit::RegisterRenderRoad(kPartTypeAnimatedChain, chainRoad);
+    return ok;
+}
+
+}  // namespace Orvix
