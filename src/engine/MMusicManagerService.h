@@ -28,6 +28,11 @@ public:
     virtual void StopSoundEffect() {}
     // Stops both slots for good.
     virtual void StopAll() {}
+    // Background music: the path the next StopMusic starts (the material's "BGM"; empty
+    // for none).
+    virtual void SetBackgroundMusicPath(const std::string& path) { (void)path; }
+    // Replaces the background item by a looping one for the stored path and starts it.
+    virtual void StopMusic() {}
 };
 
 }  // namespace Orvix
