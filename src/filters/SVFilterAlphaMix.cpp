@@ -33,8 +33,6 @@ void SVFilterAlphaMix::BindTexture() {
 }
 
 GLuint SVFilterAlphaMix::FilterToFBO() {
-    // The program is the pass's own, so it is used as long as the pass holds it.
-    if (mProgram != mOwnProgram.get()) mProgram = nullptr;
     const float w = float(mWidth), h = float(mHeight);
     const float positions[8] = {0, h, w, h, 0, 0, w, 0};
     const float texcoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
