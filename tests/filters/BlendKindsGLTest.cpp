@@ -153,6 +153,7 @@ TEST_P(BlendKindsGLTest, MatchesReference) {
     const Pixels expected = Expected(c, source, material, materialWidth, mask, destination);
     size_t where = 0;
     const int difference = MaxDifference(actual, expected, &where);
+    RecordProperty("max_difference", difference);
     EXPECT_LE(difference, 2) << "pixel (" << where % kWidth << ", " << where / kWidth << "): got "
                              << int(actual[where * 4]) << "," << int(actual[where * 4 + 1]) << ","
                              << int(actual[where * 4 + 2]) << "," << int(actual[where * 4 + 3])

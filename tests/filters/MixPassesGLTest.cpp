@@ -168,7 +168,9 @@ TEST_F(MixPassesGLTest, ComicMatchesReference) {
         }
     }
     size_t where = 0;
-    EXPECT_LE(MaxDifference(actual, expected, &where), 3) << "pixel " << where % kSize << "," << where / kSize;
+    const int difference = MaxDifference(actual, expected, &where);
+    RecordProperty("max_difference", difference);
+    EXPECT_LE(difference, 2) << "pixel " << where % kSize << "," << where / kSize;
 }
 
 TEST_F(MixPassesGLTest, ComicWithoutImagesLogsThemAndStillDraws) {
