@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "BlendReference.h"
 #include "FilterTestUtil.h"
 #include "filters/SVFilterPhotoshopBlender.h"
 #include "render/SVFilterBase.h"
@@ -230,6 +231,39 @@ TEST_F(BlendStateGLTest, LookupsAndMaskGoToTheirUnits) {
             EXPECT_EQ(BoundTexture(SVFilterPhotoshopBlender::kFirstExtraLookupUnit + i - 1),
                       pass->Material(i));
         }
+    }
+}
+
+// The whole-frame pass and the quad pass of a masked kind read the mask with the
+// material coordinates (the quad pass has no mask coordinates of its own).
+TEST_F(BlendStateGLTest, QuadPassesOfMaskedKindsReadTheMask) {
+    for (bool wholeFrame : {true, false}) {
+        SCOPED_TRACE(wholeFrame ? "FilterToFBO" : "FilterToFBOWithTexCoords");
+        const Pixels source = SourcePattern(kSize, kSize);
+        const Pixels material = MaterialPattern(kSize, kSize);
+        const Pixels mask = MaskPattern(kSize, kSize);
+        auto pass = SVFilterPhotoshopBlender::Create(1, true);
+        pass->Initialize();
+        pass->BindSource(Texture(source, kSize, kSize), kSize, kSize, 0);
+        pass->SetExtraTexture(Texture(material, kSize, kSize), 0);
+        pass->SetMaskTexture(Texture(mask, kSize, kSize));
+        pass->SetColor(0.2f, 0.4f, 0.8f, 1.0f);
+        const float positions[8] = {0, 0, kSize, 0, 0, kSize, kSize, kSize};
+        const GLuint out = wholeFrame ? pass->FilterToFBO() : pass->FilterToFBOWithTexCoords(positions, nullptr);
+        ASSERT_NE(out, 0u);
+        Pixels expected(source.size());
+        for (size_t i = 0; i < expected.size(); i += 4) {
+            BlendInputs in;
+            for (int ch = 0; ch < 4; ++ch) {
+                in.source[ch] = source[i + ch] / 255.0;
+                in.material[ch] = material[i + ch] / 255.0;
+            }
+            in.mask = mask[i] / 255.0;
+            in.color = {0.2, 0.4, 0.8, 1.0};
+            const Rgba value = ExpectedBlend(1, true, in);
+            for (int ch = 0; ch < 4; ++ch) expected[i + ch] = ToByte(value[ch]);
+        }
+        EXPECT_LE(MaxDifference(ReadTexture(out, kSize, kSize), expected), 2);
     }
 }
 
