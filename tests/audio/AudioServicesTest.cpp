@@ -10,6 +10,7 @@
 #include "AudioLogCapture.h"
 #include "AudioTestFiles.h"
 #include "DummyAudio.h"
+#include "audio/AudioMixing.h"
 #include "audio/AudioMusicManagerService.h"
 #include "audio/AudioServices.h"
 #include "audio/AudioSoundService.h"
@@ -108,6 +109,39 @@ TEST_F(AudioServicesTest, LoopedEffectKeepsPlayingAndReplayRestartsFromTheBeginn
     }
     EXPECT_GE(offset, 0);
     EXPECT_EQ(offset % 2048, 0) << "whole device buffers at most";
+}
+
+TEST_F(AudioServicesTest, TwoLoudSoundsMixSampleBySampleWithClipping) {
+    // Full-scale sines at 441 and 882 Hz: their sum leaves 16 bits often, so the mix
+    // must equal the mixing rule applied to the two decoded signals, sample by sample.
+    SineSpec low;
+    low.frequencyHz = 441.0;
+    low.amplitude = 0.99;
+    low.samples = 4410;
+    SineSpec high = low;
+    high.frequencyHz = 882.0;
+    const std::string dir = Orvix::Test::AudioTestDir();
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(dir + "/loud-low.wav", low));
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(dir + "/loud-high.wav", high));
+    mSound->PauseOutput();
+    auto first = mSound->createMusic(dir + "/loud-low.wav");
+    auto second = mSound->createMusic(dir + "/loud-high.wav");
+    ASSERT_TRUE(first && second);
+    for (auto* music : {first.get(), second.get()}) {
+        music->setSpeed(1.0f);
+        music->Decoder()->Resume();
+    }
+    std::vector<uint8_t> stream(2000);
+    mSound->Player()->Mix(stream.data(), 2000);
+    int clipped = 0;
+    for (int i = 0; i < 1000; ++i) {
+        int16_t got;
+        std::memcpy(&got, stream.data() + 2 * i, 2);
+        const int expected = SOLVANE::MixSample(Orvix::Test::SineSample(low, i), Orvix::Test::SineSample(high, i));
+        ASSERT_EQ(got, expected) << i;
+        clipped += std::abs(Orvix::Test::SineSample(low, i) + Orvix::Test::SineSample(high, i)) > 32767;
+    }
+    EXPECT_GT(clipped, 50) << "the case must exercise sums beyond 16 bits";
 }
 
 TEST_F(AudioServicesTest, EmptyPathLeavesTheCurrentEffect) {
