@@ -6,6 +6,7 @@
 #include "movie/MFrameAnimation.h"
 #include "movie/MFrameAnimationThreading.h"
 #include "movie/MFrameAnimationThreadingCache.h"
+#include "movie/OVMovieFrame.h"
 #include "platform/Log.h"
 #include "render/GLUtils.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<OVMovieFrameBase> MVideoDecoder::CreatePlayer(const VideoMateria
             player->SetParameters(info.params);
             return player;
         }
-        default: return nullptr;
+        default: return std::make_unique<OVMovieFrame>();  // a movie, its type being the mode
     }
 }
 
@@ -70,11 +71,6 @@ bool MVideoDecoder::Open(const VideoMaterialInfo& info) {
     }
 
     mPlayer = CreatePlayer(info);
-    if (!mPlayer) {
-        OV_LOGE("MVideoDecoder::Open(): %s: no player for type %d (movie playback is not available)",
-                info.path.c_str(), info.type);
-        return false;
-    }
     mPlayer->loadfile(info.path, kLoadOption, info.type);
 
     if (info.frameRateFromPlayer) mFrameRate = static_cast<int32_t>(mPlayer->GetFrameRate());

@@ -7,8 +7,8 @@
 // per rendered frame, UpdateTexture(n, ...) puts frame n into the caller's GL texture
 // (created or resized as needed; a 1 x 1 transparent texture when there is no frame).
 // The decoder keeps the frame it fetched last and does not ask the player again for the
-// same index. Movie types (any other number) are not available in this build: Open logs
-// the failure and the decoder then has no frames.
+// same index. Any other type number is a movie played by OVMovieFrame, which takes the
+// type as its mode (0 plain, 1 colour over alpha; other numbers deliver no pixels).
 //
 // Runs on the thread that owns the GL context. Users that own a decoder themselves
 // (outside OVMoviePool) call SubVideoDecoder(type) before deleting it.
@@ -34,9 +34,8 @@ public:
     MVideoDecoder(const MVideoDecoder&) = delete;
     MVideoDecoder& operator=(const MVideoDecoder&) = delete;
 
-    // False (logged) when no player exists for the record's type; the decoder is then
-    // open but frameless. A player that fails to load is not a failure here: it answers
-    // with empty frames.
+    // Always true: every type has a player. A player that fails to load is not a failure
+    // here: it answers with empty frames.
     bool Open(const VideoMaterialInfo& info);
     // The frame of index n, or null when the player has none.
     std::shared_ptr<OVBufferFrame> GetFrame(int32_t frameIndex);

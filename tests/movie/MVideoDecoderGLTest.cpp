@@ -1,7 +1,7 @@
 // The decoder facade puts frame n of each image-sequence type into a GL texture: the
 // texture is read back through a framebuffer and compared with the pixels the fixture
-// wrote into the frame file. Size changes recreate the texture, missing frames and movie
-// types leave a 1 x 1 transparent texture.
+// wrote into the frame file. Size changes recreate the texture, missing frames and missing
+// movies leave a 1 x 1 transparent texture.
 #include "movie/MVideoDecoder.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +155,6 @@ TEST_F(MVideoDecoderGLTest, NoFrameGivesOneTransparentPixel) {
         EXPECT_EQ(rgba, (std::vector<uint8_t>{0, 0, 0, 0})) << info->path;
         glDeleteTextures(1, &texture);
     }
-    EXPECT_TRUE(mLog.HasError({"clip.mp4", "no player for type 7"})) << mLog.Dump();
     EXPECT_TRUE(mLog.HasError({"gone0.png"}));
 }
 

@@ -1,6 +1,6 @@
 // The movie pool and the decoder facade without GL: sharing by equal records, user counts,
-// foreign decoders, concurrent first use, the per-type open count, frame timing and the
-// failure of types without a player.
+// foreign decoders, concurrent first use, the per-type open count, frame timing and a
+// missing movie.
 #include "movie/OVMoviePool.h"
 
 #include <gtest/gtest.h>
@@ -164,17 +164,15 @@ TEST_F(OVMoviePoolTest, OpenCountPerType) {
     EXPECT_TRUE(mLog.HasError({"not found type (-12345)"})) << mLog.Dump();
 }
 
-TEST_F(OVMoviePoolTest, MovieTypesFailCleanly) {
+TEST_F(OVMoviePoolTest, MissingMovieOfAnyMovieTypeGivesNoFrames) {
     OVMoviePool pool;
     for (int32_t type : {0, 1, 7}) {
-        mLog.Clear();
         VideoMaterialInfo movie;
         movie.path = mFiles.Path("clip.mp4");
         movie.type = type;
         MVideoDecoder* decoder = pool.createMovieDecoder(movie);
         ASSERT_NE(decoder, nullptr);
-        EXPECT_FALSE(decoder->HasPlayer());
-        EXPECT_TRUE(mLog.HasError({"clip.mp4", "no player for type"})) << mLog.Dump();
+        EXPECT_TRUE(decoder->HasPlayer()) << "every type other than 2, 3, 4 plays a movie";
         EXPECT_FALSE(decoder->GetFrame(0));
         EXPECT_EQ(decoder->GetFrameCount(), 0);
         decoder->Reset();
@@ -182,7 +180,8 @@ TEST_F(OVMoviePoolTest, MovieTypesFailCleanly) {
         EXPECT_EQ(decoder, nullptr);
 
         MVideoDecoder own;
-        EXPECT_FALSE(own.Open(movie));
+        EXPECT_TRUE(own.Open(movie));
+        EXPECT_FALSE(own.GetFrame(0));
         MVideoDecoder::SubVideoDecoder(type);
     }
 }
