@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "PartsGLTestUtil.h"
 #include "PartsTestUtil.h"
@@ -51,6 +52,24 @@ TEST_F(AnimatedPartGLTest, SequencesOpenPrivateDecoders) {
     EXPECT_EQ(animated->CurrentFrame(), 1);
     EXPECT_NE(animated->MaterialTexture(), 0u);
     EXPECT_EQ(animated->MaterialWidth(), 48);
+}
+
+TEST_F(AnimatedPartGLTest, SoundFollowPoints) {
+    // Loop sequence only (4 frames): the loop-start crossing wins over the start, so type 2
+    // fires at the first frame and again after each wrap; type 1 never fires.
+    struct Case {
+        int type;
+        std::vector<int> frames;
+        std::vector<bool> expected;
+    } cases[] = {
+        {2, {0, 1, 2, 3, 0, 1, 1, 0}, {true, false, false, false, true, false, false, true}},
+        {1, {0, 1, 2, 3, 0}, {false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        auto part = BadgePart({{"SoundFollowType", std::to_string(c.type)}});
+        for (size_t i = 0; i < c.frames.size(); ++i)
+            EXPECT_EQ(part->IsSoundFollowPoint(c.frames[i]), c.expected[i]) << "type " << c.type << " step " << i;
+    }
 }
 
 TEST_F(AnimatedPartGLTest, TriggerResetsItselfThroughATimedTask) {
