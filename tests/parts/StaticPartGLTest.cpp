@@ -125,6 +125,41 @@ TEST_F(StaticPartGLTest, OverlayDrawRefusesTooManyVertices) {
     scene.Suit().Clear();
 }
 
+// The pupil draw puts the pupil image on a square of 1.38 eye radii around the eye
+// centre; the suit lays it onto the frame inside the eye's region mesh. An eye whose
+// opening ratio is below 0.18 gets nothing.
+TEST_F(StaticPartGLTest, PupilOnTheFirstEyeUnlessItIsShut) {
+    const std::string cyan = std::string(OV_SOURCE_ROOT) + "/samples/materials/trigger_chain/res/hint0.png";
+    for (bool shut : {false, true}) {
+        SuitScene scene(320, 240);
+        SyntheticFace face(0.3f, 60.0f, -60.0f, 320, 240);
+        const float cx = face.X(373.9f), cy = face.Y(549.2f), r = 12.0f;
+        const float eyes[6] = {cx, cy, r, face.X(626.1f), cy, r};
+        face.Record().SetEyes(eyes);
+        float* lm = face.Record().Landmarks();
+        if (shut) lm[2 * 7 + 1] = lm[2 * 5 + 1] + 0.17f * (lm[2 * 6] - lm[2 * 4]);
+        PartDict d({{"Path", kWhite}, {"AdditionalTexture", cyan}, {"FilterType", "0"},
+                    {"LocateMethod", "12"}, {"Rectangle", "0, 0, 1000, 1500"}, {"MUType", "3"},
+                    {"Operation", "16"}});
+        MakeupStaticPart part;
+        part.ReadConfig(d.Dict());
+        part.Prepare();
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        const Pixels out = scene.Render({face.Get()}, 40.0f);
+        const float s = 1.38f * r;
+        if (shut) {
+            EXPECT_EQ(out, scene.Frame());
+        } else {
+            EXPECT_EQ(CheckRegion(out, scene.Frame(), 320, 240, cx - s, cy - s, cx + s, cy + s, 1.0f,
+                                  [](int, int, Rgba*) { return false; }, 0, "static_pupil"),
+                      0)
+                << "nothing changes outside the pupil square";
+            EXPECT_EQ(PixelAt(out, 320, static_cast<int>(cx), static_cast<int>(cy)), (Rgba{0, 255, 255, 255}));
+        }
+        scene.Suit().Clear();
+    }
+}
+
 TEST_F(StaticPartGLTest, CloneIsAnIndependentPreparedCopy) {
     auto part = WhitePart(17, 0, 0, 250, 500);
     std::unique_ptr<MakeupPart> copy = part->Clone();
