@@ -177,3 +177,33 @@ TEST_F(SampleMaterialsGLTest, RandomEffectPlaysOneOfItsEffects) {
 
 }  // namespace
 }  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+TEST_F(SampleMaterialsGLTest, RandomEffectCloneHasItsOwnPreparedPlayers) {
+    SuitFlags flags;
+    PartList parts = LoadMaterial(SampleMaterial("random_effect"), &flags);
+    ASSERT_EQ(parts.size(), 1u);
+    auto* source = dynamic_cast<MakeupRandomAnnimatedPart*>(parts[0].get());
+    ASSERT_NE(source, nullptr);
+    std::unique_ptr<MakeupPart> copy = source->Clone();
+    auto* random = dynamic_cast<MakeupRandomAnnimatedPart*>(copy.get());
+    ASSERT_NE(random, nullptr);
+    ASSERT_EQ(random->EffectCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(random->Effect(i), source->Effect(i));
+        EXPECT_TRUE(random->Effect(i)->HasDecoder());
+        EXPECT_NE(random->Effect(i)->Decoder(), source->Effect(i)->Decoder());
+        EXPECT_EQ(random->Effect(i)->FrameCount(), 2);
+        EXPECT_FLOAT_EQ(random->Effect(i)->FramePeriodMs(), 100.0f);
+    }
+    EXPECT_NE(random->CurrentEffect(), nullptr);
+    parts.clear();  // the copy outlives its source
+    random->Update(250.0f);
+    EXPECT_NE(random->MaterialTexture(), 0u);
+    EXPECT_EQ(random->MaterialWidth(), 40);
+}
+
+}  // namespace
+}  // namespace Orvix::Test
