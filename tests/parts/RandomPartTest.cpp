@@ -8,7 +8,7 @@
 #include "PartsTestUtil.h"
 #include "parts/generic/MakeupAnnimatedPart.h"
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
-#include "parts/generic/OVAnnimatedPlayer.h"
+#include "parts/generic/OVRandomAnnimatedPlayer.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {

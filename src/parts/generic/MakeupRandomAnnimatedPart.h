@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "parts/generic/MakeupStaticPart.h"
-#include "parts/generic/OVAnnimatedPlayer.h"
+#include "parts/generic/OVRandomAnnimatedPlayer.h"
 
 namespace Orvix {
 

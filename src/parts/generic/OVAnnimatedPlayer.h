@@ -72,20 +72,4 @@ protected:
     float mAccumulatedMs = 0.0f;
 };
 
-// A player with the rectangle in which its effect is placed.
-class OVRandomAnnimatedPlayer : public OVAnnimatedPlayer {
-public:
-    OVRandomAnnimatedPlayer() = default;
-    ~OVRandomAnnimatedPlayer() override;
-
-    using OVAnnimatedPlayer::Assign;
-    virtual void Assign(const OVRandomAnnimatedPlayer& other);
-
-    void SetRect(float x, float y, float w, float h);
-    const float* Rect() const { return mRect; }
-
-private:
-    float mRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
 }  // namespace Orvix
