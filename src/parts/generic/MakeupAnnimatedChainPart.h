@@ -32,6 +32,8 @@ public:
 
 private:
     MakeupAnnimatedChainPart(const MakeupAnnimatedChainPart&) = default;
+    // The chain event (int64) stays the mixin's; the part's own events take a word.
+    using MakeupChainPart::OnEvent;
     bool OwnerPaused() const;
 };
 
