@@ -17,6 +17,7 @@ Tensor names are kept. TFLite SAME padding becomes explicit pads (the shapes are
 OpenCV 4.6 takes Clip only with min and max as attributes, so RELU6 is written that way
 and the ONNX checker (which rejects that form) is not run.
 """
+import os
 import struct
 import sys
 
@@ -77,7 +78,6 @@ class Table:
         start, n = self.vector_raw(index)
         if start is None:
             return []
-        size = struct.calcsize("<" + fmt)
         return list(struct.unpack_from("<%d%s" % (n, fmt), self.buf, start)) if n else []
 
     def vector_tables(self, index):
@@ -109,7 +109,7 @@ class Model:
         with open(path, "rb") as f:
             buf = f.read()
         if len(buf) < 8 or buf[4:8] != b"TFL3":
-            raise ValueError("%s: not a TFLite flatbuffer (no TFL3 mark)" % path)
+            raise ValueError("not a TFLite flatbuffer (no TFL3 mark)")
         root = Table(buf, struct.unpack_from("<I", buf, 0)[0])
         self.opcodes = []
         for oc in root.vector_tables(1):
@@ -117,7 +117,7 @@ class Model:
             self.opcodes.append((BUILTIN.get(code, "BUILTIN_%d" % code), oc.string(1)))
         subgraphs = root.vector_tables(2)
         if len(subgraphs) != 1:
-            raise ValueError("%s: %d subgraphs, one expected" % (path, len(subgraphs)))
+            raise ValueError("%d subgraphs, one expected" % len(subgraphs))
         self.buffers = root.vector_tables(4)
         g = subgraphs[0]
         self.tensors = []
@@ -451,12 +451,14 @@ def main(argv):
         return 2
     try:
         model = Converter(Model(argv[1])).run()
-    except (ValueError, KeyError, struct.error, OSError) as e:
+    except (struct.error, IndexError) as e:
+        print("convert_tflite: %s: truncated or corrupt flatbuffer (%s)" % (argv[1], e), file=sys.stderr)
+        return 1
+    except (ValueError, KeyError, OSError) as e:
         print("convert_tflite: %s: %s" % (argv[1], e), file=sys.stderr)
         return 1
     tmp = argv[2] + ".part"
     onnx.save(model, tmp)
-    import os
     os.replace(tmp, argv[2])
     print("convert_tflite: wrote %s (%d nodes)" % (argv[2], len(model.graph.node)))
     return 0

@@ -75,7 +75,6 @@ public:
     bool AtEnd() const { return mPos >= mTokens.size(); }
     // The line of the last token read (the one that failed).
     int Line() const { return mPos == 0 ? 1 : mTokens[mPos - 1].line; }
-    const std::string* Peek() const { return AtEnd() ? nullptr : &mTokens[mPos].text; }
     bool Next(std::string& out) {
         if (AtEnd()) return false;
         out = mTokens[mPos++].text;

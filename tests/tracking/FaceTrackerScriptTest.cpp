@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,14 +135,12 @@ struct BadScript {
     const char* reason;  // fragment of the logged error
 };
 
-const char* const kFace = "face 1 0 0 10 10 reference\n";
-
 class FaceTrackerBadScript : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(FaceTrackerBadScript, RefusedWithFileAndLineNamed) {
     const BadScript& c = GetParam();
     const std::string path = std::string(OV_TEST_OUTPUT_DIR) + "/tracking_bad_" + c.name + ".ovface";
-    std::system(("mkdir -p '" + std::string(OV_TEST_OUTPUT_DIR) + "'").c_str());
+    std::filesystem::create_directories(OV_TEST_OUTPUT_DIR);
     {
         std::ofstream out(path, std::ios::binary);
         out << c.text;
