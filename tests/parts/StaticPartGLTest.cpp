@@ -160,6 +160,36 @@ TEST_F(StaticPartGLTest, PupilOnTheFirstEyeUnlessItIsShut) {
     }
 }
 
+// The lip-mask road: the material (white) goes onto the lips through the mask built from
+// the dense lip points; nothing changes farther than the 15-pixel margin of the lip box.
+TEST_F(StaticPartGLTest, LipMaskKeepsTheMaterialOnTheLips) {
+    SuitScene scene(320, 240);
+    SyntheticFace face(0.3f, 60.0f, -60.0f, 320, 240);
+    PartDict d({{"Path", kWhite}, {"FilterType", "2"}, {"NeedMask", "1"}, {"LocateMethod", "2"},
+                {"Rectangle", "0, 0, 1000, 1500"}, {"MUType", "1"}, {"Operation", "6"}});
+    MakeupStaticPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    LogCapture log;
+    const Pixels out = scene.Render({face.Get()}, 40.0f);
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    // The reference lips span x 401.8..598.2, y 787.6..869.0.
+    const float x0 = face.X(401.8f) - 16, x1 = face.X(598.2f) + 16;
+    const float y0 = face.Y(787.6f) - 16, y1 = face.Y(869.0f) + 16;
+    EXPECT_EQ(CheckRegion(out, scene.Frame(), 320, 240, x0, y0, x1, y1, 1.0f,
+                          [](int, int, Rgba*) { return false; }, 0, "static_lip_mask"),
+              0);
+    // Down the middle of the mouth the coverage (from the blue channel, 96 in the frame)
+    // rises well above one half on the lips.
+    const int x = static_cast<int>(face.X(500.0f));
+    float most = 0.0f;
+    for (int y = static_cast<int>(face.Y(787.6f)); y <= static_cast<int>(face.Y(869.0f)); ++y)
+        most = std::max(most, (PixelAt(out, 320, x, y)[2] - 96.0f) / (255.0f - 96.0f));
+    EXPECT_GT(most, 0.6f);
+    scene.Suit().Clear();
+}
+
 TEST_F(StaticPartGLTest, CloneIsAnIndependentPreparedCopy) {
     auto part = WhitePart(17, 0, 0, 250, 500);
     std::unique_ptr<MakeupPart> copy = part->Clone();

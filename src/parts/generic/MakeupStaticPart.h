@@ -6,7 +6,8 @@
 // Output:  the main pass draws into the target's back texture through the part's
 //          geometry; the suit then lays that region onto the front texture.
 // Placement ("LocateMethod", see StaticPartGeometry.h):
-//   0, 2-10, 12-14, 26  face region mesh of the dense face (rectangle in reference units)
+//   0, 2-10, 12-14, 26  face region mesh of the dense face (rectangle in reference units;
+//                       needs a face record, FaceRecordAdapter, with its dense face)
 //   1                   material rectangle scaled and centred on the screen
 //   11                  the whole render rectangle
 //   15, 27 / 16 / 25    screen quad fitted inside / covering / filling the render rectangle
