@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tracking/TrackedFace.h"
+#include "tracking/FaceTrackerBackend.h"
 
 namespace sdm {
 

@@ -16,59 +16,13 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
 
 #include "engine/HandRecord.h"
 #include "tracking/HandGestures.h"
+#include "tracking/HandLandmarkModel.h"
+#include "tracking/PalmDetector.h"
 
 namespace Orvix {
-
-struct PalmDetection {
-    cv::Rect2f box;
-    float score = 0.0f;
-    cv::Point2f keypoints[7];  // 0 wrist, 2 middle-finger knuckle, ...
-};
-
-class PalmDetector {
-public:
-    static constexpr int kInputSize = 192;
-    static constexpr float kScoreThreshold = 0.5f;
-
-    bool Load(const std::string& path, const char* caller);
-    std::vector<PalmDetection> Detect(const cv::Mat& rgb);
-
-private:
-    cv::dnn::Net mNet;
-    bool mLoaded = false;
-    bool mRunErrorLogged = false;
-    cv::Mat mSquare, mInput, mInputFloat;
-    std::vector<cv::Mat> mOutputs;
-};
-
-struct HandCrop {
-    cv::Point2f centre;
-    float side = 0.0f;
-    float angle = 0.0f;  // radians: the crop is turned by this so the fingers point up
-};
-
-class HandLandmarkModel {
-public:
-    static constexpr int kInputSize = 224;
-
-    bool Load(const std::string& path, const char* caller);
-    // points: 21 x (x, y) image pixels; presence 0 to 1.
-    bool Run(const cv::Mat& rgb, const HandCrop& crop, std::array<float, 2 * kHandLandmarkCount>& points,
-             float& presence);
-    static HandCrop CropFromPalm(const PalmDetection& palm);
-    static HandCrop CropFromLandmarks(const float* points);
-
-private:
-    cv::dnn::Net mNet;
-    bool mLoaded = false;
-    bool mRunErrorLogged = false;
-    cv::Mat mCrop, mCropFloat;
-    std::vector<cv::Mat> mOutputs;
-};
 
 class HandTracker {
 public:

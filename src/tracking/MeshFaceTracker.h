@@ -15,7 +15,7 @@
 
 #include "tracking/FaceDetector.h"
 #include "tracking/FaceMesh.h"
-#include "tracking/TrackedFace.h"
+#include "tracking/FaceTrackerBackend.h"
 
 namespace Orvix {
 

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "tracking/TrackedFace.h"
+#include "tracking/FaceTrackerBackend.h"
 
 namespace Orvix {
 

@@ -1,0 +1,23 @@
+#pragma once
+// FaceTrackerBackend: the interface of the face tracker's back ends (scripted, networks).
+#include <vector>
+
+#include "tracking/TrackedFace.h"
+
+namespace Orvix {
+
+// A source of tracked faces, one call per frame. Faces come in a stable order: a face
+// keeps its place while it is tracked and new faces are appended.
+class FaceTrackerBackend {
+public:
+    virtual ~FaceTrackerBackend() = default;
+    // RGBA pixels, rows of width x 4 bytes. Fills faces (at most kMaxTrackedFaces).
+    virtual void Track(const unsigned char* rgba, int width, int height,
+                       std::vector<TrackedFace>& faces) = 0;
+    // Forgets the tracked faces and starts ids again.
+    virtual void Reset() = 0;
+    // Frames between detector runs while faces are tracked (back ends that detect).
+    virtual void SetDetectInterval(int /*frames*/) {}
+};
+
+}  // namespace Orvix
