@@ -349,5 +349,58 @@ TEST(StaticPartMaterialSpace, ScreenQuadMethodsOnly) {
     ResetGlobalState(16, 16);
 }
 
+// Odd rectangles on every locate method, on the placeholder and on a face: the geometry
+// stays inside its buffers and its indices inside its vertices (and nothing crashes).
+TEST(StaticPartGeometry, OddRectanglesOnEveryMethodStayInBounds) {
+    ResetGlobalState(320, 240);
+    HandRecord hand;
+    hand.left = 10, hand.top = 10, hand.right = 60, hand.bottom = 40;
+    GlobalStateService::getInstance()->SetHands(&hand, 1);
+    const char* rects[] = {"0, 0, 0, 0", "-5, -5, -10, -10", "1e30, 1e30, 1e30, 1e30",
+                           "nan, 1, inf, 2", "250, 300, 500, 400", "-99999, 99999, 99999, -99999"};
+    LogCapture log;
+    SyntheticFace face(0.3f, 60.0f, -60.0f, 320, 240);
+    BasicSuitFace placeholder;
+    placeholder.noFace = true;
+    placeholder.SetFrameSize(320, 240);
+    for (const char* rect : rects) {
+        for (int method = -2; method <= 32; ++method) {
+            PartDict d({{"Rectangle", rect}, {"LocateMethod", std::to_string(method)}, {"AlignIndexList", "48,84,94"}});
+            MakeupStaticPart part;
+            part.ReadConfig(d.Dict());
+            for (SuitFace* f : {static_cast<SuitFace*>(&placeholder), face.Get()}) {
+                part.BuildGeometry(f);
+                const PartQuad& q = part.Quad();
+                if (q.indexCount <= 0) continue;
+                ASSERT_LE(q.vertexCount, kMaxMeshVertices) << rect << " method " << method;
+                ASSERT_LE(q.indexCount, kMaxMeshIndices) << rect << " method " << method;
+                for (int i = 0; i < q.indexCount; ++i)
+                    ASSERT_LT(q.indices[i], q.vertexCount) << rect << " method " << method;
+            }
+        }
+    }
+    ResetGlobalState(16, 16);
+}
+
+TEST(StaticPartConfig, UnusableRectanglesAreRefused) {
+    struct Case {
+        const char* text;
+        bool refused;
+    } cases[] = {{"1e30, 0, 10, 10", true}, {"0, 0, 1e39, 1", true},
+                 {"nan, 1, 2, 3", false},  // not read as a number: the values stay
+                 {"-100000, 0, 100000, 5", false}, {"1, 2", false}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        PartDict d(PartKeys{{"Rectangle", c.text}}, "/materials/odd/material.plist");
+        MakeupStaticPart part;
+        part.SetRectangle(7, 8, 9, 10);
+        part.ReadConfig(d.Dict());
+        EXPECT_EQ(log.HasError({"Rectangle", "material.plist"}), c.refused) << c.text;
+        if (c.refused) {
+            EXPECT_FLOAT_EQ(part.Rectangle()[0], 7.0f) << c.text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Orvix::Test

@@ -92,7 +92,13 @@ bool MakeupRandomAnnimatedPart::ReadConfig(const OVPugiDict& dict) {
                     } else if (k == "Rectangle") {
                         float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                         ParseRect(e->second.GetValue(), r);
-                        player->SetRect(r[0], r[1], r[2], r[3]);
+                        if (IsUsableRect(r)) {
+                            player->SetRect(r[0], r[1], r[2], r[3]);
+                        } else {
+                            OV_LOGE("MakeupRandomAnnimatedPart::ReadConfig(): %s: effect Rectangle "
+                                    "\"%s\" is not finite or too large; 0, 0, 0, 0 kept",
+                                    file.c_str(), e->second.GetValue());
+                        }
                     }
                 }
                 mEffects.push_back(player.release());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "config/OVPathHelper.h"
 #include "config/OVPugiDict.h"
 #include "config/ValueListParser.h"
 #include "engine/FaceRecordAdapter.h"
@@ -62,6 +63,12 @@ struct OverlayTarget {
 };
 
 }  // namespace
+
+bool IsUsableRect(const float rect[4]) {
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(rect[i]) || std::fabs(rect[i]) > kMaxRectMagnitude) return false;
+    return true;
+}
 
 bool ComputeOverlayBox(const char* caller, const float* positions, int vertexCount,
                        int minVertices, int maxVertices, OverlayBox* box) {
@@ -155,7 +162,17 @@ bool MakeupStaticPart::ReadConfig(const OVPugiDict& dict) {
             mOpacity = v[0] * 0.01f;
             for (int i = 0; i < 4; ++i) mColour[i] = v[i + 1] / 255.0f;
         } else if (key == "Rectangle") {
-            ParseRect(value.GetValue(), mRect);
+            float r[4] = {mRect[0], mRect[1], mRect[2], mRect[3]};
+            ParseRect(value.GetValue(), r);
+            if (IsUsableRect(r)) {
+                std::copy(r, r + 4, mRect);
+            } else {
+                const OVPathHelper* helper = dict.GetPathHelper();
+                OV_LOGE("MakeupStaticPart::ReadConfig(): %s: Rectangle \"%s\" is not finite or "
+                        "beyond +-%g; the rectangle is left as it was",
+                        helper ? helper->GetConfigPath().c_str() : "", value.GetValue(),
+                        static_cast<double>(kMaxRectMagnitude));
+            }
         } else if (key == "LocateMethod") {
             mLocateMethod = value.ToInt();
         } else if (key == "MUType") {

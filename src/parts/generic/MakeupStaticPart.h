@@ -43,6 +43,11 @@ constexpr int kOverlayMaxVertices = 100;
 constexpr int kLipMaskMaxVertices = 310;
 constexpr int kLipPolygonMaxPoints = 300;
 
+// Largest magnitude of a "Rectangle" value (reference units or pixels) the parts accept.
+constexpr float kMaxRectMagnitude = 100000.0f;
+// All four values finite and within kMaxRectMagnitude.
+bool IsUsableRect(const float rect[4]);
+
 // Integer box of a set of positions: (x0, y0) and size.
 struct OverlayBox {
     int x0 = 0;
