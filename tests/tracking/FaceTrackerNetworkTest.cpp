@@ -132,6 +132,57 @@ TEST(FaceTrackerNetwork, ClipFaceFoundAndFollowedWithOneId) {
     EXPECT_EQ(idBreaks, 0) << "the id stays while the face is tracked";
 }
 
+// Two portraits side by side; the right one can be blanked to grey.
+cv::Mat TwoPortraits(const cv::Mat& portrait, bool rightVisible) {
+    cv::Mat right = rightVisible ? portrait : cv::Mat(portrait.size(), portrait.type(), cv::Scalar(128, 128, 128, 255));
+    cv::Mat both;
+    cv::hconcat(portrait, right, both);
+    return both;
+}
+
+TEST(FaceTrackerNetwork, SecondFaceJoinsWithinTheDetectIntervalAndKeepsItsPlace) {
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kPortrait);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    ASSERT_FALSE(portrait.empty());
+    const cv::Mat one = TwoPortraits(portrait, false);
+    const cv::Mat two = TwoPortraits(portrait, true);
+    sdm::FaceTracker tracker;
+    ASSERT_TRUE(StartNetworks(tracker));
+    tracker.SetDetectInterval(3);
+
+    Faces f = Track(tracker, one.data, one.cols, one.rows);  // frame 0: detector runs
+    ASSERT_EQ(f.count, 1);
+    const int firstId = f.ids[0];
+    int joinedAt = -1;
+    for (int frame = 1; frame <= 4; ++frame) {
+        f = Track(tracker, two.data, two.cols, two.rows);
+        ASSERT_GE(f.count, 1);
+        EXPECT_EQ(f.ids[0], firstId) << "the first face keeps place 0 and its id";
+        EXPECT_LT(f.rects[0] + f.rects[2], 512.0f) << "place 0 is the left face";
+        if (f.count == 2 && joinedAt < 0) joinedAt = frame;
+    }
+    EXPECT_EQ(joinedAt, 3) << "the detector looks for new faces every 3rd frame";
+    ASSERT_EQ(f.count, 2);
+    EXPECT_NE(f.ids[1], firstId);
+    EXPECT_GT(f.rects[4], 512.0f) << "place 1 is the right face";
+    ExpectFaceArrangement(f, 0, "left face");
+    ExpectFaceArrangement(f, 1, "right face");
+
+    // Gone for a frame, then back: a new id.
+    const int secondId = f.ids[1];
+    f = Track(tracker, one.data, one.cols, one.rows);
+    ASSERT_EQ(f.count, 1);
+    EXPECT_EQ(f.ids[0], firstId);
+    const cv::Mat grey(one.size(), one.type(), cv::Scalar(128, 128, 128, 255));
+    EXPECT_EQ(Track(tracker, grey.data, grey.cols, grey.rows).count, 0);
+    f = Track(tracker, two.data, two.cols, two.rows);  // nothing tracked: the detector runs at once
+    ASSERT_EQ(f.count, 2);
+    EXPECT_NE(f.ids[0], firstId);
+    EXPECT_NE(f.ids[0], secondId);
+    EXPECT_NE(f.ids[1], f.ids[0]);
+}
+
 TEST(FaceTrackerNetwork, MissingNetworkIsAnErrorNamingTheFile) {
     sdm::FaceTracker tracker;
     LogCapture log;
