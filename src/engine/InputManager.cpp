@@ -41,6 +41,13 @@ InputManager::InputManager(FrameTimer::ClockFn clock) : mTaskClock(clock), mEven
 
 InputManager::~InputManager() {
     ClearEvents();
+    // Tasks may outlive the manager (parts hold them): they must not point back at it.
+    for (const auto& weak : mTasks) {
+        if (auto task = weak.lock()) task->mManager = nullptr;
+    }
+    for (const auto& task : mDueTasks) {
+        if (task) task->mManager = nullptr;
+    }
     mTasks.clear();
     mDueTasks.clear();
     mTouchHandlers.clear();

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,8 +16,13 @@ int CUniquePointSet::Add(const Vector2& p) {
         return static_cast<int>(mPoints.size()) - 1;
     }
     const double cell = mTolerance > 0.0f ? mTolerance : 1e-6;
-    const int64_t cx = static_cast<int64_t>(std::floor(p.x / cell));
-    const int64_t cy = static_cast<int64_t>(std::floor(p.y / cell));
+    // Cells far out are folded onto the last representable one; the exact comparison
+    // below still tells the points apart.
+    const auto cellOf = [cell](float v) {
+        return static_cast<int64_t>(std::clamp(std::floor(v / cell), -4.0e18, 4.0e18));
+    };
+    const int64_t cx = cellOf(p.x);
+    const int64_t cy = cellOf(p.y);
     const auto key = [](int64_t x, int64_t y) {
         return (static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu);
     };
@@ -45,12 +51,25 @@ struct Subdiv2D::Impl {
     cv::Rect2f rect;
 };
 
+namespace {
+
+// Coordinates are limited to a range whose integer conversion and differences stay
+// well inside int: points outside the limited rectangle are refused by insert().
+constexpr double kCoordinateLimit = 1.0e8;
+
+int ToLimitedInt(double value) {
+    if (!std::isfinite(value)) return value > 0 ? static_cast<int>(kCoordinateLimit) : -static_cast<int>(kCoordinateLimit);
+    return static_cast<int>(std::clamp(value, -kCoordinateLimit, kCoordinateLimit));
+}
+
+}  // namespace
+
 Subdiv2D::Subdiv2D(const OvRectF& rect) : mImpl(new Impl) {
     // OpenCV wants an integer rectangle that contains every point it is given.
-    const int x0 = static_cast<int>(std::floor(rect.x));
-    const int y0 = static_cast<int>(std::floor(rect.y));
-    const int x1 = static_cast<int>(std::ceil(rect.x + rect.width));
-    const int y1 = static_cast<int>(std::ceil(rect.y + rect.height));
+    const int x0 = ToLimitedInt(std::floor(static_cast<double>(rect.x)));
+    const int y0 = ToLimitedInt(std::floor(static_cast<double>(rect.y)));
+    const int x1 = ToLimitedInt(std::ceil(static_cast<double>(rect.x) + rect.width));
+    const int y1 = ToLimitedInt(std::ceil(static_cast<double>(rect.y) + rect.height));
     mImpl->rect = cv::Rect2f(static_cast<float>(x0), static_cast<float>(y0),
                              static_cast<float>(std::max(1, x1 - x0)),
                              static_cast<float>(std::max(1, y1 - y0)));

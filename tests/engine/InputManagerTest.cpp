@@ -131,6 +131,18 @@ TEST(InputManagerTest, TasksRunWhenDue) {
     EXPECT_EQ(manager.ScheduledTaskCount(), 0u);
 }
 
+TEST(InputManagerTest, TasksOutlivingTheManagerForgetIt) {
+    FakeClock clock;
+    auto task = Task::Create([] {});
+    {
+        InputManager manager(clock.Fn());
+        manager.ScheduleTask(task, 1.0f);
+        EXPECT_TRUE(task->IsScheduled());
+    }
+    EXPECT_FALSE(task->IsScheduled());
+    EXPECT_EQ(task->Manager(), nullptr);
+}
+
 TEST(InputManagerTest, TaskCancelledFromWithinAnotherDueTaskDoesNotRun) {
     FakeClock clock;
     InputManager manager(clock.Fn());

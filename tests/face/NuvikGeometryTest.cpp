@@ -10,6 +10,8 @@
 #include "nuvik/PoseSolver.h"
 #include "nuvik/Subdiv2D.h"
 
+#include <limits>
+
 using nuvik::CMathUtils;
 using nuvik::Vector2;
 
@@ -186,6 +188,20 @@ TEST(NuvikPose, PosEstimatorFitsASimilarity) {
     nuvik::PosEstimator degenerate;
     const Vector2 same[2] = {Vector2(3, 3), Vector2(3, 3)};
     EXPECT_FALSE(degenerate.Run(2, same, dst));
+}
+
+TEST(NuvikSubdiv, HugeAndNonFiniteCoordinatesAreRefusedNotOverflowed) {
+    const float huge = 1e30f;
+    nuvik::Subdiv2D subdiv(nuvik::OvRectF(-huge, -huge, 2 * huge, 2 * huge));
+    EXPECT_EQ(subdiv.insert(Vector2(0, 0)), 0);
+    EXPECT_EQ(subdiv.insert(Vector2(huge, huge)), -1);
+    nuvik::Subdiv2D infinite(nuvik::OvRectF(0, 0, std::numeric_limits<float>::infinity(), 10));
+    EXPECT_EQ(infinite.insert(Vector2(5, 5)), 0);
+
+    nuvik::CUniquePointSet unique(0.01f);
+    EXPECT_EQ(unique.Add(Vector2(huge, -huge)), 0);
+    EXPECT_EQ(unique.Add(Vector2(huge, -huge)), 0);
+    EXPECT_EQ(unique.Add(Vector2(-huge, huge)), 1);
 }
 
 TEST(NuvikSubdiv, TriangulatesInsertedPointsByIndex) {
