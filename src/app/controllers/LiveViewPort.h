@@ -1,0 +1,57 @@
+#pragma once
+// What the real-time dialog asks of its live view. The GUI binds it to the GL view; tests use a
+// recording fake. Paths are UTF-8.
+#include <string>
+#include <vector>
+
+#include "app/controllers/PartTypeLabel.h"
+#include "shell/DataManager.h"
+
+namespace Orvix {
+
+using ConfigLayer = DataManager::Layer;
+
+struct PartListEntry {
+    PartLabelFields fields;
+    bool visible = true;
+};
+
+class LiveViewPort {
+public:
+    virtual ~LiveViewPort() = default;
+
+    virtual bool OpenVideo(const std::string& path) = 0;
+    virtual bool OpenCamera() = 0;
+    virtual bool HasSource() const = 0;
+    // Restarts the open source from its beginning (videos); nothing without a source.
+    virtual void RestartSource() = 0;
+    virtual int FrameWidth() const = 0;
+    virtual int FrameHeight() const = 0;
+    // One frame of the frame timer.
+    virtual void UpdateFrame() = 0;
+    virtual void Redraw() = 0;
+
+    virtual bool LoadConfig(ConfigLayer layer, const std::string& path) = 0;
+    virtual void ClearConfig(ConfigLayer layer) = 0;
+    // The parts of the layer's loaded configuration in list order.
+    virtual std::vector<PartListEntry> Parts(ConfigLayer layer) const = 0;
+    virtual void SetPartVisible(ConfigLayer layer, int index, bool visible) = 0;
+
+    virtual bool StartRecord(const std::string& folder) = 0;
+    virtual void StopRecord() = 0;
+    virtual bool IsRecording() const = 0;
+    virtual void SetRecordQuality(int quality) = 0;
+
+    virtual void SetShowOriginal(bool on) = 0;
+    virtual void SetFeaturePoints(bool on) = 0;
+    virtual void SetSegmentation(bool on) = 0;
+    virtual void SetPreprocessedSegmentation(bool on) = 0;
+    virtual void SetTouchMode(bool on) = 0;
+    virtual void SetHandTracking(bool on) = 0;
+    virtual void SetEraser(bool on) = 0;
+    virtual void ResetDeviceRotation() = 0;
+    // Whether a video dropped on the view is opened.
+    virtual void SetAcceptDrops(bool on) = 0;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,152 @@
+#pragma once
+// The logic of the real-time dialog, free of any GUI toolkit.
+//
+// The dialog window binds its widgets to this class: button clicks and list changes call the
+// On... operations; after each call the window reads the state back (combo entries and the
+// selected entry, part lists with their ticks, captions, enabled buttons, whether the frame
+// timer runs, the memory label). The live view is reached through LiveViewPort. Settings go
+// through DataManager (the settings file in the working directory).
+//
+// Three layers (makeup, background "Fabby", insert filter) each have a list of configuration
+// paths (entry 0 "Empty"), a current path ("Empty" at start) and a part list. Loading "Empty"
+// clears the layer in the view; any other path loads it; either way the part list is refilled.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/controllers/LiveViewPort.h"
+#include "app/controllers/MemoryMonitor.h"
+
+namespace Orvix {
+
+class RealtimeDialogHost {
+public:
+    virtual ~RealtimeDialogHost() = default;
+    // The memory of one effect went over 100 MB ("单个效果超过100M", title "内存严重警告").
+    virtual void ShowMemoryWarning() = 0;
+};
+
+struct PartListItem {
+    std::string label;
+    bool ticked = false;
+};
+
+class RealtimeDialogController {
+public:
+    static constexpr int kFrameIntervalMs = 40;
+    static constexpr int kMemoryIntervalMs = 1000;
+    static constexpr int kOptionCount = 5;
+
+    // Option list entries: "橡皮擦", "实时抠图", "预处理抠图", "鼠标触摸", "手势".
+    static const std::vector<std::string>& OptionNames();
+    // Record qualities by name, in the combo's order: VeryHigh 0 ... VeryLow 4.
+    static const std::vector<std::pair<std::string, int>>& RecordQualities();
+
+    RealtimeDialogController() = default;
+
+    // Sets up everything of the dialog's start: settings file, the three configuration combos,
+    // option list, record quality "Medium", memory baseline. The view may be null (nothing is
+    // shown then), the host too.
+    void Init(LiveViewPort* view, RealtimeDialogHost* host);
+
+    // --- configuration layers
+    void FillConfigCombo(ConfigLayer layer);
+    const std::vector<std::string>& ConfigPaths(ConfigLayer layer) const { return mLayers[Index(layer)].paths; }
+    std::vector<std::string> ConfigComboTexts(ConfigLayer layer) const;
+    int ConfigComboSelection(ConfigLayer layer) const { return mLayers[Index(layer)].selection; }
+    const std::string& CurrentConfig(ConfigLayer layer) const { return mLayers[Index(layer)].current; }
+    const std::vector<std::string>& Suffixes(ConfigLayer layer) const { return mLayers[Index(layer)].suffixes; }
+
+    // Loads (or with "Empty" clears) the layer and refills its part list. False when the view
+    // refused the file or there is no view.
+    bool LoadConfig(ConfigLayer layer, const std::string& path);
+    // A combo selection; an index outside the list does nothing.
+    void OnConfigComboChange(ConfigLayer layer, int index);
+    // A file chosen in the layer's file dialog: load it and remember its folder.
+    bool OnConfigFileChosen(ConfigLayer layer, const std::string& path);
+    // Files dropped on a layer's part list: the last one is loaded when its suffix is one of
+    // the layer's; other files are refused with a logged error naming them.
+    bool OnDropFiles(ConfigLayer layer, const std::vector<std::string>& files);
+    // "刷新配置": loads the current path again.
+    void OnReload(ConfigLayer layer);
+    // "清空" of the Fabby and filter layers: combo to "Empty", layer cleared, current path kept.
+    void OnClearLayer(ConfigLayer layer);
+    // A path sent by another process: loaded as the makeup configuration, its folder kept.
+    bool OnConfigPathMessage(const std::string& path);
+    // The folder a file dialog of the layer opens in.
+    std::string LastConfigDirectory(ConfigLayer layer) const;
+
+    // --- part lists
+    void FillPartList(ConfigLayer layer);
+    const std::vector<PartListItem>& PartList(ConfigLayer layer) const { return mLayers[Index(layer)].parts; }
+    // A selection in a part list: invert that entry's tick and the part's visibility.
+    void OnPartListChange(ConfigLayer layer, int index);
+    // "清空/全选": ticked unticks and hides every makeup part, unticked ticks and shows them.
+    void OnClearSelectAll(bool ticked);
+
+    // --- option list
+    const std::array<bool, kOptionCount>& Options() const { return mOptions; }
+    // The entry's box was clicked to the given state; an index outside the list does nothing.
+    void OnOptionChange(int index, bool ticked);
+
+    // --- sources and timers
+    void OnOpenVideo(const std::string& path);  // from the file dialog: also keeps the folder
+    bool OpenVideoFile(const std::string& path);  // also a video dropped on the view
+    void OnOpenCamera();
+    void OnPauseResume();
+    void OnRestart();
+    void OnFrameTimer();
+    void OnMemoryTimer();
+    bool FrameTimerRunning() const { return mFrameTimerOn; }
+    bool Playing() const { return mPlaying != 0; }
+    const char* PauseCaption() const { return mPlaying ? "Pause" : "Start"; }
+    bool VideoButtonEnabled() const { return mVideoButtonEnabled; }
+    bool CameraButtonEnabled() const { return mCameraButtonEnabled; }
+    bool ViewAcceptsDrops() const { return mViewAcceptsDrops; }
+    const std::string& VideoTooltip() const { return mVideoTooltip; }
+
+    // --- view switches
+    void OnShowOriginal(bool ticked);
+    void OnFeaturePoints(bool ticked);
+    void OnResetView();
+
+    // --- recording
+    bool Recording() const;
+    const char* RecordCaption() const { return Recording() ? "结束" : "录制"; }
+    // While recording: stop. Otherwise start into the folder (empty: nothing happens).
+    void OnRecord(const std::string& folder);
+    void OnRecordQualityChange(const std::string& name);
+    const std::string& RecordQualityName() const { return mQualityName; }
+
+    // --- memory label
+    std::string MemoryLabel() const { return mMemory.LabelText(); }
+    bool MemoryLabelRed() const { return mMemory.WarnLevel() != 0; }
+    MemoryMonitor& Memory() { return mMemory; }
+
+private:
+    struct LayerState {
+        std::vector<std::string> paths{"Empty"};
+        std::vector<std::string> suffixes;
+        std::string current{"Empty"};
+        int selection = 0;
+        std::vector<PartListItem> parts;
+    };
+    static size_t Index(ConfigLayer layer) { return static_cast<size_t>(layer); }
+    void StartFrameTimer() { mFrameTimerOn = true; }
+
+    LiveViewPort* mView = nullptr;
+    RealtimeDialogHost* mHost = nullptr;
+    std::array<LayerState, 3> mLayers;
+    std::array<bool, kOptionCount> mOptions{{false, false, true, false, false}};
+    int mPlaying = 1;
+    bool mFrameTimerOn = false;
+    bool mVideoButtonEnabled = true;
+    bool mCameraButtonEnabled = true;
+    bool mViewAcceptsDrops = true;
+    std::string mVideoTooltip;
+    std::string mQualityName{"Medium"};
+    MemoryMonitor mMemory;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,94 @@
+#include "app/controllers/ConfigList.h"
+#include "app/controllers/PartTypeLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Orvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mDir = fs::path(OV_TEST_OUTPUT_DIR) / "app_configlist";
+        fs::remove_all(mDir);
+        // Created out of name order, so a listing in creation or inode order would differ.
+        for (const char* file : {"b/z.plist", "b/a.plist", "a/2.plist", "a/10.plist", "a/notes.txt",
+                                 "a/deep/x.plist", "c.PLIST", "d.plist.bak", "a/deep/y.json"}) {
+            fs::create_directories((mDir / file).parent_path());
+            std::ofstream(mDir / file) << "x";
+        }
+    }
+    std::string D(const char* sub = "") const { return (mDir / sub).string(); }
+    fs::path mDir;
+};
+
+TEST_F(ConfigListTest, ListsFilesBySuffixSortedByName) {
+    const std::string root = mDir.string();
+    EXPECT_EQ(BuildConfigList({root}, {}),
+              (std::vector<std::string>{"Empty", root + "/a/10.plist", root + "/a/2.plist",
+                                        root + "/a/deep/x.plist", root + "/b/a.plist", root + "/b/z.plist"}));
+    // A trailing separator gives the same list; folders keep the settings' order.
+    EXPECT_EQ(BuildConfigList({root + "/b/", root + "/a"}, {".json", ".plist"}),
+              (std::vector<std::string>{"Empty", root + "/b/a.plist", root + "/b/z.plist", root + "/a/10.plist",
+                                        root + "/a/2.plist", root + "/a/deep/x.plist", root + "/a/deep/y.json"}));
+    EXPECT_EQ(BuildConfigList({root + "/missing"}, {}), std::vector<std::string>{"Empty"});
+    EXPECT_EQ(BuildConfigList({}, {}), std::vector<std::string>{"Empty"});
+}
+
+TEST_F(ConfigListTest, ComboShowsTheLastThreeComponents) {
+    EXPECT_EQ(ConfigDisplayNames({"Empty", "/home/u/materials/face/material.plist", "D:\\a\\b\\c\\d.plist",
+                                  "x.plist"}),
+              (std::vector<std::string>{"Empty", "materials/face/material.plist", "b\\c\\d.plist", "x.plist"}));
+}
+
+TEST(ConfigFileTest, DroppedFilesAreAcceptedByTheLayersSuffixes) {
+    struct Case { const char* path; std::vector<std::string> suffixes; bool accepted; };
+    const Case cases[] = {
+        {"/m/a.plist", {}, true},           // no suffixes: ".plist"
+        {"/m/a.PLIST", {}, false},          // case-sensitive
+        {"/m/a.json", {}, false},
+        {"/m/a.json", {".plist", ".json"}, true},
+        {"/m/anything.bin", {"*.*"}, true},
+        {"/m/.plist", {".plist"}, false},   // a suffix alone is no file name
+        {"/m/dir/", {"*.*"}, false},        // no file name at all
+        {"C:\\m\\a.plist", {".plist"}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AcceptsConfigFile(c.path, c.suffixes), c.accepted) << c.path;
+}
+
+TEST(PartTypeLabelTest, LabelsByKind) {
+    PartLabelFields beautify;
+    beautify.typeCode = 5;
+    beautify.degree = 0.5f;
+    beautify.fbType = 1;
+    PartLabelFields sticker;
+    sticker.typeCode = 0;
+    sticker.texturePath = "res/glasses/frame.png";
+    sticker.filterType = 3;
+    sticker.locateMethod = 11;
+    PartLabelFields filter;
+    filter.typeCode = 2;
+    PartLabelFields unknown;
+    unknown.typeCode = 30;
+    PartLabelFields base;
+    PartLabelFields huge;
+    huge.typeCode = 5;
+    huge.degree = 1e30f;
+    EXPECT_EQ(PartTypeLabel(beautify), "美颜: 力度(50), 类型(1)");
+    EXPECT_EQ(PartTypeLabel(sticker), "静态: frame.png, 叠加(3), 定位(11)");
+    EXPECT_EQ(PartTypeLabel(filter), "滤镜: ");
+    EXPECT_EQ(PartTypeLabel(unknown), "未定义类型");
+    EXPECT_EQ(PartTypeLabel(base), "未定义类型");
+    EXPECT_EQ(PartTypeLabel(huge), "美颜: 力度(2147483647), 类型(0)");
+    EXPECT_STREQ(PartKindName(29), "实时3D重建");
+}
+
+}  // namespace
+}  // namespace Orvix

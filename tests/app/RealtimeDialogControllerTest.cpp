@@ -1,0 +1,241 @@
+#include "app/controllers/RealtimeDialogController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FakeLiveView.h"
+#include "shell/DataManager.h"
+#include "shell/PrivateProfile.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace {
+
+namespace fs = std::filesystem;
+using Test::FakeLiveView;
+
+class RecordingHost : public RealtimeDialogHost {
+public:
+    void ShowMemoryWarning() override { ++warnings; }
+    int warnings = 0;
+};
+
+// Each test runs in its own working directory (the settings file lives there), with a
+// material folder holding two makeup files and one background file.
+class RealtimeDialogControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mOldDir = fs::current_path();
+        mDir = fs::path(OV_TEST_OUTPUT_DIR) / "app_realtime" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(mDir);
+        for (const char* file : {"makeup/b/material.plist", "makeup/a/material.plist", "fabby/bg.plist",
+                                 "fabby/readme.txt"}) {
+            fs::create_directories((mDir / file).parent_path());
+            std::ofstream(mDir / file) << "x";
+        }
+        fs::current_path(mDir);
+        const std::string ini = DataManager::kIniFileName;
+        PrivateProfile::WriteString(ini, "MakeupConfiguration", "ConfigurationDirectoryNumber", "1");
+        PrivateProfile::WriteString(ini, "MakeupConfiguration", "ConfigurationDirectory0", Path("makeup"));
+        PrivateProfile::WriteString(ini, "FabbyConfiguration", "ConfigurationDirectoryNumber", "1");
+        PrivateProfile::WriteString(ini, "FabbyConfiguration", "ConfigurationDirectory0", Path("fabby") + "/");
+        PrivateProfile::WriteString(ini, "FabbyConfiguration", "ConfigurationSuffixNumber", "0");
+        PartListEntry sticker;
+        sticker.fields.typeCode = 0;
+        sticker.fields.texturePath = "res/frame.png";
+        PartListEntry hidden;
+        hidden.fields.typeCode = 5;
+        hidden.fields.degree = 0.25f;
+        hidden.visible = false;
+        mView.partsOnLoad = {sticker, hidden};
+        mController.Init(&mView, &mHost);
+    }
+    void TearDown() override { fs::current_path(mOldDir); }
+    std::string Path(const std::string& sub) const { return (mDir / sub).string(); }
+
+    fs::path mOldDir;
+    fs::path mDir;
+    FakeLiveView mView;
+    RecordingHost mHost;
+    RealtimeDialogController mController;
+};
+
+TEST_F(RealtimeDialogControllerTest, CombosAreFilledFromTheSettings) {
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup),
+              (std::vector<std::string>{"Empty", Path("makeup") + "/a/material.plist",
+                                        Path("makeup") + "/b/material.plist"}));
+    EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup),
+              (std::vector<std::string>{"Empty", "makeup/a/material.plist", "makeup/b/material.plist"}));
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Fabby),
+              (std::vector<std::string>{"Empty", Path("fabby") + "/bg.plist"}));  // no suffixes: .plist
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Filter), std::vector<std::string>{"Empty"});
+    for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
+        EXPECT_EQ(mController.ConfigComboSelection(layer), 0);
+        EXPECT_EQ(mController.CurrentConfig(layer), "Empty");
+    }
+    EXPECT_TRUE(mView.calls.empty());  // filling loads nothing
+    EXPECT_EQ(mView.quality, 2);
+    EXPECT_EQ(mController.RecordQualityName(), "Medium");
+    EXPECT_EQ(mController.Options(), (std::array<bool, 5>{{false, false, true, false, false}}));
+    EXPECT_EQ(mController.MemoryLabel(), "无效果");
+}
+
+TEST_F(RealtimeDialogControllerTest, SelectingLoadsAndEmptyClears) {
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
+    EXPECT_EQ(mView.calls.back(), "Load 0 " + Path("makeup") + "/b/material.plist");
+    EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), Path("makeup") + "/b/material.plist");
+    ASSERT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+    EXPECT_EQ(mController.PartList(ConfigLayer::Makeup)[0].label, "静态: frame.png, 叠加(0), 定位(0)");
+    EXPECT_TRUE(mController.PartList(ConfigLayer::Makeup)[0].ticked);
+    EXPECT_FALSE(mController.PartList(ConfigLayer::Makeup)[1].ticked);
+    EXPECT_TRUE(mController.Memory().Monitoring());
+
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 3);  // outside the list: nothing
+    mController.OnConfigComboChange(ConfigLayer::Makeup, -1);
+    EXPECT_EQ(mView.calls.size(), 1u);
+
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 0);
+    EXPECT_EQ(mView.calls.back(), "Clear 0");
+    EXPECT_TRUE(mController.PartList(ConfigLayer::Makeup).empty());
+    EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), "Empty");
+}
+
+TEST_F(RealtimeDialogControllerTest, PartTicksFollowSelectionAndSelectAll) {
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    mController.OnPartListChange(ConfigLayer::Makeup, 1);
+    EXPECT_TRUE(mController.PartList(ConfigLayer::Makeup)[1].ticked);
+    EXPECT_TRUE(mView.parts[ConfigLayer::Makeup][1].visible);
+    mController.OnPartListChange(ConfigLayer::Makeup, 5);  // no such entry
+    mController.OnClearSelectAll(true);
+    for (const PartListEntry& part : mView.parts[ConfigLayer::Makeup]) EXPECT_FALSE(part.visible);
+    for (const PartListItem& item : mController.PartList(ConfigLayer::Makeup)) EXPECT_FALSE(item.ticked);
+    mController.OnClearSelectAll(false);
+    for (const PartListEntry& part : mView.parts[ConfigLayer::Makeup]) EXPECT_TRUE(part.visible);
+    EXPECT_GE(mView.redraws, 3);
+}
+
+TEST_F(RealtimeDialogControllerTest, ClearKeepsTheCurrentPathForReload) {
+    mController.OnConfigComboChange(ConfigLayer::Fabby, 1);
+    mController.OnClearLayer(ConfigLayer::Fabby);
+    EXPECT_EQ(mView.calls.back(), "Clear 1");
+    EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Fabby), 0);
+    EXPECT_TRUE(mController.PartList(ConfigLayer::Fabby).empty());
+    mController.OnReload(ConfigLayer::Fabby);
+    EXPECT_EQ(mView.calls.back(), "Load 1 " + Path("fabby") + "/bg.plist");
+    EXPECT_EQ(mController.PartList(ConfigLayer::Fabby).size(), 2u);
+}
+
+TEST_F(RealtimeDialogControllerTest, DroppedFilesLoadTheLastAcceptedOne) {
+    Orvix::Test::LogCapture log;
+    EXPECT_TRUE(mController.OnDropFiles(ConfigLayer::Filter, {"/x/one.plist", "/x/two.plist", "/y/three.plist"}));
+    EXPECT_EQ(mView.calls, std::vector<std::string>{"Load 2 /y/three.plist"});
+    EXPECT_EQ(DataManager::GetLastFilterConfigDirectory(), "/y/");
+    EXPECT_FALSE(mController.OnDropFiles(ConfigLayer::Makeup, {"/y/three.plist", "/z/video.mp4"}));
+    EXPECT_TRUE(log.HasError({"/z/video.mp4", ".plist"}));
+    EXPECT_FALSE(mController.OnDropFiles(ConfigLayer::Makeup, {}));
+    EXPECT_EQ(mView.calls.size(), 1u);
+    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "");
+}
+
+TEST_F(RealtimeDialogControllerTest, AnotherProcessesPathLoadsAsMakeup) {
+    EXPECT_TRUE(mController.OnConfigPathMessage("/m/sent/material.plist"));
+    EXPECT_EQ(mView.calls.back(), "Load 0 /m/sent/material.plist");
+    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "/m/sent/");
+    EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+    mView.loads = false;
+    EXPECT_FALSE(mController.OnConfigFileChosen(ConfigLayer::Makeup, "/m/broken.plist"));
+    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "/m/");  // kept even when the load failed
+}
+
+TEST_F(RealtimeDialogControllerTest, SourcesButtonsAndTimers) {
+    EXPECT_FALSE(mController.FrameTimerRunning());
+    mController.OnRestart();  // no source: nothing
+    EXPECT_TRUE(mView.calls.empty());
+    EXPECT_FALSE(mController.FrameTimerRunning());
+    mController.OnPauseResume();  // before any source: caption only
+    EXPECT_STREQ(mController.PauseCaption(), "Start");
+    mController.OnPauseResume();
+    EXPECT_STREQ(mController.PauseCaption(), "Pause");
+
+    mView.videoOpens = false;
+    EXPECT_FALSE(mController.OpenVideoFile("/v/broken.mp4"));
+    EXPECT_FALSE(mController.CameraButtonEnabled());  // also when the open fails
+    EXPECT_TRUE(mController.FrameTimerRunning());
+    EXPECT_TRUE(mController.VideoTooltip().empty());
+    mView.videoOpens = true;
+    mController.OnOpenVideo("/v/clip.mp4");
+    EXPECT_NE(mController.VideoTooltip().find("/v/clip.mp4, Size: 640x480"), std::string::npos);
+    EXPECT_EQ(DataManager::GetLastVideoDirectory(), "/v/");
+
+    mController.OnFrameTimer();
+    EXPECT_EQ(mView.frames, 1);
+    mController.OnPauseResume();
+    EXPECT_FALSE(mController.FrameTimerRunning());
+    mController.OnFrameTimer();
+    EXPECT_EQ(mView.frames, 1);
+    mController.OnRestart();  // paused: the source restarts, the timer stays off
+    EXPECT_EQ(mView.calls.back(), "RestartSource");
+    EXPECT_FALSE(mController.FrameTimerRunning());
+    mController.OnPauseResume();
+    mController.OnRestart();
+    EXPECT_TRUE(mController.FrameTimerRunning());
+
+    mController.OnOpenCamera();
+    EXPECT_FALSE(mController.VideoButtonEnabled());
+    EXPECT_FALSE(mController.ViewAcceptsDrops());
+    EXPECT_FALSE(mView.switches["drops"]);
+}
+
+TEST_F(RealtimeDialogControllerTest, SwitchesOptionsRecordingAndQuality) {
+    mController.OnShowOriginal(true);
+    mController.OnFeaturePoints(true);
+    EXPECT_TRUE(mView.switches["original"]);
+    EXPECT_TRUE(mView.switches["points"]);
+    mController.OnShowOriginal(false);
+    EXPECT_FALSE(mView.switches["original"]);
+    const char* names[] = {"eraser", "segmentation", "preprocessed", "touch", "hands"};
+    for (int i = 0; i < 5; ++i) {
+        mController.OnOptionChange(i, i != 2);
+        EXPECT_EQ(mView.switches[names[i]], i != 2) << names[i];
+    }
+    mController.OnOptionChange(5, true);
+    EXPECT_EQ(mView.switches.count("option5"), 0u);
+
+    EXPECT_STREQ(mController.RecordCaption(), "录制");
+    mController.OnRecord("");  // cancelled folder dialog
+    EXPECT_FALSE(mView.recording);
+    mController.OnRecord("/out");
+    EXPECT_EQ(mView.calls.back(), "StartRecord /out");
+    EXPECT_STREQ(mController.RecordCaption(), "结束");
+    mController.OnRecord("");
+    EXPECT_EQ(mView.calls.back(), "StopRecord");
+    EXPECT_STREQ(mController.RecordCaption(), "录制");
+
+    mController.OnRecordQualityChange("VeryLow");
+    EXPECT_EQ(mView.quality, 4);
+    mController.OnRecordQualityChange("Bogus");
+    EXPECT_EQ(mView.quality, 4);
+    EXPECT_EQ(mController.RecordQualityName(), "VeryLow");
+}
+
+TEST_F(RealtimeDialogControllerTest, MemoryTimerWarnsOnceOverTheLimit) {
+    mController.Memory().Start(0);  // a baseline of 0: this process is far over 1 MB
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "无效果");  // nothing loaded yet
+    EXPECT_FALSE(mController.MemoryLabelRed());
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    mController.OnMemoryTimer();
+    const long long mb = ResidentMemoryKB() / 1024;
+    EXPECT_NE(mController.MemoryLabel().find(" M"), std::string::npos);
+    EXPECT_EQ(mHost.warnings, mb > 100 ? 1 : 0);
+    mController.OnMemoryTimer();
+    EXPECT_LE(mHost.warnings, 1);
+}
+
+}  // namespace
+}  // namespace Orvix
