@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "AudioLogCapture.h"
 #include "AudioTestFiles.h"
 #include "audio/AudioDecoder.h"
@@ -348,7 +352,114 @@ TEST(AudioDecoderTest, ThreadEndsOnStopResetAndDestructionWhileTheRingIsFull) {
     EXPECT_LT(SecondsSince(start), 3.0);
 }
 
-TEST(AudioDecoderTest, ReaderWaitsForASlowDecoderButNotForever) {
+// A WAV arriving through a pipe: the decoder has what was written so far and waits for
+// more, like a slow source.
+class PipeSource {
+public:
+    explicit PipeSource(const std::string& path, const SineSpec& spec) : mPath(path) {
+        ::unlink(path.c_str());
+        mOk = ::mkfifo(path.c_str(), 0600) == 0;
+        // Build the whole file in memory; the test hands it out piece by piece.
+        const std::string full = path + ".full";
+        Orvix::Test::WriteSineWav(full, spec);
+        FILE* f = std::fopen(full.c_str(), "rb");
+        if (f) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF) mBytes.push_back(static_cast<char>(c));
+            std::fclose(f);
+        }
+    }
+    ~PipeSource() {
+        CloseWriter();
+        ::unlink(mPath.c_str());
+    }
+    bool ok() const { return mOk && !mBytes.empty(); }
+    // Opening the read end blocks until a writer exists: open the writer from a thread.
+    void OpenWriterAsync() {
+        mOpener = std::thread([this] { mFd = ::open(mPath.c_str(), O_WRONLY); });
+    }
+    void JoinWriter() {
+        if (mOpener.joinable()) mOpener.join();
+    }
+    void Send(size_t bytes) {
+        const size_t n = std::min(bytes, mBytes.size() - mSent);
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(mFd, mBytes.data() + mSent + done, n - done);
+            if (w <= 0) break;
+            done += static_cast<size_t>(w);
+        }
+        mSent += done;
+    }
+    void SendRest() { Send(mBytes.size()); }
+    void CloseWriter() {
+        JoinWriter();
+        if (mFd >= 0) ::close(mFd);
+        mFd = -1;
+    }
+
+private:
+    std::string mPath;
+    bool mOk = false;
+    std::string mBytes;
+    size_t mSent = 0;
+    int mFd = -1;
+    std::thread mOpener;
+};
+
+TEST(AudioDecoderPipeTest, APauseEndsAWaitingRequestWithOnlyTheBytesFilled) {
+    SineSpec spec;
+    spec.samples = 10 * 44100;
+    PipeSource pipe(PathFor("slow.wav"), spec);
+    ASSERT_TRUE(pipe.ok());
+    AudioDecoder decoder(PathFor("slow.wav"));
+    decoder.SetOutputFormat(44100, 1);
+    pipe.OpenWriterAsync();
+    std::thread feeder([&] {
+        pipe.JoinWriter();
+        pipe.Send(44 + 500000);  // the stream probe reads a few hundred kilobytes ahead
+    });
+    ASSERT_EQ(decoder.Open(false), 0);
+    decoder.Resume();
+
+    // 700000 bytes asked, 500000 come: the request waits until the pause.
+    std::vector<uint8_t> buffer(700000, 0xEE);
+    std::thread pauser([&] {
+        feeder.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        decoder.Pause();
+    });
+    const auto start = Clock::now();
+    const int got = decoder.ReadSamples(700000, buffer.data());
+    const double waited = SecondsSince(start);
+    pauser.join();
+    EXPECT_GE(waited, 0.1);
+    // Everything the demuxer could hand out (it keeps back a partial packet), not the
+    // whole request.
+    EXPECT_GT(got, 450000);
+    EXPECT_LE(got, 500000) << "only the filled bytes count";
+    const auto samples = Orvix::Test::ToSamples(std::vector<uint8_t>(buffer.begin(), buffer.begin() + got));
+    for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], Orvix::Test::SineSample(spec, static_cast<int>(i)));
+
+    // Without a pause the wait is bounded.
+    decoder.Resume();
+    const auto again = Clock::now();
+    const int more = decoder.ReadSamples(700000, buffer.data());
+    EXPECT_GE(more, 0);
+    EXPECT_LT(SecondsSince(again), AudioDecoder::kReadWaitLimitMs / 1000.0 + 1.0);
+
+    // The rest arrives and the sound ends with every sample delivered once.
+    std::thread rester([&] {
+        pipe.SendRest();
+        pipe.CloseWriter();
+    });
+    const auto rest = PullAll(decoder);
+    rester.join();
+    EXPECT_EQ(static_cast<size_t>(got + more) + rest.size(), static_cast<size_t>(spec.samples) * 2);
+    EXPECT_TRUE(decoder.IsFinished());
+}
+
+TEST(AudioDecoderTest, FirstRequestWaitsForTheStartingThread) {
     SineSpec spec;
     spec.samples = 44100;
     const std::string path = PathFor("wait.wav");
@@ -360,14 +471,7 @@ TEST(AudioDecoderTest, ReaderWaitsForASlowDecoderButNotForever) {
     // A request right after Open waits for the thread and comes back complete.
     std::vector<uint8_t> buffer(4096);
     EXPECT_EQ(decoder.ReadSamples(4096, buffer.data()), 4096);
-    // A pause from another thread ends a request at once.
-    decoder.Pause();
-    std::thread pauser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        decoder.Pause();
-    });
-    EXPECT_EQ(decoder.ReadSamples(4096, buffer.data()), 0);
-    pauser.join();
+    EXPECT_EQ(Orvix::Test::ToSamples(buffer)[2047], Orvix::Test::SineSample(spec, 2047));
 }
 
 }  // namespace
