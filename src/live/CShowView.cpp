@@ -1,0 +1,857 @@
+#include "live/CShowView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "capture/VideoCaptureOpenCV.h"
+#include "capture/VideoCaptureQirvo.h"
+#include "config/OVPathHelper.h"
+#include "config/OVPugiArray.h"
+#include "config/OVPugiDict.h"
+#include "config/OVPugiPlist.h"
+#include "engine/DoubleBufferTarget.h"
+#include "engine/FaceRecordAdapter.h"
+#include "engine/GlobalStateService.h"
+#include "engine/InputManager.h"
+#include "engine/MMusicManagerService.h"
+#include "engine/MakeupSuit.h"
+#include "engine/MaterialConfig.h"
+#include "face/Face.h"
+#include "face/FaceModel3D.h"
+#include "live/HandOverlay.h"
+#include "live/LiveOverlayPass.h"
+#include "live/PaintStrokeTarget.h"
+#include "nuvik/Matrix4.h"
+#include "platform/GLContext.h"
+#include "platform/Log.h"
+#include "render/GLObjects.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+#include "render/ImageLoader.h"
+#include "render/SVFilterBase.h"
+#include "shell/PathHelpers.h"
+#include "tracking/HtMobile.h"
+#include "tracking/OVSegmentCPU.h"
+
+namespace Orvix {
+
+namespace {
+
+std::atomic<bool> sEffectLoaded{false};
+
+// The network files of the trackers, in the model root.
+constexpr const char* kDetectorFile = "face_detection_front_128x128.onnx";
+constexpr const char* kMeshFile = "face_landmark.onnx";
+constexpr const char* kSegmentationFile = "selfie_segmentation.onnx";
+
+// The four part lists scanned at creation and the makeup position each one fills.
+struct PartListFolder {
+    const char* name;
+    int position;
+};
+constexpr PartListFolder kPartListFolders[] = {
+    {"BlusherColor", 3}, {"EyeBrowColor", 4}, {"EyeLashColor", 11}, {"EyeLinerColor", 10}};
+constexpr int kPositionCount = 32;
+
+std::string Join(const std::string& root, const std::string& name) {
+    if (root.empty()) return name;
+    if (root.back() == '/' || root.back() == '\\') return root + name;
+    return root + "/" + name;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Reads a texture (frame rows, top row first) through a temporary frame buffer.
+bool ReadTexture(GLuint texture, int width, int height, uint8_t* out) {
+    if (texture == 0 || width <= 0 || height <= 0 || out == nullptr) return false;
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    GLName<GLFramebufferDeleter> framebuffer(name);
+    glBindFramebuffer(GL_FRAMEBUFFER, name);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    return complete;
+}
+
+void DropTexture(uint32_t* texture) {
+    if (*texture != 0) {
+        GLuint name = *texture;
+        glDeleteTextures(1, &name);
+    }
+    *texture = 0;
+}
+
+}  // namespace
+
+bool ReadAlphaConfig(const std::string& path, std::vector<PartAlphaConfig>* list) {
+    if (list == nullptr) return false;
+    OVPugiPlist plist;
+    if (!plist.Load(path) || plist.GetRoot() == nullptr || plist.GetRoot()->Count() < 1) {
+        OV_LOGE("ReadAlphaConfig(): %s: not a part configuration", path.c_str());
+        return false;
+    }
+    const OVPugiDict* dict = plist.GetRoot()->At(0);
+    if (dict == nullptr) return false;
+    PartAlphaConfig record;
+    record.path = path;
+    if (dict->HasKey("DefaultAlpha")) record.defaultAlpha = dict->Get("DefaultAlpha").ToFloat();
+    if (dict->HasKey("ORGBA")) {
+        const std::vector<float> values = dict->Get("ORGBA").ToFloatVector();
+        for (size_t i = 0; i < values.size() && i < record.orgba.size(); ++i) record.orgba[i] = values[i];
+    }
+    list->push_back(record);
+    return true;
+}
+
+bool CShowView::EffectLoaded() { return sEffectLoaded.load(); }
+
+CShowView::CShowView(LiveViewOptions options)
+    : mOptions(std::move(options)),
+      mSuit(std::make_shared<MakeupSuit>()),
+      mInput(std::make_unique<InputManager>()),
+      mPartConfigs(kPositionCount) {
+    mSuit->SetInputManager(mInput.get());
+    for (int kind = 0; kind < 3; ++kind) mMusic[kind].kind = -1;
+    mRecordPath = std::string("./") + kRecordFileName;
+}
+
+CShowView::~CShowView() {
+    if (mCreated) Destroy();
+    if (mSuit) mSuit->SetInputManager(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation and teardown
+
+bool CShowView::Create(int viewWidth, int viewHeight) {
+    if (mCreated) return true;
+    std::string error;
+    if (!GLPlatform::InitGlew(&error)) {
+        OV_LOGE("GLEW Error: %s\n", error.c_str());
+        return false;
+    }
+    OV_LOGI("GL version %d", GetGLVersion());
+
+    mPool = std::make_unique<CGLProgramPool>();
+    CGLProgramPool::SetProgramPool(mPool.get());
+    mCopyPass = std::make_unique<SVFilterBase>();
+    mCopyPass->Initialize();
+    mOverlay = std::make_unique<LiveOverlayPass>();
+    mOverlay->Initialize();
+    if (mSuit) {
+        mSuit->SetRenderTarget(std::make_unique<DoubleBufferTarget>());
+        mSuit->SetBorrowInput(true);
+    }
+    mViewWidth = std::max(viewWidth, 0);
+    mViewHeight = std::max(viewHeight, 0);
+
+    CreateTrackers();
+    LoadPartConfigLists();
+    LoadDefaultMask();
+    mCamera.Reset();
+    mTimer = FrameTimer();
+    mCreated = true;
+    return true;
+}
+
+void CShowView::CreateTrackers() {
+    // Faces: a face script when the host gives one, else the detector and mesh networks.
+    bool loaded = false;
+    if (!mOptions.faceScript.empty()) {
+        loaded = mTracker.LoadModel(mOptions.faceScript.c_str(), nullptr, nullptr);
+    } else {
+        const std::string detector = Join(mOptions.modelRoot, kDetectorFile);
+        const std::string mesh = Join(mOptions.modelRoot, kMeshFile);
+        loaded = mTracker.LoadModel(detector.c_str(), mesh.c_str(), nullptr);
+    }
+    mTracker.SetDetectInterval(5);
+    if (loaded) mTracker.StartTracking();
+
+    // Person segmentation.
+    mSegment = std::make_unique<OVSegmentCPU>();
+    OV_LOGI("OVSegmentCPU new success !");
+    const std::string network = Join(mOptions.modelRoot, kSegmentationFile);
+    if (mSegment->Init(network.c_str(), nullptr))
+        OV_LOGW("Init success !\r\n");
+    else
+        OV_LOGW("Init failed !\r\n");
+
+    // Hands.
+    ht_handle_t handle = nullptr;
+    const int rc = ht_mobile_tracker_hand_create(mOptions.modelRoot.c_str(), 0, &handle);
+    if (rc != 0) {
+        OV_LOGE("fail to init track handle: %d\n", rc);
+        handle = nullptr;
+    }
+    mHandHandle = handle;
+}
+
+void CShowView::LoadPartConfigLists() {
+    for (const PartListFolder& folder : kPartListFolders) {
+        std::vector<PartAlphaConfig>& list = mPartConfigs[static_cast<size_t>(folder.position)];
+        list.clear();
+        const std::string dir =
+            Join(mOptions.resourceRoot, std::string(kPartListFolder) + folder.name + "Plist/");
+        std::vector<std::string> files;
+        FindFilesRecursive(&files, {".ovdata"}, dir, true);
+        for (const std::string& file : files) ReadAlphaConfig(file, &list);
+    }
+}
+
+void CShowView::LoadDefaultMask() {
+    const std::string path = Join(mOptions.resourceRoot, kDefaultMaskFile);
+    int width = 0, height = 0;
+    std::unique_ptr<uint8_t[]> pixels = LoadImagePixels(path, &width, &height);
+    if (!pixels) return;  // logged by the loader with the file name
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < count; ++i) pixels[i * 4] = pixels[i * 4 + 3];
+    mDefaultMask = CreateTextureEx(pixels.get(), width, height, GL_RGBA, false, false);
+}
+
+void CShowView::Destroy() {
+    if (!mCreated) return;
+    {
+        std::lock_guard<std::mutex> render(mRenderMutex);
+        FinishRecording();
+    }
+    mTracker.StopTracking();
+    if (mHandHandle != nullptr) ht_mobile_tracker_hand_destroy(mHandHandle);
+    mHandHandle = nullptr;
+    mHands = nullptr;
+    mHandCount = 0;
+
+    ClearMakeupConfig();
+    ClearFabbyConfig();
+    ClearFilterConfig();
+    {
+        std::lock_guard<std::mutex> frame(mFrameMutex);
+        std::lock_guard<std::mutex> render(mRenderMutex);
+        if (mSuit) {
+            mSuit->SetInputManager(nullptr);
+            mSuit->SetParts({}, SuitFlags());
+        }
+        mSuit.reset();
+        mAdapters.clear();
+        mFaces.clear();
+        mFaceCount = 0;
+        mSource.reset();
+        mFramePixels = nullptr;
+        mSegment.reset();
+        if (mOverlay) mOverlay->Release();
+        mOverlay.reset();
+        if (mCopyPass) mCopyPass->Release();
+        mCopyPass.reset();
+        DropTexture(&mFrameTexture);
+        DropTexture(&mMaskTexture);
+        DropTexture(&mDefaultMask);
+        mOutputTexture = 0;
+        mPublishedMask = 0;
+        mPool.reset();
+    }
+    mCreated = false;
+}
+
+void CShowView::Resize(int viewWidth, int viewHeight) {
+    mViewWidth = std::max(viewWidth, 0);
+    mViewHeight = std::max(viewHeight, 0);
+    if (mInput) mInput->SetViewSize(mViewWidth, mViewHeight);
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame sources
+
+void CShowView::SizeFrameTexture(int width, int height) {
+    mFrameWidth = width;
+    mFrameHeight = height;
+    if (mInput) mInput->SetFrameSize(width, height);
+    DropTexture(&mFrameTexture);
+    mFrameTexture = CreateTexture(width, height);
+    if (mCopyPass && mFrameTexture != 0) mCopyPass->BindSource(mFrameTexture, width, height, 0);
+    mFramePixels = nullptr;
+}
+
+bool CShowView::OpenVideo(const std::string& path) {
+    if (!mCreated) return false;
+    {
+        std::lock_guard<std::mutex> frame(mFrameMutex);
+        mSource = std::make_shared<VideoCaptureQirvo>();
+        mSource->Close();
+        if (mSource->Open(path.c_str()) < 0) {
+            OV_LOGE("Counld no open %s", path.c_str());
+            DropTexture(&mFrameTexture);
+            mFramePixels = nullptr;
+            return false;
+        }
+        mPanX = mPanY = 0.0f;
+        mZoom = 1.0f;
+        mFacesPresent = false;
+        SizeFrameTexture(mSource->GetWidth(), mSource->GetHeight());
+    }
+    if (mRecording) {
+        std::lock_guard<std::mutex> render(mRenderMutex);
+        mRecordPath = kReopenRecordPath;
+        OpenRecording(mRecordPath, FrameRecorder::kDefaultQuality);
+    }
+    UpdateFrame();
+    return true;
+}
+
+bool CShowView::OpenCamera() {
+    if (!mCreated) return false;
+    {
+        std::lock_guard<std::mutex> frame(mFrameMutex);
+        mSource = std::make_shared<VideoCaptureOpenCV>();
+        mSource->Close();
+        if (mSource->Open(nullptr) == 0) {
+            OV_LOGE("Counld no open camera");
+            return false;
+        }
+        mSource->Restart();
+        mPanX = mPanY = 0.0f;
+        mZoom = 1.0f;
+        mFacesPresent = false;
+        SizeFrameTexture(mSource->GetWidth(), mSource->GetHeight());
+    }
+    // A running recording follows the new source's size, as when a video is opened.
+    if (mRecording) {
+        std::lock_guard<std::mutex> render(mRenderMutex);
+        OpenRecording(mRecordPath, mQuality);
+    }
+    UpdateFrame();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The tick
+
+int CShowView::UpdateFrame() {
+    mTimer.NowMs();
+    std::lock_guard<std::mutex> frameLock(mFrameMutex);
+    if (!mCreated || mFrameTexture == 0 || !mSource) return 0;
+    const uint8_t* frame = mSource->ReadFrame();
+    std::lock_guard<std::mutex> renderLock(mRenderMutex);
+    if (frame == nullptr) {
+        OV_LOGI("last frame");
+        mSource->Restart();
+        mFramePixels = nullptr;
+        return 0;
+    }
+    // A source whose frames change size (a camera switching modes) gets a frame texture
+    // and a recording of the new size.
+    const int width = mSource->GetWidth(), height = mSource->GetHeight();
+    if (width > 0 && height > 0 && (width != mFrameWidth || height != mFrameHeight)) {
+        SizeFrameTexture(width, height);
+        if (mRecording) OpenRecording(mRecordPath, mQuality);
+    }
+    mFramePixels = frame;
+    if (mSegmentation) RunSegmentation();
+    if (mHandTracking) RunHandTracking();
+    TrackFaces();
+    return 1;
+}
+
+void CShowView::RunSegmentation() {
+    if (!mSegment || !mSegment->IsReady()) return;
+    const int w = mSegment->OutputWidth(), h = mSegment->OutputHeight();
+    mMaskBuffer.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const bool ok = mSegment->Forward(mFramePixels, mFrameWidth, mFrameHeight, mMaskBuffer.data());
+    DropTexture(&mMaskTexture);
+    mMaskWidth = mMaskHeight = 0;
+    if (!ok) return;  // no mask this frame: painting hands on the default mask
+    mMaskTexture = CreateTextureEx(mMaskBuffer.data(), w, h, GL_RGBA, false, false);
+    mMaskWidth = w;
+    mMaskHeight = h;
+}
+
+void CShowView::RunHandTracking() {
+    HandRecord* results = nullptr;
+    int count = 0;
+    if (mHandHandle != nullptr) {
+        const int rc = ht_mobile_tracker_hand_track(mHandHandle, mFramePixels, HT_PIX_FMT_RGBA8888, mFrameWidth,
+                                                    mFrameHeight, mFrameWidth * 4, 0, &results, &count);
+        if (rc != 0) {
+            OV_LOGE("ht_hand_multi_track error : %d\n", rc);
+            results = nullptr;
+            count = 0;
+        }
+    }
+    mHands = results;
+    mHandCount = count;
+    GlobalStateService::getInstance()->SetHands(results, count);
+    const int n = std::min(count, kMaxHands);
+    if (n <= 0 || results == nullptr) return;
+    // The outlines go into a copy of the frame: the source's pixels are not ours to write.
+    const size_t bytes = static_cast<size_t>(mFrameWidth) * static_cast<size_t>(mFrameHeight) * 4;
+    mHandFrame.assign(mFramePixels, mFramePixels + bytes);
+    for (int i = 0; i < n; ++i) {
+        const HandRecord& hand = results[i];
+        if (const char* text = GestureLogText(hand.gesture)) OV_LOGW("%s", text);
+        OV_LOGI("hand_rect: [%d, %d, %d, %d], hand score: %f hand_type:%d, hand_type_score:%f\n", hand.left,
+                hand.top, hand.right, hand.bottom, static_cast<double>(hand.score),
+                HandTypeOfGesture(hand.gesture), static_cast<double>(hand.gestureScore));
+        DrawHandRect(mHandFrame.data(), hand.left, hand.top, hand.right, hand.bottom, mFrameWidth, mFrameHeight,
+                     mFrameWidth * 4);
+    }
+    mFramePixels = mHandFrame.data();
+}
+
+void CShowView::TrackFaces() {
+    int count = mTracker.Track(mFramePixels, nullptr, mFrameWidth, mFrameHeight, 0, nullptr);
+    count = std::clamp(count, 0, kMaxFaces);
+    if (count == 0) {
+        if (mFacesPresent) {
+            mFacesPresent = false;
+            MMusicManagerService::getInstance()->PauseSoundEffect();
+        }
+    } else {
+        if (!mFacesPresent) {
+            if (mSuit) mSuit->ResetEnabledTriggers();
+            mFacesPresent = true;
+            for (auto& face : mFaces) face->Reset();
+        }
+        mTracker.GetNumPoint();
+        mTracker.GetListRect(mRects.data());
+        mTracker.GetListLandmark(mLandmarks.data());
+        mTracker.GetListId(mIds.data());
+        for (int i = 0; i < count; ++i) {
+            const float* r = &mRects[static_cast<size_t>(i) * 4];
+            const int32_t x = static_cast<int32_t>(r[0]), y = static_cast<int32_t>(r[1]);
+            const int32_t x2 = static_cast<int32_t>(r[0] + r[2]), y2 = static_cast<int32_t>(r[1] + r[3]);
+            const int32_t corners[8] = {x, y, x2, y, x2, y2, x, y2};
+            std::copy(corners, corners + 8, &mCorners[static_cast<size_t>(i) * 8]);
+            const uint16_t base = static_cast<uint16_t>(i * 4);
+            const uint16_t indices[5] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                                         static_cast<uint16_t>(base + 3), base};
+            std::copy(indices, indices + 5, &mCornerIndices[static_cast<size_t>(i) * 5]);
+        }
+    }
+    mFaceCount = count;
+    while (static_cast<int>(mFaces.size()) < count) {
+        mFaces.push_back(std::make_unique<Face>());
+        mAdapters.push_back(std::make_unique<FaceRecordAdapter>(mFaces.back().get()));
+        RegisterSuitParts(mAdapters.back().get());
+    }
+    for (size_t i = static_cast<size_t>(count); i < mFaces.size(); ++i) mFaces[i]->Reset();
+    for (int i = 0; i < count; ++i) {
+        const float* p = &mLandmarks[static_cast<size_t>(i) * 154];
+        auto eye = [p](int a, int b, int c, float* out) {
+            const float cx = (p[2 * a] + p[2 * b] + p[2 * c]) / 3.0f;
+            const float cy = (p[2 * a + 1] + p[2 * b + 1] + p[2 * c + 1]) / 3.0f;
+            const float rb = std::hypot(p[2 * b] - cx, p[2 * b + 1] - cy);
+            const float rc = std::hypot(p[2 * c] - cx, p[2 * c + 1] - cy);
+            out[0] = cx;
+            out[1] = cy;
+            out[2] = (rb + rc) / 2.0f;
+        };
+        float eyes[6];
+        eye(8, 73, 74, eyes);
+        eye(17, 75, 76, eyes + 3);
+        Face& face = *mFaces[static_cast<size_t>(i)];
+        face.SetEyes(eyes);
+        face.SetFrame(mFramePixels, mFrameWidth, mFrameHeight);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+void CShowView::Paint() {
+    if (!mCreated || !mCopyPass || mFrameTexture == 0) return;
+    std::lock_guard<std::mutex> renderLock(mRenderMutex);
+    if (mFramePixels == nullptr) return;  // no frame read since the source opened or looped
+    PaintLocked();
+}
+
+void CShowView::PaintLocked() {
+    float dtMs = static_cast<float>(mTimer.DeltaMs());
+    if (mRecording && mSource) {
+        // Recorded time follows the source; a source that reports no interval yet (its
+        // first frame) keeps the timer's step, so no frame shares a time stamp.
+        const float interval = mSource->GetFrameInterval() * 1000.0f;
+        if (interval > 0.0f) dtMs = interval;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glViewport(0, 0, mViewWidth, mViewHeight);
+    glClearColor(0.9411765f, 0.9411765f, 0.9411765f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const float s = FeaturePointScale(mDisplay.width, mZoom, mFrameWidth);
+    glPointSize(3.0f * s);
+    glLineWidth(s);
+
+    UpdateTexture(mFrameTexture, mFramePixels, mFrameWidth, mFrameHeight);
+    mOutputTexture = mFrameTexture;
+
+    if (!mShowOriginal && mSuit) {
+        auto state = GlobalStateService::getInstance();
+        state->frameCounter += 1;
+        if (mFaceCount > 0) {
+            std::lock_guard<std::mutex> frameLock(mFrameMutex);
+            if (mOverlay) {
+                mOverlay->BindSource(mOutputTexture, mFrameWidth, mFrameHeight, 0);
+                const GLuint copied = mOverlay->CopySourceToFBO();
+                if (copied != 0) mOutputTexture = copied;
+                mOverlay->SetDrawColor(0, 1, 0);
+            }
+            for (int i = 0; i < mFaceCount; ++i) {
+                Face& face = *mFaces[static_cast<size_t>(i)];
+                face.SetIndex(i);
+                face.SetTrackerId(mIds[static_cast<size_t>(i)]);
+                const float* r = &mRects[static_cast<size_t>(i) * 4];
+                face.AdvanceLandmarks(&mLandmarks[static_cast<size_t>(i) * 154],
+                                      nuvik::OvRectF(r[0], r[1], r[2], r[3]));
+                face.SetImageSize(mFrameWidth, mFrameHeight);
+                face.Update(dtMs);
+            }
+            if (mFeaturePoints && mOverlay)
+                for (int i = 0; i < mFaceCount; ++i) DrawFeaturePoints(i);
+        }
+        for (int slot = 0; slot < 5; ++slot) mSuit->SetFaceControl(slot, true, 0.75f);
+
+        state->frameRect = RectF{0.0f, 0.0f, static_cast<float>(mFrameWidth), static_cast<float>(mFrameHeight)};
+        state->SetRotationMatrix(mCamera.Rotation().getTranspose());
+        state->useFirstReferencePair = true;
+        state->needsMask = mMaskNeeded;
+        if (mSegmentation && mMaskTexture != 0) {
+            mPublishedMask = mMaskTexture;
+            mPublishedMaskWidth = mMaskWidth;
+            mPublishedMaskHeight = mMaskHeight;
+        } else {
+            mPublishedMask = mDefaultMask;
+            mPublishedMaskWidth = kDefaultMaskWidth;
+            mPublishedMaskHeight = kDefaultMaskHeight;
+        }
+
+        mSuit->SetInputTexture(mOutputTexture);
+        mSuit->SetSize(mFrameWidth, mFrameHeight);
+        std::vector<SuitFace*> faces;
+        for (int i = 0; i < mFaceCount; ++i) faces.push_back(mAdapters[static_cast<size_t>(i)].get());
+        mSuit->Render(mFaceCount, faces.empty() ? nullptr : faces.data(), 1.0f, dtMs);
+        if (SuitRenderTarget* target = mSuit->RenderTarget())
+            if (target->FrontTexture() != 0) mOutputTexture = target->FrontTexture();
+
+        if (mRecording) RecordOutputFrame(dtMs);
+    }
+    Present();
+}
+
+void CShowView::DrawFeaturePoints(int face) {
+    const float* landmarks = &mLandmarks[static_cast<size_t>(face) * 154];
+    mOverlay->SetDrawColor(0, 1, 0);
+    mOverlay->DrawPoints(landmarks, kTrackedLandmarkCount);
+    float corners[kMaxFaces * 8];
+    for (size_t k = 0; k < mCorners.size(); ++k) corners[k] = static_cast<float>(mCorners[k]);
+    mOverlay->DrawLineStrip(corners, 5, &mCornerIndices[static_cast<size_t>(face) * 5]);
+    float pose[19 * 2];
+    for (int k = 0; k < 19; ++k) {
+        pose[2 * k] = landmarks[2 * PoseLandmarks19[k]];
+        pose[2 * k + 1] = landmarks[2 * PoseLandmarks19[k] + 1];
+    }
+    mOverlay->SetDrawColor(1, 0, 0);
+    mOverlay->DrawPoints(pose, 19);
+    mOverlay->SetDrawColor(0, 1, 0);
+}
+
+void CShowView::RecordOutputFrame(float dtMs) {
+    mRecordPixels.resize(static_cast<size_t>(mFrameWidth) * static_cast<size_t>(mFrameHeight) * 4);
+    if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, mRecordPixels.data()))
+        mRecorder.RecordFrame(mRecordPixels.data(), mFrameWidth, mFrameHeight, mRecordTime);
+    mRecordTime += static_cast<double>(dtMs) * 0.001;
+}
+
+void CShowView::Present() {
+    mDisplay = FitDisplayRect(mFrameWidth, mFrameHeight, mViewWidth, mViewHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glViewport(0, 0, mViewWidth, mViewHeight);
+    glDisable(GL_BLEND);
+    const float vw = static_cast<float>(mViewWidth), vh = static_cast<float>(mViewHeight);
+    const float w = static_cast<float>(mDisplay.width), h = static_cast<float>(mDisplay.height);
+    const nuvik::Matrix4 projection = nuvik::setOrthoFrustum(0, vw, 0, vh, -1, 1);
+    nuvik::Matrix4 model;
+    model.scale(mZoom, mZoom, 1).translate(vw / 2, vh / 2, 0).translate(mPanX, -mPanY, 0);
+    const nuvik::Matrix4 mvp = projection * model;
+    const float positions[8] = {-w / 2, h / 2, w / 2, h / 2, -w / 2, -h / 2, w / 2, -h / 2};
+    const float texcoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    mCopyPass->BindSource(mOutputTexture, mFrameWidth, mFrameHeight, 0);
+    mCopyPass->RenderSourceToScreen(mvp.getTranspose(), positions, texcoords, mViewWidth, mViewHeight);
+}
+
+bool CShowView::ReadOutput(std::vector<uint8_t>* rgba) const {
+    if (rgba == nullptr || mOutputTexture == 0) return false;
+    rgba->resize(static_cast<size_t>(mFrameWidth) * static_cast<size_t>(mFrameHeight) * 4);
+    return ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, rgba->data());
+}
+
+// ---------------------------------------------------------------------------------------
+// Materials
+
+bool CShowView::LoadMakeupConfig(const std::string& path) { return LoadListConfig(kMusicMakeup, path); }
+bool CShowView::LoadFabbyConfig(const std::string& path) { return LoadListConfig(kMusicFabby, path); }
+bool CShowView::LoadFilterConfig(const std::string& path) { return LoadListConfig(kMusicFilter, path); }
+void CShowView::ClearMakeupConfig() { ClearList(kMusicMakeup); }
+void CShowView::ClearFabbyConfig() { ClearList(kMusicFabby); }
+void CShowView::ClearFilterConfig() { ClearList(kMusicFilter); }
+
+void CShowView::ClearConfig() {
+    ClearMakeupConfig();
+    ClearFabbyConfig();
+    ClearFilterConfig();
+}
+
+bool CShowView::LoadListConfig(int kind, const std::string& path) {
+    static const char* const kCaller[3] = {"CShowView::LoadMakeupConfig()", "CShowView::LoadFabbyConfig()",
+                                           "CShowView::LoadFilterConfig()"};
+    if (!mCreated) return false;
+    sEffectLoaded = true;
+    if (!EndsWith(path, ".plist")) {
+        OV_LOGE("%s: %s: not a material file (only .plist materials are read)", kCaller[kind], path.c_str());
+        return false;
+    }
+    if (!OVPathHelper::Opens(path)) {
+        OV_LOGE("%s: %s: no such file", kCaller[kind], path.c_str());
+        return false;
+    }
+    ClearList(kind);
+    SuitFlags local;
+    SuitFlags* flags = kind == kMusicMakeup ? &mFlags : &local;
+    *flags = SuitFlags();
+    const OwnedParts parts = ReadSuitConfig(OVPathHelper(path), flags);
+    mMusic[kind] = MusicChoice{flags->bgm, kind};
+    StoreClones(kind, parts);
+    {
+        std::lock_guard<std::mutex> render(mRenderMutex);
+        ApplyConfiguration();
+    }
+    if (parts.empty()) {
+        OV_LOGE("%s: %s: the material holds no effect part", kCaller[kind], path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CShowView::StoreClones(int kind, const OwnedParts& parts) {
+    OwnedParts& list = mLists[kind];
+    for (const auto& part : parts) {
+        if (!part) continue;
+        if (kind == kMusicMakeup && mSuit) part->SetOwner(mSuit.get());
+        list.push_back(part->Clone());
+    }
+}
+
+void CShowView::ClearList(int kind) {
+    std::lock_guard<std::mutex> render(mRenderMutex);
+    DetachParts();
+    mMusic[kind] = MusicChoice{std::string(), kind};
+    mLists[kind].clear();
+    ApplyConfiguration();
+}
+
+void CShowView::DetachParts() {
+    if (!mSuit) return;
+    for (MakeupPart* part : mSuit->Parts()) {
+        if (!part) continue;
+        for (auto& adapter : mAdapters) part->UnregisterTriggers(adapter.get());
+    }
+    mSuit->SetParts({}, mSuit->Flags());
+}
+
+void CShowView::RegisterSuitParts(SuitFace* face) {
+    if (!mSuit) return;
+    for (MakeupPart* part : mSuit->Parts())
+        if (part) part->RegisterTriggers(face);
+}
+
+void CShowView::ApplyConfiguration() {
+    if (!mSuit) return;
+    DetachParts();
+    auto pointers = [](const OwnedParts& list) {
+        std::vector<MakeupPart*> out;
+        for (const auto& p : list) out.push_back(p.get());
+        return out;
+    };
+    const std::vector<MakeupPart*> merged =
+        MergePartLists(pointers(mLists[kMusicMakeup]), pointers(mLists[kMusicFabby]), pointers(mLists[kMusicFilter]));
+    if (ChooseMusic(&mCurrentMusic, mMusic)) {
+        auto music = MMusicManagerService::getInstance();
+        music->SetBackgroundMusicPath(mCurrentMusic.path);
+        music->StopMusic();
+    }
+    if (!merged.empty()) mSuit->SetParts(merged, mFlags);
+    for (auto& adapter : mAdapters) RegisterSuitParts(adapter.get());
+    mTimer = FrameTimer();
+}
+
+// ---------------------------------------------------------------------------------------
+// Input
+
+bool CShowView::WindowToTouch(float x, float y, float* fx, float* fy) const {
+    WindowToTouchPoint(mDisplay, mFrameWidth, mFrameHeight, x, y, fx, fy);
+    return true;
+}
+
+void CShowView::PaintStroke(int phase, float x, float y) {
+    if (!mSuit || !mSuit->HasPaintPart()) return;
+    auto* target = dynamic_cast<PaintStrokeTarget*>(mSuit->PaintPart());
+    if (target == nullptr) return;
+    PaintTransform t;
+    if (ComputeFitTransform(&t, static_cast<float>(mFrameWidth), static_cast<float>(mFrameHeight),
+                            static_cast<float>(mDisplay.width), static_cast<float>(mDisplay.height),
+                            static_cast<float>(mViewWidth), static_cast<float>(mViewHeight), mPanX, mPanY, mZoom))
+        mTransform = t;
+    if (x < 0 || y < 0 || x > static_cast<float>(mViewWidth) || y > static_cast<float>(mViewHeight)) return;
+    float fx = 0, fy = 0;
+    WindowToPaintPoint(mTransform, x, y, &fx, &fy);
+    if (phase == 0) target->PaintPress(fx, fy);
+    else if (phase == 1) target->PaintMove(fx, fy);
+    else target->PaintRelease(fx, fy);
+}
+
+void CShowView::MouseDown(MouseButton button, float x, float y) {
+    if (button == MouseButton::Right) {
+        if (mGyroscope || !mSuit || !mSuit->HasPaintPart()) return;
+        mRightDown = true;
+        PaintStroke(0, x, y);
+        return;
+    }
+    if (mGyroscope) {
+        mGyroDrag = true;
+        mGyroStartX = x - mViewWidth / 2.0f;
+        mGyroStartY = mViewHeight / 2.0f - y;
+        return;
+    }
+    mLeftDown = true;
+    if (mTouchMode) {
+        float fx, fy;
+        WindowToTouch(x, y, &fx, &fy);
+        mInput->PostTouchBegin(fx, fy);
+    } else {
+        mDragStartX = x;
+        mDragStartY = y;
+        mPanStartX = mPanX;
+        mPanStartY = mPanY;
+    }
+}
+
+void CShowView::MouseMove(float x, float y) {
+    if (mRightDown) {
+        if (!mGyroscope) PaintStroke(1, x, y);
+        return;
+    }
+    if (mGyroscope) {
+        if (mGyroDrag)
+            mCamera.Rotate(false, mGyroStartX, mGyroStartY, x - mViewWidth / 2.0f, mViewHeight / 2.0f - y,
+                           mFrameWidth, mFrameHeight);
+        return;
+    }
+    if (!mLeftDown) return;
+    if (mTouchMode) {
+        float fx, fy;
+        WindowToTouch(x, y, &fx, &fy);
+        mInput->PostTouchMove(fx, fy);
+    } else {
+        mPanX = mPanStartX + (x - mDragStartX);
+        mPanY = mPanStartY + (y - mDragStartY);
+    }
+}
+
+void CShowView::MouseUp(MouseButton button, float x, float y) {
+    if (button == MouseButton::Right) {
+        if (!mRightDown) return;
+        mRightDown = false;
+        if (!mGyroscope) PaintStroke(2, x, y);
+        return;
+    }
+    if (mGyroscope) {
+        if (mGyroDrag) {
+            mCamera.Rotate(true, mGyroStartX, mGyroStartY, x - mViewWidth / 2.0f, mViewHeight / 2.0f - y,
+                           mFrameWidth, mFrameHeight);
+            mGyroDrag = false;
+        }
+        return;
+    }
+    if (!mLeftDown) return;
+    mLeftDown = false;
+    if (mTouchMode) {
+        float fx, fy;
+        WindowToTouch(x, y, &fx, &fy);
+        mInput->PostTouchEnd(fx, fy);
+    } else {
+        mPanX = mPanStartX + (x - mDragStartX);
+        mPanY = mPanStartY + (y - mDragStartY);
+    }
+}
+
+void CShowView::MouseWheel(int delta) {
+    if (mGyroscope) return;
+    mZoom += delta >= 0 ? 0.1f : -0.1f;
+}
+
+// ---------------------------------------------------------------------------------------
+// Recording
+
+void CShowView::SetRecordFolder(const std::string& folder) { mRecordPath = Join(folder, kRecordFileName); }
+
+void CShowView::FinishRecording() {
+    mRecorder.Finish();
+    mRecorder.Release();
+    mRecording = false;
+}
+
+bool CShowView::OpenRecording(const std::string& path, int quality) {
+    FinishRecording();
+    if (mFrameWidth <= 0 || mFrameHeight <= 0) {
+        OV_LOGE("CShowView::StartRecording(): %s: no frame source is open", path.c_str());
+        return false;
+    }
+    mRecorder.SetQuality(quality);
+    int rc = mRecorder.OpenOutput(path.c_str(), mFrameWidth, mFrameHeight);
+    if (rc == 0) rc = mRecorder.OpenVideoEncoder(mFrameWidth, mFrameHeight);
+    if (rc == 0) rc = mRecorder.WriteHeader();
+    if (rc != 0) {
+        OV_LOGE("CShowView::StartRecording(): %s: the recording cannot be opened (code %d)", path.c_str(), rc);
+        mRecorder.Release();
+        return false;
+    }
+    mRecordTime = 0.0;
+    mRecording = true;
+    return true;
+}
+
+bool CShowView::StartRecording(bool start) {
+    std::lock_guard<std::mutex> render(mRenderMutex);
+    FinishRecording();
+    if (!start) {
+        mInput->PostPartMessage5();
+        return true;
+    }
+    if (!OpenRecording(mRecordPath, mQuality)) return false;
+    mInput->PostPartMessage4();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries
+
+Face* CShowView::FaceRecord(int i) const {
+    if (i < 0 || i >= static_cast<int>(mFaces.size())) return nullptr;
+    return mFaces[static_cast<size_t>(i)].get();
+}
+
+bool CShowView::SegmentationReady() const { return mSegment && mSegment->IsReady(); }
+
+const std::vector<PartAlphaConfig>& CShowView::PartConfigs(int position) const {
+    static const std::vector<PartAlphaConfig> kEmpty;
+    if (position < 0 || position >= static_cast<int>(mPartConfigs.size())) return kEmpty;
+    return mPartConfigs[static_cast<size_t>(position)];
+}
+
+}  // namespace Orvix

@@ -1,0 +1,326 @@
+#pragma once
+// CShowView: the live view of the real-time tool, without a window toolkit.
+//
+// It owns everything the live loop needs: the effect suit and its input manager, the
+// frame source (video file or camera 0), the face tracker, the person segmentation and
+// the hand tracker, one Face record per tracked face, the copy and overlay passes, the
+// simulated device rotation, the recorder and the three configuration lists (makeup,
+// Fabby, filter). Its host (a Qt widget, the headless renderer, a test) drives it with
+// plain calls on the thread that owns the GL context:
+//
+//   CShowView view(LiveViewOptions::Defaults());
+//   view.Create(width, height);          // context current (the window's creation)
+//   view.OpenVideo("clip.mp4");          // or OpenCamera(); then tick every 40 ms:
+//   view.UpdateFrame();                  // read, track, keep face records
+//   view.Paint();                        // into GLPlatform::ViewFramebuffer() at the view size
+//   view.LoadMakeupConfig("material.plist");
+//   view.Destroy();                      // context current (the window's destruction)
+//
+// Paint leaves the picture in the view framebuffer; swapping buffers is the host's.
+//
+// Locks: two mutexes, frame and render. The update takes frame then render; painting
+// takes render, then frame only while it writes the face records; opening a source holds
+// frame; loading, clearing materials and starting or stopping a recording hold render.
+// Every call that touches GL must come from the context's thread; the locks keep a host
+// that ticks from a timer and paints on demand from seeing half-made state.
+//
+// Failures are logged and the view goes on: a missing network or image turns its feature
+// off, a file that cannot be opened leaves no source (nothing is painted), a material
+// that cannot be read leaves the previous one in place.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/FrameTimer.h"
+#include "engine/HandRecord.h"
+#include "engine/MakeupPart.h"
+#include "engine/SuitFlags.h"
+#include "live/DeviceCamera.h"
+#include "live/LiveViewOptions.h"
+#include "live/MaterialMerge.h"
+#include "live/ViewGeometry.h"
+#include "media/FrameRecorder.h"
+#include "tracking/FaceTracker.h"
+
+class OVSegmentCPU;
+
+namespace Orvix {
+
+class CGLProgramPool;
+class Face;
+class FaceRecordAdapter;
+class InputManager;
+class LiveOverlayPass;
+class MakeupSuit;
+class SVFilterBase;
+class SuitFace;
+class VideoCaptureMapper;
+
+// One record of a part-configuration file of the per-position lists: "DefaultAlpha" and
+// "ORGBA" (padded with 1.0 to five values).
+struct PartAlphaConfig {
+    std::string path;
+    float defaultAlpha = 1.0f;
+    std::array<float, 5> orgba{{1.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
+};
+
+// Reads one part-configuration file into the list; false (logged) when it cannot be read.
+bool ReadAlphaConfig(const std::string& path, std::vector<PartAlphaConfig>* list);
+
+class CShowView {
+public:
+    static constexpr int kMaxFaces = 10;
+    static constexpr int kDefaultMaskWidth = 400;
+    static constexpr int kDefaultMaskHeight = 712;
+    static constexpr const char* kDefaultMaskFile = "BGSkyBox/mask_00000.png";
+    static constexpr const char* kPartListFolder = "MakeUpMaterial/SmallPartPlist/MakeUpPart/";
+    static constexpr const char* kRecordFileName = "Record.mp4";
+    static constexpr const char* kReopenRecordPath = "./Record.mp4";
+
+    enum class MouseButton { Left, Right };
+
+    explicit CShowView(LiveViewOptions options = LiveViewOptions::Defaults());
+    // Runs Destroy when the host has not: the GL context must then be current.
+    ~CShowView();
+    CShowView(const CShowView&) = delete;
+    CShowView& operator=(const CShowView&) = delete;
+
+    // --- creation and teardown -------------------------------------------------------
+    // The window's creation: the GL context is current. Sets up GLEW (when the host has
+    // not), the program pool (installed as the global pool), the copy and overlay passes,
+    // the face tracker, the part lists, the default mask, the segmentation network and
+    // the hand tracker. False when GLEW cannot be initialised (logged "GLEW Error: %s");
+    // a missing model only turns its feature off.
+    bool Create(int viewWidth, int viewHeight);
+    // Finishes a running recording (the file is completed), stops the trackers, clears
+    // the three lists, releases the suit, the passes, the textures and the program pool.
+    // The GL context must be current. The view is inert afterwards.
+    void Destroy();
+    bool IsCreated() const { return mCreated; }
+    // The window's new size (its client area in pixels).
+    void Resize(int viewWidth, int viewHeight);
+
+    // --- frame sources ---------------------------------------------------------------
+    // Opens a video file (looped) / camera 0, sizes the frame texture, resets zoom and
+    // pan, restarts a running recording for the new size and runs one update. False
+    // (logged "Counld no open %s" / "Counld no open camera") when it cannot be opened.
+    bool OpenVideo(const std::string& path);
+    bool OpenCamera();
+
+    // --- the live loop ---------------------------------------------------------------
+    // The tick: 1 when a frame was processed, 0 without a source or at the end of a
+    // video (which restarts it).
+    int UpdateFrame();
+    // Uploads the frame, updates the face records, renders the material, records and
+    // presents into the view framebuffer. Nothing without a source.
+    void Paint();
+
+    // --- materials -------------------------------------------------------------------
+    // ".plist" files through the material reader. False (logged with the file) when the
+    // file is missing or is not a material; the previous configuration then stays.
+    bool LoadMakeupConfig(const std::string& path);
+    bool LoadFabbyConfig(const std::string& path);
+    bool LoadFilterConfig(const std::string& path);
+    void ClearMakeupConfig();
+    void ClearFabbyConfig();
+    void ClearFilterConfig();
+    // Clears all three lists.
+    void ClearConfig();
+
+    // --- input -----------------------------------------------------------------------
+    // Window coordinates (pixels, origin top left).
+    void MouseDown(MouseButton button, float x, float y);
+    void MouseMove(float x, float y);
+    void MouseUp(MouseButton button, float x, float y);
+    // delta: the wheel's rotation; only its sign counts (one notch = 0.1 zoom).
+    void MouseWheel(int delta);
+
+    // --- recording -------------------------------------------------------------------
+    // The folder the next recording goes to (the file is "<folder>/Record.mp4"), or the
+    // output file itself.
+    void SetRecordFolder(const std::string& folder);
+    void SetRecordPath(const std::string& file) { mRecordPath = file; }
+    const std::string& RecordPath() const { return mRecordPath; }
+    void SetRecordQuality(int level) { mQuality = level; }
+    // Starts (true) or stops (false) recording. Any running recording is finished first.
+    // Starting needs an open source; false (logged with the file) when the output cannot
+    // be opened.
+    bool StartRecording(bool start);
+    bool IsRecording() const { return mRecording; }
+    double RecordingTimeSeconds() const { return mRecordTime; }
+
+    // --- options (the dialog's check boxes) -------------------------------------------
+    void SetShowOriginal(bool on) { mShowOriginal = on; }
+    void SetFeaturePoints(bool on) { mFeaturePoints = on; }
+    void SetSegmentation(bool on) { mSegmentation = on; }
+    void SetHandTracking(bool on) { mHandTracking = on; }
+    void SetTouchMode(bool on) { mTouchMode = on; }
+    void SetGyroscopeMode(bool on) { mGyroscope = on; }
+    void SetMaskNeeded(bool on) { mMaskNeeded = on; }
+    bool ShowOriginal() const { return mShowOriginal; }
+
+    // --- state for hosts and tests ----------------------------------------------------
+    int FrameWidth() const { return mFrameWidth; }
+    int FrameHeight() const { return mFrameHeight; }
+    int ViewWidth() const { return mViewWidth; }
+    int ViewHeight() const { return mViewHeight; }
+    uint32_t FrameTexture() const { return mFrameTexture; }
+    // The texture the last paint presented (the suit's result, or the frame).
+    uint32_t OutputTexture() const { return mOutputTexture; }
+    int FaceCount() const { return mFaceCount; }
+    int FaceRecordCount() const { return static_cast<int>(mFaces.size()); }
+    Face* FaceRecord(int i) const;
+    bool FacesPresent() const { return mFacesPresent; }
+    const DisplayRect& Display() const { return mDisplay; }
+    float Zoom() const { return mZoom; }
+    float PanX() const { return mPanX; }
+    float PanY() const { return mPanY; }
+    MakeupSuit* Suit() const { return mSuit.get(); }
+    InputManager* Input() const { return mInput.get(); }
+    const DeviceCamera& Camera() const { return mCamera; }
+    const sdm::FaceTracker& Tracker() const { return mTracker; }
+    bool SegmentationReady() const;
+    bool HandTrackerReady() const { return mHandHandle != nullptr; }
+    uint32_t DefaultMaskTexture() const { return mDefaultMask; }
+    uint32_t MaskTexture() const { return mMaskTexture; }
+    // The mask the last processed paint handed on (texture, width, height).
+    uint32_t PublishedMaskTexture() const { return mPublishedMask; }
+    int PublishedMaskWidth() const { return mPublishedMaskWidth; }
+    int PublishedMaskHeight() const { return mPublishedMaskHeight; }
+    const MusicChoice& CurrentMusic() const { return mCurrentMusic; }
+    const std::vector<PartAlphaConfig>& PartConfigs(int position) const;
+    // The RGBA pixels of the frame the last update read (valid until the next update).
+    const uint8_t* CurrentFrame() const { return mFramePixels; }
+    // Reads the last painted output texture back (rows of the frame, top row first).
+    bool ReadOutput(std::vector<uint8_t>* rgba) const;
+
+    // Set once any configuration was loaded (read by the dialog's memory label).
+    static bool EffectLoaded();
+
+private:
+    using OwnedParts = std::vector<std::unique_ptr<MakeupPart>>;
+
+    void LoadPartConfigLists();
+    void LoadDefaultMask();
+    void CreateTrackers();
+    // The frame texture for a source of the given size (frame mutex held).
+    void SizeFrameTexture(int width, int height);
+    // Finishes a running recording and opens a new one at path for the frame size.
+    bool OpenRecording(const std::string& path, int quality);
+    void FinishRecording();
+    void RunSegmentation();
+    void RunHandTracking();
+    void TrackFaces();
+    void PaintLocked();
+    void DrawFeaturePoints(int face);
+    void Present();
+    void RecordOutputFrame(float dtMs);
+    bool LoadListConfig(int kind, const std::string& path);
+    void ClearList(int kind);
+    void StoreClones(int kind, const OwnedParts& parts);
+    // Every suit part unregisters its triggers from every face record; the suit's list
+    // is emptied (render mutex held).
+    void DetachParts();
+    // Merge, sort, hand to the suit, bind to every face, choose the music (render mutex held).
+    void ApplyConfiguration();
+    void RegisterSuitParts(SuitFace* face);
+    bool WindowToTouch(float x, float y, float* fx, float* fy) const;
+    void PaintStroke(int phase, float x, float y);
+
+    LiveViewOptions mOptions;
+    bool mCreated = false;
+
+    // Options.
+    bool mSegmentation = false;
+    bool mMaskNeeded = true;
+    bool mGyroscope = false;
+    bool mHandTracking = false;
+    bool mFeaturePoints = false;
+    bool mTouchMode = false;
+    bool mShowOriginal = false;
+
+    // GL objects (created by Create, freed by Destroy).
+    std::unique_ptr<CGLProgramPool> mPool;
+    std::unique_ptr<SVFilterBase> mCopyPass;
+    std::unique_ptr<LiveOverlayPass> mOverlay;
+    uint32_t mFrameTexture = 0;
+    uint32_t mOutputTexture = 0;
+    uint32_t mDefaultMask = 0;
+    uint32_t mMaskTexture = 0;
+    int mMaskWidth = 0;
+    int mMaskHeight = 0;
+    uint32_t mPublishedMask = 0;
+    int mPublishedMaskWidth = 0;
+    int mPublishedMaskHeight = 0;
+
+    // Window and picture.
+    int mViewWidth = 0;
+    int mViewHeight = 0;
+    DisplayRect mDisplay;
+    PaintTransform mTransform;
+    float mZoom = 1.0f;
+    float mPanX = 0.0f;
+    float mPanY = 0.0f;
+    float mDragStartX = 0.0f;
+    float mDragStartY = 0.0f;
+    float mPanStartX = 0.0f;
+    float mPanStartY = 0.0f;
+    bool mLeftDown = false;
+    bool mRightDown = false;
+    bool mGyroDrag = false;
+    float mGyroStartX = 0.0f;
+    float mGyroStartY = 0.0f;
+    int mFrameWidth = 0;
+    int mFrameHeight = 0;
+
+    std::mutex mRenderMutex;
+    std::mutex mFrameMutex;
+
+    // Source and trackers.
+    std::shared_ptr<VideoCaptureMapper> mSource;
+    sdm::FaceTracker mTracker;
+    std::unique_ptr<OVSegmentCPU> mSegment;
+    std::vector<uint8_t> mMaskBuffer;
+    void* mHandHandle = nullptr;
+    HandRecord* mHands = nullptr;
+    int mHandCount = 0;
+    std::vector<uint8_t> mHandFrame;  // the frame with hand outlines drawn in
+    const uint8_t* mFramePixels = nullptr;
+
+    // Tracker output of the last update.
+    int mFaceCount = 0;
+    bool mFacesPresent = false;
+    std::array<int32_t, kMaxFaces * 8> mCorners{};
+    std::array<float, kMaxFaces * 154> mLandmarks{};
+    std::array<int, kMaxFaces> mIds{};
+    std::array<float, kMaxFaces * 4> mRects{};
+    std::array<uint16_t, kMaxFaces * 5> mCornerIndices{};
+    std::vector<std::unique_ptr<Face>> mFaces;
+    std::vector<std::unique_ptr<FaceRecordAdapter>> mAdapters;
+
+    // Engine.
+    std::shared_ptr<MakeupSuit> mSuit;
+    std::unique_ptr<InputManager> mInput;
+    FrameTimer mTimer;
+    DeviceCamera mCamera;
+
+    // Recording.
+    bool mRecording = false;
+    int mQuality = FrameRecorder::kDefaultQuality;
+    std::string mRecordPath;
+    FrameRecorder mRecorder;
+    double mRecordTime = 0.0;
+    std::vector<uint8_t> mRecordPixels;
+
+    // Materials.
+    SuitFlags mFlags;
+    OwnedParts mLists[3];  // makeup, Fabby, filter
+    MusicChoice mMusic[3];
+    MusicChoice mCurrentMusic;
+    std::vector<std::vector<PartAlphaConfig>> mPartConfigs;  // by makeup position
+};
+
+}  // namespace Orvix

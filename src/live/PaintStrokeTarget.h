@@ -1,0 +1,14 @@
+#pragma once
+// What a 3D-paint part offers the live view: brush strokes at frame points, from the
+// right mouse button. The view finds it on the suit's paint part.
+namespace Orvix {
+
+class PaintStrokeTarget {
+public:
+    virtual ~PaintStrokeTarget() = default;
+    virtual void PaintPress(float x, float y) = 0;
+    virtual void PaintMove(float x, float y) = 0;
+    virtual void PaintRelease(float x, float y) = 0;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,14 @@
+#pragma once
+// Calls a function when the GL context of a widget is about to be destroyed (a widget
+// moved to another window loses its context). Kept apart from the GL code: Qt's context
+// header must not meet GLEW's in one file.
+#include <functional>
+
+class QOpenGLWidget;
+class QObject;
+
+namespace Orvix {
+
+void WatchContextDestruction(QOpenGLWidget* widget, QObject* receiver, std::function<void()> onDestroy);
+
+}  // namespace Orvix
