@@ -22,6 +22,8 @@ extern "C" {
 namespace Orvix {
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the alpha packing reads RGBA pixels as words");
+
 constexpr int kWaitMs = 100;  // bound of every wait in the threads
 constexpr int kFillFailed = -94;
 constexpr int kSeekBeyondEnd = -96;
@@ -418,11 +420,18 @@ std::shared_ptr<OVBufferFrame> OVMovieFrame::getFrameByFrameIndex(int32_t frameI
         const size_t width = static_cast<size_t>(mWidth);
         const size_t half = static_cast<size_t>(mHeight / 2);
         const uint8_t* picture = ctx.output.data();
-        memcpy(mRgba.data(), picture, width * half * 4);
-        for (size_t row = 0; row < half; ++row) {
-            const uint8_t* alphaRow = picture + (half + row) * width * 4;
-            uint8_t* outRow = mRgba.data() + row * width * 4;
-            for (size_t x = 0; x < width; ++x) outRow[x * 4 + 3] = alphaRow[x * 4];
+        const size_t pixels = width * half;
+        const uint8_t* colour = picture;
+        const uint8_t* alpha = picture + pixels * 4;
+        uint8_t* out = mRgba.data();
+        for (size_t i = 0; i < pixels; ++i) {
+            // Bytes R, G, B, A: keep R, G, B of the colour, put the alpha pixel's R in A.
+            uint32_t top;
+            uint32_t bottom;
+            memcpy(&top, colour + i * 4, 4);
+            memcpy(&bottom, alpha + i * 4, 4);
+            const uint32_t packed = (top & 0x00FFFFFFu) | ((bottom & 0xFFu) << 24);
+            memcpy(out + i * 4, &packed, 4);
         }
     }
     return CurrentView();
