@@ -371,6 +371,13 @@ void AudioDecoder::DecodeLoop() {
     bool failed = !decoded || !chunk || !packet;
     bool decodedThisPass = false;
     bool decodedAny = false;
+    // A damaged file can fail on every packet: the first failure is logged, the rest counted.
+    int decodeErrors = 0;
+    auto decodeError = [&](const char* call, int ret) {
+        if (decodeErrors++ == 0) {
+            AUDIO_LOGE("error; %s ret = %d (%s: %s)", call, ret, mPath.c_str(), ErrorText(ret).c_str());
+        }
+    };
 
     // Receives every frame the codec holds and pushes it through the tempo filter.
     auto receiveFrames = [&]() -> bool {
@@ -378,7 +385,7 @@ void AudioDecoder::DecodeLoop() {
             int ret = avcodec_receive_frame(mCodec, decoded);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
             if (ret < 0) {
-                AUDIO_LOGE("error; avcodec_receive_frame ret = %d (%s)", ret, mPath.c_str());
+                decodeError("avcodec_receive_frame", ret);
                 return true;
             }
             decodedThisPass = true;
@@ -461,7 +468,7 @@ void AudioDecoder::DecodeLoop() {
             ret = avcodec_send_packet(mCodec, packet);
             av_packet_unref(packet);
             if (ret < 0 && ret != AVERROR(EAGAIN)) {
-                AUDIO_LOGE("error; avcodec_send_packet ret = %d (%s: %s)", ret, mPath.c_str(), ErrorText(ret).c_str());
+                decodeError("avcodec_send_packet", ret);
                 continue;
             }
             if (!receiveFrames()) break;
@@ -470,6 +477,7 @@ void AudioDecoder::DecodeLoop() {
         }
     }
 
+    if (decodeErrors > 1) AUDIO_LOGE("%s: %d packets could not be decoded", mPath.c_str(), decodeErrors);
     {
         std::lock_guard<std::mutex> lock(mMutex);
         MarkFinishedLocked();

@@ -68,6 +68,7 @@ public:
     bool IsPaused() const;
     bool IsLooping() const;
     bool IsFinished() const;
+    // A decode thread was started and not yet joined (it may have finished its work).
     bool IsThreadRunning() const { return mThread != nullptr; }
     const std::string& Path() const { return mPath; }
     int64_t DurationMs() const { return mDurationMs; }

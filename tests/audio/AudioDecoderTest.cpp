@@ -300,6 +300,39 @@ TEST(AudioDecoderTest, BadFilesAreReportedByNameAndNeverBlock) {
     }
 }
 
+TEST(AudioDecoderTest, DamagedMiddleStillPlaysAndEnds) {
+    SineSpec spec;
+    spec.samples = 2 * 44100;
+    const std::string path = PathFor("damaged.mp3");
+    ASSERT_TRUE(Orvix::Test::EncodeSine(path, "libmp3lame", spec));
+    std::string bytes;
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(f);
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
+        std::fclose(f);
+    }
+    std::srand(11);
+    for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i) bytes[i] = static_cast<char>(std::rand() & 0xff);
+    ASSERT_TRUE(Orvix::Test::WriteBytes(path, bytes));
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped" : "once");
+        AudioDecoder decoder(path);
+        decoder.SetOutputFormat(44100, 1);
+        ASSERT_EQ(decoder.Open(loop), 0);
+        decoder.Resume();
+        const auto samples = Orvix::Test::ToSamples(PullAll(decoder, static_cast<size_t>(spec.samples) * 2 * 3));
+        // The undamaged thirds at least come through.
+        EXPECT_GT(samples.size(), static_cast<size_t>(spec.samples) / 2);
+        if (!loop) {
+            EXPECT_TRUE(decoder.IsFinished());
+        }
+        EXPECT_NEAR(Orvix::Test::EstimateFrequency(std::vector<int16_t>(samples.begin(), samples.begin() + 20000), 1, 0, 44100),
+                    spec.frequencyHz, 3.0);
+    }
+}
+
 TEST(AudioDecoderTest, FileWithoutAudioOpensSilentWithoutAThread) {
     // A Matroska file whose only stream is an attachment-free subtitle is awkward to make;
     // a FLAC-less picture file is not: FFmpeg reads a PNG as a one-frame video.
