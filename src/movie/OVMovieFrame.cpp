@@ -373,15 +373,12 @@ std::shared_ptr<OVBufferFrame> OVMovieFrame::getFrameByFrameIndex(int32_t frameI
     bool took = false;
     {
         std::lock_guard<std::mutex> lock(ctx.poolMutex);
-        // The frame on show is asked for again: it stays, and so does the pool.
-        if (mHaveView && t == ctx.delivered) {
-            ctx.wanted = t;
-            return CurrentView();
-        }
         ctx.wanted = t;
+        // The frame on show is asked for again: it stays, and so does the pool.
+        const bool again = mHaveView && t == ctx.delivered;
         Slot* chosen = nullptr;
         for (Slot& slot : ctx.slots) {
-            if (slot.filled && slot.number == t) {
+            if (!again && slot.filled && slot.number == t) {
                 chosen = &slot;
                 break;
             }
@@ -395,7 +392,7 @@ std::shared_ptr<OVBufferFrame> OVMovieFrame::getFrameByFrameIndex(int32_t frameI
                 if (distance <= 0) distance += mFrameCount;
                 if (distance < 1 || distance > ahead) slot.filled = false;
             }
-        } else {
+        } else if (!again) {
             for (Slot& slot : ctx.slots) {
                 if (slot.filled && (!chosen || slot.stamp > chosen->stamp)) chosen = &slot;
             }
