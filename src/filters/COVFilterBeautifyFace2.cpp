@@ -1,0 +1,40 @@
+#include "filters/COVFilterBeautifyFace2.h"
+
+#include "platform/Log.h"
+#include "render/GLObjects.h"
+
+namespace Orvix {
+
+namespace {
+constexpr int kProgramType = 61;
+}
+
+void COVFilterBeautifyFace2::Initialize() {
+    mProgram = TakeProgram(kProgramType);
+    mDegree = kDefaultDegree;
+    mCurve2Factor = 1.0f;
+    mUniforms = {127.0f / 255.0f, 140.0f / 255.0f, 0.45f};
+    for (int slot = 0; slot < 2; ++slot) {
+        DeleteTexture(&mMaterials[static_cast<size_t>(slot)]);
+        mMaterials[static_cast<size_t>(slot)] = CreateCurveTexture();
+    }
+    UpdateCurveTextures();
+}
+
+void COVFilterBeautifyFace2::UpdateCurveTextures() {
+    BuildBeautyCurve(BeautyCurveTableA(), mDegree, &mCurve1);
+    BuildBeautyCurve(BeautyCurveTableB(), mCurve2Factor * mDegree, &mCurve2);
+    UploadCurveTexture(mMaterials[0], mCurve1);
+    UploadCurveTexture(mMaterials[1], mCurve2);
+    ++mCurveBuilds;
+}
+
+GLuint COVFilterBeautifyFace2::FilterToFBO() {
+    if (mProgram && !ProgramPoolAlive()) {
+        OV_LOGE("No intilize!");
+        return 0;
+    }
+    return RunBeautyFacePass(*this, mUniforms);
+}
+
+}  // namespace Orvix
