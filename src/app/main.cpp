@@ -1,21 +1,32 @@
-// The program's entry point.
-#include <cstdio>
-#include <cstring>
-#include <string>
+// The program: the start chooser, or with the one argument "--solvane" the real-time dialog.
+// Qt's own options (-platform and the like) are taken off the command line first.
+#include <QApplication>
 
-#include "platform/GLContext.h"
+#include <string>
+#include <vector>
+
+#include "app/controllers/StartChoice.h"
+#include "app/qt/CQuibrelDlg.h"
+#include "app/qt/MakeupChose.h"
+#include "audio/AudioServices.h"
+#include "parts/PartKinds.h"
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::string error;
-    auto context = Orvix::OffscreenGLContext::Create(64, 64, &error);
-    if (!context) {
-        OV_LOGE("no GL context: %s", error.c_str());
-        return 1;
+    QApplication application(argc, argv);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    Orvix::RegisterAllPartKinds();
+    Orvix::InstallAudioServices();
+
+    if (Orvix::ChooseStartDialog(arguments) == Orvix::StartDialog::Realtime) {
+        Orvix::CQuibrelDlg dialog;
+        dialog.exec();
+    } else {
+        Orvix::MakeupChose chooser;
+        chooser.exec();
     }
-    OV_LOGI("GL: %s", context->Renderer().c_str());
-    std::printf("The live view is not built yet: this build can only open an offscreen GL context.\n");
+
+    Orvix::UninstallAudioServices();
     return 0;
 }

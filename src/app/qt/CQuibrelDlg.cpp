@@ -1,0 +1,377 @@
+#include "app/qt/CQuibrelDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+#include "app/controllers/ConfigList.h"
+#include "app/controllers/ConfigPathMessage.h"
+#include "app/qt/ConfigPathServer.h"
+#include "app/qt/DropFilesCheckList.h"
+
+namespace Orvix {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+size_t I(ConfigLayer layer) { return static_cast<size_t>(layer); }
+const char* LayerKey(ConfigLayer layer) {
+    switch (layer) {
+        case ConfigLayer::Makeup: return "makeup";
+        case ConfigLayer::Fabby: return "fabby";
+        case ConfigLayer::Filter: return "filter";
+    }
+    return "makeup";
+}
+
+}  // namespace
+
+CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Solvane 实时美妆 1.0"));
+    auto* root = new QHBoxLayout(this);
+    mView = CreateViewPortWidget(this);
+    root->addWidget(mView->Widget(), 1);
+
+    auto* side = new QVBoxLayout;
+    root->addLayout(side);
+
+    // Makeup layer: combo, file and reload buttons, json list, part list with its select-all box.
+    auto* makeup = new QGroupBox(QStringLiteral("妆容/AR"), this);
+    auto* makeupLayout = new QVBoxLayout(makeup);
+    makeupLayout->addWidget(new QLabel(QStringLiteral("切换妆容/AR(./SampleVideo/)："), makeup));
+    makeupLayout->addWidget(BuildLayerGroup(ConfigLayer::Makeup, QString()));
+    mLoadJson = new QPushButton(QStringLiteral("载入美妆配置"), makeup);
+    mLoadJson->setObjectName("loadJson");
+    mLoadJson->setEnabled(false);
+    mLoadJson->setToolTip(QStringLiteral("Material lists are not available in this build"));
+    mClearSelectAll = new QCheckBox(QStringLiteral("清空/全选"), makeup);
+    mClearSelectAll->setObjectName("clearSelectAll");
+    mRefreshParts = new QPushButton(QStringLiteral("刷新部位列表"), makeup);
+    mRefreshParts->setObjectName("refreshParts");
+    auto* makeupRow = new QHBoxLayout;
+    makeupRow->addWidget(mLoadJson);
+    makeupRow->addWidget(mClearSelectAll);
+    makeupRow->addWidget(mRefreshParts);
+    makeupLayout->addLayout(makeupRow);
+    makeupLayout->addWidget(new QLabel(QStringLiteral("部位："), makeup));
+    makeupLayout->addWidget(mPartLists[I(ConfigLayer::Makeup)]);
+    side->addWidget(makeup);
+
+    auto* fabby = new QGroupBox(QStringLiteral("百变背景"), this);
+    auto* fabbyLayout = new QVBoxLayout(fabby);
+    fabbyLayout->addWidget(BuildLayerGroup(ConfigLayer::Fabby, QString()));
+    fabbyLayout->addWidget(mPartLists[I(ConfigLayer::Fabby)]);
+    side->addWidget(fabby);
+
+    auto* filter = new QGroupBox(QStringLiteral("插入滤镜"), this);
+    auto* filterLayout = new QVBoxLayout(filter);
+    filterLayout->addWidget(BuildLayerGroup(ConfigLayer::Filter, QString()));
+    filterLayout->addWidget(mPartLists[I(ConfigLayer::Filter)]);
+    side->addWidget(filter);
+
+    // Sources, switches, options and recording.
+    auto* other = new QGroupBox(QStringLiteral("其它开关"), this);
+    auto* otherLayout = new QVBoxLayout(other);
+    auto* sourceRow = new QHBoxLayout;
+    mOpenVideo = new QPushButton(QStringLiteral("打开视频"), other);
+    mOpenVideo->setObjectName("openVideo");
+    mOpenCamera = new QPushButton(QStringLiteral("打开摄像头"), other);
+    mOpenCamera->setObjectName("openCamera");
+    mPause = new QPushButton(QStringLiteral("Pause"), other);
+    mPause->setObjectName("pauseButton");
+    mRestart = new QPushButton(QStringLiteral("ReStart"), other);
+    mRestart->setObjectName("restartButton");
+    for (QPushButton* button : {mOpenVideo, mOpenCamera, mPause, mRestart}) sourceRow->addWidget(button);
+    otherLayout->addLayout(sourceRow);
+    auto* switchRow = new QHBoxLayout;
+    mFeaturePoints = new QCheckBox(QStringLiteral("特征点"), other);
+    mFeaturePoints->setObjectName("featurePoints");
+    mShowOriginal = new QCheckBox(QStringLiteral("显示原图"), other);
+    mShowOriginal->setObjectName("showOriginal");
+    switchRow->addWidget(mFeaturePoints);
+    switchRow->addWidget(mShowOriginal);
+    otherLayout->addLayout(switchRow);
+    mOptionList = new DropFilesCheckList(other);
+    mOptionList->setObjectName("optionList");
+    const auto& options = RealtimeDialogController::OptionNames();
+    for (size_t i = 0; i < options.size(); ++i) {
+        auto* item = new QListWidgetItem(Q(options[i]), mOptionList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(mController.Options()[i] ? Qt::Checked : Qt::Unchecked);
+    }
+    mOptionList->setMaximumHeight(110);
+    otherLayout->addWidget(mOptionList);
+    auto* recordRow = new QHBoxLayout;
+    mRecord = new QPushButton(QStringLiteral("录制"), other);
+    mRecord->setObjectName("recordButton");
+    mQuality = new QComboBox(other);
+    mQuality->setObjectName("recordQuality");
+    for (const auto& quality : RealtimeDialogController::RecordQualities()) mQuality->addItem(Q(quality.first));
+    recordRow->addWidget(mRecord);
+    recordRow->addWidget(new QLabel(QStringLiteral("录制质量："), other));
+    recordRow->addWidget(mQuality);
+    otherLayout->addLayout(recordRow);
+    side->addWidget(other);
+
+    auto* lowRow = new QHBoxLayout;
+    auto* gyro = new QGroupBox(QStringLiteral("陀螺仪"), this);
+    auto* gyroLayout = new QHBoxLayout(gyro);
+    mGyroscope = new QCheckBox(QStringLiteral("模拟"), gyro);  // nothing reads it
+    mResetView = new QPushButton(QStringLiteral("重置视图"), gyro);
+    mResetView->setObjectName("resetView");
+    gyroLayout->addWidget(mGyroscope);
+    gyroLayout->addWidget(mResetView);
+    auto* memory = new QGroupBox(QStringLiteral("内存监测"), this);
+    auto* memoryLayout = new QHBoxLayout(memory);
+    memoryLayout->addWidget(new QLabel(QStringLiteral("当前效果内存："), memory));
+    mMemoryLabel = new QLabel(QStringLiteral("无背景"), memory);
+    mMemoryLabel->setObjectName("memoryLabel");
+    memoryLayout->addWidget(mMemoryLabel);
+    lowRow->addWidget(gyro);
+    lowRow->addWidget(memory);
+    side->addLayout(lowRow);
+    side->addStretch(1);
+
+    mController.Init(mView.get(), this);
+    FillCombos();
+    for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) BindLayer(layer);
+
+    connect(mClearSelectAll, &QCheckBox::clicked, this, [this](bool ticked) {
+        mController.OnClearSelectAll(ticked);
+        RefreshPartList(ConfigLayer::Makeup);
+    });
+    connect(mRefreshParts, &QPushButton::clicked, this, [this]() {
+        mController.FillPartList(ConfigLayer::Makeup);
+        RefreshPartList(ConfigLayer::Makeup);
+    });
+    connect(mFeaturePoints, &QCheckBox::clicked, this, [this](bool ticked) { mController.OnFeaturePoints(ticked); });
+    connect(mShowOriginal, &QCheckBox::clicked, this, [this](bool ticked) { mController.OnShowOriginal(ticked); });
+    connect(mOptionList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        mController.OnOptionChange(mOptionList->row(item), item->checkState() == Qt::Checked);
+    });
+    // A file dropped on the option list is a filter configuration.
+    connect(mOptionList, &DropFilesCheckList::filesDropped, this, [this](const QStringList& paths) {
+        std::vector<std::string> files;
+        for (const QString& path : paths) files.push_back(S(path));
+        mController.OnDropFiles(ConfigLayer::Filter, files);
+        RefreshState();
+    });
+    connect(mOpenVideo, &QPushButton::clicked, this, &CQuibrelDlg::OpenVideo);
+    connect(mOpenCamera, &QPushButton::clicked, this, [this]() {
+        mController.OnOpenCamera();
+        RefreshState();
+    });
+    connect(mPause, &QPushButton::clicked, this, [this]() {
+        mController.OnPauseResume();
+        RefreshState();
+    });
+    connect(mRestart, &QPushButton::clicked, this, [this]() {
+        mController.OnRestart();
+        RefreshState();
+    });
+    connect(mRecord, &QPushButton::clicked, this, &CQuibrelDlg::Record);
+    connect(mQuality, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { mController.OnRecordQualityChange(S(text)); });
+    connect(mResetView, &QPushButton::clicked, this, [this]() { mController.OnResetView(); });
+
+    mFrameTimer = new QTimer(this);
+    mFrameTimer->setInterval(RealtimeDialogController::kFrameIntervalMs);
+    connect(mFrameTimer, &QTimer::timeout, this, [this]() { mController.OnFrameTimer(); });
+    mMemoryTimer = new QTimer(this);
+    mMemoryTimer->setInterval(RealtimeDialogController::kMemoryIntervalMs);
+    connect(mMemoryTimer, &QTimer::timeout, this, [this]() {
+        mController.OnMemoryTimer();
+        RefreshMemoryLabel();
+    });
+
+    mServer = new ConfigPathServer(this);
+    mServer->Listen(serverName.isEmpty() ? Q(ConfigPathServerName()) : serverName);
+    connect(mServer, &ConfigPathServer::pathReceived, this, [this](const QString& path) {
+        mController.OnConfigPathMessage(S(path));
+        RefreshState();
+    });
+
+    {
+        const QSignalBlocker block(mQuality);
+        mQuality->setCurrentText(Q(mController.RecordQualityName()));
+    }
+    RefreshState();
+    resize(1280, 800);
+}
+
+CQuibrelDlg::~CQuibrelDlg() = default;
+
+QString CQuibrelDlg::ServerName() const { return mServer ? mServer->FullServerName() : QString(); }
+
+QWidget* CQuibrelDlg::BuildLayerGroup(ConfigLayer layer, const QString&) {
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString key = QString::fromLatin1(LayerKey(layer));
+    mCombos[I(layer)] = new QComboBox(box);
+    mCombos[I(layer)]->setObjectName(key + "Combo");
+    mCombos[I(layer)]->setMinimumContentsLength(24);
+    mLoadButtons[I(layer)] = new QPushButton(QStringLiteral("读配置文件"), box);
+    mLoadButtons[I(layer)]->setObjectName(key + "LoadFile");
+    mReloadButtons[I(layer)] = new QPushButton(QStringLiteral("刷新配置"), box);
+    mReloadButtons[I(layer)]->setObjectName(key + "Reload");
+    layout->addWidget(mCombos[I(layer)], 1);
+    layout->addWidget(mLoadButtons[I(layer)]);
+    layout->addWidget(mReloadButtons[I(layer)]);
+    if (layer != ConfigLayer::Makeup) {
+        mClearButtons[I(layer)] = new QPushButton(QStringLiteral("清空"), box);
+        mClearButtons[I(layer)]->setObjectName(key + "Clear");
+        layout->addWidget(mClearButtons[I(layer)]);
+    }
+    mPartLists[I(layer)] = new DropFilesCheckList(this);
+    mPartLists[I(layer)]->setObjectName(key + "Parts");
+    return box;
+}
+
+void CQuibrelDlg::BindLayer(ConfigLayer layer) {
+    connect(mCombos[I(layer)], qOverload<int>(&QComboBox::currentIndexChanged), this, [this, layer](int index) {
+        mController.OnConfigComboChange(layer, index);
+        RefreshState();
+    });
+    connect(mLoadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() { LoadConfigFile(layer); });
+    connect(mReloadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() {
+        mController.OnReload(layer);
+        RefreshState();
+    });
+    if (mClearButtons[I(layer)]) {
+        connect(mClearButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() {
+            mController.OnClearLayer(layer);
+            RefreshState();
+        });
+    }
+    DropFilesCheckList* list = mPartLists[I(layer)];
+    connect(list, &QListWidget::currentRowChanged, this, [this, layer](int row) {
+        mController.OnPartListChange(layer, row);
+        RefreshPartList(layer);
+    });
+    connect(list, &DropFilesCheckList::filesDropped, this, [this, layer](const QStringList& paths) {
+        std::vector<std::string> files;
+        for (const QString& path : paths) files.push_back(S(path));
+        mController.OnDropFiles(layer, files);
+        RefreshState();
+    });
+}
+
+void CQuibrelDlg::FillCombos() {
+    for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
+        QComboBox* combo = mCombos[I(layer)];
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const std::string& text : mController.ConfigComboTexts(layer)) combo->addItem(Q(text));
+        combo->setCurrentIndex(mController.ConfigComboSelection(layer));
+    }
+}
+
+void CQuibrelDlg::RefreshPartList(ConfigLayer layer) {
+    DropFilesCheckList* list = mPartLists[I(layer)];
+    const QSignalBlocker block(list);
+    const int row = list->currentRow();
+    list->clear();
+    for (const PartListItem& part : mController.PartList(layer)) {
+        auto* item = new QListWidgetItem(Q(part.label), list);
+        // Ticks change only through the selection handler.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(part.ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    if (row >= 0 && row < list->count()) list->setCurrentRow(row);
+}
+
+void CQuibrelDlg::RefreshState() {
+    for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
+        QComboBox* combo = mCombos[I(layer)];
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(mController.ConfigComboSelection(layer));
+        RefreshPartList(layer);
+    }
+    mPause->setText(QString::fromUtf8(mController.PauseCaption()));
+    mRecord->setText(QString::fromUtf8(mController.RecordCaption()));
+    mOpenVideo->setEnabled(mController.VideoButtonEnabled());
+    mOpenCamera->setEnabled(mController.CameraButtonEnabled());
+    if (!mController.VideoTooltip().empty()) mOpenVideo->setToolTip(Q(mController.VideoTooltip()));
+    if (mController.FrameTimerRunning() && !mFrameTimer->isActive()) mFrameTimer->start();
+    if (!mController.FrameTimerRunning() && mFrameTimer->isActive()) mFrameTimer->stop();
+}
+
+void CQuibrelDlg::RefreshMemoryLabel() {
+    mMemoryLabel->setText(Q(mController.MemoryLabel()));
+    mMemoryLabel->setStyleSheet(mController.MemoryLabelRed() ? QStringLiteral("color: rgb(255, 0, 0);") : QString());
+}
+
+void CQuibrelDlg::LoadConfigFile(ConfigLayer layer) {
+    static const char* const kTitles[] = {"加载Makeup配置文件", "加载Fabby配置文件", "加载Filter配置文件"};
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString::fromUtf8(kTitles[I(layer)]),
+                                                      Q(mController.LastConfigDirectory(layer)),
+                                                      QStringLiteral("配置文件(*.plist)"));
+    if (path.isEmpty()) return;
+    mController.OnConfigFileChosen(layer, S(path));
+    RefreshState();
+}
+
+void CQuibrelDlg::OpenVideo() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开视频"), Q(DataManager::GetLastVideoDirectory()),
+        QStringLiteral("视频(*.mov *.mp4 *.m4v *.mkv *.avi);;所有(*)"));
+    if (path.isEmpty()) return;
+    mController.OnOpenVideo(S(path));
+    RefreshState();
+}
+
+void CQuibrelDlg::Record() {
+    QString folder;
+    if (!mController.Recording()) {
+        folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择一个文件夹："));
+        if (folder.isEmpty()) return;
+    }
+    mController.OnRecord(S(folder));
+    RefreshState();
+}
+
+void CQuibrelDlg::ShowMemoryWarning() {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("内存严重警告"),
+                                QStringLiteral("单个效果超过100M"), QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();  // the answer is not used
+}
+
+void CQuibrelDlg::showEvent(QShowEvent* event) {
+    if (mShownBefore && !event->spontaneous()) {
+        // Opened again from the chooser: start as a fresh dialog over the same view.
+        mController.Init(mView.get(), this);
+        FillCombos();
+        mMemoryLabel->setText(QStringLiteral("无背景"));
+        mMemoryLabel->setStyleSheet(QString());
+        RefreshState();
+    }
+    mShownBefore = true;
+    mMemoryTimer->start();
+    QDialog::showEvent(event);
+}
+
+void CQuibrelDlg::done(int result) {
+    mFrameTimer->stop();
+    mMemoryTimer->stop();
+    if (mController.Recording()) mController.OnRecord(std::string());
+    for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
+        if (mController.CurrentConfig(layer) != kEmptyConfig) mController.LoadConfig(layer, kEmptyConfig);
+    }
+    QDialog::done(result);
+}
+
+}  // namespace Orvix

@@ -1,0 +1,85 @@
+#pragma once
+// The real-time dialog: the live view with the controls of the three effect layers (makeup,
+// background "Fabby", insert filter), the source and recording buttons, the option list and the
+// memory label. The logic is RealtimeDialogController's; this class binds widgets to it and
+// runs the two timers (frames every 40 ms, memory label every second), the file dialogs and the
+// local server through which another process sends a configuration path.
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "app/controllers/RealtimeDialogController.h"
+#include "app/qt/ViewPortWidget.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace Orvix {
+
+class ConfigPathServer;
+class DropFilesCheckList;
+
+class CQuibrelDlg : public QDialog, public RealtimeDialogHost {
+    Q_OBJECT
+public:
+    // serverName: the local server's name; empty takes the user's default name.
+    explicit CQuibrelDlg(QWidget* parent = nullptr, const QString& serverName = QString());
+    ~CQuibrelDlg() override;
+
+    RealtimeDialogController& Controller() { return mController; }
+    QWidget* ViewWidget() const { return mView ? mView->Widget() : nullptr; }
+    // The local server's full name, empty when it does not listen.
+    QString ServerName() const;
+
+    void ShowMemoryWarning() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    QWidget* BuildLayerGroup(ConfigLayer layer, const QString& title);
+    void BindLayer(ConfigLayer layer);
+    void FillCombos();
+    void RefreshState();
+    void RefreshPartList(ConfigLayer layer);
+    void RefreshMemoryLabel();
+    void LoadConfigFile(ConfigLayer layer);
+    void OpenVideo();
+    void Record();
+
+    RealtimeDialogController mController;
+    std::unique_ptr<ViewPortWidget> mView;
+    ConfigPathServer* mServer = nullptr;
+    std::array<QComboBox*, 3> mCombos{};
+    std::array<DropFilesCheckList*, 3> mPartLists{};
+    std::array<QPushButton*, 3> mLoadButtons{};
+    std::array<QPushButton*, 3> mReloadButtons{};
+    std::array<QPushButton*, 3> mClearButtons{};  // makeup has none
+    DropFilesCheckList* mOptionList = nullptr;
+    QCheckBox* mClearSelectAll = nullptr;
+    QCheckBox* mFeaturePoints = nullptr;
+    QCheckBox* mShowOriginal = nullptr;
+    QCheckBox* mGyroscope = nullptr;
+    QPushButton* mOpenVideo = nullptr;
+    QPushButton* mOpenCamera = nullptr;
+    QPushButton* mPause = nullptr;
+    QPushButton* mRestart = nullptr;
+    QPushButton* mRecord = nullptr;
+    QPushButton* mRefreshParts = nullptr;
+    QPushButton* mResetView = nullptr;
+    QPushButton* mLoadJson = nullptr;
+    QComboBox* mQuality = nullptr;
+    QLabel* mMemoryLabel = nullptr;
+    QTimer* mFrameTimer = nullptr;
+    QTimer* mMemoryTimer = nullptr;
+    bool mShownBefore = false;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,30 @@
+#pragma once
+// The local server through which another process hands the real-time dialog a configuration
+// path (one server per user). Each connection carries one message (ConfigPathMessage.h); an
+// accepted path is reported through pathReceived, a refused message is logged with the reason.
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+namespace Orvix {
+
+class ConfigPathServer : public QObject {
+    Q_OBJECT
+public:
+    explicit ConfigPathServer(QObject* parent = nullptr);
+
+    // Listens under the name. False (logged) when another running program already listens
+    // there or the name cannot be taken. A stale name left by an ended program is taken over.
+    bool Listen(const QString& name);
+    QString FullServerName() const { return mServer.fullServerName(); }
+
+signals:
+    void pathReceived(const QString& path);
+
+private:
+    void OnNewConnection();
+
+    QLocalServer mServer;
+};
+
+}  // namespace Orvix

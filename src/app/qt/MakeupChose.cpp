@@ -1,0 +1,62 @@
+#include "app/qt/MakeupChose.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/qt/CQuibrelDlg.h"
+
+namespace Orvix {
+
+MakeupChose::MakeupChose(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Choose"));
+    auto* layout = new QGridLayout(this);
+    mEnglish = new QCheckBox(QStringLiteral("English"), this);
+    mEnglish->setObjectName("english");
+    layout->addWidget(mEnglish, 0, 1, Qt::AlignRight);
+    const char* const names[] = {"realtimeTool", "stillImageTool", "particleEditor"};
+    for (ChooserTool tool : ChooserController::Tools()) {
+        const size_t index = static_cast<size_t>(tool);
+        auto* button = new QPushButton(this);
+        button->setObjectName(names[index]);
+        button->setMinimumSize(150, 36);
+        mButtons[index] = button;
+        connect(button, &QPushButton::clicked, this, [this, tool]() { mController.OnTool(tool); });
+    }
+    layout->addWidget(mButtons[0], 1, 0);
+    layout->addWidget(mButtons[1], 1, 1);
+    layout->addWidget(mButtons[2], 2, 0);
+    connect(mEnglish, &QCheckBox::clicked, this, [this](bool ticked) {
+        mController.OnEnglishCheck(ticked ? 1 : 0);
+        SetCaptions();
+    });
+    SetCaptions();
+}
+
+MakeupChose::~MakeupChose() = default;
+
+void MakeupChose::SetCaptions() {
+    for (ChooserTool tool : ChooserController::Tools()) {
+        mButtons[static_cast<size_t>(tool)]->setText(QString::fromUtf8(mController.Caption(tool)));
+    }
+}
+
+void MakeupChose::HideChooser() { hide(); }
+
+void MakeupChose::ShowChooser() { show(); }
+
+void MakeupChose::RunTool(ChooserTool tool) {
+    if (tool == ChooserTool::Realtime) {
+        if (!mRealtime) mRealtime = std::make_unique<CQuibrelDlg>();
+        mRealtime->exec();
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(mController.Caption(tool)),
+                    QStringLiteral("%1 is not available in this build.").arg(QString::fromUtf8(mController.Caption(tool))),
+                    QMessageBox::Ok);
+    box.setObjectName("notAvailable");
+    box.exec();
+}
+
+}  // namespace Orvix

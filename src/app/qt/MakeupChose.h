@@ -1,0 +1,44 @@
+#pragma once
+// The start chooser: real-time makeup, the still-image tool and the particle-system editor,
+// each run modally while the chooser is hidden, and the "English" caption switch. The logic is
+// ChooserController's. The real-time dialog is made on its first opening and reused after.
+// The still-image tool and the particle editor are not part of this build: their buttons tell
+// so in a message box.
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+#include "app/controllers/ChooserController.h"
+
+class QCheckBox;
+class QPushButton;
+
+namespace Orvix {
+
+class CQuibrelDlg;
+
+class MakeupChose : public QDialog, public ChooserHost {
+    Q_OBJECT
+public:
+    explicit MakeupChose(QWidget* parent = nullptr);
+    ~MakeupChose() override;
+
+    ChooserController& Controller() { return mController; }
+    QPushButton* ToolButton(ChooserTool tool) const { return mButtons[static_cast<size_t>(tool)]; }
+    CQuibrelDlg* RealtimeDialog() const { return mRealtime.get(); }
+
+    void HideChooser() override;
+    void ShowChooser() override;
+    void RunTool(ChooserTool tool) override;
+
+private:
+    void SetCaptions();
+
+    ChooserController mController{this};
+    std::array<QPushButton*, 3> mButtons{};
+    QCheckBox* mEnglish = nullptr;
+    std::unique_ptr<CQuibrelDlg> mRealtime;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,200 @@
+// Smoke tests of the windows on Qt's offscreen platform: they open, show what the settings
+// point at and answer the local socket.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/controllers/ChooserController.h"
+#include "app/qt/CQuibrelDlg.h"
+#include "app/qt/MakeupChose.h"
+#include "shell/DataManager.h"
+#include "shell/PrivateProfile.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication* App() {
+    static int argc = 1;
+    static char name[] = "app_gui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* sApp = new QApplication(argc, argv);
+    return sApp;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+std::vector<std::string> ComboTexts(const QComboBox* combo) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i).toStdString());
+    return texts;
+}
+
+// A working directory of its own whose settings file lists the sample materials.
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        mOldDir = fs::current_path();
+        mDir = fs::path(OV_TEST_OUTPUT_DIR) / "app_gui" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(mDir);
+        fs::create_directories(mDir);
+        fs::current_path(mDir);
+        DataManager::EnsureIniFile();
+        PrivateProfile::WriteString(DataManager::kIniFileName, "MakeupConfiguration", "ConfigurationDirectory0",
+                                    std::string(OV_SOURCE_ROOT) + "/samples/materials");
+        PrivateProfile::WriteString(DataManager::kIniFileName, "FilterConfiguration", "ConfigurationDirectory0",
+                                    std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/");
+    }
+    void TearDown() override { fs::current_path(mOldDir); }
+    QString ServerName() const {
+        return QString::fromStdString("solvane-test-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    fs::path mOldDir;
+    fs::path mDir;
+};
+
+TEST_F(GuiTest, ChooserListsThreeToolsAndSwitchesLanguage) {
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
+    const std::vector<std::string> chinese{"实时美妆", "高级美妆", "粒子系统编辑器"};
+    const std::vector<std::string> english{"Solvane", "Cindral", "ParticleSystemsEditor"};
+    std::vector<std::string> captions;
+    for (ChooserTool tool : ChooserController::Tools()) {
+        ASSERT_NE(chooser.ToolButton(tool), nullptr);
+        EXPECT_TRUE(chooser.ToolButton(tool)->isVisible());
+        captions.push_back(chooser.ToolButton(tool)->text().toStdString());
+    }
+    EXPECT_EQ(captions, chinese);
+    chooser.findChild<QCheckBox*>("english")->click();
+    EXPECT_TRUE(g_bEnglish);
+    captions.clear();
+    for (ChooserTool tool : ChooserController::Tools()) captions.push_back(chooser.ToolButton(tool)->text().toStdString());
+    EXPECT_EQ(captions, english);
+    chooser.findChild<QCheckBox*>("english")->click();
+    EXPECT_FALSE(g_bEnglish);
+}
+
+TEST_F(GuiTest, ToolsNotInThisBuildSaySoAndTheChooserComesBack) {
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
+    for (ChooserTool tool : {ChooserTool::StillImage, ChooserTool::ParticleEditor}) {
+        bool chooserHidden = false;
+        std::string message;
+        QTimer::singleShot(50, [&]() {
+            chooserHidden = !chooser.isVisible();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                message = box->text().toStdString();
+                box->accept();
+            }
+        });
+        chooser.ToolButton(tool)->click();
+        EXPECT_TRUE(chooserHidden);
+        EXPECT_NE(message.find("not available in this build"), std::string::npos) << message;
+        EXPECT_TRUE(chooser.isVisible());
+    }
+}
+
+TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
+    Orvix::Test::LogCapture log;
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&]() { return dialog.isVisible(); }));
+    ASSERT_NE(dialog.ViewWidget(), nullptr);
+    EXPECT_TRUE(dialog.ViewWidget()->isVisible());
+    EXPECT_GT(dialog.ViewWidget()->width(), 100);
+    EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("makeupCombo")),
+              (std::vector<std::string>{"Empty", "materials/colour_filter/material.plist",
+                                        "materials/face_sticker/material.plist", "materials/random_effect/material.plist",
+                                        "materials/screen_frame_animation/material.plist",
+                                        "materials/trigger_chain/material.plist"}));
+    EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("fabbyCombo")), std::vector<std::string>{"Empty"});
+    EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("filterCombo")),
+              (std::vector<std::string>{"Empty", "materials/colour_filter/material.plist"}));
+    EXPECT_EQ(dialog.findChild<QComboBox*>("recordQuality")->currentText().toStdString(), "Medium");
+
+    const fs::path shot = fs::path(OV_TEST_OUTPUT_DIR) / "app_gui" / "realtime_dialog.png";
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
+    EXPECT_TRUE(fs::exists(shot));
+
+    // Choosing an entry makes it the current makeup configuration.
+    dialog.findChild<QComboBox*>("makeupCombo")->setCurrentIndex(2);
+    EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup),
+              std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist");
+    dialog.reject();
+}
+
+TEST_F(GuiTest, AnotherProcessSendsAConfigurationPath) {
+    Orvix::Test::LogCapture log;
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    ASSERT_FALSE(dialog.ServerName().isEmpty());
+    auto send = [&](const QByteArray& message) {
+        QLocalSocket socket;
+        socket.connectToServer(dialog.ServerName());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(message);
+        socket.flush();
+        WaitFor([&]() { return socket.bytesToWrite() == 0; }, 1000);
+        socket.disconnectFromServer();
+    };
+    const std::string path = "/m/sent/\xE7\xB4\xA0\xE6\x9D\x90.plist";
+    send(QByteArray::fromStdString(path + '\0'));
+    EXPECT_TRUE(WaitFor([&]() { return dialog.Controller().CurrentConfig(ConfigLayer::Makeup) == path; }));
+    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "/m/sent/");
+
+    send(QByteArray(5000, 'a'));  // too long
+    send(QByteArray("\n"));       // empty
+    EXPECT_TRUE(WaitFor([&]() { return log.Count(LogLevel::Error, {"message refused"}) >= 2; }));
+    EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup), path);
+
+    // A second dialog of the same user finds the name taken.
+    CQuibrelDlg second(nullptr, ServerName());
+    EXPECT_TRUE(second.ServerName().isEmpty());
+    EXPECT_TRUE(log.HasError({"already listens"}));
+    dialog.reject();
+}
+
+TEST_F(GuiTest, ShowOriginalAndTimersFollowTheControls) {
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    auto* pause = dialog.findChild<QPushButton*>("pauseButton");
+    pause->click();
+    EXPECT_EQ(pause->text().toStdString(), "Start");
+    pause->click();
+    EXPECT_EQ(pause->text().toStdString(), "Pause");
+    EXPECT_TRUE(dialog.Controller().FrameTimerRunning());
+    auto* original = dialog.findChild<QCheckBox*>("showOriginal");
+    EXPECT_EQ(original->text().toStdString(), "显示原图");
+    EXPECT_FALSE(original->isChecked());
+    original->click();
+    EXPECT_TRUE(original->isChecked());
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+}  // namespace
+}  // namespace Orvix
