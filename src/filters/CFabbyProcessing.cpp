@@ -1,0 +1,70 @@
+#include "filters/CFabbyProcessing.h"
+
+#include "filters/SVFilterFabbyGaussian.h"
+#include "filters/SVFilterFabbyThresholding.h"
+#include "filters/SVFilterReverse.h"
+#include "render/GLProgramPool.h"
+
+namespace Orvix {
+
+CFabbyProcessing::CFabbyProcessing() = default;
+
+CFabbyProcessing::~CFabbyProcessing() {
+    mThreshold.reset();
+    mGaussian.reset();
+    mReverse.reset();
+}
+
+void CFabbyProcessing::Initialize() {
+    mThreshold = std::make_unique<SVFilterFabbyThresholding>();
+    mThreshold->Initialize();
+    mGaussian = std::make_unique<SVFilterFabbyGaussian>();
+    mGaussian->radius = SVFilterFabbyGaussian::kDefaultRadius;
+    mGaussian->Initialize();
+    mReverse = std::make_unique<SVFilterReverse>();
+    mReverse->Initialize();
+    mPoolSerial = CGLProgramPool::InstallSerial();
+}
+
+void CFabbyProcessing::SetInput(GLuint maskTexture, int width, int height) {
+    mInputTexture = maskTexture;
+    mMaskWidth = width;
+    mMaskHeight = height;
+}
+
+void CFabbyProcessing::Process(GLuint maskTexture, bool wantInverted) {
+    if (!mThreshold || !mGaussian || !mReverse) Initialize();
+    if (mPoolSerial != CGLProgramPool::InstallSerial()) {
+        // Programs borrowed from an earlier pool must not be used.
+        mThreshold->Initialize();
+        mReverse->Initialize();
+        mPoolSerial = CGLProgramPool::InstallSerial();
+    }
+
+    // A pass that fails gives 0, and the passes after it do not run (a pass given no
+    // source would otherwise draw its previous one).
+    mMaskTexture = maskTexture;
+    if (mMaskTexture) {
+        mGaussian->BindSource(mMaskTexture, kWorkSize, kWorkSize, 0);
+        mGaussian->radius = kFirstRadius;
+        mMaskTexture = mGaussian->FilterToFBO();
+    }
+    if (mMaskTexture) {
+        mThreshold->BindSource(mMaskTexture, kWorkSize, kWorkSize, 0);
+        mMaskTexture = mThreshold->FilterToFBO();
+    }
+    if (mMaskTexture) {
+        mGaussian->BindSource(mMaskTexture, kWorkSize, kWorkSize, 0);
+        mGaussian->radius = kSecondRadius;
+        mMaskTexture = mGaussian->FilterToFBO();
+    }
+    if (wantInverted) {
+        mInvertedTexture = 0;
+        if (mMaskTexture) {
+            mReverse->BindSource(mMaskTexture, kWorkSize, kWorkSize, 0);
+            mInvertedTexture = mReverse->FilterToFBO();
+        }
+    }
+}
+
+}  // namespace Orvix

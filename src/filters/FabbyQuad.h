@@ -1,0 +1,32 @@
+#pragma once
+// Helpers shared by the segmentation-mask passes (threshold, reverse, blur, swell,
+// stroke, the two mixers): the full-pass quad with "a_position", "a_texcoord" and
+// "u_MVPMatrix", the program checks, and the intermediate target of the two-pass blur
+// and swell.
+#include <GL/glew.h>
+
+namespace Orvix {
+
+class CGLProgram;
+
+// The orthographic projection over 0..width, 0..height (near -1, far 1), transposed,
+// uploaded to "u_MVPMatrix" of the current program.
+void SetFabbyProjection(CGLProgram* program, int width, int height);
+
+// Draws the 4-vertex strip at (0, h), (w, h), (0, 0), (w, 0) with texture coordinates
+// (0, 1), (1, 1), (0, 0), (1, 0) through "a_position"/"a_texcoord", then disables both
+// arrays. The program must be current and "u_MVPMatrix" set.
+void DrawFabbyQuad(CGLProgram* program, int width, int height);
+
+// False (logged with the caller) when there is no program or its build failed.
+bool FabbyProgramBuilt(const CGLProgram* program, const char* caller);
+
+// Makes the intermediate target of a two-pass filter current: creates *texture (RGBA,
+// width x height) when it is 0, then attaches it to the target frame buffer when one is
+// given, else to *ownFramebuffer (created when 0). Logs "m_GaussTexture =0",
+// "m_FrameBuffer == 0" or "Create FrameBuffer error. ID = %d" and returns false on
+// failure.
+bool PrepareIntermediateTarget(GLuint* texture, GLuint* ownFramebuffer, GLuint targetFramebuffer,
+                               int width, int height);
+
+}  // namespace Orvix

@@ -1,0 +1,42 @@
+#pragma once
+// SVFilterFabbyGaussian: the two-pass (separable) blur of the segmentation masks.
+//
+// Input:   source 0 ("s_texture" on unit 0); the pass size is the source-0 size.
+// Output:  source 0 blurred with taps -radius..radius (at most 16) and Gaussian weights
+//          of sigma max(radius, 1) / 2, first vertically into the pass's intermediate
+//          texture (pool type 106, "u_singleStepOffset" = 1 / height), then
+//          horizontally into the output (pool type 107, 1 / width); "u_radius" =
+//          radius in both. Edges clamp.
+// Programs: fetched from the installed pool at each run.
+// State:   the intermediate texture lives until the source size changes (BindSource
+//          drops it with the output and logs "SVFilterFabbyGaussian::BindSource swap")
+//          or the pass is destroyed.
+// Errors:  no source 0, no program, or a target that cannot be made ("m_GaussTexture =0",
+//          "m_FrameBuffer == 0", "Create FrameBuffer error. ID = %d") return 0 and draw
+//          nothing further.
+#include "render/SVFilterBase.h"
+
+namespace Orvix {
+
+class SVFilterFabbyGaussian : public SVFilterBase {
+public:
+    static constexpr int kVerticalProgramType = 106;
+    static constexpr int kHorizontalProgramType = 107;
+    static constexpr int kDefaultRadius = 5;
+
+    ~SVFilterFabbyGaussian() override;
+    // Programs are fetched at draw time.
+    void Initialize() override {}
+    void BindSource(GLuint texture, int width, int height, int slot) override;
+    GLuint FilterToFBO() override;
+
+    GLuint IntermediateTexture() const { return mGaussTexture; }
+
+    // Written by the owner before a run.
+    int radius = kDefaultRadius;
+
+private:
+    GLuint mGaussTexture = 0;  // owned
+};
+
+}  // namespace Orvix

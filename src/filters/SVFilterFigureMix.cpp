@@ -1,0 +1,61 @@
+#include "filters/SVFilterFigureMix.h"
+
+#include "filters/FabbyQuad.h"
+#include "platform/Log.h"
+#include "render/GLProgram.h"
+
+namespace Orvix {
+
+void SVFilterFigureMix::Initialize() { mProgram = TakeProgram(kProgramType); }
+
+void SVFilterFigureMix::BindTexture() {
+    if (!mProgram) {
+        OV_LOGE("No intilize!");
+        return;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, mSources[0]);
+    mProgram->SetUniform1i("s_textureBase", 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, mSources[1]);
+    mProgram->SetUniform1i("s_textureBackground", 1);
+    glActiveTexture(GL_TEXTURE0 + kMaskUnit);
+    glBindTexture(GL_TEXTURE_2D, mSources[2]);
+    mProgram->SetUniform1i("s_textureMask", kMaskUnit);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+GLuint SVFilterFigureMix::FilterToFBOMix(const float* positions, const float* texcoords,
+                                         const float* texcoords1) {
+    if (mSources[0] == 0) {
+        OV_LOGE("No texture");
+        return 0;
+    }
+    if (!positions || !texcoords || !texcoords1) {
+        OV_LOGE("SVFilterFigureMix::FilterToFBOMix(): vertex arrays missing");
+        return 0;
+    }
+    if (mProgram && !ProgramPoolAlive()) return 0;
+    if (!FabbyProgramBuilt(mProgram, "SVFilterFigureMix::FilterToFBOMix")) return 0;
+    if (!CreateFrameBuffer()) {
+        OV_LOGE("bin fbo fail");
+        UnbindFrameBuffer();
+        return 0;
+    }
+    glViewport(0, 0, mWidth, mHeight);
+    glUseProgram(mProgram->Program());
+    BindTexture();
+    SetFabbyProjection(mProgram, mWidth, mHeight);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    mProgram->SetVertexAttribPointer("a_position", 2, GL_FLOAT, false, 0, positions);
+    mProgram->SetVertexAttribPointer("a_texcoord", 2, GL_FLOAT, false, 0, texcoords);
+    mProgram->SetVertexAttribPointer("a_texcoord1", 2, GL_FLOAT, false, 0, texcoords1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    mProgram->DisableVertexAttribArray("a_position");
+    mProgram->DisableVertexAttribArray("a_texcoord");
+    mProgram->DisableVertexAttribArray("a_texcoord1");
+    UnbindFrameBuffer();
+    return OutputTexture();
+}
+
+}  // namespace Orvix

@@ -1,0 +1,60 @@
+#include "segmentation/SegmentationState.h"
+
+#include <atomic>
+
+#include "engine/GlobalStateService.h"
+#include "filters/CFabbyProcessing.h"
+
+namespace Orvix {
+namespace {
+
+std::atomic<SegmentationState*> sInstalled{nullptr};
+
+bool LiveTexture(GLuint texture) { return texture != 0 && glIsTexture(texture) == GL_TRUE; }
+
+}  // namespace
+
+SegmentationState::SegmentationState() = default;
+
+SegmentationState::~SegmentationState() {
+    SegmentationState* self = this;
+    sInstalled.compare_exchange_strong(self, nullptr);
+    mProcessing.reset();
+}
+
+void SegmentationState::Install(SegmentationState* state) { sInstalled.store(state); }
+
+SegmentationState* SegmentationState::Installed() { return sInstalled.load(); }
+
+void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture,
+                                           int width, int height) {
+    if (!mProcessing) {
+        mProcessing = std::make_unique<CFabbyProcessing>();
+        mProcessing->Initialize();
+    }
+    mProcessing->SetInput(maskTexture, width, height);
+    if (state.needsMask) mProcessing->Process(maskTexture, state.needsInverseMask);
+}
+
+void SegmentationState::UpdateSegmentation(GLuint maskTexture, int width, int height) {
+    const std::shared_ptr<GlobalStateService> state = GlobalStateService::getInstance();
+    if (state) UpdateSegmentation(*state, maskTexture, width, height);
+}
+
+bool SegmentationState::IsUsable() const {
+    return mProcessing && LiveTexture(mProcessing->InputTexture()) && mProcessing->MaskWidth() >= 1 &&
+           mProcessing->MaskHeight() >= 1 && LiveTexture(mProcessing->MaskTexture());
+}
+
+GLuint SegmentationState::UsableMask() const { return IsUsable() ? mProcessing->MaskTexture() : 0; }
+
+GLuint SegmentationState::UsableInverseMask() const {
+    return IsUsable() && LiveTexture(mProcessing->InvertedMaskTexture()) ? mProcessing->InvertedMaskTexture() : 0;
+}
+
+bool SegmentationState::InstalledUsable() {
+    const SegmentationState* state = Installed();
+    return state && state->IsUsable();
+}
+
+}  // namespace Orvix

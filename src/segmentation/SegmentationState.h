@@ -1,0 +1,58 @@
+#pragma once
+// SegmentationState: the segmentation-mask processing object of the global engine state
+// and its per-frame update, kept outside the GL-free engine core.
+//
+// The view creates one after its GL context is ready, installs it with Install, calls
+// UpdateSegmentation with the network's mask texture on every processed frame and
+// destroys it with the context current (which uninstalls it). Parts that read the
+// person mask take Installed() and draw nothing unless IsUsable() holds.
+//
+// UpdateSegmentation(state, mask, width, height):
+//   1. the chain (CFabbyProcessing) is created and initialised on the first update,
+//      whatever the need flags;
+//   2. the mask texture and its size are stored in it;
+//   3. the chain runs only when state.needsMask is set, producing the inverse too when
+//      state.needsInverseMask is set; otherwise the results of the last run stay.
+// Everything runs on the thread that owns the GL context.
+#include <GL/glew.h>
+
+#include <memory>
+
+namespace Orvix {
+
+class CFabbyProcessing;
+class GlobalStateService;
+
+class SegmentationState {
+public:
+    SegmentationState();
+    ~SegmentationState();
+    SegmentationState(const SegmentationState&) = delete;
+    SegmentationState& operator=(const SegmentationState&) = delete;
+
+    // The process-wide object the parts read (null when none is installed).
+    static void Install(SegmentationState* state);
+    static SegmentationState* Installed();
+
+    void UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture, int width, int height);
+    // The same for the process-wide global state.
+    void UpdateSegmentation(GLuint maskTexture, int width, int height);
+
+    // Null until the first update.
+    CFabbyProcessing* Processing() const { return mProcessing.get(); }
+
+    // The processing object exists, its input mask is a live texture, the mask size is
+    // at least 1 x 1 and the smoothed mask is a live texture.
+    bool IsUsable() const;
+    // The smoothed and the inverse mask when usable, else 0.
+    GLuint UsableMask() const;
+    GLuint UsableInverseMask() const;
+
+    // True when a state is installed and usable.
+    static bool InstalledUsable();
+
+private:
+    std::unique_ptr<CFabbyProcessing> mProcessing;
+};
+
+}  // namespace Orvix
