@@ -1,0 +1,248 @@
+// The mask chain (blur 9, threshold, blur 7, inverse at 480 x 480) on a synthetic and a
+// real network mask, and the segmentation state the global state's flags drive,
+// including the usable-segmentation rule of the parts that read the mask.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SegmaskTestUtil.h"
+#include "engine/GlobalStateService.h"
+#include "filters/CFabbyProcessing.h"
+#include "filters/SVFilterFabbyGaussian.h"
+#include "filters/SVFilterFabbyMaskMix.h"
+#include "media/CVideoDecoder.h"
+#include "segmentation/SegmentationState.h"
+#include "support/LogCapture.h"
+#include "tracking/OVSegmentCPU.h"
+
+namespace Orvix::Test {
+namespace {
+
+constexpr int kWork = CFabbyProcessing::kWorkSize;
+
+// The chain on the CPU: blur 9 of the bilinearly resampled mask, threshold above 80,
+// blur 7; every stage stored as bytes.
+Plane ChainReference(const Plane& network) {
+    const Plane first = BlurReference(network, kWork, kWork, 9).Rounded();
+    Plane cut(kWork, kWork);
+    for (size_t i = 0; i < cut.v.size(); ++i) cut.v[i] = first.v[i] > 80.0 ? 255.0 : 0.0;
+    return BlurReference(cut, kWork, kWork, 7).Rounded();
+}
+
+// Pixels near the threshold of the first blur may fall either way on the GPU; allow a
+// thin band of them (under 0.5 % of the picture), everything else within 2 levels.
+void ExpectChain(GLuint maskTexture, GLuint inverseTexture, const Plane& network) {
+    ASSERT_NE(maskTexture, 0u);
+    const Plane got = RedPlane(ReadTexture(maskTexture, kWork, kWork), kWork, kWork);
+    const Diff d = Compare(got, ChainReference(network), 2.0);
+    EXPECT_LT(d.over, got.v.size() / 200) << "worst " << d.worst;
+    if (inverseTexture != 0) {
+        const Plane inverse = RedPlane(ReadTexture(inverseTexture, kWork, kWork), kWork, kWork);
+        for (size_t i = 0; i < inverse.v.size(); ++i) ASSERT_EQ(inverse.v[i], 255.0 - got.v[i]) << i;
+    }
+}
+
+class MaskProcessingGLTest : public SegmaskGLTest {
+protected:
+    void TearDown() override {
+        mSegmentation.reset();
+        SegmaskGLTest::TearDown();
+    }
+    // The network mask as the view uploads it: linear filtering.
+    GLuint NetworkTexture(const Plane& mask) { return Texture(GreyRgba(mask), mask.width, mask.height, true); }
+    GlobalStateService mState;
+    std::unique_ptr<SegmentationState> mSegmentation = std::make_unique<SegmentationState>();
+};
+
+TEST_F(MaskProcessingGLTest, DiscMaskBecomesTheSmoothMaskAndItsInverse) {
+    const Plane network = Disc(256, 256, 128, 120, 70, 12);
+    mState.needsMask = true;
+    mState.needsInverseMask = true;
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(network), 400, 712);
+    CFabbyProcessing* chain = mSegmentation->Processing();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->MaskWidth(), 400);
+    EXPECT_EQ(chain->MaskHeight(), 712);
+    EXPECT_EQ(TextureWidth(chain->MaskTexture()), kWork);
+    EXPECT_EQ(chain->Gaussian()->radius, 7);
+    ExpectChain(chain->MaskTexture(), chain->InvertedMaskTexture(), network);
+    ASSERT_NE(chain->InvertedMaskTexture(), 0u);
+    // Inside the disc is the person (255), the corners are background.
+    const Rgba got = ReadTexture(chain->MaskTexture(), kWork, kWork);
+    EXPECT_EQ(got[(static_cast<size_t>(225) * kWork + 240) * 4], 255);
+    EXPECT_EQ(got[0], 0);
+}
+
+TEST_F(MaskProcessingGLTest, TargetsAreKeptAcrossRunsAndMaskSizes) {
+    LogCapture log;
+    mState.needsMask = true;
+    mState.needsInverseMask = true;
+    const Plane big = Disc(256, 256, 100, 140, 60, 8);
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(big), 256, 256);
+    CFabbyProcessing* chain = mSegmentation->Processing();
+    const GLuint mask = chain->MaskTexture(), inverse = chain->InvertedMaskTexture();
+    const int swaps = log.Count(LogLevel::Notice, {"BindSource swap"});
+    const Plane small = Disc(128, 96, 64, 48, 30, 6);
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(small), 128, 96);
+    EXPECT_EQ(chain->MaskTexture(), mask);
+    EXPECT_EQ(chain->InvertedMaskTexture(), inverse);
+    EXPECT_EQ(log.Count(LogLevel::Notice, {"BindSource swap"}), swaps) << "no reallocation";
+    ExpectChain(chain->MaskTexture(), chain->InvertedMaskTexture(), small);
+}
+
+TEST_F(MaskProcessingGLTest, NeedFlagsDecideWhatRuns) {
+    const Plane first = Disc(256, 256, 128, 128, 60, 8);
+    const Plane second = Disc(256, 256, 90, 90, 40, 8);
+    // No mask needed: the chain is created but never runs.
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(first), 400, 712);
+    ASSERT_NE(mSegmentation->Processing(), nullptr);
+    EXPECT_EQ(mSegmentation->Processing()->MaskTexture(), 0u);
+    EXPECT_EQ(mSegmentation->Processing()->InvertedMaskTexture(), 0u);
+    // Mask without inverse: the inverse stays 0.
+    mState.needsMask = true;
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(first), 400, 712);
+    CFabbyProcessing* chain = mSegmentation->Processing();
+    EXPECT_NE(chain->MaskTexture(), 0u);
+    EXPECT_EQ(chain->InvertedMaskTexture(), 0u);
+    // With the inverse, then without: the inverse keeps the earlier run's picture.
+    mState.needsInverseMask = true;
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(first), 400, 712);
+    const GLuint inverse = chain->InvertedMaskTexture();
+    ASSERT_NE(inverse, 0u);
+    const Rgba before = ReadTexture(inverse, kWork, kWork);
+    mState.needsInverseMask = false;
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(second), 400, 712);
+    EXPECT_EQ(chain->InvertedMaskTexture(), inverse);
+    EXPECT_EQ(MaxRgbaDifference(ReadTexture(inverse, kWork, kWork), before), 0);
+    ExpectChain(chain->MaskTexture(), 0, second);
+    // Mask no longer needed: the last results stay.
+    mState.needsMask = false;
+    const GLuint mask = chain->MaskTexture();
+    const Rgba kept = ReadTexture(mask, kWork, kWork);
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(first), 400, 712);
+    EXPECT_EQ(chain->MaskTexture(), mask);
+    EXPECT_EQ(MaxRgbaDifference(ReadTexture(mask, kWork, kWork), kept), 0);
+}
+
+TEST_F(MaskProcessingGLTest, ANewProgramPoolIsTakenUp) {
+    const Plane network = Disc(256, 256, 128, 128, 50, 8);
+    mState.needsMask = true;
+    mState.needsInverseMask = true;
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(network), 256, 256);
+    mPool = std::make_unique<CGLProgramPool>();  // the old pool and its programs go
+    CGLProgramPool::SetProgramPool(mPool.get());
+    LogCapture log;
+    mSegmentation->UpdateSegmentation(mState, NetworkTexture(network), 256, 256);
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    CFabbyProcessing* chain = mSegmentation->Processing();
+    ExpectChain(chain->MaskTexture(), chain->InvertedMaskTexture(), network);
+}
+
+TEST_F(MaskProcessingGLTest, RealNetworkMaskOfAClipFrame) {
+    const std::string model = std::string(OV_SOURCE_ROOT) + "/" + OVSegmentCPU::kModel;
+    const std::string clip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+    struct stat info {};
+    if (stat(model.c_str(), &info) != 0) GTEST_SKIP() << OVSegmentCPU::kModel << " is missing (run scripts/fetch)";
+    if (stat(clip.c_str(), &info) != 0) GTEST_SKIP() << clip << " is missing (run scripts/fetch)";
+    OVSegmentCPU segment;
+    ASSERT_TRUE(segment.Init(model.c_str(), nullptr));
+    CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(clip.c_str()), 0);
+    const uint8_t* frame = decoder.ReadFrame();
+    ASSERT_NE(frame, nullptr);
+    const int n = segment.OutputWidth();
+    Rgba maskRgba(static_cast<size_t>(n) * n * 4);
+    ASSERT_TRUE(segment.Forward(frame, decoder.OutputWidth(), decoder.OutputHeight(), maskRgba.data()));
+    const Plane network = RedPlane(maskRgba, n, n);
+    mState.needsMask = true;
+    mState.needsInverseMask = true;
+    mSegmentation->UpdateSegmentation(mState, Texture(maskRgba, n, n, true), n, n);
+    CFabbyProcessing* chain = mSegmentation->Processing();
+    ExpectChain(chain->MaskTexture(), chain->InvertedMaskTexture(), network);
+    // The clip shows a person: both person and background appear in the smooth mask.
+    const Plane got = RedPlane(ReadTexture(chain->MaskTexture(), kWork, kWork), kWork, kWork);
+    size_t person = 0, background = 0;
+    for (double v : got.v) {
+        person += v == 255.0;
+        background += v == 0.0;
+    }
+    EXPECT_GT(person, got.v.size() / 20);
+    EXPECT_GT(background, got.v.size() / 20);
+}
+
+// A background part as the parts that read the mask behave: nothing is drawn unless the
+// installed segmentation is usable; then the background replaces what is not the person.
+GLuint DrawBackgroundPart(SVFilterFabbyMaskMix& pass, GLuint frame, GLuint background, int w, int h) {
+    const SegmentationState* segmentation = SegmentationState::Installed();
+    if (!segmentation || !segmentation->IsUsable()) return 0;
+    pass.BindSource(frame, w, h, 0);
+    pass.BindSource(background, w, h, 1);
+    pass.BindSource(segmentation->UsableMask(), w, h, 2);
+    return pass.FilterToFBO();
+}
+
+TEST_F(MaskProcessingGLTest, PartsDrawOnlyWithAUsableSegmentation) {
+    constexpr int kW = 32, kH = 24;
+    const Rgba frame = PatternRgba(kW, kH, 1);
+    const Rgba background = PatternRgba(kW, kH, 6);
+    const GLuint frameTexture = Texture(frame, kW, kH);
+    const GLuint backgroundTexture = Texture(background, kW, kH);
+    const Plane network = Disc(256, 256, 128, 128, 60, 8);
+    struct Case {
+        const char* name;
+        bool install;
+        bool update;
+        bool needsMask;
+        int width;
+        bool deleteInput;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"nothing installed", false, true, true, 400, false, false},
+        {"installed, never updated", true, false, true, 400, false, false},
+        {"chain created but never run", true, true, false, 400, false, false},
+        {"mask width 0", true, true, true, 0, false, false},
+        {"input texture deleted", true, true, true, 400, true, false},
+        {"usable", true, true, true, 400, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentationState segmentation;
+        if (c.install) SegmentationState::Install(&segmentation);
+        GlobalStateService state;
+        state.needsMask = c.needsMask;
+        GLuint input = MakeTexture(GreyRgba(network), 256, 256, true);
+        if (c.update) segmentation.UpdateSegmentation(state, input, c.width, 712);
+        if (c.deleteInput) glDeleteTextures(1, &input);
+        EXPECT_EQ(SegmentationState::InstalledUsable(), c.usable);
+        // The object itself is usable when installed or not; the parts read the installed one.
+        EXPECT_EQ(segmentation.UsableMask() != 0, c.usable || !c.install);
+
+        SVFilterFabbyMaskMix pass;
+        pass.Initialize();
+        const GLuint out = DrawBackgroundPart(pass, frameTexture, backgroundTexture, kW, kH);
+        if (!c.usable) {
+            EXPECT_EQ(out, 0u);
+            EXPECT_EQ(pass.OutputTexture(), 0u) << "nothing drawn";
+        } else {
+            ASSERT_NE(out, 0u);
+            // The corner is background, the centre is the person.
+            const Rgba got = ReadTexture(out, kW, kH);
+            EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4),
+                      std::vector<uint8_t>(background.begin(), background.begin() + 4));
+            const size_t centre = (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
+            EXPECT_EQ(std::vector<uint8_t>(got.begin() + centre, got.begin() + centre + 4),
+                      std::vector<uint8_t>(frame.begin() + centre, frame.begin() + centre + 4));
+        }
+        if (!c.deleteInput) glDeleteTextures(1, &input);
+        // Destroying the installed state uninstalls it.
+    }
+    EXPECT_EQ(SegmentationState::Installed(), nullptr);
+}
+
+}  // namespace
+}  // namespace Orvix::Test

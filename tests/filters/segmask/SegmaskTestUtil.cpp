@@ -1,0 +1,208 @@
+#include "SegmaskTestUtil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Orvix::Test {
+
+double Plane::clamped(int x, int y) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return at(x, y);
+}
+
+double Plane::Nearest(double u, double vv) const {
+    return clamped(static_cast<int>(std::floor(u * width)), static_cast<int>(std::floor(vv * height)));
+}
+
+double Plane::Bilinear(double u, double vv) const {
+    const double x = u * width - 0.5, y = vv * height - 0.5;
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    const double top = clamped(x0, y0) * (1 - fx) + clamped(x0 + 1, y0) * fx;
+    const double bottom = clamped(x0, y0 + 1) * (1 - fx) + clamped(x0 + 1, y0 + 1) * fx;
+    return top * (1 - fy) + bottom * fy;
+}
+
+Plane Plane::Rounded() const {
+    Plane out = *this;
+    for (double& x : out.v) x = std::round(std::clamp(x, 0.0, 255.0));
+    return out;
+}
+
+Plane Disc(int w, int h, double cx, double cy, double r, double ramp) {
+    Plane p(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            double value;
+            if (ramp <= 0.0) {
+                value = d <= r ? 255.0 : 0.0;
+            } else {
+                value = std::clamp((r + ramp / 2 - d) / ramp, 0.0, 1.0) * 255.0;
+            }
+            p.at(x, y) = std::round(value);
+        }
+    }
+    return p;
+}
+
+Rgba GreyRgba(const Plane& p) {
+    Rgba out(p.v.size() * 4);
+    for (size_t i = 0; i < p.v.size(); ++i) {
+        const auto value = static_cast<uint8_t>(std::lround(std::clamp(p.v[i], 0.0, 255.0)));
+        out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = value;
+        out[i * 4 + 3] = 255;
+    }
+    return out;
+}
+
+Plane RedPlane(const Rgba& rgba, int w, int h) {
+    Plane p(w, h);
+    for (size_t i = 0; i < p.v.size(); ++i) p.v[i] = rgba[i * 4];
+    return p;
+}
+
+Rgba PatternRgba(int w, int h, int seed) {
+    Rgba out(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &out[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>((x * 37 + y * 11 + seed * 53) % 256);
+            p[1] = static_cast<uint8_t>((x * 5 + y * 29 + seed * 17) % 256);
+            p[2] = static_cast<uint8_t>((x * 19 + y * 3 + 40 + seed * 7) % 256);
+            p[3] = static_cast<uint8_t>(128 + (x * 3 + y * 5 + seed) % 128);
+        }
+    }
+    return out;
+}
+
+GLuint MakeTexture(const Rgba& rgba, int w, int h, bool linear) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.empty() ? nullptr : rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return texture;
+}
+
+Rgba ReadTexture(GLuint texture, int w, int h) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    Rgba out(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+    return out;
+}
+
+int TextureWidth(GLuint texture) {
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return width;
+}
+
+GLuint BoundTexture(int unit) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    glActiveTexture(GL_TEXTURE0);
+    return static_cast<GLuint>(name);
+}
+
+Diff Compare(const Plane& got, const Plane& want, double tolerance) {
+    Diff d;
+    for (size_t i = 0; i < got.v.size() && i < want.v.size(); ++i) {
+        const double e = std::fabs(got.v[i] - want.v[i]);
+        d.worst = std::max(d.worst, e);
+        if (e > tolerance) ++d.over;
+    }
+    return d;
+}
+
+int MaxRgbaDifference(const Rgba& a, const Rgba& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+Plane BlurReference(const Plane& source, int outW, int outH, int radius) {
+    const int r = std::clamp(radius, 0, 16);
+    const double s = std::max(double(r), 1.0) / 2.0;
+    std::vector<double> weights;
+    double total = 0;
+    for (int k = -r; k <= r; ++k) {
+        weights.push_back(std::exp(-double(k * k) / (2 * s * s)));
+        total += weights.back();
+    }
+    const bool sameSize = source.width == outW && source.height == outH;
+    Plane vertical(outW, outH);
+    for (int y = 0; y < outH; ++y) {
+        for (int x = 0; x < outW; ++x) {
+            double sum = 0;
+            for (int k = -r; k <= r; ++k) {
+                const double w = weights[static_cast<size_t>(k + r)];
+                if (sameSize) {
+                    sum += w * source.clamped(x, y + k);
+                } else {
+                    sum += w * source.Bilinear((x + 0.5) / outW, (y + 0.5 + k) / outH);
+                }
+            }
+            vertical.at(x, y) = sum / total;
+        }
+    }
+    vertical = vertical.Rounded();
+    Plane out(outW, outH);
+    for (int y = 0; y < outH; ++y) {
+        for (int x = 0; x < outW; ++x) {
+            double sum = 0;
+            for (int k = -r; k <= r; ++k) sum += weights[static_cast<size_t>(k + r)] * vertical.clamped(x + k, y);
+            out.at(x, y) = sum / total;
+        }
+    }
+    return out;
+}
+
+void SegmaskGLTest::SetUp() {
+    GLTest::SetUp();
+    mPool = std::make_unique<CGLProgramPool>();
+    CGLProgramPool::SetProgramPool(mPool.get());
+}
+
+void SegmaskGLTest::TearDown() {
+    for (GLuint t : mTextures) glDeleteTextures(1, &t);
+    for (GLuint f : mFramebuffers) glDeleteFramebuffers(1, &f);
+    mTextures.clear();
+    mFramebuffers.clear();
+    mPool.reset();
+    GLTest::TearDown();
+}
+
+GLuint SegmaskGLTest::Texture(const Rgba& rgba, int w, int h, bool linear) {
+    mTextures.push_back(MakeTexture(rgba, w, h, linear));
+    return mTextures.back();
+}
+
+GLuint SegmaskGLTest::Framebuffer() {
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    mFramebuffers.push_back(framebuffer);
+    return framebuffer;
+}
+
+}  // namespace Orvix::Test
