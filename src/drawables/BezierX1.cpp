@@ -1,0 +1,30 @@
+#include "drawables/BezierX1.h"
+
+namespace Orvix {
+
+BezierX1::BezierX1() : mPoints{BezierPoint(0.0f, 0.0f), BezierPoint(1.0f, 1.0f)} {}
+
+void BezierX1::SetPoint(int index, const BezierPoint& point) {
+    if (index >= 0 && index < kPointCount) mPoints[static_cast<size_t>(index)] = point;
+}
+
+std::array<float, BezierX1::kPointCount> BezierX1::Weights(float t) const {
+    const float s = 1.0f - t;
+    return {s, t};
+}
+
+BezierPoint BezierX1::Evaluate(float t) const {
+    const std::array<float, kPointCount> w = Weights(Clamp01(t));
+    BezierPoint p;
+    for (size_t i = 0; i < w.size(); ++i) {
+        p.x += mPoints[i].x * w[i];
+        p.y += mPoints[i].y * w[i];
+    }
+    return p;
+}
+
+float BezierX1::X(float t) const { return Evaluate(t).x; }
+
+float BezierX1::Y(float t) const { return Evaluate(t).y; }
+
+}  // namespace Orvix
