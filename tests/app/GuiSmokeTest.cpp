@@ -1,5 +1,7 @@
 // Smoke tests of the windows on Qt's offscreen platform: they open, show what the settings
 // point at and answer the local socket.
+#include "live/qt/ShowViewWidget.h"  // GLEW first
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +18,10 @@
 #include <vector>
 
 #include "app/controllers/ChooserController.h"
+#include "parts/PartKinds.h"
 #include "app/qt/CQuibrelDlg.h"
 #include "app/qt/MakeupChose.h"
+#include "live/CShowView.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
 #include "support/LogCapture.h"
@@ -32,6 +36,8 @@ QApplication* App() {
     static char name[] = "app_gui_test";
     static char* argv[] = {name, nullptr};
     static QApplication* sApp = new QApplication(argc, argv);
+    static const bool sKinds = RegisterAllPartKinds();
+    (void)sKinds;
     return sApp;
 }
 
@@ -126,6 +132,9 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     ASSERT_NE(dialog.ViewWidget(), nullptr);
     EXPECT_TRUE(dialog.ViewWidget()->isVisible());
     EXPECT_GT(dialog.ViewWidget()->width(), 100);
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
     EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("makeupCombo")),
               (std::vector<std::string>{"Empty", "materials/colour_filter/material.plist",
                                         "materials/face_sticker/material.plist", "materials/random_effect/material.plist",
@@ -140,10 +149,13 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
     EXPECT_TRUE(fs::exists(shot));
 
-    // Choosing an entry makes it the current makeup configuration.
+    // Choosing an entry loads it into the view and starts the memory monitor.
+    EXPECT_FALSE(dialog.Controller().Memory().Monitoring());
     dialog.findChild<QComboBox*>("makeupCombo")->setCurrentIndex(2);
     EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup),
               std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist");
+    EXPECT_TRUE(dialog.Controller().Memory().Monitoring()) << log.Dump();
+    EXPECT_FALSE(log.HasError({"face_sticker"})) << log.Dump();
     dialog.reject();
 }
 
@@ -190,8 +202,13 @@ TEST_F(GuiTest, ShowOriginalAndTimersFollowTheControls) {
     auto* original = dialog.findChild<QCheckBox*>("showOriginal");
     EXPECT_EQ(original->text().toStdString(), "显示原图");
     EXPECT_FALSE(original->isChecked());
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
     original->click();
     EXPECT_TRUE(original->isChecked());
+    EXPECT_TRUE(view->view()->ShowOriginal());
+    original->click();
+    EXPECT_FALSE(view->view()->ShowOriginal());
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
 }

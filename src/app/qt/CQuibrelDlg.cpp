@@ -42,6 +42,11 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
     setWindowTitle(QStringLiteral("Solvane 实时美妆 1.0"));
     auto* root = new QHBoxLayout(this);
     mView = CreateViewPortWidget(this);
+    // A video dropped on the view is opened like one chosen with "打开视频".
+    mView->SetDropHandler([this](const std::string& path) {
+        mController.OpenVideoFile(path);
+        RefreshState();
+    });
     root->addWidget(mView->Widget(), 1);
 
     auto* side = new QVBoxLayout;
