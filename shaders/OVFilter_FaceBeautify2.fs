@@ -3,7 +3,7 @@
 // "inputImageTexture2" on skin, sharpened elsewhere, then toned by two 256 x 1 curves
 // "ov_tempData1" and "ov_tempData2" (level v read at (v x 255 + 0.5) / 256).
 //   skin  = clamp((r - skinRed) x 5) x clamp((r - b) x 6) x clamp((skinBlue + 0.35 - b) x 4)
-//   edge  = clamp(length(frame - blur) x 4)
+//   edge  = smoothstep(0.15, 0.35, length(frame - blur))   (noise passes, features stay)
 //   s     = mix(frame, blur, skin x (1 - edge))
 //           + (1 - skin) x sharpen x (4 frame - left - right - up - down) / 4, clamped
 //   t     = curve1(s);  out = mix(t, curve2(t), skin), alpha of the frame
@@ -34,7 +34,7 @@ void main()
     vec3 c = frame.rgb;
     float skin = clamp((c.r - skinRed) * 5.0, 0.0, 1.0) * clamp((c.r - c.b) * 6.0, 0.0, 1.0) *
                  clamp((skinBlue + 0.35 - c.b) * 4.0, 0.0, 1.0);
-    float edge = clamp(length(c - blurred) * 4.0, 0.0, 1.0);
+    float edge = smoothstep(0.15, 0.35, length(c - blurred));
     vec3 around = texture2D(inputImageTexture, vTexcoord - vec2(fRecWidth, 0.0)).rgb +
                   texture2D(inputImageTexture, vTexcoord + vec2(fRecWidth, 0.0)).rgb +
                   texture2D(inputImageTexture, vTexcoord - vec2(0.0, fRecHeight)).rgb +

@@ -11,7 +11,7 @@
 // Uniforms: "skinRed" 127/255, "skinBlue" 140/255, "sharpen" 0.45, "fRecWidth" and
 //          "fRecHeight" (one texel).
 // Shader:  skin = clamp((r - skinRed) x 5) x clamp((r - b) x 6) x clamp((skinBlue + 0.35
-//          - b) x 4); edge = clamp(|frame - blur| x 4); s = mix(frame, blur, skin x (1 -
+//          - b) x 4); edge = smoothstep(0.15, 0.35, |frame - blur|); s = mix(frame, blur, skin x (1 -
 //          edge)) + (1 - skin) x sharpen x (4 frame - four neighbours) / 4, clamped;
 //          t = curve1(s); out = mix(t, curve2(t), skin), alpha of the frame.
 // Output:  the output texture, or the caller's target when both are set; 0 after
