@@ -124,6 +124,27 @@ TEST_F(GuiTest, ToolsNotInThisBuildSaySoAndTheChooserComesBack) {
     }
 }
 
+TEST_F(GuiTest, TheRealtimeToolReturnsToTheChooserAndIsReused) {
+    Orvix::Test::LogCapture log;
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
+    std::vector<CQuibrelDlg*> opened;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(100, [&]() {
+            auto* dialog = qobject_cast<CQuibrelDlg*>(QApplication::activeModalWidget());
+            opened.push_back(dialog);
+            if (dialog) dialog->reject();
+        });
+        chooser.ToolButton(ChooserTool::Realtime)->click();
+        EXPECT_TRUE(chooser.isVisible());
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0], nullptr);
+    EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_EQ(opened[0], chooser.RealtimeDialog());
+}
+
 TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     Orvix::Test::LogCapture log;
     CQuibrelDlg dialog(nullptr, ServerName());

@@ -116,7 +116,8 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(mController.Options()[i] ? Qt::Checked : Qt::Unchecked);
     }
-    mOptionList->setMaximumHeight(110);
+    mOptionList->setFixedHeight(mOptionList->sizeHintForRow(0) * static_cast<int>(options.size()) +
+                                2 * mOptionList->frameWidth() + 4);
     otherLayout->addWidget(mOptionList);
     auto* recordRow = new QHBoxLayout;
     mRecord = new QPushButton(QStringLiteral("录制"), other);
