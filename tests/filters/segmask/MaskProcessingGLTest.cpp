@@ -25,21 +25,50 @@ namespace {
 constexpr int kWork = CFabbyProcessing::kWorkSize;
 
 // The chain on the CPU: blur 9 of the bilinearly resampled mask, threshold above 80,
-// blur 7; every stage stored as bytes.
-Plane ChainReference(const Plane& network) {
+// blur 7; every stage stored as bytes. `uncertain` marks the pixels whose result may
+// follow a threshold decision within 3 levels of 80 (those pixels and the reach of the
+// second blur around them): there the GPU's rounding may fall the other way.
+struct ChainResult {
+    Plane mask;
+    std::vector<bool> uncertain;
+};
+
+ChainResult ChainReference(const Plane& network) {
     const Plane first = BlurReference(network, kWork, kWork, 9).Rounded();
     Plane cut(kWork, kWork);
     for (size_t i = 0; i < cut.v.size(); ++i) cut.v[i] = first.v[i] > 80.0 ? 255.0 : 0.0;
-    return BlurReference(cut, kWork, kWork, 7).Rounded();
+    ChainResult result{BlurReference(cut, kWork, kWork, CFabbyProcessing::kSecondRadius).Rounded(),
+                       std::vector<bool>(cut.v.size(), false)};
+    constexpr int kReach = CFabbyProcessing::kSecondRadius;
+    for (int y = 0; y < kWork; ++y) {
+        for (int x = 0; x < kWork; ++x) {
+            if (std::fabs(first.at(x, y) - 80.0) > 3.0) continue;
+            for (int dy = -kReach; dy <= kReach; ++dy)
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const int px = x + dx, py = y + dy;
+                    if (px >= 0 && py >= 0 && px < kWork && py < kWork)
+                        result.uncertain[static_cast<size_t>(py) * kWork + px] = true;
+                }
+        }
+    }
+    return result;
 }
 
-// Pixels near the threshold of the first blur may fall either way on the GPU; allow a
-// thin band of them (under 0.5 % of the picture), everything else within 2 levels.
+// Within 2 levels everywhere except next to threshold decisions that could fall either
+// way, and those stay under 0.5 % of the picture; the inverse is exactly 255 - mask.
 void ExpectChain(GLuint maskTexture, GLuint inverseTexture, const Plane& network) {
     ASSERT_NE(maskTexture, 0u);
     const Plane got = RedPlane(ReadTexture(maskTexture, kWork, kWork), kWork, kWork);
-    const Diff d = Compare(got, ChainReference(network), 2.0);
-    EXPECT_LT(d.over, got.v.size() / 200) << "worst " << d.worst;
+    const ChainResult want = ChainReference(network);
+    size_t over = 0, certainOver = 0;
+    for (size_t i = 0; i < got.v.size(); ++i) {
+        if (std::fabs(got.v[i] - want.mask.v[i]) <= 2.0) continue;
+        ++over;
+        if (!want.uncertain[i]) ++certainOver;
+    }
+    EXPECT_EQ(certainOver, 0u);
+    EXPECT_LT(over, got.v.size() / 200);
+    ::testing::Test::RecordProperty("pixels_over_2_levels", static_cast<int>(over));
     if (inverseTexture != 0) {
         const Plane inverse = RedPlane(ReadTexture(inverseTexture, kWork, kWork), kWork, kWork);
         for (size_t i = 0; i < inverse.v.size(); ++i) ASSERT_EQ(inverse.v[i], 255.0 - got.v[i]) << i;

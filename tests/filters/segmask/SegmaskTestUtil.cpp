@@ -150,29 +150,49 @@ Plane BlurReference(const Plane& source, int outW, int outH, int radius) {
         weights.push_back(std::exp(-double(k * k) / (2 * s * s)));
         total += weights.back();
     }
-    const bool sameSize = source.width == outW && source.height == outH;
+    for (double& w : weights) w /= total;
+    const auto clampIndex = [](int i, int n) { return static_cast<size_t>(std::clamp(i, 0, n - 1)); };
+
+    // Bilinear sampling is separable: resample the rows to the output width first (at
+    // the output's pixel centres), then interpolate between rows at each vertical tap.
+    Plane columns(outW, source.height);
+    for (int x = 0; x < outW; ++x) {
+        const double sx = (x + 0.5) / outW * source.width - 0.5;
+        const int x0 = static_cast<int>(std::floor(sx));
+        const double fx = sx - x0;
+        const size_t a = clampIndex(x0, source.width), b = clampIndex(x0 + 1, source.width);
+        for (int y = 0; y < source.height; ++y) {
+            const double* row = &source.v[static_cast<size_t>(y) * source.width];
+            columns.at(x, y) = row[a] * (1 - fx) + row[b] * fx;
+        }
+    }
     Plane vertical(outW, outH);
     for (int y = 0; y < outH; ++y) {
-        for (int x = 0; x < outW; ++x) {
-            double sum = 0;
-            for (int k = -r; k <= r; ++k) {
-                const double w = weights[static_cast<size_t>(k + r)];
-                if (sameSize) {
-                    sum += w * source.clamped(x, y + k);
-                } else {
-                    sum += w * source.Bilinear((x + 0.5) / outW, (y + 0.5 + k) / outH);
-                }
-            }
-            vertical.at(x, y) = sum / total;
+        double* out = &vertical.v[static_cast<size_t>(y) * outW];
+        for (int k = -r; k <= r; ++k) {
+            const double w = weights[static_cast<size_t>(k + r)];
+            const double sy = (y + 0.5 + k) / outH * source.height - 0.5;
+            const int y0 = static_cast<int>(std::floor(sy));
+            const double fy = sy - y0;
+            const double* r0 = &columns.v[clampIndex(y0, source.height) * outW];
+            const double* r1 = &columns.v[clampIndex(y0 + 1, source.height) * outW];
+            for (int x = 0; x < outW; ++x) out[x] += w * (r0[x] * (1 - fy) + r1[x] * fy);
         }
     }
     vertical = vertical.Rounded();
     Plane out(outW, outH);
+    std::vector<size_t> taps;
+    for (int x = 0; x < outW; ++x)
+        for (int k = -r; k <= r; ++k) taps.push_back(clampIndex(x + k, outW));
+    const size_t n = static_cast<size_t>(2 * r + 1);
     for (int y = 0; y < outH; ++y) {
+        const double* in = &vertical.v[static_cast<size_t>(y) * outW];
+        double* o = &out.v[static_cast<size_t>(y) * outW];
         for (int x = 0; x < outW; ++x) {
             double sum = 0;
-            for (int k = -r; k <= r; ++k) sum += weights[static_cast<size_t>(k + r)] * vertical.clamped(x + k, y);
-            out.at(x, y) = sum / total;
+            const size_t* t = &taps[static_cast<size_t>(x) * n];
+            for (size_t k = 0; k < n; ++k) sum += weights[k] * in[t[k]];
+            o[x] = sum;
         }
     }
     return out;
