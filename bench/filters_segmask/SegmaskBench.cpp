@@ -1,0 +1,156 @@
+// Segmentation-mask figures on the offscreen context (llvmpipe): the whole mask chain
+// of a frame (256 x 256 network mask to the smooth mask and its inverse at 480 x 480),
+// the swell of one stroke layer at 480 x 480, the stroke pass over a 1280 x 720 frame
+// with 1, 3 and 6 layers, and the background mask mix at 1280 x 720. Every frame ends
+// with glFinish.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "engine/GlobalStateService.h"
+#include "filters/CFabbyProcessing.h"
+#include "filters/SVFilterFabbyMaskMix.h"
+#include "filters/SVFilterFabbyStroke2.h"
+#include "filters/SVFilterFabbySwell.h"
+#include "platform/GLContext.h"
+#include "platform/Log.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+#include "segmentation/SegmentationState.h"
+
+namespace {
+
+using namespace Orvix;
+
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 720;
+
+GLuint PatternTexture(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    return CreateTextureEx(rgba.data(), width, height, GL_RGBA, false, false);
+}
+
+// A soft disc (the person) as a grey RGBA mask.
+GLuint DiscTexture(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double d = std::hypot(x - width / 2.0, y - height / 2.0) / (0.3 * width);
+            const auto v = static_cast<uint8_t>(d < 0.9 ? 255 : d > 1.1 ? 0 : (1.1 - d) * 5 * 255);
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = p[1] = p[2] = v;
+        }
+    return CreateTextureEx(rgba.data(), width, height, GL_RGBA, false, false);
+}
+
+void BM_MaskChain(benchmark::State& state) {
+    GLuint network = DiscTexture(256, 256);
+    GlobalStateService globalState;
+    globalState.needsMask = true;
+    globalState.needsInverseMask = true;
+    SegmentationState segmentation;
+    for (int i = 0; i < 3; ++i) segmentation.UpdateSegmentation(globalState, network, 400, 712);
+    glFinish();
+    for (auto _ : state) {
+        segmentation.UpdateSegmentation(globalState, network, 400, 712);
+        glFinish();
+    }
+    glDeleteTextures(1, &network);
+}
+
+void BM_Swell(benchmark::State& state) {
+    GLuint mask = DiscTexture(480, 480);
+    SVFilterFabbySwell pass;
+    pass.Initialize();
+    pass.horizontalStep = pass.verticalStep = 0.02f;
+    pass.BindSource(mask, 480, 480, 0);
+    for (int i = 0; i < 3; ++i) pass.FilterToFBO();
+    glFinish();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pass.FilterToFBO());
+        glFinish();
+    }
+    glDeleteTextures(1, &mask);
+}
+
+void BM_Stroke(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    GLuint frame = PatternTexture(kFrameWidth, kFrameHeight);
+    GLuint person = DiscTexture(480, 480);
+    GLuint material = PatternTexture(256, 256);
+    std::vector<GLuint> swells;
+    std::vector<StrokeLayer> layers(static_cast<size_t>(count));
+    std::vector<const StrokeLayer*> pointers;
+    for (int i = 0; i < count; ++i) {
+        swells.push_back(DiscTexture(480, 480));
+        StrokeLayer& layer = layers[static_cast<size_t>(i)];
+        layer.swellTexture = swells.back();
+        layer.materialTexture = i % 2 ? material : 0;
+        layer.color[0] = 1.0f;
+        layer.color[3] = 1.0f;
+        pointers.push_back(&layer);
+    }
+    SVFilterFabbyStroke2 pass;
+    pass.Initialize();
+    pass.BindSource(frame, kFrameWidth, kFrameHeight, 0);
+    pass.BindSource(person, kFrameWidth, kFrameHeight, 1);
+    for (int i = 0; i < 3; ++i) pass.DrawStroke(pointers.data(), count);
+    glFinish();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pass.DrawStroke(pointers.data(), count));
+        glFinish();
+    }
+    state.counters["Mpix/s"] = benchmark::Counter(double(kFrameWidth) * kFrameHeight * state.iterations() / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    for (GLuint t : swells) glDeleteTextures(1, &t);
+    for (GLuint t : {frame, person, material}) glDeleteTextures(1, &t);
+}
+
+void BM_MaskMix(benchmark::State& state) {
+    GLuint frame = PatternTexture(kFrameWidth, kFrameHeight);
+    GLuint background = PatternTexture(kFrameWidth, kFrameHeight);
+    GLuint mask = DiscTexture(480, 480);
+    SVFilterFabbyMaskMix pass;
+    pass.Initialize();
+    pass.BindSource(frame, kFrameWidth, kFrameHeight, 0);
+    pass.BindSource(background, kFrameWidth, kFrameHeight, 1);
+    pass.BindSource(mask, kFrameWidth, kFrameHeight, 2);
+    for (int i = 0; i < 3; ++i) pass.FilterToFBO();
+    glFinish();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pass.FilterToFBO());
+        glFinish();
+    }
+    state.counters["Mpix/s"] = benchmark::Counter(double(kFrameWidth) * kFrameHeight * state.iterations() / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    for (GLuint t : {frame, background, mask}) glDeleteTextures(1, &t);
+}
+
+BENCHMARK(BM_MaskChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Swell)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stroke)->Arg(1)->Arg(3)->Arg(6)->ArgName("layers")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskMix)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::SetQuiet(true);
+    std::string error;
+    auto context = OffscreenGLContext::Create(64, 64, &error);
+    if (!context) {
+        std::fprintf(stderr, "no offscreen GL context: %s\n", error.c_str());
+        return 1;
+    }
+    auto pool = std::make_unique<CGLProgramPool>();
+    CGLProgramPool::SetProgramPool(pool.get());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    pool.reset();
+    context.reset();
+    return 0;
+}
