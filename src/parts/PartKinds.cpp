@@ -4,6 +4,7 @@
 
 #include "engine/MakeupSuit.h"
 #include "engine/PartFactory.h"
+#include "parts/beauty/BeautifyRoad.h"
 #include "parts/generic/MakeupAnnimatedChainPart.h"
 #include "parts/generic/MakeupAnnimatedPart.h"
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
@@ -34,6 +35,7 @@ bool RegisterAllPartKinds() {
         return MakeupAnnimatedChainPart::SkipWithoutFace(part, faceCount);
     };
     MakeupSuit::RegisterRenderRoad(kPartTypeAnimatedChain, chainRoad);
+    ok &= RegisterFaceBeautifyKind();  // face beautify and the suit's beautify road
     return ok;
 }
 

@@ -152,6 +152,39 @@ Image BeautyFace(const Image& frame, const Image& blurred, const CurvePixels& cu
     return out;
 }
 
+CurvePixels BlendedCurve(const CurveTable& table, float w) {
+    CurvePixels out{};
+    for (int i = 0; i < 256; ++i) {
+        const float v = std::clamp(std::trunc((1.0f - w) * float(i) + float(table[static_cast<size_t>(i)]) * w), 0.0f, 255.0f);
+        for (int c = 0; c < 3; ++c) out[static_cast<size_t>(i * 4 + c)] = static_cast<uint8_t>(v);
+        out[static_cast<size_t>(i * 4 + 3)] = 255;
+    }
+    return out;
+}
+
+static Image FrameBlur(const Image& frame) {
+    const float step = 1.0f / 400.0f;
+    return Gaussian9(Gaussian9(frame, step, 0), 0, step * frame.height / frame.width);
+}
+
+Image ExpectedComposite(int fbType, const Image& frame, float degree) {
+    switch (fbType) {
+        case 0:
+            return BeautyFace(frame, FrameBlur(frame), BlendedCurve(BeautyCurveTableA(), degree),
+                              BlendedCurve(BeautyCurveTableB(), degree), 127.0f / 255, 140.0f / 255, 0.45f);
+        case 1:
+            return BeautyFace(frame, FrameBlur(frame), BlendedCurve(BeautyCurveTableA(), degree),
+                              BlendedCurve(BeautyCurveTableC(), degree), 127.0f / 255, 140.0f / 255, 0.45f);
+        default: {
+            const bool wide = frame.height < frame.width;
+            const int ww = wide ? 640 : 360, wh = wide ? 360 : 640;
+            const float spread = std::min(frame.width, frame.height) / 375.0f * 2.7f;
+            const Image first = Bilateral9(frame, ww, wh, spread / ww, 0, 2.746f);
+            return SkinMaskMix(frame, Bilateral9(first, ww, wh, 0, spread / wh, 2.746f), degree);
+        }
+    }
+}
+
 namespace {
 
 bool InEllipse(float x, float y, float cx, float cy, float rx, float ry) {

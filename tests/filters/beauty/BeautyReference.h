@@ -31,6 +31,13 @@ Image SkinMaskMix(const Image& frame, const Image& blurred, float opacity);
 Image BeautyFace(const Image& frame, const Image& blurred, const CurvePixels& curve1,
                  const CurvePixels& curve2, float skinRed, float skinBlue, float sharpen);
 
+// Curve of level i: trunc((1 - w) i + table[i] w) clamped to 0..255, grey, alpha 255.
+CurvePixels BlendedCurve(const CurveTable& table, float w);
+// The CPU composition of the beautify composite of an FBType (0, 1, 2) at a degree:
+// frame-relative Gaussian + beauty face (curves A/B or A/C), or bilateral at the working
+// size + skin mask.
+Image ExpectedComposite(int fbType, const Image& frame, float degree);
+
 // A synthetic frame: bluish background gradient, a noisy skin-coloured face ellipse with
 // two dark eyes and a dark mouth (sharp edges), deterministic.
 Image FacePicture(int width, int height);

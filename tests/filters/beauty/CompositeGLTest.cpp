@@ -21,39 +21,6 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-CurvePixels Curve(const CurveTable& table, float w) {
-    CurvePixels out{};
-    for (int i = 0; i < 256; ++i) {
-        const float v = std::clamp(std::trunc((1.0f - w) * float(i) + float(table[static_cast<size_t>(i)]) * w), 0.0f, 255.0f);
-        for (int c = 0; c < 3; ++c) out[static_cast<size_t>(i * 4 + c)] = static_cast<uint8_t>(v);
-        out[static_cast<size_t>(i * 4 + 3)] = 255;
-    }
-    return out;
-}
-
-Image FrameBlur(const Image& frame) {
-    const float step = 1.0f / 400.0f;
-    return Gaussian9(Gaussian9(frame, step, 0), 0, step * frame.height / frame.width);
-}
-
-Image Expected(int fbType, const Image& frame, float degree) {
-    switch (fbType) {
-        case 0:
-            return BeautyFace(frame, FrameBlur(frame), Curve(BeautyCurveTableA(), degree),
-                              Curve(BeautyCurveTableB(), degree), 127.0f / 255, 140.0f / 255, 0.45f);
-        case 1:
-            return BeautyFace(frame, FrameBlur(frame), Curve(BeautyCurveTableA(), degree),
-                              Curve(BeautyCurveTableC(), degree), 127.0f / 255, 140.0f / 255, 0.45f);
-        default: {
-            const bool wide = frame.height < frame.width;
-            const int ww = wide ? 640 : 360, wh = wide ? 360 : 640;
-            const float spread = std::min(frame.width, frame.height) / 375.0f * 2.7f;
-            const Image first = Bilateral9(frame, ww, wh, spread / ww, 0, 2.746f);
-            return SkinMaskMix(frame, Bilateral9(first, ww, wh, 0, spread / wh, 2.746f), degree);
-        }
-    }
-}
-
 // One composite of each kind behind one face, with the degree set the way the owner does.
 struct AnyComposite {
     std::unique_ptr<SVFilterBase> filter;
@@ -116,7 +83,7 @@ TEST_F(CompositeGLTest, EachKindMatchesTheCpuCompositionOfItsStages) {
             // Without a target the composite hands out the final stage's own texture.
             EXPECT_EQ(out, composite.finalOutput());
             const Image actual = Read(out, kWidth, kHeight);
-            const Image expected = Expected(fbType, frame, degree);
+            const Image expected = ExpectedComposite(fbType, frame, degree);
             EXPECT_LE(MaxDiff(actual, expected), 3);
             EXPECT_LT(ShareAbove(actual, expected, 1), 0.01);
 
@@ -160,7 +127,7 @@ TEST_F(CompositeGLTest, TargetReceivesTheResult) {
         composite.filter->SetTargetTexture(target);
         composite.filter->BindSource(frameTexture, kWidth, kHeight, 0);
         ASSERT_EQ(composite.filter->FilterToFBO(), target);
-        EXPECT_LE(MaxDiff(Read(target, kWidth, kHeight), Expected(fbType, frame, 0.7f)), 3);
+        EXPECT_LE(MaxDiff(Read(target, kWidth, kHeight), ExpectedComposite(fbType, frame, 0.7f)), 3);
     }
 }
 
@@ -219,7 +186,7 @@ TEST_F(CompositeGLTest, NewFrameSizeReachesTheStages) {
     TextureSizeOf(composite.BlurStage().TemporaryTexture(), &w, &h);
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 48);
-    EXPECT_LE(MaxDiff(Read(out, 64, 48), Expected(0, large, 0.6f)), 3);
+    EXPECT_LE(MaxDiff(Read(out, 64, 48), ExpectedComposite(0, large, 0.6f)), 3);
 }
 
 }  // namespace
