@@ -21,9 +21,13 @@ namespace Orvix {
 
 namespace {
 
+// The material file the dictionary came from: the path helper's configuration path,
+// else what the document loaded.
 const char* SourceOf(const OVPugiDict& dict) {
     const OVPugiPlist* owner = dict.GetOwner();
-    return owner ? owner->GetSource().c_str() : "(no file)";
+    if (!owner) return "(no file)";
+    const std::string& config = owner->GetPathHelper().GetConfigPath();
+    return config.empty() ? owner->GetSource().c_str() : config.c_str();
 }
 
 // Up to count numbers "%f,%f,..." into values, all zeroed first (missing numbers are 0).
