@@ -1,0 +1,8 @@
+// out = source / 2 (alpha kept).
+precision mediump float;
+uniform sampler2D texture;
+varying vec2 vTexcoord;
+void main() {
+    vec4 c = texture2D(texture, vTexcoord);
+    gl_FragColor = vec4(c.rgb * 0.5, c.a);
+}

@@ -1,0 +1,5 @@
+precision mediump float;
+uniform vec4 uV;
+void main() {
+    gl_FragColor = uV;
+}

@@ -1,0 +1,6 @@
+// out = uColor everywhere.
+precision mediump float;
+uniform vec4 uColor;
+void main() {
+    gl_FragColor = uColor;
+}
