@@ -11,13 +11,16 @@ void main()
 {
     int r = u_radius < 0 ? 0 : (u_radius > 16 ? 16 : u_radius);
     float s = max(float(r), 1.0) * 0.5;
-    vec4 sum = vec4(0.0);
-    float total = 0.0;
-    for (int k = -16; k <= 16; ++k) {
-        if (k < -r || k > r) continue;
-        float w = exp(-float(k * k) / (2.0 * s * s));
-        sum += w * texture2D(s_texture, v_texcoord + vec2(0.0, 1.0) * (float(k) * u_singleStepOffset));
-        total += w;
+    vec2 step = vec2(0.0, 1.0) * u_singleStepOffset;
+    vec4 sum = texture2D(s_texture, v_texcoord);
+    float total = 1.0;
+    for (int k = 1; k <= 16; ++k) {
+        if (k <= r) {
+            float w = exp(-float(k * k) / (2.0 * s * s));
+            sum += w * (texture2D(s_texture, v_texcoord - step * float(k)) +
+                        texture2D(s_texture, v_texcoord + step * float(k)));
+            total += 2.0 * w;
+        }
     }
     gl_FragColor = sum / total;
 }
