@@ -48,6 +48,19 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
     return done();
 }
 
+// Hands the next modal window to act (which closes it) once it is shown; polls so a slow
+// start (GL view creation under the sanitizers) does not matter. Gives up after 10 s.
+void OnNextModal(std::function<void(QWidget*)> act, int triesLeft = 500) {
+    QTimer::singleShot(20, [act, triesLeft]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            act(modal);
+        } else if (triesLeft > 0) {
+            OnNextModal(act, triesLeft - 1);
+        }
+    });
+}
+
 std::vector<std::string> ComboTexts(const QComboBox* combo) {
     std::vector<std::string> texts;
     for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i).toStdString());
@@ -109,13 +122,11 @@ TEST_F(GuiTest, ToolsNotInThisBuildSaySoAndTheChooserComesBack) {
     for (ChooserTool tool : {ChooserTool::StillImage, ChooserTool::ParticleEditor}) {
         bool chooserHidden = false;
         std::string message;
-        QTimer::singleShot(50, [&]() {
+        OnNextModal([&](QWidget* modal) {
             chooserHidden = !chooser.isVisible();
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box) {
-                message = box->text().toStdString();
-                box->accept();
-            }
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box) message = box->text().toStdString();
+            modal->close();
         });
         chooser.ToolButton(tool)->click();
         EXPECT_TRUE(chooserHidden);
@@ -131,10 +142,9 @@ TEST_F(GuiTest, TheRealtimeToolReturnsToTheChooserAndIsReused) {
     ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
     std::vector<CQuibrelDlg*> opened;
     for (int i = 0; i < 2; ++i) {
-        QTimer::singleShot(100, [&]() {
-            auto* dialog = qobject_cast<CQuibrelDlg*>(QApplication::activeModalWidget());
-            opened.push_back(dialog);
-            if (dialog) dialog->reject();
+        OnNextModal([&](QWidget* modal) {
+            opened.push_back(qobject_cast<CQuibrelDlg*>(modal));
+            modal->close();
         });
         chooser.ToolButton(ChooserTool::Realtime)->click();
         EXPECT_TRUE(chooser.isVisible());
