@@ -91,7 +91,12 @@ void SVFilterCommonShader::AddParam(int group, const std::string& key,
 }
 
 void SVFilterCommonShader::UseParams(int group) {
-    if (mGroups.empty()) return;
+    if (mGroups.empty()) {
+        // No group to choose: only caller parameters were active, and they go (an operator
+        // deletes the temporary parameters it set right after this call).
+        mActive.clear();
+        return;
+    }
     if (group < 0 || group >= static_cast<int>(mGroups.size())) {
         OV_LOGE("SVFilterCommonShader::UseParams(int nIndex): %d 参数组索引无效", group);
         return;

@@ -21,7 +21,7 @@
 //   </dict>
 //
 // Active set: UseParams(i) takes every parameter of group 0 and lays group i over it key
-// by key. Caller parameters (SetParam) join the active set without being owned; a caller
+// by key; without groups it empties the active set. Caller parameters (SetParam) join the active set without being owned; a caller
 // parameter restarts (Reset) when it takes over its key from another parameter, and goes
 // on where it stands when it is the parameter (or a copy of the parameter) the caller set
 // under that key before, so sequences of a rule that plays frame after frame advance.
