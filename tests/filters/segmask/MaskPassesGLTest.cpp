@@ -161,6 +161,25 @@ TEST_F(MaskPassesGLTest, BlurAndSwellStopWhenTheIntermediateTargetFails) {
     EXPECT_EQ(swell.OutputTexture(), 0u);
 }
 
+TEST_F(MaskPassesGLTest, SwellDropsItsTargetsOnANewSourceSize) {
+    LogCapture log;
+    SVFilterFabbySwell pass;
+    pass.Initialize();
+    pass.horizontalStep = pass.verticalStep = 0.25f;
+    pass.BindSource(Texture(GreyRgba(Disc(16, 16, 8, 8, 3)), 16, 16), 16, 16, 0);
+    ASSERT_NE(pass.FilterToFBO(), 0u);
+    EXPECT_EQ(TextureWidth(pass.IntermediateTexture()), 16);
+    const Plane large = Disc(32, 20, 16, 10, 4);
+    pass.BindSource(Texture(GreyRgba(large), 32, 20), 32, 20, 0);
+    EXPECT_EQ(pass.IntermediateTexture(), 0u);
+    EXPECT_EQ(pass.OutputTexture(), 0u);
+    EXPECT_EQ(log.Count(LogLevel::Notice, {"SVFilterFabbySwell::BindSource swap"}), 2);
+    const GLuint out = pass.FilterToFBO();
+    ASSERT_NE(out, 0u);
+    EXPECT_EQ(TextureWidth(pass.IntermediateTexture()), 32);
+    EXPECT_EQ(TextureWidth(out), 32);
+}
+
 // Dilation reference: nine taps k = -4..4 at k x step x 0.25 texture units, first across,
 // then up and down; steps are chosen as whole pixels.
 Plane SwellReference(const Plane& in, int dx, int dy) {
