@@ -5,6 +5,7 @@
 #include "engine/MakeupSuit.h"
 #include "engine/PartFactory.h"
 #include "parts/beauty/BeautifyRoad.h"
+#include "parts/commonfilter/MakeupCommonFilterPart.h"
 #include "parts/generic/MakeupAnnimatedChainPart.h"
 #include "parts/generic/MakeupAnnimatedPart.h"
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
@@ -36,6 +37,7 @@ bool RegisterAllPartKinds() {
     };
     MakeupSuit::RegisterRenderRoad(kPartTypeAnimatedChain, chainRoad);
     ok &= RegisterFaceBeautifyKind();  // face beautify and the suit's beautify road
+    ok &= RegisterPartKind("Orvix::MakeupCommonFilterPart", Creator<MakeupCommonFilterPart>());
     return ok;
 }
 
