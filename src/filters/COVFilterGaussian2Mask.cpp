@@ -7,7 +7,6 @@
 #include "platform/Log.h"
 #include "render/GLObjects.h"
 #include "render/GLProgram.h"
-#include "render/GLProgramPool.h"
 
 namespace Orvix {
 
@@ -67,8 +66,7 @@ GLuint COVFilterGaussian2Mask::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
-    mProgram = pool ? TakeProgram(kProgramType) : nullptr;
+    mProgram = TakeProgram(kProgramType);
     if (!mProgram || mProgram->Program() == 0) {
         OV_LOGE("No intilize!");
         UnbindFrameBuffer();

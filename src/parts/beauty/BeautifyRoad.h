@@ -4,7 +4,7 @@
 // 0 CRealTimeMeiYanRender, 1 CSolvaneMeiyan, 2 CRealTimeMeiYanRender2. Any other FBType
 // draws nothing and creates nothing.
 //
-// The composites are a per-suit extension (SuitBeautyFilters), each made and initialised
+// The composites are a per-suit extension (SuitBeautyFilters.h), each made and initialised
 // on the first frame that shows a part of its FBType and kept until the suit goes, so a
 // material switch keeps the composites already made.
 //
@@ -15,40 +15,10 @@
 //   source = the render target's front texture (frame size), target = its frame buffer
 //   and back texture; the composite runs, then the back texture is copied into the front.
 //   A degree of 0 (or a failed run) leaves the front texture untouched.
-#include <cstdint>
-#include <memory>
-
 #include "engine/MakeupSuit.h"
+#include "parts/beauty/SuitBeautyFilters.h"
 
 namespace Orvix {
-
-class SVFilterBase;
-class CRealTimeMeiYanRender;
-class CSolvaneMeiyan;
-class CRealTimeMeiYanRender2;
-
-class SuitBeautyFilters : public SuitExtension {
-public:
-    // The extension key of the suit.
-    static constexpr int32_t kExtensionKey = kPartTypeFaceBeautify;
-
-    SuitBeautyFilters();
-    ~SuitBeautyFilters() override;
-
-    // The composite of an FBType (0..2), made and initialised when missing; null for any
-    // other type.
-    SVFilterBase* Composite(int32_t fbType);
-    // The composite if it was made already, else null.
-    SVFilterBase* Existing(int32_t fbType) const;
-    CRealTimeMeiYanRender* MeiYan() const { return mMeiYan.get(); }
-    CSolvaneMeiyan* Solvane() const { return mSolvane.get(); }
-    CRealTimeMeiYanRender2* MeiYan2() const { return mMeiYan2.get(); }
-
-private:
-    std::unique_ptr<CRealTimeMeiYanRender> mMeiYan;
-    std::unique_ptr<CSolvaneMeiyan> mSolvane;
-    std::unique_ptr<CRealTimeMeiYanRender2> mMeiYan2;
-};
 
 // The suit's beautify filters (null before the first face-beautify frame).
 SuitBeautyFilters* BeautyFiltersOf(const MakeupSuit& suit);

@@ -67,6 +67,21 @@ double MeanRed(const Image& image, bool (*pick)(int, int, int, int)) {
     return count ? sum / count : 0.0;
 }
 
+TEST(SkinTable, RowsRiseAndBrightColumnsFallByHalfLevels) {
+    const std::vector<uint8_t>& table = COVFilterGaussian2Mask::SkinTable();
+    ASSERT_EQ(table.size(), 256u * 256u);
+    auto at = [&](int row, int column) { return int(table[static_cast<size_t>(row * 256 + column)]); };
+    for (int row = 0; row < 256; row += 17) {
+        const int top = std::min(255, 2 * row + 2);
+        for (int column = 0; column <= 140; column += 20) EXPECT_EQ(at(row, column), top);
+        // Half a level lower per column from 141 on, rounded half up.
+        for (int column = 141; column < 256; ++column)
+            EXPECT_EQ(at(row, column), std::max(0, top - (column - 140) / 2)) << row << "," << column;
+    }
+    EXPECT_EQ(at(255, 255), 198);
+    EXPECT_EQ(at(0, 0), 2);
+}
+
 using CompositeGLTest = BeautyGLTest;
 
 TEST_F(CompositeGLTest, EachKindMatchesTheCpuCompositionOfItsStages) {
