@@ -82,6 +82,7 @@ TEST_F(BlurPassGLTest, GaussianBlurMatchesCpuWithFrameRelativeSteps) {
         blur.BindSource(Upload(source), c.width, c.height, 0);
         const GLuint out = blur.FilterToFBO();
         ASSERT_NE(out, 0u);
+        EXPECT_EQ(blur.Source(0), blur.TemporaryTexture());  // callers bind their source again
         const float step = c.scale / 400.0f;
         const Image horizontal = Gaussian9(source, step, 0.0f);
         const Image expected = Gaussian9(horizontal, 0.0f, step * c.height / c.width);
@@ -109,11 +110,13 @@ TEST_F(BlurPassGLTest, BilateralMatchesCpuAtTheWorkingSize) {
         const Image source = NoisyEdge(c.width, c.height);
         COVFilterGaussian2 bilateral;
         bilateral.Initialize();
-        bilateral.BindSource(Upload(source), c.width, c.height, 0);
+        const GLuint sourceTexture = Upload(source);
+        bilateral.BindSource(sourceTexture, c.width, c.height, 0);
         ASSERT_EQ(bilateral.Width(), c.workWidth);
         ASSERT_EQ(bilateral.Height(), c.workHeight);
         const GLuint out = bilateral.FilterToFBO();
         ASSERT_NE(out, 0u);
+        EXPECT_EQ(bilateral.Source(0), sourceTexture);  // the bilateral keeps its source
         const float spread = std::min(c.width, c.height) / 375.0f * 2.7f;
         const float tw = spread / c.workWidth, th = spread / c.workHeight;
         const Image first = Bilateral9(source, c.workWidth, c.workHeight, tw, 0, 2.746f);
