@@ -187,6 +187,20 @@ TEST_F(CompositeGLTest, MissingSourceIsReported) {
     EXPECT_TRUE(capture.HasError({"unbind source texture"})) << capture.Dump();
 }
 
+TEST_F(CompositeGLTest, FailedBlurStageStopsTheFirstFrame) {
+    // Only the final stage is ready: the blur fails, its 0 is refused as the final
+    // stage's source 2, and the final stage, which has no blurred frame yet, stops.
+    CSolvaneMeiyan composite;
+    composite.FinalStage().Initialize();
+    composite.SetDegree(0.5f);
+    composite.BindSource(Upload(FacePicture(16, 12)), 16, 12, 0);
+    LogCapture capture;
+    EXPECT_EQ(composite.FilterToFBO(), 0u);
+    EXPECT_TRUE(capture.HasError({"No intilize!"})) << capture.Dump();
+    EXPECT_TRUE(capture.HasError({"error parameters.(id:0,slot:2)"})) << capture.Dump();
+    EXPECT_TRUE(capture.HasError({"invalide source texture or material texture!"})) << capture.Dump();
+}
+
 TEST_F(CompositeGLTest, NewFrameSizeReachesTheStages) {
     CRealTimeMeiYanRender composite;
     composite.Initialize();
