@@ -157,6 +157,30 @@ TEST_F(ShaderUploadGLTest, EveryUniformTypeReachesTheShader) {
     }
 }
 
+TEST_F(ShaderUploadGLTest, VertexArrayIsDisabledAfterThePass) {
+    auto filter = Probe("vertex.vs", "probe_vertex.fs", Param("aShift", "vertex", Value("0.2,0.4, 0.2,0.4, 0.2,0.4, 0.2,0.4")));
+    Run(*filter, 0);
+    GLint enabled = 1;
+    glGetVertexAttribiv(static_cast<GLuint>(filter->Program()->AttribLocation("aShift")),
+                        GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0);
+}
+
+TEST_F(ShaderUploadGLTest, TextureUnitsBeyondTheDriverLimitAreRefused) {
+    auto filter = Probe("pass.vs", "probe_texture.fs", Param("uT", "texture", Value(std::to_string(mWhite))));
+    GLint maxUnits = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxUnits);
+    OVShaderDataModel* p = filter->Group(0)->at("uT").get();
+    int unit = maxUnits;
+    LogCapture log;
+    glUseProgram(filter->Program()->Program());
+    p->Apply(filter->Program(), &unit, 0);
+    glUseProgram(0);
+    EXPECT_EQ(unit, maxUnits);
+    EXPECT_TRUE(log.HasError({"uT: texture unit " + std::to_string(maxUnits)})) << log.Dump();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ShaderUploadGLTest, GeneratedSizeAndFrameIndexUniforms) {
     auto filter = Probe("pass.vs", "probe_gen.fs", "",
                         "<key>GenWH</key><string>1</string><key>GenIndex</key><string>1</string>");
@@ -242,6 +266,12 @@ TEST_F(ShaderUploadGLTest, VideoParameterStepsFramesWithElapsedTime) {
     // StartParams rewinds the video after it was shown.
     filter->StartParams();
     EXPECT_EQ(input->FrameIndex(), 0);
+
+    // A rate above 1000 leaves a frame period of 0: one frame per update.
+    auto stepping = Probe("pass.vs", "probe_video.fs",
+                          Param("uVid", "video", video + "<key>VideoFrameRate</key><string>2000</string>"));
+    EXPECT_LE(MaxDistance(Run(*stepping, 0, 0.0f), {20, 1, 4, 2}), 0);
+    EXPECT_LE(MaxDistance(Run(*stepping, 1, 0.0f), {30, 2, 4, 2}), 0);
 
     // "VideoFrameRate" 30: 33 ms a frame.
     auto faster = Probe("pass.vs", "probe_video.fs",
