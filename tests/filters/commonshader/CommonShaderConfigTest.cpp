@@ -334,5 +334,43 @@ TEST(RefOperatorConfigTest, InitializeResolvesNamesOfItsPool) {
     EXPECT_NE(copy.References()[0].get(), op.References()[0].get());
 }
 
+
+// A pool filter that only counts what the operator asks of it.
+class CountingFilter : public SVFilterCommonShaderInterface {
+public:
+    bool ReadConfig(const OVPugiDict&) override { return true; }
+    void StartParams() override { ++starts; }
+    void UpdateParams(float elapsedMs) override { elapsed += elapsedMs; }
+    void AddParam(int, const std::string&, std::unique_ptr<OVShaderDataModel>) override {}
+    void SetParams(const ShaderParamMap&) override {}
+    void SetParam(const std::string&, OVShaderDataModel*) override {}
+    void UseParams(int) override {}
+    bool IsInitialized() const override { return true; }
+    int starts = 0;
+    float elapsed = 0.0f;
+};
+
+TEST(RefOperatorConfigTest, AFilterReferencedTwiceIsStartedAndUpdatedTwice) {
+    DictText dict("<key>Name</key><string>op</string><key>Operator</key><array>"
+                  "<dict><key>FilterName</key><string>count</string></dict>"
+                  "<dict><key>FilterName</key><string>op</string></dict>"
+                  "<dict><key>FilterName</key><string>count</string></dict></array>");
+    CommonFilterPool pool;
+    auto counting = std::make_unique<CountingFilter>();
+    CountingFilter* count = counting.get();
+    pool["count"] = std::move(counting);
+    auto op = std::make_unique<SVFilterCommonShaderRefOperator>();
+    ASSERT_TRUE(op->ReadConfig(dict.Dict()));
+    op->SetRefFilterPool(&pool);
+    SVFilterCommonShaderRefOperator* self = op.get();
+    pool["op"] = std::move(op);
+    self->Initialize();
+    // The reference to the operator itself is passed over instead of recursing.
+    self->StartParams();
+    self->UpdateParams(10.0f);
+    EXPECT_EQ(count->starts, 2);
+    EXPECT_FLOAT_EQ(count->elapsed, 20.0f);
+}
+
 }  // namespace
 }  // namespace Orvix::Test
