@@ -203,6 +203,7 @@ bool OVShaderDataModel::ReadConfig(const OVPugiDict& dict) {
     Release();
     mDataType = type;
     mKey = key;
+    mLoop = false;
 
     const auto valueIt = dict.Find("Value");
     const bool hasValue = valueIt != dict.End();
