@@ -12,6 +12,7 @@
 #include "CommonShaderTestUtil.h"
 #include "filters/SVFilterCommonShader.h"
 #include "filters/SVFilterCommonShaderRefOperator.h"
+#include "render/GLProgram.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -124,7 +125,15 @@ TEST_F(CommonShaderPoolGLTest, OperatorRunsReferencedFiltersInOrderThroughTempor
     // The referenced filter keeps its own (empty) target and its temporary parameter is gone.
     EXPECT_EQ(Filter("average").TargetFrameBuffer(), 0u);
     EXPECT_EQ(Filter("average").TargetTexture(), 0u);
-    EXPECT_EQ(dynamic_cast<SVFilterCommonShader&>(Filter("average")).ActiveParams().count("uOther"), 0u);
+    auto& average = dynamic_cast<SVFilterCommonShader&>(Filter("average"));
+    EXPECT_EQ(average.ActiveParams().count("uOther"), 0u);
+    // During the run the extra texture sat on the first parameter unit.
+    GLint unit = -1;
+    const GLuint program = average.Program()->Program();
+    glUseProgram(program);
+    glGetUniformiv(program, glGetUniformLocation(program, "uOther"), &unit);
+    glUseProgram(0);
+    EXPECT_EQ(unit, 5);
 }
 
 TEST_F(CommonShaderPoolGLTest, OperatorDrawsIntoABorrowedTargetAndSkipsUnusableReferences) {
