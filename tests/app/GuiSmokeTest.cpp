@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -166,11 +168,23 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
-    EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("makeupCombo")),
-              (std::vector<std::string>{"Empty", "materials/colour_filter/material.plist",
-                                        "materials/face_sticker/material.plist", "materials/random_effect/material.plist",
-                                        "materials/screen_frame_animation/material.plist",
-                                        "materials/trigger_chain/material.plist"}));
+    // Every ".plist" under the samples (the set grows with the samples), by full path, shown by
+    // its last three components.
+    std::vector<std::string> samples;
+    const fs::path root = fs::path(OV_SOURCE_ROOT) / "samples" / "materials";
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".plist") samples.push_back(entry.path().string());
+    }
+    std::sort(samples.begin(), samples.end());
+    std::vector<std::string> expected{"Empty"};
+    for (const std::string& path : samples) {
+        const fs::path p(path);
+        expected.push_back((p.parent_path().parent_path().filename() / p.parent_path().filename() / p.filename()).string());
+    }
+    const std::vector<std::string> makeupTexts = ComboTexts(dialog.findChild<QComboBox*>("makeupCombo"));
+    EXPECT_EQ(makeupTexts, expected);
+    const auto sticker = std::find(makeupTexts.begin(), makeupTexts.end(), "materials/face_sticker/material.plist");
+    ASSERT_NE(sticker, makeupTexts.end());
     EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("fabbyCombo")), std::vector<std::string>{"Empty"});
     EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("filterCombo")),
               (std::vector<std::string>{"Empty", "materials/colour_filter/material.plist"}));
@@ -182,11 +196,16 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
 
     // Choosing an entry loads it into the view and starts the memory monitor.
     EXPECT_FALSE(dialog.Controller().Memory().Monitoring());
-    dialog.findChild<QComboBox*>("makeupCombo")->setCurrentIndex(2);
+    dialog.findChild<QComboBox*>("makeupCombo")->setCurrentIndex(static_cast<int>(sticker - makeupTexts.begin()));
     EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup),
               std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist");
     EXPECT_TRUE(dialog.Controller().Memory().Monitoring()) << log.Dump();
     EXPECT_FALSE(log.HasError({"face_sticker"})) << log.Dump();
+    // The memory timer then shows the effect's share.
+    auto* memory = dialog.findChild<QLabel*>("memoryLabel");
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(WaitFor([&]() { return memory->text().endsWith(" M") || memory->text() == "低于1M"; }, 2500))
+        << memory->text().toStdString();
     dialog.reject();
 }
 
