@@ -1,0 +1,81 @@
+#include "reshape/ReshapeTypes.h"
+
+#include <iterator>
+
+#include "reshape/ContourScaleMesh.h"
+#include "reshape/JawLiftMesh.h"
+
+namespace Orvix {
+
+namespace {
+
+constexpr ParameterRule kNone = ParameterRule::None;
+constexpr ParameterRule kExactly = ParameterRule::Exactly;
+constexpr ParameterRule kAtLeast = ParameterRule::AtLeast;
+
+const ReshapeTypeInfo kTypes[] = {
+    {1000, kNone, 0, nullptr},
+    {1001, kExactly, 3, nullptr},
+    {1100, kExactly, 1, nullptr},
+    {1101, kExactly, 1, nullptr},
+    {1102, kExactly, 1, nullptr},
+    {1103, kExactly, 1, nullptr},
+    {1104, kExactly, 1, BuildContourSlimMesh},
+    {1105, kExactly, 1, BuildJawAngleWidenMesh},
+    {1106, kExactly, 1, BuildJawWidenChinMesh},
+    {1200, kExactly, 1, nullptr},
+    {1201, kNone, 0, nullptr},
+    {1300, kExactly, 7, nullptr},
+    {1301, kExactly, 5, nullptr},
+    {1302, kExactly, 1, nullptr},
+    {1303, kExactly, 1, nullptr},
+    {1304, kExactly, 1, BuildLowerJawNarrowMesh},
+    {1305, kExactly, 1, nullptr},
+    {1306, kExactly, 1, nullptr},
+    {1307, kExactly, 1, nullptr},
+    {1308, kExactly, 1, nullptr},
+    {1309, kExactly, 1, nullptr},
+    {1310, kExactly, 1, nullptr},
+    {1311, kExactly, 1, nullptr},
+    {1312, kExactly, 1, nullptr},
+    {1313, kExactly, 2, BuildJawLiftMesh},
+    {2100, kExactly, 2, nullptr},
+    {2101, kExactly, 1, nullptr},
+    {2102, kExactly, 1, nullptr},
+    {2103, kExactly, 1, BuildJawWidenChinMesh},
+    {2104, kExactly, 1, nullptr},
+    {2105, kExactly, 2, nullptr},
+    {2106, kExactly, 1, nullptr},
+    {2107, kExactly, 1, nullptr},
+    {2108, kAtLeast, 5, nullptr},
+    {2109, kAtLeast, 4, nullptr},
+    {2110, kAtLeast, 5, nullptr},
+    {2111, kAtLeast, 1, nullptr},
+    {2195, kNone, 0, nullptr},
+    {kReshapeHeadFocus, kAtLeast, 1, nullptr},
+    {kReshapeEyesBulge, kAtLeast, 2, nullptr},
+    {2199, kAtLeast, 1, nullptr},
+    {2400, kNone, 0, nullptr},
+};
+
+}  // namespace
+
+bool IsAcceptedReshapeType(int32_t id) { return FindReshapeType(id) != nullptr; }
+
+bool IsLocalEffectType(int32_t id) { return id == kReshapeHeadFocus || id == kReshapeEyesBulge; }
+
+const ReshapeTypeInfo* FindReshapeType(int32_t id) {
+    for (const ReshapeTypeInfo& info : kTypes)
+        if (info.id == id) return &info;
+    return nullptr;
+}
+
+bool ParametersFit(const ReshapeTypeInfo& info, size_t count) {
+    switch (info.rule) {
+        case ParameterRule::Exactly: return count == static_cast<size_t>(info.count);
+        case ParameterRule::AtLeast: return count >= static_cast<size_t>(info.count);
+        default: return true;
+    }
+}
+
+}  // namespace Orvix
