@@ -144,6 +144,7 @@ bool CShowView::Create(int viewWidth, int viewHeight) {
 
     mPool = std::make_unique<CGLProgramPool>();
     CGLProgramPool::SetProgramPool(mPool.get());
+    mPoolSerial = CGLProgramPool::InstallSerial();
     mCopyPass = std::make_unique<SVFilterBase>();
     mCopyPass->Initialize();
     mOverlay = std::make_unique<LiveOverlayPass>();
@@ -220,6 +221,7 @@ void CShowView::LoadDefaultMask() {
 
 void CShowView::Destroy() {
     if (!mCreated) return;
+    InstallPool();
     {
         std::lock_guard<std::mutex> render(mRenderMutex);
         FinishRecording();
@@ -282,6 +284,7 @@ void CShowView::SizeFrameTexture(int width, int height) {
 
 bool CShowView::OpenVideo(const std::string& path) {
     if (!mCreated) return false;
+    InstallPool();
     {
         std::lock_guard<std::mutex> frame(mFrameMutex);
         mSource = std::make_shared<VideoCaptureQirvo>();
@@ -308,6 +311,7 @@ bool CShowView::OpenVideo(const std::string& path) {
 
 bool CShowView::OpenCamera() {
     if (!mCreated) return false;
+    InstallPool();
     {
         std::lock_guard<std::mutex> frame(mFrameMutex);
         mSource = std::make_shared<VideoCaptureOpenCV>();
@@ -334,10 +338,19 @@ bool CShowView::OpenCamera() {
 // ---------------------------------------------------------------------------------------
 // The tick
 
+void CShowView::InstallPool() {
+    // Another installation since ours (another view, or a pool that went away) moves the
+    // serial on; reinstalling only then keeps the programs of the parts in place.
+    if (!mPool || CGLProgramPool::InstallSerial() == mPoolSerial) return;
+    CGLProgramPool::SetProgramPool(mPool.get());
+    mPoolSerial = CGLProgramPool::InstallSerial();
+}
+
 int CShowView::UpdateFrame() {
     mTimer.NowMs();
     std::lock_guard<std::mutex> frameLock(mFrameMutex);
     if (!mCreated || mFrameTexture == 0 || !mSource) return 0;
+    InstallPool();
     const uint8_t* frame = mSource->ReadFrame();
     std::lock_guard<std::mutex> renderLock(mRenderMutex);
     if (frame == nullptr) {
@@ -469,6 +482,7 @@ void CShowView::Paint() {
     if (!mCreated || !mCopyPass || mFrameTexture == 0) return;
     std::lock_guard<std::mutex> renderLock(mRenderMutex);
     if (mFramePixels == nullptr) return;  // no frame read since the source opened or looped
+    InstallPool();
     PaintLocked();
 }
 
@@ -621,6 +635,7 @@ bool CShowView::LoadListConfig(int kind, const std::string& path) {
         return false;
     }
     ClearList(kind);
+    InstallPool();
     SuitFlags local;
     SuitFlags* flags = kind == kMusicMakeup ? &mFlags : &local;
     *flags = SuitFlags();
@@ -649,6 +664,7 @@ void CShowView::StoreClones(int kind, const OwnedParts& parts) {
 
 void CShowView::ClearList(int kind) {
     std::lock_guard<std::mutex> render(mRenderMutex);
+    InstallPool();
     DetachParts();
     mMusic[kind] = MusicChoice{std::string(), kind};
     mLists[kind].clear();
@@ -801,7 +817,7 @@ void CShowView::MouseWheel(int delta) {
 void CShowView::SetRecordFolder(const std::string& folder) { mRecordPath = Join(folder, kRecordFileName); }
 
 void CShowView::FinishRecording() {
-    mRecorder.Finish();
+    if (mRecording || mRecorder.HeaderWritten()) mRecorder.Finish();
     mRecorder.Release();
     mRecording = false;
 }

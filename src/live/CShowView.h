@@ -203,6 +203,9 @@ public:
 private:
     using OwnedParts = std::vector<std::unique_ptr<MakeupPart>>;
 
+    // Every GL view has its own program pool: the view's pool becomes the installed one
+    // whenever the view does GL work (several views may live in one process).
+    void InstallPool();
     void LoadPartConfigLists();
     void LoadDefaultMask();
     void CreateTrackers();
@@ -244,6 +247,7 @@ private:
 
     // GL objects (created by Create, freed by Destroy).
     std::unique_ptr<CGLProgramPool> mPool;
+    uint64_t mPoolSerial = 0;
     std::unique_ptr<SVFilterBase> mCopyPass;
     std::unique_ptr<LiveOverlayPass> mOverlay;
     uint32_t mFrameTexture = 0;

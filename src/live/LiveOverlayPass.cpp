@@ -56,6 +56,7 @@ bool LiveOverlayPass::BeginMarks() {
     glUniformMatrix4fv(mMarkMatrix, 1, GL_FALSE, projection.getTranspose());
     glUniform3f(mMarkColor, mDrawColor[0], mDrawColor[1], mDrawColor[2]);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glEnableVertexAttribArray(static_cast<GLuint>(mMarkPosition));
     return true;
 }

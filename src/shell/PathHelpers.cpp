@@ -28,7 +28,8 @@ bool Accepts(const std::vector<std::string>& suffixes, const std::string& name) 
 void FindFilesRecursive(std::vector<std::string>* out, const std::vector<std::string>& suffixes,
                         std::string directory, bool recurse) {
     if (out == nullptr || directory.empty()) return;
-    if (!IsSeparator(directory.back())) directory += '/';
+    std::replace(directory.begin(), directory.end(), '\\', '/');
+    if (directory.back() != '/') directory += '/';
     DIR* dir = opendir(directory.c_str());
     if (dir == nullptr) return;
     std::vector<std::string> names;

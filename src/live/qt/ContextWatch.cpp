@@ -5,9 +5,9 @@
 
 namespace Orvix {
 
-void WatchContextDestruction(QOpenGLWidget* widget, QObject* receiver, std::function<void()> onDestroy) {
-    if (widget == nullptr || widget->context() == nullptr) return;
-    QObject::connect(widget->context(), &QOpenGLContext::aboutToBeDestroyed, receiver, std::move(onDestroy));
+QMetaObject::Connection WatchContextDestruction(QOpenGLWidget* widget, QObject* receiver, std::function<void()> onDestroy) {
+    if (widget == nullptr || widget->context() == nullptr) return {};
+    return QObject::connect(widget->context(), &QOpenGLContext::aboutToBeDestroyed, receiver, std::move(onDestroy));
 }
 
 }  // namespace Orvix

@@ -2,6 +2,8 @@
 // Calls a function when the GL context of a widget is about to be destroyed (a widget
 // moved to another window loses its context). Kept apart from the GL code: Qt's context
 // header must not meet GLEW's in one file.
+#include <QMetaObject>
+
 #include <functional>
 
 class QOpenGLWidget;
@@ -9,6 +11,7 @@ class QObject;
 
 namespace Orvix {
 
-void WatchContextDestruction(QOpenGLWidget* widget, QObject* receiver, std::function<void()> onDestroy);
+// The connection, for disconnecting before the widget goes.
+QMetaObject::Connection WatchContextDestruction(QOpenGLWidget* widget, QObject* receiver, std::function<void()> onDestroy);
 
 }  // namespace Orvix

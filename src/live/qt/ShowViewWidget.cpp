@@ -31,7 +31,10 @@ ShowViewWidget::ShowViewWidget(QWidget* parent, LiveViewOptions options)
     setMouseTracking(false);
 }
 
-ShowViewWidget::~ShowViewWidget() { DestroyView(); }
+ShowViewWidget::~ShowViewWidget() {
+    QObject::disconnect(mContextWatch);
+    DestroyView();
+}
 
 bool ShowViewWidget::isViewCreated() const { return mView->IsCreated(); }
 
@@ -60,7 +63,8 @@ void ShowViewWidget::initializeGL() {
         return;
     }
     // The view's GL objects go with the context.
-    WatchContextDestruction(this, this, [this] { DestroyView(); });
+    QObject::disconnect(mContextWatch);
+    mContextWatch = WatchContextDestruction(this, this, [this] { DestroyView(); });
     std::vector<std::function<bool()>> pending;
     pending.swap(mPending);
     for (auto& call : pending) call();

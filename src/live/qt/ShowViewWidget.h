@@ -103,6 +103,7 @@ private:
     QTimer* mTimer = nullptr;
     bool mInitialised = false;  // initializeGL ran
     std::vector<std::function<bool()>> mPending;
+    QMetaObject::Connection mContextWatch;
 };
 
 }  // namespace Orvix

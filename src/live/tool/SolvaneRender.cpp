@@ -1,0 +1,176 @@
+// solvane_render: the live view without a window. Opens a video, loads a material, runs
+// frames through the live view's frame road (tick, then paint) on an offscreen GL
+// context, optionally records the output and writes a JPEG of the last frame, and prints
+// a one-line summary.
+//
+//   solvane_render --video FILE --material DIR_OR_PLIST [--frames N] [--record OUT.mp4]
+//                  [--snapshot OUT.jpg] [--landmarks SCRIPT]
+//
+// --material takes a material plist or a folder holding material.plist. Faces come from
+// the tracking networks under models/ (scripts/fetch), or from a face script with
+// --landmarks. Exit code 0 on success, 1 on bad input or a failure, naming the file.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "live/CShowView.h"
+#include "parts/PartKinds.h"
+#include "platform/GLContext.h"
+#include "platform/Log.h"
+#include "render/JpegSnapshot.h"
+
+namespace {
+
+using namespace Orvix;
+
+constexpr int kDefaultFrames = 100;
+constexpr int kViewWidth = 640;
+constexpr int kViewHeight = 480;
+
+struct Arguments {
+    std::string video;
+    std::string material;
+    int frames = kDefaultFrames;
+    std::string record;
+    std::string snapshot;
+    std::string landmarks;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: solvane_render --video FILE --material DIR_OR_PLIST [--frames N] [--record OUT.mp4]\n"
+                 "                      [--snapshot OUT.jpg] [--landmarks SCRIPT]\n");
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "solvane_render: %s\n", message.c_str());
+    return 1;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// 0 parsed, 1 bad arguments (message printed).
+int Parse(int argc, char** argv, Arguments* args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (key == "--help" || key == "-h") {
+            Usage();
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            Usage();
+            return Fail(key + ": a value is missing");
+        }
+        const std::string value = argv[++i];
+        if (key == "--video") {
+            args->video = value;
+        } else if (key == "--material") {
+            args->material = value;
+        } else if (key == "--record") {
+            args->record = value;
+        } else if (key == "--snapshot") {
+            args->snapshot = value;
+        } else if (key == "--landmarks") {
+            args->landmarks = value;
+        } else if (key == "--frames") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (end == value.c_str() || *end != '\0' || n < 1 || n > 1000000)
+                return Fail("--frames " + value + ": not a frame count (1 to 1000000)");
+            args->frames = static_cast<int>(n);
+        } else {
+            Usage();
+            return Fail(key + ": unknown option");
+        }
+    }
+    if (args->video.empty() || args->material.empty()) {
+        Usage();
+        return Fail("--video and --material are required");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (Parse(argc, argv, &args) != 0) return 1;
+
+    if (!IsFile(args.video)) return Fail(args.video + ": no such video file");
+    std::string plist = args.material;
+    if (IsDirectory(plist)) plist += "/material.plist";
+    if (!IsFile(plist)) return Fail(plist + ": no such material file");
+    if (!args.landmarks.empty() && !IsFile(args.landmarks)) return Fail(args.landmarks + ": no such face script");
+
+    std::string error;
+    auto context = OffscreenGLContext::Create(kViewWidth, kViewHeight, &error);
+    if (!context) return Fail("no offscreen GL context: " + error);
+    RegisterAllPartKinds();
+
+    LiveViewOptions options = LiveViewOptions::Defaults();
+    options.faceScript = args.landmarks;
+    CShowView view(options);
+    if (!view.Create(kViewWidth, kViewHeight)) return Fail("the live view could not be created");
+    if (!args.landmarks.empty() && !view.Tracker().IsLoaded()) {
+        view.Destroy();
+        return Fail(args.landmarks + ": not a usable face script");
+    }
+    if (!view.OpenVideo(args.video)) {
+        view.Destroy();
+        return Fail(args.video + ": the video cannot be decoded");
+    }
+    if (!view.LoadMakeupConfig(plist)) {
+        view.Destroy();
+        return Fail(plist + ": not a usable material (no effect part could be read)");
+    }
+    if (!args.record.empty()) {
+        view.SetRecordPath(args.record);
+        if (!view.StartRecording(true)) {
+            view.Destroy();
+            return Fail(args.record + ": the recording cannot be written");
+        }
+    }
+
+    int framesWithFaces = 0;
+    int mostFaces = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < args.frames; ++i) {
+        // OpenVideo read the first frame; at the end of the video the tick restarts it
+        // and the next tick reads the first frame again.
+        if (i > 0 && view.UpdateFrame() == 0) view.UpdateFrame();
+        view.Paint();
+        if (view.FaceCount() > 0) ++framesWithFaces;
+        mostFaces = std::max(mostFaces, view.FaceCount());
+    }
+    glFinish();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / args.frames;
+
+    int status = 0;
+    if (!args.record.empty()) view.StartRecording(false);
+    if (!args.snapshot.empty()) {
+        std::vector<uint8_t> rgba;
+        if (!view.ReadOutput(&rgba) ||
+            saveGLToJPEG(args.snapshot.c_str(), rgba.data(), view.FrameWidth(), view.FrameHeight()) != 0)
+            status = Fail(args.snapshot + ": the snapshot cannot be written");
+    }
+    std::printf("frames %d, size %dx%d, faces seen in %d frames (at most %d at once), %.2f ms per frame%s%s\n",
+                args.frames, view.FrameWidth(), view.FrameHeight(), framesWithFaces, mostFaces, ms,
+                args.record.empty() ? "" : ", recorded to ", args.record.c_str());
+    view.Destroy();
+    return status;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Helpers of the live-view tests: short test videos made with the recorder, face scripts
+// for the scripted tracker, a music service that counts calls, pixel comparisons.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/MMusicManagerService.h"
+
+namespace Orvix::Test {
+
+using Pixels = std::vector<uint8_t>;
+using Rgba = std::array<uint8_t, 4>;
+
+// A fresh folder under the test output folder.
+std::string MakeTempDir(const std::string& name);
+
+// The still frame of the tests: r = x * 255 / (w - 1), g = y * 255 / (h - 1), b = 96.
+// Frame k of a test video adds 8 * k to blue (so frames differ).
+Pixels TestFrame(int width, int height, int k);
+// Writes an H.264 MP4 of `frames` test frames at 25 frames a second; false on failure.
+bool MakeTestVideo(const std::string& path, int width, int height, int frames);
+// Frames our decoder reads from the file (-1 when it does not open); size out when given.
+int CountVideoFrames(const std::string& path, int* width = nullptr, int* height = nullptr);
+
+// One face of a face script: the reference face (1000 x 1500 units) scaled and moved.
+struct ScriptFace {
+    int id = 1;
+    float scale = 0.3f;
+    float tx = 0.0f;
+    float ty = 0.0f;
+    float X(float u) const { return u * scale + tx; }
+    float Y(float v) const { return v * scale + ty; }
+};
+// Writes a face script of frames.size() frames with the faces of each, landmarks given as
+// points (the reference landmarks of the face model); false on failure.
+bool WriteFaceScript(const std::string& path, const std::vector<std::vector<ScriptFace>>& frames);
+
+// A music service that records what the view asks of it.
+class FakeMusicService : public MMusicManagerService {
+public:
+    void PauseSoundEffect() override { ++pauses; }
+    void SetBackgroundMusicPath(const std::string& path) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        backgroundPaths.push_back(path);
+    }
+    void StopMusic() override { ++musicRestarts; }
+    std::vector<std::string> Paths() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return backgroundPaths;
+    }
+
+    std::atomic<int> pauses{0};
+    std::atomic<int> musicRestarts{0};
+    std::mutex mutex;
+    std::vector<std::string> backgroundPaths;
+};
+
+Rgba PixelAt(const Pixels& image, int width, int x, int y);
+
+// Compares every pixel: centres inside the rectangle shrunk by margin must match
+// inside(x, y) within tolerance (inside may skip a pixel by returning false); centres
+// outside the rectangle grown by margin must equal the frame exactly. Returns the number
+// of mismatches and describes the first ones in *detail.
+int CheckRegion(const Pixels& actual, const Pixels& frame, int width, int height, float x0, float y0, float x1,
+                float y1, float margin, const std::function<bool(int, int, Rgba*)>& inside, int tolerance,
+                std::string* detail);
+
+// Path of a sample material plist in the source tree.
+std::string SampleMaterial(const std::string& name);
+
+}  // namespace Orvix::Test

@@ -1,0 +1,475 @@
+// The live view on the offscreen context: creation without models, the tick with a
+// scripted face tracker, painting the sample sticker, the show-unprocessed flag, material
+// loading, recording and teardown, and the timer path driven many times.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "LiveTestUtil.h"
+#include "engine/GlobalStateService.h"
+#include "engine/MakeupSuit.h"
+#include "face/Face.h"
+#include "live/CShowView.h"
+#include "parts/PartKinds.h"
+#include "platform/GLContext.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+namespace Orvix::Test {
+namespace {
+
+constexpr int kW = 320;
+constexpr int kH = 240;
+constexpr int kFrames = 12;
+
+Rgba Solid(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 255}; }
+
+// The face of the sticker test: the reference face at 0.3 scale, its origin at (90, -60).
+ScriptFace StickerFace(int id = 1) { return ScriptFace{id, 0.3f, 90.0f, -60.0f}; }
+
+class ShowViewGLTest : public GLTest {
+protected:
+    static void SetUpTestSuite() {
+        RegisterAllPartKinds();
+        sDir = MakeTempDir("show_view");
+        sVideo = sDir + "/clip.mp4";
+        ASSERT_TRUE(MakeTestVideo(sVideo, kW, kH, kFrames));
+    }
+
+    void SetUp() override {
+        GLTest::SetUp();
+        mMusic = std::make_shared<FakeMusicService>();
+        MMusicManagerService::SetInstance(mMusic);
+        GlobalStateService::getInstance()->Reset();
+        mEmpty = MakeTempDir("empty_root");
+    }
+    void TearDown() override {
+        mView.reset();
+        MMusicManagerService::SetInstance(nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+        GLTest::TearDown();
+    }
+
+    // A view with no models or resources; faces come from the script when one is given.
+    CShowView& MakeView(const std::vector<std::vector<ScriptFace>>& script = {}) {
+        LiveViewOptions options;
+        options.modelRoot = mEmpty;
+        options.resourceRoot = mEmpty;
+        if (!script.empty()) {
+            options.faceScript = mEmpty + "/faces.ovface";
+            EXPECT_TRUE(WriteFaceScript(options.faceScript, script));
+        }
+        mView = std::make_unique<CShowView>(options);
+        Orvix::Test::LogCapture quiet;
+        EXPECT_TRUE(mView->Create(kGLTestWidth, kGLTestHeight));
+        return *mView;
+    }
+
+    Pixels CurrentFrame() const { return FrameOf(*mView); }
+    static Pixels FrameOf(const CShowView& view) {
+        const uint8_t* p = view.CurrentFrame();
+        return p ? Pixels(p, p + kW * kH * 4) : Pixels();
+    }
+
+    static std::string sDir;
+    static std::string sVideo;
+    std::shared_ptr<FakeMusicService> mMusic;
+    std::unique_ptr<CShowView> mView;
+    std::string mEmpty;
+};
+
+std::string ShowViewGLTest::sDir;
+std::string ShowViewGLTest::sVideo;
+
+TEST_F(ShowViewGLTest, CreationWithoutModelsLogsEachMissingFileAndStillRenders) {
+    LogCapture log;
+    LiveViewOptions options;
+    options.modelRoot = mEmpty;
+    options.resourceRoot = mEmpty;
+    CShowView view(options);
+    ASSERT_TRUE(view.Create(kGLTestWidth, kGLTestHeight));
+    for (const char* file : {"face_detection_front_128x128.onnx", "selfie_segmentation.onnx",
+                             "palm_detection_lite.onnx", "mask_00000.png"})
+        EXPECT_TRUE(log.HasError({file})) << file << "\n" << log.Dump();
+    EXPECT_TRUE(log.HasError({"fail to init track handle"}));
+    EXPECT_FALSE(view.Tracker().IsLoaded());
+    EXPECT_FALSE(view.SegmentationReady());
+    EXPECT_FALSE(view.HandTrackerReady());
+    EXPECT_EQ(view.DefaultMaskTexture(), 0u);
+
+    // Nothing to paint before a source opens.
+    view.Paint();
+    EXPECT_EQ(view.UpdateFrame(), 0);
+
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    EXPECT_EQ(view.FrameWidth(), kW);
+    view.SetSegmentation(true);
+    view.SetHandTracking(true);
+    EXPECT_EQ(view.UpdateFrame(), 1);
+    view.Paint();
+    EXPECT_EQ(view.FaceCount(), 0);
+    // 320 x 240 in the 256 x 256 view: 256 x 192 with grey bars of 32 rows above and below.
+    EXPECT_EQ(view.Display().width, 256);
+    EXPECT_EQ(view.Display().height, 192);
+    EXPECT_EQ(view.Display().y, 32);
+    EXPECT_EQ(ReadPixel(128, 10), Solid(240, 240, 240));
+    EXPECT_EQ(ReadPixel(128, 250), Solid(240, 240, 240));
+    // The centre of the view shows the centre of the frame (bottom-up read-back).
+    const Pixels frame = FrameOf(view);
+    const Rgba centre = PixelAt(frame, kW, kW / 2, kH / 2);
+    const Rgba shown = ReadPixel(128, 128);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], centre[c], 4) << c;
+    EXPECT_EQ(view.PublishedMaskWidth(), CShowView::kDefaultMaskWidth);
+    EXPECT_EQ(view.PublishedMaskHeight(), CShowView::kDefaultMaskHeight);
+    view.Destroy();
+}
+
+TEST_F(ShowViewGLTest, OpeningAMissingVideoLeavesNoSource) {
+    CShowView& view = MakeView();
+    LogCapture log;
+    EXPECT_FALSE(view.OpenVideo(mEmpty + "/none.mp4"));
+    EXPECT_TRUE(log.HasError({"Counld no open", "none.mp4"})) << log.Dump();
+    EXPECT_EQ(view.FrameTexture(), 0u);
+    EXPECT_EQ(view.UpdateFrame(), 0);
+    view.Paint();
+}
+
+TEST_F(ShowViewGLTest, VideoLoopsAfterItsLastFrame) {
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));  // runs the first update
+    const Pixels first = CurrentFrame();
+    for (int i = 1; i < kFrames; ++i) ASSERT_EQ(view.UpdateFrame(), 1) << i;
+    LogCapture log;
+    EXPECT_EQ(view.UpdateFrame(), 0);
+    EXPECT_EQ(log.Count(LogLevel::Notice, {"last frame"}), 1);
+    view.Paint();  // nothing to paint after the end: no crash
+    EXPECT_EQ(view.UpdateFrame(), 1);
+    EXPECT_EQ(CurrentFrame(), first);
+}
+
+// A material of one static part shown by face condition 21 ("always"), reset when faces
+// return.
+std::string WriteTriggeredMaterial(const std::string& dir) {
+    mkdir((dir + "/res").c_str(), 0755);
+    std::ifstream src(std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/res/glasses.png",
+                      std::ios::binary);
+    std::ofstream(dir + "/res/glasses.png", std::ios::binary) << src.rdbuf();
+    const std::string path = dir + "/triggered.plist";
+    std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><dict>
+<key>FacePart</key><array><dict>
+<key>Type</key><string>Static</string>
+<key>Path</key><string>glasses.png</string>
+<key>LocateMethod</key><string>0</string>
+<key>Rectangle</key><string>270, 470, 460, 160</string>
+<key>Trigger</key><string>1376256</string>
+<key>IsEnabledResetTrigger</key><string>1</string>
+<key>Layer</key><string>5</string>
+</dict></array></dict></array></plist>
+)";
+    return path;
+}
+
+TEST_F(ShowViewGLTest, TickKeepsOneRecordPerFaceFiresTriggersPausesAndResets) {
+    const ScriptFace a = StickerFace(1), b{2, 0.1f, 220.0f, 40.0f};
+    CShowView& view = MakeView({{a}, {a}, {a, b}, {}, {}, {a}});
+    ASSERT_TRUE(view.LoadMakeupConfig(WriteTriggeredMaterial(mEmpty)));
+    ASSERT_EQ(view.Suit()->Parts().size(), 1u);
+    MakeupPart* part = view.Suit()->Parts()[0];
+
+    ASSERT_TRUE(view.OpenVideo(sVideo));  // frame 0: one face
+    EXPECT_EQ(view.FaceCount(), 1);
+    EXPECT_EQ(view.FaceRecordCount(), 1);
+    EXPECT_FALSE(part->IsVisible()) << "hidden until its trigger";
+    view.Paint();
+    EXPECT_TRUE(part->IsVisible()) << "face condition 21 fired on the first paint with the face";
+    const size_t bindings = view.FaceRecord(0)->Bindings().size();
+    EXPECT_GT(bindings, 0u);
+
+    view.UpdateFrame();  // frame 1
+    view.Paint();
+    view.UpdateFrame();  // frame 2: a second face
+    EXPECT_EQ(view.FaceCount(), 2);
+    ASSERT_EQ(view.FaceRecordCount(), 2);
+    EXPECT_EQ(view.FaceRecord(1)->Bindings().size(), bindings) << "the new record is bound to the material";
+    view.Paint();
+    EXPECT_EQ(view.FaceRecord(1)->TrackerId(), 2);
+
+    EXPECT_EQ(mMusic->pauses.load(), 0);
+    view.UpdateFrame();  // frame 3: no face
+    view.Paint();
+    view.UpdateFrame();  // frame 4: no face
+    view.Paint();
+    EXPECT_EQ(mMusic->pauses.load(), 1) << "the effect sound pauses once when the faces go";
+    EXPECT_EQ(view.FaceRecordCount(), 2) << "records are kept";
+    EXPECT_TRUE(part->IsVisible());
+
+    view.UpdateFrame();  // frame 5: the face returns
+    EXPECT_FALSE(part->IsVisible()) << "parts that ask for it start over when faces return";
+    view.Paint();
+    EXPECT_TRUE(part->IsVisible());
+    EXPECT_EQ(mMusic->pauses.load(), 1);
+}
+
+TEST_F(ShowViewGLTest, PaintingPutsTheStickerOnlyInItsRegion) {
+    const ScriptFace face = StickerFace();
+    CShowView& view = MakeView({{face}});
+    LogCapture log;
+    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    auto state = GlobalStateService::getInstance();
+    const uint64_t counter = state->frameCounter;
+    view.Paint();
+    EXPECT_EQ(state->frameCounter, counter + 1);
+    EXPECT_FALSE(log.HasError({"glasses"})) << log.Dump();
+    EXPECT_FALSE(log.HasError({"CShowView"})) << log.Dump();
+    Pixels out;
+    ASSERT_TRUE(view.ReadOutput(&out));
+    const Pixels frame = CurrentFrame();
+    // Rectangle 270, 470, 460, 160 of the reference face; the 115 x 40 image has an opaque
+    // magenta frame (rows 0-9 and 30-39, columns 0-11 and 103-114) around a clear inside.
+    const float x0 = face.X(270), x1 = face.X(730), y0 = face.Y(470), y1 = face.Y(630);
+    auto inside = [&](int x, int y, Rgba* want) {
+        const float u = (static_cast<float>(x) + 0.5f - x0) / (x1 - x0) * 115.0f;
+        const float v = (static_cast<float>(y) + 0.5f - y0) / (y1 - y0) * 40.0f;
+        for (float edge : {10.0f, 30.0f})
+            if (std::fabs(v - edge) < 1.5f) return false;
+        for (float edge : {12.0f, 103.0f})
+            if (std::fabs(u - edge) < 1.5f) return false;
+        const bool opaque = v < 10.0f || v >= 30.0f || u < 12.0f || u >= 103.0f;
+        *want = opaque ? Solid(255, 0, 255) : PixelAt(frame, kW, x, y);
+        return true;
+    };
+    std::string detail;
+    EXPECT_EQ(CheckRegion(out, frame, kW, kH, x0, y0, x1, y1, 1.0f, inside, 1, &detail), 0) << detail;
+    EXPECT_EQ(PixelAt(out, kW, static_cast<int>(x0) + 3, static_cast<int>((y0 + y1) / 2)), Solid(255, 0, 255));
+    // The view shows the same picture: the sticker's left bar at its place in the window
+    // (frame scaled by 0.8, 32 rows of bars, read-back bottom-up).
+    const Rgba shown = ReadPixel(static_cast<int>((x0 + 3) * 0.8f), 255 - (32 + static_cast<int>((y0 + y1) / 2 * 0.8f)));
+    EXPECT_EQ(shown, Solid(255, 0, 255));
+
+    // Show-unprocessed: the bare frame, no frame count, no effect.
+    view.SetShowOriginal(true);
+    view.Paint();
+    EXPECT_EQ(state->frameCounter, counter + 1);
+    ASSERT_TRUE(view.ReadOutput(&out));
+    EXPECT_EQ(out, frame);
+    view.SetShowOriginal(false);
+    view.Paint();
+    ASSERT_TRUE(view.ReadOutput(&out));
+    EXPECT_NE(out, frame);
+}
+
+TEST_F(ShowViewGLTest, FeaturePointsAreDrawnUnderTheMaterial) {
+    const ScriptFace face = StickerFace();
+    CShowView& view = MakeView({{face}});
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    view.SetFeaturePoints(true);
+    view.Paint();  // the first paint places the picture in the window
+    view.Paint();  // then marks are sized by it: 320 frame pixels on 256 window pixels, lines 2.5 wide
+    Pixels out;
+    ASSERT_TRUE(view.ReadOutput(&out));
+    const Pixels frame = CurrentFrame();
+    // The left side of the face rectangle (x = 90, crossing the whole frame) is a green
+    // line; the landmarks are green and red points.
+    const int x = static_cast<int>(face.X(0));
+    for (int y : {20, 120, 200}) {
+        EXPECT_EQ(PixelAt(out, kW, x - 1, y), Solid(0, 255, 0)) << y;
+        EXPECT_EQ(PixelAt(out, kW, x, y), Solid(0, 255, 0)) << y;
+        EXPECT_EQ(PixelAt(out, kW, x + 2, y), PixelAt(frame, kW, x + 2, y)) << y;
+    }
+    int marked = 0;
+    for (size_t i = 0; i < out.size(); i += 4)
+        if (out[i] != frame[i] || out[i + 1] != frame[i + 1]) ++marked;
+    EXPECT_GT(marked, 200);
+}
+
+TEST_F(ShowViewGLTest, MaterialLoadingSortsByLayerAndReplacesTheParts) {
+    CShowView& view = MakeView();
+    WriteTriggeredMaterial(mEmpty);
+    const std::string layered = mEmpty + "/layered.plist";
+    std::ofstream(layered) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><dict>
+<key>BGM</key><string>music.mp3</string>
+<key>FacePart</key><array>
+<dict><key>Type</key><string>Static</string><key>Path</key><string>glasses.png</string><key>Layer</key><string>30</string></dict>
+<dict><key>Type</key><string>Static</string><key>Path</key><string>glasses.png</string><key>Layer</key><string>10</string></dict>
+<dict><key>Type</key><string>Static</string><key>Path</key><string>glasses.png</string><key>Layer</key><string>20</string></dict>
+</array></dict></array></plist>
+)";
+    ASSERT_TRUE(view.LoadMakeupConfig(layered));
+    std::vector<MakeupPart*> first = view.Suit()->Parts();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0]->Layer(), 10);
+    EXPECT_EQ(first[1]->Layer(), 20);
+    EXPECT_EQ(first[2]->Layer(), 30);
+    EXPECT_EQ(view.CurrentMusic().kind, kMusicMakeup);
+    ASSERT_FALSE(mMusic->Paths().empty());
+    EXPECT_NE(mMusic->Paths().back().find("music.mp3"), std::string::npos);
+
+    // A missing file changes nothing.
+    LogCapture log;
+    EXPECT_FALSE(view.LoadMakeupConfig(mEmpty + "/absent.plist"));
+    EXPECT_TRUE(log.HasError({"absent.plist"}));
+    EXPECT_EQ(view.Suit()->Parts(), first);
+
+    // A Fabby material joins the makeup parts in layer order.
+    ASSERT_TRUE(view.LoadFabbyConfig(SampleMaterial("face_sticker")));  // layer 10
+    ASSERT_EQ(view.Suit()->Parts().size(), 4u);
+    EXPECT_EQ(view.Suit()->Parts()[0], first[0]) << "equal layers: makeup before Fabby";
+    EXPECT_EQ(view.Suit()->Parts()[1]->Layer(), 10);
+
+    // A new makeup material replaces the previous makeup parts.
+    ASSERT_TRUE(view.LoadMakeupConfig(mEmpty + "/triggered.plist"));
+    const std::vector<MakeupPart*> now = view.Suit()->Parts();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0]->Layer(), 5);
+    for (MakeupPart* p : now) EXPECT_EQ(std::count(first.begin(), first.end(), p), 0);
+    EXPECT_EQ(view.CurrentMusic().kind, kMusicNone);
+
+    view.ClearConfig();
+    EXPECT_TRUE(view.Suit()->Parts().empty());
+}
+
+TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
+    CShowView& view = MakeView({{StickerFace()}});
+    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    const std::string out = mEmpty + "/recorded.mp4";
+    view.SetRecordPath(out);
+    ASSERT_TRUE(view.StartRecording(true));
+    constexpr int kPainted = 8;
+    double afterFirst = 0.0;
+    for (int i = 0; i < kPainted; ++i) {
+        view.Paint();
+        if (i == 0) afterFirst = view.RecordingTimeSeconds();
+        view.UpdateFrame();
+    }
+    EXPECT_GT(afterFirst, 0.0) << "the first frame, without an interval from the source, keeps the timer's step";
+    EXPECT_NEAR(view.RecordingTimeSeconds() - afterFirst, (kPainted - 1) * 0.04, 1e-3)
+        << "time follows the source's frame interval";
+    ASSERT_TRUE(view.StartRecording(false));
+    EXPECT_FALSE(view.IsRecording());
+    int w = 0, h = 0;
+    EXPECT_EQ(CountVideoFrames(out, &w, &h), kPainted);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+
+    // No source, no recording: refused with the file named.
+    CShowView idle(LiveViewOptions{mEmpty, mEmpty, ""});
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(idle.Create(kGLTestWidth, kGLTestHeight));
+    }
+    LogCapture log;
+    idle.SetRecordFolder(mEmpty);
+    EXPECT_FALSE(idle.StartRecording(true));
+    EXPECT_TRUE(log.HasError({"Record.mp4"})) << log.Dump();
+    idle.Destroy();
+}
+
+TEST_F(ShowViewGLTest, DestroyingWhileRecordingCompletesTheFile) {
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    view.SetRecordFolder(mEmpty);
+    ASSERT_TRUE(view.StartRecording(true));
+    for (int i = 0; i < 5; ++i) {
+        view.Paint();
+        view.UpdateFrame();
+    }
+    view.Destroy();
+    EXPECT_FALSE(view.IsCreated());
+    EXPECT_EQ(CountVideoFrames(mEmpty + "/Record.mp4"), 5);
+    // An inert view ignores everything.
+    EXPECT_EQ(view.UpdateFrame(), 0);
+    view.Paint();
+    EXPECT_FALSE(view.OpenVideo(sVideo));
+}
+
+TEST_F(ShowViewGLTest, OpeningAVideoWhileRecordingStartsANewRecording) {
+    CShowView& view = MakeView();
+    const std::string small = mEmpty + "/small.mp4";
+    ASSERT_TRUE(MakeTestVideo(small, 160, 120, 4));
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    view.SetRecordPath(mEmpty + "/first.mp4");
+    ASSERT_TRUE(view.StartRecording(true));
+    for (int i = 0; i < 3; ++i) view.Paint();
+    std::remove("./Record.mp4");
+    ASSERT_TRUE(view.OpenVideo(small));
+    EXPECT_TRUE(view.IsRecording());
+    EXPECT_EQ(view.RecordPath(), "./Record.mp4");
+    EXPECT_EQ(CountVideoFrames(mEmpty + "/first.mp4"), 3) << "the first recording is complete";
+    view.Paint();
+    view.UpdateFrame();
+    view.Paint();
+    view.StartRecording(false);
+    int w = 0, h = 0;
+    EXPECT_EQ(CountVideoFrames("./Record.mp4", &w, &h), 2);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    std::remove("./Record.mp4");
+}
+
+TEST_F(ShowViewGLTest, InputPansZoomsAndTurnsTheCamera) {
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    view.Paint();
+    view.MouseWheel(-120);
+    view.MouseWheel(-120);
+    EXPECT_NEAR(view.Zoom(), 0.8f, 1e-6);
+    view.MouseDown(CShowView::MouseButton::Left, 100, 100);
+    view.MouseMove(110, 95);
+    view.MouseUp(CShowView::MouseButton::Left, 120, 90);
+    EXPECT_FLOAT_EQ(view.PanX(), 20);
+    EXPECT_FLOAT_EQ(view.PanY(), -10);
+    view.Paint();
+    // Reopening resets zoom and pan.
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    EXPECT_FLOAT_EQ(view.Zoom(), 1.0f);
+    EXPECT_FLOAT_EQ(view.PanX(), 0.0f);
+    // Gyroscope mode: a drag over the whole frame height turns the camera by 90 degrees.
+    view.SetGyroscopeMode(true);
+    view.MouseDown(CShowView::MouseButton::Left, 128, 0);
+    view.MouseUp(CShowView::MouseButton::Left, 128, kH);
+    EXPECT_NEAR(std::fabs(view.Camera().Vector(1).z), 1.0f, 1e-5);
+    view.MouseWheel(120);
+    EXPECT_FLOAT_EQ(view.Zoom(), 1.0f) << "the wheel does not zoom in gyroscope mode";
+    view.Paint();
+}
+
+TEST_F(ShowViewGLTest, TimerPathRunsManyTimesWithoutDeadlock) {
+    CShowView& view = MakeView({{StickerFace()}, {}, {StickerFace(), ScriptFace{2, 0.1f, 220, 40}}});
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    std::atomic<bool> done{false};
+    // Touches are posted from another thread while the timer path runs on the GL thread.
+    std::thread poster([&] {
+        while (!done) {
+            view.Input()->PostTouchBegin(10, 10);
+            view.Input()->PostTouchEnd(10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    view.SetTouchMode(true);
+    for (int i = 0; i < 60; ++i) {
+        view.UpdateFrame();
+        view.Paint();
+        if (i % 15 == 5) view.LoadMakeupConfig(SampleMaterial("face_sticker"));
+        if (i % 15 == 10) view.ClearMakeupConfig();
+        if (i == 30) view.SetFeaturePoints(true);
+        view.MouseDown(CShowView::MouseButton::Left, 50, 60);
+        view.MouseUp(CShowView::MouseButton::Left, 50, 60);
+    }
+    done = true;
+    poster.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace Orvix::Test
