@@ -10,6 +10,7 @@
 #include "parts/generic/MakeupAnnimatedPart.h"
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
 #include "parts/generic/MakeupStaticPart.h"
+#include "parts/reshape/ReshapeRoads.h"  // face lift and face control
 
 namespace Orvix {
 
@@ -38,6 +39,7 @@ bool RegisterAllPartKinds() {
     MakeupSuit::RegisterRenderRoad(kPartTypeAnimatedChain, chainRoad);
     ok &= RegisterFaceBeautifyKind();  // face beautify and the suit's beautify road
     ok &= RegisterPartKind("Orvix::MakeupCommonFilterPart", Creator<MakeupCommonFilterPart>());
+    ok &= RegisterReshapeKinds();  // face lift, face control and their suit roads
     return ok;
 }
 
