@@ -10,6 +10,7 @@
 #include "parts/generic/MakeupAnnimatedPart.h"
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
 #include "parts/generic/MakeupStaticPart.h"
+#include "parts/makeup/MakeupPartKinds.h"
 #include "parts/reshape/ReshapeRoads.h"  // face lift and face control
 
 namespace Orvix {
@@ -40,6 +41,7 @@ bool RegisterAllPartKinds() {
     ok &= RegisterFaceBeautifyKind();  // face beautify and the suit's beautify road
     ok &= RegisterPartKind("Orvix::MakeupCommonFilterPart", Creator<MakeupCommonFilterPart>());
     ok &= RegisterReshapeKinds();  // face lift, face control and their suit roads
+    ok &= RegisterMakeupPartKinds();  // makeup and filter kinds (parts/makeup)
     return ok;
 }
 

@@ -1,0 +1,117 @@
+#include "parts/makeup/MakeupBlurPart.h"
+
+#include <algorithm>
+
+#include "config/OVPugiDict.h"
+#include "engine/SuitFace.h"
+#include "engine/SuitRenderTarget.h"
+#include "filters/COVFilterGaussian.h"
+#include "filters/SVFilterFabbyMaskMix.h"
+#include "parts/makeup/MakeupConfigValues.h"
+#include "segmentation/SegmentationState.h"
+
+namespace Orvix {
+
+MakeupBlurPart::MakeupBlurPart() { mTypeCode = kPartTypeBlur; }
+
+MakeupBlurPart::~MakeupBlurPart() { ReleaseRuntime(); }
+
+void MakeupBlurPart::ReleaseRuntime() {
+    delete mGaussian;
+    mGaussian = nullptr;
+    delete mMaskMix;
+    mMaskMix = nullptr;
+}
+
+void MakeupBlurPart::ClearRuntimeHandles() {
+    mGaussian = nullptr;
+    mMaskMix = nullptr;
+}
+
+std::unique_ptr<MakeupPart> MakeupBlurPart::Clone() const {
+    std::unique_ptr<MakeupPart> copy(new MakeupBlurPart(*this));
+    copy->ClearRuntimeHandles();
+    copy->Prepare();
+    return copy;
+}
+
+bool MakeupBlurPart::ReadConfig(const OVPugiDict& dict) {
+    MakeupPart::ReadConfig(dict);
+    const MakeupKeyReader read(dict, "MakeupBlurPart");
+    for (auto it = dict.Begin(); it != dict.End(); ++it) {
+        const std::string_view key = it->first;
+        const OVPugiAny& value = it->second;
+        if (key == "Degree") {
+            mDegree = read.Float("Degree", value) * 0.01f;
+        } else if (key == "Level") {
+            mLevel = read.Int("Level", value);
+        }
+    }
+    return true;
+}
+
+void MakeupBlurPart::Prepare() {
+    ReleaseRuntime();
+    mGaussian = new COVFilterGaussian();
+    mGaussian->Initialize();
+    mMaskMix = new SVFilterFabbyMaskMix();
+    mMaskMix->Initialize();
+}
+
+bool MakeupBlurPart::BlurSize(int width, int height, int level, int* blurWidth, int* blurHeight) {
+    *blurWidth = 0;
+    *blurHeight = 0;
+    if (width <= 0 || height <= 0) return false;
+    const int size = kSizeTable[std::clamp(level, 1, 10)];
+    if (width <= height) {
+        *blurWidth = static_cast<int>(static_cast<float>(width) / static_cast<float>(height) * size);
+        *blurHeight = size;
+    } else {
+        *blurWidth = size;
+        *blurHeight = static_cast<int>(static_cast<float>(height) / static_cast<float>(width) * size);
+    }
+    // A sliver of a frame still blurs at least one pixel wide.
+    *blurWidth = std::max(*blurWidth, 1);
+    *blurHeight = std::max(*blurHeight, 1);
+    return true;
+}
+
+GLuint MakeupBlurPart::BlurSource(GLuint texture, int width, int height) {
+    int bw = 0, bh = 0;
+    if (!mGaussian || !BlurSize(width, height, mLevel, &bw, &bh)) return 0;
+    mGaussian->BindSource(texture, bw, bh, 0);
+    return mGaussian->FilterToFBO();
+}
+
+void MakeupBlurPart::UpdateFace(SuitFace* face) {
+    if (!face) return;
+    if (!IsVisible()) {
+        const FaceMeshBuffers b = face->MeshBuffers();
+        if (b.indexCount) *b.indexCount = 0;
+        mQuad.indexCount = 0;
+        return;
+    }
+    const float rect[4] = {0.0f, 0.0f, static_cast<float>(face->FrameWidth()),
+                           static_cast<float>(face->FrameHeight())};
+    BuildQuad(face, rect);
+}
+
+void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
+    const SegmentationState* segmentation = SegmentationState::Installed();
+    if (!segmentation || !segmentation->IsUsable()) return;
+    if (!IsVisible() || !mMaskMix || !target) return;
+    const GLuint source = target->FrontTexture();
+    const int w = target->Width(), h = target->Height();
+    if (source == 0 || w <= 0 || h <= 0) return;
+    const GLuint blurred = BlurSource(source, w, h);
+    if (blurred == 0) return;
+    mMaskMix->BindSource(source, w, h, 0);
+    mMaskMix->BindSource(blurred, w, h, 1);
+    mMaskMix->BindSource(segmentation->UsableMask(), w, h, 2);
+    mMaskMix->alpha = mDegree;
+    mMaskMix->SetTargetFrameBuffer(target->FrameBuffer());
+    mMaskMix->SetTargetTexture(target->BackTexture());
+    mMaskMix->FilterToFBO();
+}
+
+}  // namespace Orvix

@@ -1,0 +1,71 @@
+#pragma once
+// MakeupBlurPart: background blur through the person mask ("Type" "Blur"; type code 17).
+//
+// Inputs:  the suit's render target (front texture S, back texture T), the segmentation
+//          mask of the installed SegmentationState.
+// Output:  T = mix(S, blurred S, (1 - mask) x Degree) over the whole frame (the mask-mix
+//          pass): the person stays sharp, the background is blurred.
+// Blur:    S is blurred by a nine-tap Gaussian at a reduced size whose long side comes
+//          from the level (clamped to 1..10): 480, 400, 360, 320, 280, 240, 200, 160,
+//          120, 100 pixels; the short side keeps the frame's aspect (truncated). The
+//          blurred picture is stretched back by the mix.
+// Draws nothing unless the segmentation state is usable (SegmentationState::IsUsable).
+// Keys (after the base part's):
+//   "Degree"  float, percent (100 = 1.0, the default)
+//   "Level"   int (1)
+// Values that are not numbers are logged naming the material file.
+// Example:
+//   <key>Type</key><string>Blur</string><key>Degree</key><string>80</string>
+//   <key>Level</key><string>6</string>
+// GL thread only.
+#include <GL/glew.h>
+
+#include <memory>
+
+#include "engine/MakeupPart.h"
+
+namespace Orvix {
+
+class COVFilterGaussian;
+class SVFilterFabbyMaskMix;
+
+class MakeupBlurPart : public MakeupPart {
+public:
+    static constexpr int kSizeTable[11] = {0, 480, 400, 360, 320, 280, 240, 200, 160, 120, 100};
+
+    MakeupBlurPart();
+    ~MakeupBlurPart() override;
+
+    // Size of the blurred picture of a width x height frame at a level; false (sizes 0)
+    // for a frame without area.
+    static bool BlurSize(int width, int height, int level, int* blurWidth, int* blurHeight);
+
+    void ClearRuntimeHandles() override;
+    std::unique_ptr<MakeupPart> Clone() const override;
+    bool ReadConfig(const OVPugiDict& dict) override;
+    bool NeedsSegmentationMask() const override { return true; }
+    void Prepare() override;
+    void Update(float /*dtMs*/) override {}
+    void UpdateFace(SuitFace* face) override;
+    void Render(SuitRenderTarget* target, SuitFace* face) override;
+
+    // Blurs the texture at the level's size; the gaussian pass's output, 0 on failure.
+    GLuint BlurSource(GLuint texture, int width, int height);
+
+    float Degree() const { return mDegree; }
+    int32_t Level() const { return mLevel; }
+
+protected:
+    MakeupBlurPart(const MakeupBlurPart&) = default;
+
+private:
+    void ReleaseRuntime();
+
+    float mDegree = 1.0f;
+    int32_t mLevel = 1;
+    // Owned; forgotten by ClearRuntimeHandles on a copy.
+    COVFilterGaussian* mGaussian = nullptr;
+    SVFilterFabbyMaskMix* mMaskMix = nullptr;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,258 @@
+#include "parts/makeup/MakeupFigurePart.h"
+
+#include <climits>
+
+#include "config/OVPugiDict.h"
+#include "engine/GlobalStateService.h"
+#include "engine/MMusicManagerService.h"
+#include "engine/SuitFace.h"
+#include "engine/SuitRenderTarget.h"
+#include "filters/SVFilterFigureMix.h"
+#include "movie/MVideoDecoder.h"
+#include "movie/OVMoviePool.h"
+#include "parts/generic/MakeupAnnimatedPart.h"
+#include "parts/makeup/MakeupConfigValues.h"
+#include "platform/Log.h"
+#include "render/GLObjects.h"
+#include "render/ImageLoader.h"
+#include "segmentation/SegmentationState.h"
+
+namespace Orvix {
+
+MakeupFigurePart::MakeupFigurePart() { mTypeCode = kPartTypeFigure; }
+
+MakeupFigurePart::~MakeupFigurePart() { ReleaseRuntime(); }
+
+void MakeupFigurePart::ReleaseRuntime() {
+    if (mOnceDecoder || mLoopDecoder) {
+        auto pool = OVMoviePool::getInstance();
+        pool->deleteMovieDecoder(mOnceDecoder);
+        pool->deleteMovieDecoder(mLoopDecoder);
+    }
+    DeleteTexture(&mMaterialTexture);
+    delete mMix;
+    mMix = nullptr;
+}
+
+void MakeupFigurePart::ClearRuntimeHandles() {
+    mOnceDecoder = nullptr;
+    mLoopDecoder = nullptr;
+    mMaterialTexture = 0;
+    mMix = nullptr;
+    mLastShown = -1;
+}
+
+std::unique_ptr<MakeupPart> MakeupFigurePart::Clone() const {
+    std::unique_ptr<MakeupPart> copy(new MakeupFigurePart(*this));
+    copy->ClearRuntimeHandles();
+    copy->Prepare();
+    return copy;
+}
+
+bool MakeupFigurePart::ReadConfig(const OVPugiDict& dict) {
+    MakeupPart::ReadConfig(dict);
+    const MakeupKeyReader read(dict, "MakeupFigurePart");
+    for (auto it = dict.Begin(); it != dict.End(); ++it) {
+        const std::string_view key = it->first;
+        const OVPugiAny& value = it->second;
+        if (key == "VideoOncePath") {
+            mOncePath = value.ToPath();
+        } else if (key == "VideoOnceInfo") {
+            mOnceInfo = read.IntList("VideoOnceInfo", value);
+        } else if (key == "VideoCirclePath") {
+            mLoopPath = value.ToPath();
+        } else if (key == "VideoCircleInfo") {
+            mLoopInfo = read.IntList("VideoCircleInfo", value);
+        } else if (key == "VideoType") {
+            mVideoType = read.Int("VideoType", value);
+        } else if (key == "VideoFPS") {
+            SetVideoFPS(read.Int("VideoFPS", value));
+        } else if (key == "IsUseImage") {
+            mUseImage = read.Int("IsUseImage", value) != 0;
+        } else if (key == "Path") {
+            mImagePath = value.ToPath();
+        }
+    }
+    return true;
+}
+
+void MakeupFigurePart::SetVideoFPS(int fps) {
+    if (fps <= 0 || fps >= 60) {
+        OV_LOGE("MakeupFigurePart::SetVideoFPS: VideoFPS ERROR !(VideoFPS <= 0 || VideoFPS >= 60)");
+        return;
+    }
+    mFrameDurationMs = 1000.0f / static_cast<float>(fps);
+}
+
+void MakeupFigurePart::OpenSequence(const std::string& path, const std::vector<int32_t>& info,
+                                    MVideoDecoder** decoder, int32_t* count) {
+    if (path.empty()) return;
+    auto pool = OVMoviePool::getInstance();
+    pool->deleteMovieDecoder(*decoder);
+    VideoMaterialInfo request;
+    request.path = path;
+    request.type = mVideoType;
+    request.params = info;
+    request.fps = FrameRateForPeriod(mFrameDurationMs);
+    *decoder = pool->createMovieDecoder(request);
+    const int64_t frames = *decoder ? (*decoder)->GetFrameCount() : 0;
+    *count = frames > 0 && frames < INT32_MAX ? static_cast<int32_t>(frames) : 0;
+}
+
+void MakeupFigurePart::Prepare() {
+    MakeupPart::Prepare();
+    mAccumulatorMs = 0.0f;
+    if (!mUseImage) {
+        OpenSequence(mOncePath, mOnceInfo, &mOnceDecoder, &mOnceCount);
+        OpenSequence(mLoopPath, mLoopInfo, &mLoopDecoder, &mLoopCount);
+    } else {
+        DeleteTexture(&mMaterialTexture);
+        int w = 0, h = 0;
+        if (!mImagePath.empty()) mMaterialTexture = LoadTextureFromFile(mImagePath, &w, &h, false);
+        mMaterialWidth = mMaterialTexture ? w : 0;
+        mMaterialHeight = mMaterialTexture ? h : 0;
+    }
+    delete mMix;
+    mMix = new SVFilterFigureMix();
+    mMix->Initialize();
+}
+
+bool MakeupFigurePart::IsSoundFollowPoint(int32_t frame) {
+    const int32_t total = mOnceCount + mLoopCount;
+    if (total == 0 || frame == mLastSoundFrame) return false;
+    if (mLastSoundFrame > frame) mLastSoundFrame = -1;
+    const int32_t last = mLastSoundFrame;
+    int segment = -1;
+    if (last < 0 && frame >= 0) segment = 0;
+    if (last < mOnceCount && frame >= mOnceCount) segment = 1;
+    if (last < total && frame >= total) segment = 2;
+    mLastSoundFrame = frame;
+    return (mSoundFollowType == 1 && segment == 0) || (mSoundFollowType == 2 && segment == 1);
+}
+
+void MakeupFigurePart::Update(float dtMs) {
+    if (!IsVisible() || mUseImage || !SegmentationState::InstalledUsable()) return;
+    if (mLastShown == -1) dtMs = 0.0f;
+    mAccumulatorMs += dtMs;
+    // A loop decoder without frames counts as no loop sequence.
+    const int32_t onceCount = mOnceDecoder ? mOnceCount : 0;
+    const int32_t loopCount = mLoopDecoder ? mLoopCount : 0;
+    if (onceCount + loopCount == 0) return;
+    if (mAccumulatorMs > mFrameDurationMs) {
+        do {
+            ++mFrameIndex;
+            mAccumulatorMs -= mFrameDurationMs;
+        } while (mAccumulatorMs > mFrameDurationMs);
+        if (mFrameIndex >= onceCount + loopCount) {
+            mEnded = true;
+            if (loopCount == 0) {
+                mTriggered = false;
+                SetVisible(false);
+                return;
+            }
+        }
+        if (mEnded) mFrameIndex = (mFrameIndex - onceCount) % loopCount + onceCount;
+    }
+    if (mFrameIndex < mLastShown) mFrameIndex = mEnded ? onceCount : 0;
+    if (mFrameIndex != mLastShown) {
+        MVideoDecoder* decoder = nullptr;
+        int32_t index = mFrameIndex;
+        if (onceCount == 0) {
+            decoder = mLoopDecoder;
+        } else if (loopCount == 0 || mFrameIndex < onceCount) {
+            decoder = mOnceDecoder;
+        } else {
+            decoder = mLoopDecoder;
+            index = mFrameIndex - onceCount;
+        }
+        if (decoder) decoder->UpdateTexture(index, mMaterialTexture, mMaterialWidth, mMaterialHeight);
+        mLastShown = mFrameIndex;
+    }
+    if (!mSoundEffect.empty() && mOwner) {
+        if (mSoundEnabled && mSoundFollowType == 7 && !mSoundStarted) {
+            MMusicManagerService::getInstance()->PlayMusic(mSoundEffect, true);
+            mSoundStarted = true;
+        } else if (mSoundFollow && IsSoundFollowPoint(mFrameIndex) && mSoundEnabled) {
+            MMusicManagerService::getInstance()->PlayMusic(mSoundEffect, mSoundLoop);
+        }
+    }
+}
+
+void MakeupFigurePart::UpdateFace(SuitFace* face) {
+    if (!face) return;
+    if (!IsVisible()) {
+        const FaceMeshBuffers b = face->MeshBuffers();
+        if (b.indexCount) *b.indexCount = 0;
+        mQuad.indexCount = 0;
+        return;
+    }
+    const float rect[4] = {0.0f, 0.0f, static_cast<float>(face->FrameWidth()),
+                           static_cast<float>(face->FrameHeight())};
+    BuildQuad(face, rect);
+}
+
+bool MakeupFigurePart::CoverTexCoords(float W, float H, float mw, float mh, float uv[8]) {
+    if (!(W > 0.0f) || !(H > 0.0f) || !(mw > 0.0f) || !(mh > 0.0f)) return false;
+    float sh = W * mh / mw;
+    float sw = W;
+    if (H > sh) {
+        sw = W * H / sh;
+        sh = H;
+    }
+    const float dx = (sw - W) * 0.5f;
+    const float dy = (sh - H) * 0.5f;
+    const float u0 = dx / sw, u1 = (dx + W) / sw, v0 = dy / sh, v1 = (dy + H) / sh;
+    const float out[8] = {u0, v0, u1, v0, u0, v1, u1, v1};
+    for (int i = 0; i < 8; ++i) uv[i] = out[i];
+    return true;
+}
+
+void MakeupFigurePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
+    const SegmentationState* segmentation = SegmentationState::Installed();
+    if (!segmentation || !segmentation->IsUsable()) return;
+    if (!IsVisible() || mMaterialTexture == 0 || !mMix || !target) return;
+    const int bw = target->Width(), bh = target->Height();
+    if (target->FrontTexture() == 0 || bw <= 0 || bh <= 0) return;
+    const RectF R = GlobalStateService::getInstance()->GetRenderRect();
+    float uv[8];
+    if (!CoverTexCoords(R.width, R.height, static_cast<float>(mMaterialWidth),
+                        static_cast<float>(mMaterialHeight), uv))
+        return;
+    const float corners[8] = {R.x, R.y, R.x + R.width, R.y, R.x, R.y + R.height, R.x + R.width, R.y + R.height};
+    float normalised[8];
+    for (int i = 0; i < 4; ++i) {
+        normalised[2 * i] = corners[2 * i] / static_cast<float>(bw);
+        normalised[2 * i + 1] = corners[2 * i + 1] / static_cast<float>(bh);
+    }
+    mMix->BindSource(target->FrontTexture(), bw, bh, 0);
+    mMix->BindSource(mMaterialTexture, bw, bh, 1);
+    mMix->BindSource(segmentation->UsableMask(), bw, bh, 2);
+    mMix->SetTargetFrameBuffer(target->FrameBuffer());
+    mMix->SetTargetTexture(target->BackTexture());
+    mMix->FilterToFBOMix(corners, normalised, uv);
+}
+
+void MakeupFigurePart::OnEvent(uint32_t word) {
+    MakeupPart::OnEvent(word);
+    if (!mTriggered) {
+        mFrameIndex = 0;
+        mEnded = false;
+    }
+}
+
+void MakeupFigurePart::ResetTrigger() {
+    MakeupPart::ResetTrigger();
+    mAccumulatorMs = 0.0f;
+    mLastSoundFrame = -1;
+    mLastShown = -1;
+    mFrameIndex = 0;
+    mEnded = false;
+    if (mOnceDecoder) mOnceDecoder->Reset();
+    if (mLoopDecoder) mLoopDecoder->Reset();
+    if (!mSoundEffect.empty() && mOwner) {
+        StopBackgroundAudio();
+        mSoundStarted = false;
+    }
+}
+
+}  // namespace Orvix
