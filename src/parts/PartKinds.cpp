@@ -11,7 +11,9 @@
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "parts/makeup/MakeupPartKinds.h"
+#include "parts/stroke/StrokePartKind.h"
 #include "parts/reshape/ReshapeRoads.h"  // face lift and face control
+#include "parts/lipstick/LipstickPartKind.h"
 
 namespace Orvix {
 
@@ -40,8 +42,10 @@ bool RegisterAllPartKinds() {
     MakeupSuit::RegisterRenderRoad(kPartTypeAnimatedChain, chainRoad);
     ok &= RegisterFaceBeautifyKind();  // face beautify and the suit's beautify road
     ok &= RegisterPartKind("Orvix::MakeupCommonFilterPart", Creator<MakeupCommonFilterPart>());
+    ok &= RegisterStrokePartKind();
     ok &= RegisterReshapeKinds();  // face lift, face control and their suit roads
     ok &= RegisterMakeupPartKinds();  // makeup and filter kinds (parts/makeup)
+    ok &= RegisterLipstickPartKind();  // lipstick (parts/lipstick)
     return ok;
 }
 

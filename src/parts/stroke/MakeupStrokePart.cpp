@@ -1,0 +1,163 @@
+#include "parts/stroke/MakeupStrokePart.h"
+
+#include <array>
+
+#include "config/OVPathHelper.h"
+#include "config/OVPugiArray.h"
+#include "config/OVPugiDict.h"
+#include "drawables/BezierX1.h"
+#include "drawables/BezierX2.h"
+#include "drawables/BezierX3.h"
+#include "drawables/BezierXn.h"
+#include "engine/GlobalStateService.h"
+#include "engine/SuitRenderTarget.h"
+#include "filters/CFabbyProcessing.h"
+#include "filters/SVFilterFabbyStroke2.h"
+#include "platform/Log.h"
+#include "segmentation/SegmentationState.h"
+
+namespace Orvix {
+
+namespace {
+
+constexpr int kMaskSize = CFabbyProcessing::kWorkSize;  // the chain's masks are 480 x 480
+constexpr float kEaseTolerance = 0.001f;
+
+}  // namespace
+
+MakeupStrokePart::MakeupStrokePart() { mTypeCode = kPartTypeStroke; }
+
+MakeupStrokePart::MakeupStrokePart(const MakeupStrokePart& other)
+    : MakeupPart(other),
+      mRecords(other.mRecords),
+      mEaseEntries(other.mEaseEntries),
+      mBeforeTimeMs(other.mBeforeTimeMs),
+      mAfterTimeMs(other.mAfterTimeMs),
+      mConfigFile(other.mConfigFile) {}
+
+MakeupStrokePart::~MakeupStrokePart() { ReleaseRuntime(); }
+
+void MakeupStrokePart::ReleaseRuntime() {
+    mLayerPointers.clear();
+    mConfigs.clear();
+    mConfigCount = 0;
+    mStrokePass.reset();
+    mEaseCurves.clear();
+}
+
+std::unique_ptr<MakeupPart> MakeupStrokePart::Clone() const { return CloneAs(*this); }
+
+bool MakeupStrokePart::ReadConfig(const OVPugiDict& dict) {
+    MakeupPart::ReadConfig(dict);
+    const OVPathHelper* helper = dict.GetPathHelper();
+    mConfigFile = helper ? helper->GetConfigPath() : std::string();
+    for (auto it = dict.Begin(); it != dict.End(); ++it) {
+        const std::string_view key = it->first;
+        if (key == "EaseFunctionTable") {
+            if (const OVPugiArray* array = it->second.ToArray()) ReadEaseFunctionTable(*array, mConfigFile, &mEaseEntries);
+            else OV_LOGW("MakeupStrokePart::ReadConfig(): %s: \"EaseFunctionTable\" is not an array", mConfigFile.c_str());
+        } else if (key == "StrokeConfigure1") {
+            const OVPugiArray* array = it->second.ToArray();
+            if (!array) {
+                OV_LOGW("MakeupStrokePart::ReadConfig(): %s: \"StrokeConfigure1\" is not an array", mConfigFile.c_str());
+                continue;
+            }
+            for (int i = 0; i < array->Count(); ++i)
+                if (const OVPugiDict* element = array->At(i)) mRecords.push_back(ReadStrokeConfigRecord(*element, mConfigFile));
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<Bezier> MakeupStrokePart::BuildEaseCurve(const EaseCurveEntry& entry) {
+    std::vector<BezierPoint> points;
+    for (const auto& p : entry.points) points.emplace_back(p.first, p.second);
+    switch (points.size()) {
+    case 2: return std::make_unique<BezierX1>(std::array<BezierPoint, 2>{points[0], points[1]});
+    case 3: return std::make_unique<BezierX2>(std::array<BezierPoint, 3>{points[0], points[1], points[2]});
+    case 4:
+        return std::make_unique<BezierX3>(std::array<BezierPoint, 4>{points[0], points[1], points[2], points[3]});
+    default: {
+        auto curve = std::make_unique<BezierXn>();
+        curve->Reset(points);  // fewer than two points: logged, the straight default stays
+        return curve;
+    }
+    }
+}
+
+void MakeupStrokePart::Prepare() {
+    ReleaseRuntime();
+    mStrokePass = std::make_unique<SVFilterFabbyStroke2>();
+    mStrokePass->Initialize();
+    mConfigCount = static_cast<int>(mRecords.size());
+    for (const StrokeConfigRecord& record : mRecords) {
+        mConfigs.push_back(std::make_unique<CStrokeConfig1>(record, this));
+        mLayerPointers.push_back(mConfigs.back().get());
+    }
+    for (const EaseCurveEntry& entry : mEaseEntries)
+        if (mEaseCurves.find(entry.id) == mEaseCurves.end()) mEaseCurves[entry.id] = BuildEaseCurve(entry);
+}
+
+const Bezier* MakeupStrokePart::EaseCurve(int32_t id) const {
+    auto it = mEaseCurves.find(id);
+    return it == mEaseCurves.end() ? nullptr : it->second.get();
+}
+
+float MakeupStrokePart::GetEaseFunctionValue(int32_t id, float x) const {
+    const Bezier* curve = EaseCurve(id);
+    if (!curve) {
+        OV_LOGE("MakeupStrokePart::GetEaseFunctionValue: Ease function id %d is not find !", id);
+        return x;
+    }
+    return curve->YForX(x, kEaseTolerance);
+}
+
+void MakeupStrokePart::Update(float dtMs) {
+    StrokePhase phase;
+    float t;
+    if (mTriggered) {
+        mAfterTimeMs += dtMs;
+        t = mAfterTimeMs;
+        phase = StrokePhase::kAfter;
+    } else {
+        mBeforeTimeMs += dtMs;
+        t = mBeforeTimeMs;
+        phase = StrokePhase::kBefore;
+    }
+    for (auto& config : mConfigs) config->Update(phase, t);
+}
+
+void MakeupStrokePart::UpdateFace(SuitFace* face) {
+    const RectF rect = GlobalStateService::getInstance()->GetRenderRect();
+    const float corners[4] = {rect.x, rect.y, rect.width, rect.height};
+    BuildQuad(face, corners);
+}
+
+void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
+    const SegmentationState* segmentation = SegmentationState::Installed();
+    if (!segmentation || !segmentation->IsUsable()) return;
+    if (!IsVisible() || !target || !mStrokePass || mConfigCount == 0) return;
+    const GLuint mask = segmentation->Processing()->MaskTexture();
+    const int w = target->Width();
+    const int h = target->Height();
+    if (w <= 0 || h <= 0) return;
+    for (auto& config : mConfigs) config->Swell(mask, kMaskSize, kMaskSize, w, h);
+    mStrokePass->BindSource(target->FrontTexture(), w, h, 0);
+    mStrokePass->BindSource(mask, w, h, 1);
+    mStrokePass->SetTargetFrameBuffer(target->FrameBuffer());
+    mStrokePass->SetTargetTexture(target->BackTexture());
+    mStrokePass->DrawStroke(mLayerPointers.data(), mConfigCount);
+}
+
+void MakeupStrokePart::ResetTrigger() {
+    mBeforeTimeMs = 0.0f;
+    mAfterTimeMs = 0.0f;
+    for (auto& config : mConfigs) config->ResetDecoders();
+}
+
+void MakeupStrokePart::SetTrigger(uint32_t word) {
+    mTrigger = word;
+    mTriggered = false;
+}
+
+}  // namespace Orvix

@@ -1,0 +1,7 @@
+#pragma once
+// Registration of the stroke part kind ("Stroke") with the part factory.
+namespace Orvix {
+
+bool RegisterStrokePartKind();
+
+}  // namespace Orvix
