@@ -1,0 +1,387 @@
+// The face-lift renderer and its preview filters on the offscreen context: read-back
+// pixels against positions and colours worked out on the CPU.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "face/InterFacePoint.h"
+#include "reshape/CGLFaceLiftPreview.h"
+#include "reshape/COVFilterEyesBulge.h"
+#include "reshape/COVPreviewDrawTriangle.h"
+#include "reshape/ContourScaleMesh.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+// Frame texture, scratch texture and a frame buffer, like the suit's double buffer.
+class Frame {
+public:
+    Frame(int width, int height, const Pixels& rgba) : mWidth(width), mHeight(height) {
+        mFrame = CreateTexture(width, height);
+        mScratch = CreateTexture(width, height);
+        Upload(rgba);
+        glBindTexture(GL_TEXTURE_2D, mScratch);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glGenFramebuffers(1, &mFbo);
+    }
+    ~Frame() {
+        glDeleteFramebuffers(1, &mFbo);
+        glDeleteTextures(1, &mFrame);
+        glDeleteTextures(1, &mScratch);
+    }
+    void Upload(const Pixels& rgba) {
+        glBindTexture(GL_TEXTURE_2D, mFrame);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    // Texture rows in memory order: row y = frame row y.
+    Pixels Read(GLuint texture) const {
+        Pixels out(static_cast<size_t>(mWidth) * mHeight * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, mFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return out;
+    }
+    GLuint frame() const { return mFrame; }
+    GLuint scratch() const { return mScratch; }
+    GLuint fbo() const { return mFbo; }
+
+private:
+    int mWidth, mHeight;
+    GLuint mFrame = 0, mScratch = 0, mFbo = 0;
+};
+
+Pixels Uniform(int w, int h, uint8_t v) {
+    Pixels p(static_cast<size_t>(w) * h * 4, v);
+    for (size_t i = 3; i < p.size(); i += 4) p[i] = 255;
+    return p;
+}
+
+// A white 3 x 3 dot centred on the pixel that holds (x, y).
+void DrawDot(Pixels& p, int w, float x, float y) {
+    const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            uint8_t* px = &p[(static_cast<size_t>(cy + dy) * w + (cx + dx)) * 4];
+            px[0] = px[1] = px[2] = 255;
+        }
+}
+
+// Brightness-weighted centre (pixel centres) of pixels brighter than the background
+// inside a box.
+bool DotCentre(const Pixels& p, int w, int x0, int y0, int x1, int y1, uint8_t background,
+               float* cx, float* cy) {
+    double sum = 0, sx = 0, sy = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const int v = p[(static_cast<size_t>(y) * w + x) * 4] - background;
+            if (v <= 8) continue;
+            sum += v;
+            sx += v * (x + 0.5);
+            sy += v * (y + 0.5);
+        }
+    if (sum <= 0) return false;
+    *cx = static_cast<float>(sx / sum);
+    *cy = static_cast<float>(sy / sum);
+    return true;
+}
+
+class FaceLiftGLTest : public Test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        CGLProgramPool::SetProgramPool(&mPool);
+    }
+    void TearDown() override {
+        CGLProgramPool::SetProgramPool(nullptr);
+        GLTest::TearDown();
+    }
+    // Dense faces of the reference face in slots 0..count-1, side by side.
+    void AddFaces(int count, float scale, int width, int height) {
+        for (int f = 0; f < count; ++f) {
+            std::vector<float> landmarks(2 * kLandmarkCount77);
+            const float tx = 10.0f + f * kReferenceFrameWidth * scale;
+            for (int k = 0; k < kLandmarkCount77; ++k) {
+                landmarks[2 * k] = RefLandmarks77[k][0] * kReferenceFrameWidth * scale + tx;
+                landmarks[2 * k + 1] = RefLandmarks77[k][1] * kReferenceFrameHeight * scale + 10.0f;
+            }
+            ASSERT_TRUE(mFaces.UpdateFace(landmarks.data(), f, width, height, kModel77, -1, -1, -1, -1));
+        }
+        mFaces.SetFaceCount(count);
+    }
+    const float* Dense(int face) const { return reinterpret_cast<const float*>(mFaces.GetFacePoints(face)); }
+
+    CGLProgramPool mPool;
+    CInterFacePoint mFaces;
+};
+
+constexpr int kW = 320, kH = 240;
+constexpr uint8_t kBackground = 40;
+constexpr float kScale = 0.15f;  // reference face 150 x 225 pixels
+
+TEST_F(FaceLiftGLTest, SlimFaceMovesJawDotInwardAndLeavesTheRestAlone) {
+    AddFaces(1, kScale, kW, kH);
+    const float* L = Dense(0);
+    Pixels input = Uniform(kW, kH, kBackground);
+    DrawDot(input, kW, L[2 * 93], L[2 * 93 + 1]);
+    DrawDot(input, kW, L[2 * 103], L[2 * 103 + 1]);
+    Frame frame(kW, kH, input);
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+    preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 1104, {1.0f}, -1);
+    const Pixels out = frame.Read(frame.frame());
+
+    // Contour entries 6 (L93) and 16 (L103) have weight 0.94: 6 % towards L48.
+    const float cx = L[2 * 48], cy = L[2 * 48 + 1];
+    for (int dense : {93, 103}) {
+        const float sx = std::floor(L[2 * dense]) + 0.5f, sy = std::floor(L[2 * dense + 1]) + 0.5f;
+        const float ex = cx + (sx - cx) * 0.94f, ey = cy + (sy - cy) * 0.94f;
+        float ax = 0, ay = 0;
+        ASSERT_TRUE(DotCentre(out, kW, int(sx) - 12, int(sy) - 12, int(sx) + 12, int(sy) + 12, kBackground, &ax, &ay));
+        EXPECT_NEAR(ax, ex, 1.0f) << "dot at L" << dense;
+        EXPECT_NEAR(ay, ey, 1.0f) << "dot at L" << dense;
+        EXPECT_GT(std::fabs(sx - ex), 2.0f);  // the move itself is well above the tolerance
+    }
+    // Far from the face (right part of the frame) nothing changed.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 220; x < kW; ++x)
+            ASSERT_EQ(out[(static_cast<size_t>(y) * kW + x) * 4], kBackground) << x << "," << y;
+}
+
+TEST_F(FaceLiftGLTest, StrengthZeroIsIdentity) {
+    AddFaces(1, kScale, kW, kH);
+    Pixels input(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &input[(static_cast<size_t>(y) * kW + x) * 4];
+            p[0] = static_cast<uint8_t>((x * 7 + y * 3) & 255);
+            p[1] = static_cast<uint8_t>((x * 5 ^ y * 11) & 255);
+            p[2] = static_cast<uint8_t>(y & 255);
+            p[3] = 255;
+        }
+    Frame frame(kW, kH, input);
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+    for (int type : {1104, 1106, 1304, 2103})
+        preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), type, {0.0f}, -1);
+    preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 1313, {0.0f, 0.0f}, -1);
+    const Pixels out = frame.Read(frame.frame());
+    int differing = 0;
+    for (size_t i = 0; i < out.size(); ++i) differing += std::abs(int(out[i]) - int(input[i])) > 1;
+    EXPECT_EQ(differing, 0);
+}
+
+// Ids refused by Process, ids without a builder and broken parameter rules leave the
+// frame as it was; 1000 logs its message.
+TEST_F(FaceLiftGLTest, RefusedIdsAndBrokenRulesDrawNothing) {
+    AddFaces(1, kScale, kW, kH);
+    const float* L = Dense(0);
+    Pixels input = Uniform(kW, kH, kBackground);
+    DrawDot(input, kW, L[2 * 93], L[2 * 93 + 1]);
+    Frame frame(kW, kH, input);
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+    Orvix::Test::LogCapture log;
+    struct Case {
+        int type;
+        std::vector<float> params;
+    };
+    const Case cases[] = {{2197, {1.0f}}, {1201, {1.0f}}, {1104, {1.0f, 1.0f}}, {1104, {}},
+                          {1313, {1.0f}}, {1000, {1.0f}}, {9999, {1.0f}}};
+    for (const Case& c : cases)
+        preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), c.type, c.params, -1);
+    EXPECT_EQ(frame.Read(frame.frame()), input);
+    EXPECT_TRUE(log.HasError({"ScaleAlaNasi Need Face83Point."}));
+}
+
+TEST_F(FaceLiftGLTest, EveryFaceIsWarpedOrOnlyTheChosenOne) {
+    AddFaces(2, kScale, kW, kH);
+    Pixels input = Uniform(kW, kH, kBackground);
+    for (int f = 0; f < 2; ++f) DrawDot(input, kW, Dense(f)[2 * 93], Dense(f)[2 * 93 + 1]);
+    Frame frame(kW, kH, input);
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+
+    const auto dotMoved = [&](const Pixels& out, int f) {
+        const float* L = Dense(f);
+        const float sx = std::floor(L[2 * 93]) + 0.5f, sy = std::floor(L[2 * 93 + 1]) + 0.5f;
+        float ax = 0, ay = 0;
+        EXPECT_TRUE(DotCentre(out, kW, int(sx) - 12, int(sy) - 12, int(sx) + 12, int(sy) + 12, kBackground, &ax, &ay));
+        const float ex = L[2 * 48] + (sx - L[2 * 48]) * 0.94f;
+        const float ey = L[2 * 48 + 1] + (sy - L[2 * 48 + 1]) * 0.94f;
+        const bool moved = std::fabs(ax - ex) <= 1.0f && std::fabs(ay - ey) <= 1.0f;
+        const bool still = std::fabs(ax - sx) <= 0.25f && std::fabs(ay - sy) <= 0.25f;
+        EXPECT_TRUE(moved || still) << "face " << f << " dot at " << ax << "," << ay;
+        return moved;
+    };
+    // Face index 1 only.
+    preview.Process(&mFaces, 2, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 1104, {1.0f}, 1);
+    Pixels out = frame.Read(frame.frame());
+    EXPECT_FALSE(dotMoved(out, 0));
+    EXPECT_TRUE(dotMoved(out, 1));
+    // Every face (-1): face 0 moves now as well; face count 0 changes nothing.
+    frame.Upload(input);
+    preview.Process(&mFaces, 0, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 1104, {1.0f}, -1);
+    EXPECT_EQ(frame.Read(frame.frame()), input);
+    preview.Process(&mFaces, 2, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 1104, {1.0f}, -1);
+    out = frame.Read(frame.frame());
+    EXPECT_TRUE(dotMoved(out, 0));
+    EXPECT_TRUE(dotMoved(out, 1));
+}
+
+TEST_F(FaceLiftGLTest, TriangleFilterChangesOnlyItsTriangle) {
+    const int w = 64, h = 64;
+    Pixels red = Uniform(w, h, 0), blue = Uniform(w, h, 0);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, blue[i + 2] = 255;
+    Frame source(w, h, red), target(w, h, blue);
+    COVPreviewDrawTriangle filter;
+    filter.Initialize();
+    ASSERT_TRUE(filter.IsReady());
+    filter.BindSource(source.frame(), w, h, 0);
+    filter.SetTargetFrameBuffer(target.fbo());
+    filter.SetTargetTexture(target.frame());
+    const uint16_t indices[3] = {0, 1, 2};
+    // Nothing drawn with index count 0; the target texture is still handed back.
+    const float positions[6] = {0, 0, 32, 0, 0, 32};
+    const float texcoords[6] = {0, 0, 0.5f, 0, 0, 0.5f};
+    EXPECT_EQ(filter.DrawMesh(positions, texcoords, indices, 0), target.frame());
+    EXPECT_EQ(target.Read(target.frame()), blue);
+    EXPECT_EQ(filter.DrawMesh(positions, texcoords, indices, 3), target.frame());
+    const Pixels out = target.Read(target.frame());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const uint8_t* p = &out[(static_cast<size_t>(y) * w + x) * 4];
+            if (px + py < 31.0f) {
+                EXPECT_EQ(p[0], 255) << x << "," << y;  // inside
+            } else if (px + py > 33.0f) {
+                EXPECT_EQ(p[2], 255) << x << "," << y;  // outside
+            }
+        }
+    // No source: "No texture", result 0.
+    COVPreviewDrawTriangle empty;
+    empty.Initialize();
+    Orvix::Test::LogCapture log;
+    EXPECT_EQ(empty.DrawMesh(positions, texcoords, indices, 3), 0u);
+    EXPECT_TRUE(log.HasError({"No texture"}));
+}
+
+// CPU reference of the bulge: the frame sampled (bilinear, clamped) at
+// center + (p - center) * (1 - scale * (1 - t^2)) inside the disc, t = |p - c| (x in width
+// units, y scaled by height / width) / radius.
+float SampleRamp(const Pixels& image, int w, int h, float u, float v, int channel) {
+    const float x = std::min(std::max(u * w - 0.5f, 0.0f), float(w - 1));
+    const float y = std::min(std::max(v * h - 0.5f, 0.0f), float(h - 1));
+    const int x0 = int(x), y0 = int(y), x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const float fx = x - x0, fy = y - y0;
+    auto at = [&](int xx, int yy) { return float(image[(static_cast<size_t>(yy) * w + xx) * 4 + channel]); };
+    return (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+}
+
+TEST_F(FaceLiftGLTest, BulgeFilterDisplacementMatchesCpuReference) {
+    const int w = 256, h = 200;
+    Pixels ramp(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &ramp[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = 0;
+            p[3] = 255;
+        }
+    Frame source(w, h, ramp), target(w, h, Uniform(w, h, 0));
+    COVFilterEyesBulge bulge;
+    bulge.Initialize();
+    ASSERT_TRUE(bulge.IsReady());
+    EXPECT_FLOAT_EQ(bulge.scale, 0.2f);
+    const float cx = 0.45f, cy = 0.55f, radius = 0.2f, scale = 0.6f;
+    bulge.center[0] = cx;
+    bulge.center[1] = cy;
+    bulge.radius = radius;
+    bulge.scale = scale;
+    // The whole frame as two triangles.
+    const float positions[8] = {0, 0, float(w), 0, 0, float(h), float(w), float(h)};
+    const float texcoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const uint16_t indices[6] = {0, 1, 2, 1, 2, 3};
+    bulge.BindSource(source.frame(), w, h, 0);
+    bulge.SetTargetFrameBuffer(target.fbo());
+    bulge.SetTargetTexture(target.frame());
+    ASSERT_NE(bulge.DrawMesh(positions, texcoords, indices, 6), 0u);
+    EXPECT_FLOAT_EQ(bulge.aspectRatio, float(h) / float(w));
+    const Pixels out = target.Read(target.frame());
+    int bad = 0, moved = 0;
+    const float aspect = float(h) / float(w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+            const float dx = u - cx, dy = v - cy;
+            const float t = std::sqrt(dx * dx + dy * aspect * dy * aspect) / radius;
+            float su = u, sv = v;
+            if (t < 1.0f) {
+                const float f = 1.0f - scale * (1.0f - t * t);
+                su = cx + dx * f;
+                sv = cy + dy * f;
+            }
+            // Pixels right at the rim may fall either side; skip a thin band.
+            if (std::fabs(t - 1.0f) < 0.02f) continue;
+            const uint8_t* p = &out[(static_cast<size_t>(y) * w + x) * 4];
+            const float er = SampleRamp(ramp, w, h, su, sv, 0), eg = SampleRamp(ramp, w, h, su, sv, 1);
+            if (std::fabs(p[0] - er) > 1.5f || std::fabs(p[1] - eg) > 1.5f) ++bad;
+            if (std::fabs(er - x) > 3.0f) ++moved;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(moved, 500);  // the reference itself moves a good part of the disc
+}
+
+// Eye bulge through the renderer: only the two rectangles around the eyes change; with
+// p0 = 0 the rectangles collapse and nothing changes.
+TEST_F(FaceLiftGLTest, EyesBulgeTouchesOnlyTheEyeRectangles) {
+    AddFaces(1, kScale, kW, kH);
+    const float* L = Dense(0);
+    Pixels input(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &input[(static_cast<size_t>(y) * kW + x) * 4];
+            p[0] = static_cast<uint8_t>((x * 13) & 255);
+            p[1] = static_cast<uint8_t>((y * 9) & 255);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    Frame frame(kW, kH, input);
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+    preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 2198, {0.0f, 1.0f}, -1);
+    EXPECT_EQ(frame.Read(frame.frame()), input);
+    preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 2198, {1.0f}, -1);
+    EXPECT_EQ(frame.Read(frame.frame()), input);  // fewer than two parameters: skipped
+
+    preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 2198, {1.0f, 1.0f}, -1);
+    const Pixels out = frame.Read(frame.frame());
+    const float diagonal = std::sqrt(float(kW * kW + kH * kH));
+    const float r = std::hypot(L[0] - L[10], L[1] - L[11]) / diagonal * 1.5f;
+    const float halfX = r * kW + 1.0f, halfY = r * kW + 1.0f;  // a square in pixels
+    int changedInside = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool inside = false;
+            for (int e = 0; e < 2; ++e)
+                inside |= std::fabs(x + 0.5f - L[2 * (169 + e)]) <= halfX &&
+                          std::fabs(y + 0.5f - L[2 * (169 + e) + 1]) <= halfY;
+            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+            const bool same = out[i] == input[i] && out[i + 1] == input[i + 1];
+            if (!inside) ASSERT_TRUE(same) << x << "," << y;
+            else changedInside += !same;
+        }
+    EXPECT_GT(changedInside, 20);
+}
+
+}  // namespace
+}  // namespace Orvix

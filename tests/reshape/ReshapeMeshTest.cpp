@@ -1,0 +1,304 @@
+// Warp meshes of the reshape types, checked against values worked out by hand from the
+// weight tables and formulas of each mesh (GL-free).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "reshape/ContourScaleMesh.h"
+#include "reshape/FaceMesh.h"
+#include "reshape/JawLiftMesh.h"
+#include "reshape/MeshGeometry.h"
+#include "reshape/ReshapeTypes.h"
+#include "ReshapeTestFaces.h"
+
+namespace Orvix {
+namespace {
+
+using Test::At;
+using Test::ReferenceDenseFace;
+
+constexpr float kEps = 1e-3f;
+
+nuvik::Vector2 MeshSource(const FaceMesh& m, int i) { return {m.sourcePoints[2 * i], m.sourcePoints[2 * i + 1]}; }
+nuvik::Vector2 MeshTarget(const FaceMesh& m, int i) { return {m.targetPoints[2 * i], m.targetPoints[2 * i + 1]}; }
+
+void ExpectNear(nuvik::Vector2 actual, nuvik::Vector2 expected, float eps, const char* what, int i) {
+    EXPECT_NEAR(actual.x, expected.x, eps) << what << " " << i;
+    EXPECT_NEAR(actual.y, expected.y, eps) << what << " " << i;
+}
+
+void ExpectValidTriangles(const FaceMesh& m) {
+    ASSERT_GT(m.indexCount, 0);
+    EXPECT_EQ(m.indexCount % 3, 0);
+    for (int k = 0; k < m.indexCount; ++k) ASSERT_LT(m.indices[k], m.pointCount) << k;
+}
+
+TEST(FaceMeshTest, ResetZeroesEverythingReleaseKeepsReserved) {
+    FaceMesh mesh;
+    mesh.sourcePoints = new float[4];
+    mesh.targetPoints = new float[4];
+    mesh.extraPoints = new float[2];
+    mesh.indices = new uint16_t[3];
+    mesh.pointCount = 2;
+    mesh.indexCount = 3;
+    mesh.reserved[0] = {1.0f, 2.0f};
+    mesh.Release();
+    EXPECT_EQ(mesh.sourcePoints, nullptr);
+    EXPECT_EQ(mesh.extraPoints, nullptr);
+    EXPECT_EQ(mesh.indices, nullptr);
+    EXPECT_EQ(mesh.pointCount, 0);
+    EXPECT_EQ(mesh.indexCount, 0);
+    EXPECT_EQ(mesh.reserved[0].x, 1.0f);
+    mesh.Reset();
+    EXPECT_EQ(mesh.reserved[0].x, 0.0f);
+    EXPECT_EQ(mesh.reserved[0].y, 0.0f);
+}
+
+// Every builder refuses a missing face or record and attaches nothing.
+TEST(ReshapeMeshTest, NullInputBuildsNothing) {
+    const std::vector<float> dense = ReferenceDenseFace(0.3f, 10.0f, 10.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    MeshFaceInput noPoints;
+    for (ReshapeMeshBuilder builder : {BuildContourSlimMesh, BuildJawAngleWidenMesh,
+                                       BuildJawWidenChinMesh, BuildLowerJawNarrowMesh, BuildJawLiftMesh}) {
+        FaceMesh mesh;
+        EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
+        EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
+        EXPECT_FALSE(builder(&face, nullptr, {1.0f, 1.0f}));
+        EXPECT_EQ(mesh.sourcePoints, nullptr);
+        EXPECT_EQ(mesh.pointCount, 0);
+        EXPECT_EQ(mesh.indexCount, 0);
+    }
+}
+
+// Contour scale meshes: every third point of the smoothed contour is a contour landmark,
+// so contour point i is drawn at C + (L[K[i]] - C) x ((W[i] - 1) x s + 1).
+struct ContourCase {
+    int type;
+    ReshapeMeshBuilder builder;
+    float p0;
+    float s;           // strength the builder uses
+    int entry;         // contour entry
+    int dense;         // its dense index
+    float weight;      // table value of the entry (hand-copied)
+};
+
+class ContourScaleTest : public ::testing::TestWithParam<ContourCase> {};
+
+TEST_P(ContourScaleTest, ContourPointMovesByItsWeight) {
+    const ContourCase& c = GetParam();
+    // A frontal face: the turn correction changes the weights by the ratio of two mirror
+    // distances, which the reference face keeps at 1 within 1e-3.
+    const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    FaceMesh mesh;
+    ASSERT_TRUE(c.builder(&face, &mesh, {c.p0}));
+    ExpectValidTriangles(mesh);
+    ASSERT_EQ(mesh.pointCount % 3, 0);
+    const int n = mesh.pointCount / 3;
+    const nuvik::Vector2 centre = At(dense.data(), 48);
+    const nuvik::Vector2 landmark = At(dense.data(), c.dense);
+    const float f = (c.weight - 1.0f) * c.s + 1.0f;
+    const nuvik::Vector2 expected(centre.x + (landmark.x - centre.x) * f,
+                                  centre.y + (landmark.y - centre.y) * f);
+    const float turnSlack = std::fabs(landmark.x - centre.x) * 2e-3f + kEps;
+    ExpectNear(MeshSource(mesh, 3 * c.entry), landmark, kEps, "source", c.entry);
+    ExpectNear(MeshTarget(mesh, 3 * c.entry), expected, turnSlack, "target", c.entry);
+    // Rings 1 and 2 are fixed (same in both arrays) and follow the contour rings.
+    for (int i = 0; i < n; ++i) {
+        ExpectNear(MeshSource(mesh, n + i), MeshTarget(mesh, n + i), 0.0f, "ring 1", i);
+        ExpectNear(MeshSource(mesh, 2 * n + i), MeshTarget(mesh, 2 * n + i), 0.0f, "ring 2", i);
+        const nuvik::Vector2 t0 = MeshTarget(mesh, i), s0 = MeshSource(mesh, i);
+        ExpectNear(MeshSource(mesh, n + i),
+                   {centre.x + (t0.x - centre.x) * 1.25f, centre.y + (t0.y - centre.y) * 1.25f}, kEps, "ring 1 place", i);
+        ExpectNear(MeshSource(mesh, 2 * n + i),
+                   {centre.x + (s0.x - centre.x) * 0.8f, centre.y + (s0.y - centre.y) * 0.8f}, kEps, "ring 2 place", i);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ContourScaleTest,
+    ::testing::Values(
+        ContourCase{1104, BuildContourSlimMesh, 1.0f, 1.0f, 6, 93, 0.94f},   // 6 % in
+        ContourCase{1104, BuildContourSlimMesh, 2.0f, 2.0f, 8, 95, 0.955f},  // 9 % in
+        ContourCase{1104, BuildContourSlimMesh, 1.0f, 1.0f, 11, 98, 1.0f},   // chin tip fixed
+        ContourCase{1104, BuildContourSlimMesh, -1.0f, 0.0f, 6, 93, 0.94f},  // negative: none
+        ContourCase{1105, BuildJawAngleWidenMesh, 0.0f, 1.0f, 6, 93, 1.1f},  // acts as 1
+        ContourCase{1105, BuildJawAngleWidenMesh, 0.5f, 1.0f, 16, 103, 1.1f},
+        ContourCase{1105, BuildJawAngleWidenMesh, 2.0f, 2.0f, 5, 92, 1.09f},
+        ContourCase{1106, BuildJawWidenChinMesh, 1.0f, 1.0f, 11, 98, 0.97f},
+        ContourCase{2103, BuildJawWidenChinMesh, 1.0f, 1.0f, 10, 97, 0.96f},
+        ContourCase{1304, BuildLowerJawNarrowMesh, 1.0f, 1.0f, 9, 96, 0.93f},
+        ContourCase{1304, BuildLowerJawNarrowMesh, 1.0f, 1.0f, 6, 93, 1.04f}));
+
+TEST(ContourScaleMeshTest, ZeroStrengthIsIdentityAndCentreNeverIndexed) {
+    const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    for (ReshapeMeshBuilder builder : {BuildContourSlimMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh}) {
+        FaceMesh mesh;
+        ASSERT_TRUE(builder(&face, &mesh, {0.0f}));
+        for (int i = 0; i < 2 * mesh.pointCount; ++i)
+            ASSERT_EQ(mesh.sourcePoints[i], mesh.targetPoints[i]) << i;
+        ExpectValidTriangles(mesh);  // the extra centre point (index 3n) is never used
+    }
+}
+
+TEST(ContourScaleMeshTest, JawAngleWidenBelowOneActsAsOne) {
+    const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    FaceMesh a, b;
+    ASSERT_TRUE(BuildJawAngleWidenMesh(&face, &a, {0.0f}));
+    ASSERT_TRUE(BuildJawAngleWidenMesh(&face, &b, {1.0f}));
+    ASSERT_EQ(a.pointCount, b.pointCount);
+    for (int i = 0; i < 2 * a.pointCount; ++i) ASSERT_EQ(a.targetPoints[i], b.targetPoints[i]);
+}
+
+// A head turned so that Area(L48, L84, L98) >= Area(L48, L89, L98): entries 1..10 are
+// corrected by r = |L105 - L48| / |L91 - L48|; the other side keeps the table.
+TEST(ContourScaleMeshTest, TurnCorrectsOneSide) {
+    std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
+    const nuvik::Vector2 c = At(dense.data(), 48);
+    // Push L105 out to twice its distance from the centre: r = 2 on the corrected side.
+    const nuvik::Vector2 p91 = At(dense.data(), 91);
+    dense[2 * 105] = c.x + (c.x - p91.x) * 2.0f;
+    dense[2 * 105 + 1] = p91.y;
+    // And make the first side's triangle the larger one: Area(L48, L84, L98) is 1.5 x
+    // Area(L48, L89, L98) with L84 on the ray from L48 through L89.
+    const nuvik::Vector2 p89 = At(dense.data(), 89);
+    dense[2 * 84] = c.x + (p89.x - c.x) * 1.5f;
+    dense[2 * 84 + 1] = c.y + (p89.y - c.y) * 1.5f;
+    MeshFaceInput face;
+    face.points = dense.data();
+    FaceMesh mesh;
+    ASSERT_TRUE(BuildLowerJawNarrowMesh(&face, &mesh, {1.0f}));
+    const float r = std::hypot(dense[2 * 105] - c.x, dense[2 * 105 + 1] - c.y) /
+                    std::hypot(p91.x - c.x, p91.y - c.y);
+    // Entry 6 (L93): table 1.04 -> 1 + 0.04 r; entry 16 (L103): table 1.04 unchanged.
+    const nuvik::Vector2 l93 = At(dense.data(), 93), l103 = At(dense.data(), 103);
+    const float f6 = 1.0f + 0.04f * r;
+    ExpectNear(MeshTarget(mesh, 18), {c.x + (l93.x - c.x) * f6, c.y + (l93.y - c.y) * f6}, kEps, "entry", 6);
+    ExpectNear(MeshTarget(mesh, 48), {c.x + (l103.x - c.x) * 1.04f, c.y + (l103.y - c.y) * 1.04f}, kEps, "entry", 16);
+}
+
+TEST(ContourScaleMeshTest, CoincidentLandmarksStayFinite) {
+    std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
+    for (int i : {84, 89, 91, 98, 105}) {
+        dense[2 * i] = dense[2 * 48];
+        dense[2 * i + 1] = dense[2 * 48 + 1];
+    }
+    MeshFaceInput face;
+    face.points = dense.data();
+    FaceMesh mesh;
+    ASSERT_TRUE(BuildJawWidenChinMesh(&face, &mesh, {1.0f}));
+    for (int i = 0; i < 2 * mesh.pointCount; ++i) ASSERT_TRUE(std::isfinite(mesh.targetPoints[i])) << i;
+}
+
+// Jaw lift: 66 points, 94 fixed triangles; hand-worked moves of both parameters.
+TEST(JawLiftMeshTest, LayoutAndMoves) {
+    const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    const nuvik::Vector2 c = At(L, 48);
+
+    FaceMesh identity;
+    ASSERT_TRUE(BuildJawLiftMesh(&face, &identity, {0.0f, 0.0f}));
+    ASSERT_EQ(identity.pointCount, 66);
+    ASSERT_EQ(identity.indexCount, 282);
+    std::set<int> used(identity.indices, identity.indices + identity.indexCount);
+    EXPECT_EQ(used.size(), 66u);
+    for (int i = 0; i < 132; ++i) ASSERT_EQ(identity.sourcePoints[i], identity.targetPoints[i]);
+    // Jaw point 94 (mesh 36) lies 3 % further from L48 than the landmark.
+    const nuvik::Vector2 l94 = At(L, 94);
+    ExpectNear(MeshSource(identity, 36), {l94.x + (l94.x - c.x) * 0.03f, l94.y + (l94.y - c.y) * 0.03f}, kEps, "jaw", 36);
+    // Inner line entry 7 is the midpoint of L42 and L45.
+    ExpectNear(MeshSource(identity, 7), {(L[84] + L[90]) * 0.5f, (L[85] + L[91]) * 0.5f}, kEps, "inner", 7);
+
+    // p0 = 1: jaw 89 (mesh 15) moves 0.15 of the way to the point 20 % from S0 to S1.
+    FaceMesh pull;
+    ASSERT_TRUE(BuildJawLiftMesh(&face, &pull, {1.0f, 0.0f}));
+    const nuvik::Vector2 s0 = MeshSource(pull, 0), s1 = MeshSource(pull, 1), s15 = MeshSource(pull, 15);
+    const nuvik::Vector2 aim(s0.x + (s1.x - s0.x) * 0.2f, s0.y + (s1.y - s0.y) * 0.2f);
+    ExpectNear(MeshTarget(pull, 15), {s15.x + (aim.x - s15.x) * 0.15f, s15.y + (aim.y - s15.y) * 0.15f}, kEps, "pull", 15);
+    // The outer ring (45..65) never moves.
+    for (int i = 45; i < 66; ++i) ExpectNear(MeshTarget(pull, i), MeshSource(pull, i), 0.0f, "ring", i);
+
+    // p0 = 0, p1 != 0: only the nine chin points move; b = 1 puts them on their partner.
+    FaceMesh lift;
+    ASSERT_TRUE(BuildJawLiftMesh(&face, &lift, {0.0f, 1.0f / 0.15f}));
+    const int partner[9] = {20, 21, 22, 23, 25, 27, 28, 29, 30};
+    for (int i = 0; i < 66; ++i) {
+        if (i >= 36 && i <= 44) {
+            ExpectNear(MeshTarget(lift, i), MeshSource(lift, partner[i - 36]), kEps, "chin", i);
+        } else {
+            ExpectNear(MeshTarget(lift, i), MeshSource(lift, i), 0.0f, "still", i);
+        }
+    }
+}
+
+TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
+    for (int id : {1000, 1001, 1100, 1106, 1200, 1201, 1300, 1313, 2100, 2111, 2195, 2196, 2198, 2199, 2400})
+        EXPECT_TRUE(IsAcceptedReshapeType(id)) << id;
+    for (int id : {-1, 0, 999, 1107, 1199, 1202, 1299, 1314, 2099, 2112, 2194, 2197, 2200, 2399, 2401})
+        EXPECT_FALSE(IsAcceptedReshapeType(id)) << id;
+    struct RuleCase {
+        int id;
+        size_t count;
+        bool fits;
+    };
+    const RuleCase cases[] = {{1100, 1, true},  {1100, 2, false}, {1100, 0, false}, {2108, 4, false},
+                              {2108, 5, true},  {2108, 9, true},  {1313, 2, true},  {1313, 1, false},
+                              {2198, 1, false}, {2198, 2, true},  {2196, 0, false}, {2196, 1, true},
+                              {2109, 3, false}, {2400, 0, true},  {1201, 7, true}};
+    for (const RuleCase& c : cases) EXPECT_EQ(ParametersFit(*FindReshapeType(c.id), c.count), c.fits) << c.id << " " << c.count;
+    EXPECT_EQ(FindReshapeType(1201)->builder, nullptr);
+    EXPECT_EQ(FindReshapeType(2103)->builder, FindReshapeType(1106)->builder);
+    EXPECT_TRUE(IsLocalEffectType(2196));
+    EXPECT_TRUE(IsLocalEffectType(2198));
+    EXPECT_FALSE(IsLocalEffectType(2199));
+}
+
+TEST(MeshGeometryTest, TwoGroupsKeepTheirOwnIndexRanges) {
+    const std::vector<nuvik::Vector2> group = {{0, 0}, {10, 0}, {0, 10}, {10, 10}, {5, 4}};
+    std::vector<uint16_t> indices;
+    AppendDelaunayIndices(group.data(), 5, 0, nullptr, 0, indices);
+    const size_t firstCount = indices.size();
+    ASSERT_GT(firstCount, 0u);
+    AppendDelaunayIndices(group.data(), 5, 5, nullptr, 0, indices);
+    ASSERT_EQ(indices.size(), 2 * firstCount);
+    for (size_t k = 0; k < firstCount; ++k) EXPECT_LT(indices[k], 5);
+    for (size_t k = firstCount; k < indices.size(); ++k) {
+        EXPECT_GE(indices[k], 5);
+        EXPECT_LT(indices[k], 10);
+    }
+    // A refused point (not finite) joins no triangle and shifts no index.
+    std::vector<nuvik::Vector2> withNan = group;
+    withNan.insert(withNan.begin() + 1, nuvik::Vector2(NAN, 0.0f));
+    std::vector<uint16_t> nanIndices;
+    AppendDelaunayIndices(withNan.data(), 6, 0, nullptr, 0, nanIndices);
+    for (uint16_t i : nanIndices) EXPECT_NE(i, 1);
+    EXPECT_EQ(nanIndices.size(), firstCount);
+}
+
+TEST(MeshGeometryTest, SmoothPolylinePassesThroughItsPointsAndEmptiesOnFailure) {
+    std::vector<nuvik::Vector2> out = {{1, 1}};
+    EXPECT_EQ(SmoothPolyline(out, {{0, 0}}, 0.5f), 0);
+    EXPECT_TRUE(out.empty());
+    const std::vector<nuvik::Vector2> in = {{0, 0}, {10, 5}, {20, 0}, {30, 5}, {40, 0}, {50, 5}};
+    const int n = SmoothPolyline(out, in, 0.5f);
+    ASSERT_GE(n, 15);  // the eye meshes read smoothed positions up to 14
+    for (size_t i = 0; i < in.size(); ++i) ExpectNear(out[3 * i], in[i], 1e-4f, "through", static_cast<int>(i));
+    std::vector<nuvik::Vector2> fitted;
+    ASSERT_EQ(ResamplePolyline(in, fitted, 15), 15);
+    ExpectNear(fitted.front(), in.front(), 1e-3f, "first", 0);
+    ExpectNear(fitted.back(), in.back(), 1e-3f, "last", 14);
+}
+
+}  // namespace
+}  // namespace Orvix
