@@ -450,7 +450,7 @@ bool CCalFaceMask::CalcErodedPolygonMask(const uint8_t* rgba, uint8_t* mask, int
                                          int& g, int& b) const {
     if (rgba == nullptr || mask == nullptr || boxWidth < 1 || boxHeight < 1 || !HasFace()) return false;
     if (side != 0 && side != 1) return false;
-    const Vector2 origin(float(left), float(top));
+    const Vector2 origin{static_cast<float>(left), static_cast<float>(top)};
     const Vector2 c = Sub(mCurrentLandmarks[side == 0 ? 59 : 69], origin);
     const float radius = side == 0 ? mEyeRadius1[mCurrentFace] : mEyeRadius2[mCurrentFace];
     const std::vector<Vector2> iris = Circle(c, radius, 20, 0.31415924f);

@@ -29,10 +29,15 @@ TEST_F(EyeBrowRefinementTest, ApplyThenResetGivesTheBrowsBack) {
     std::vector<float> shape(40);
     for (int i = 0; i < 20; ++i) {
         shape[2 * i] = RefBrowShape[i][0] * 1000.0f;
-        shape[2 * i + 1] = RefBrowShape[i][1] * 1500.0f - 30.0f;  // brows raised
+        shape[2 * i + 1] = RefBrowShape[i][1] * 1500.0f;
     }
+    // Arched brows: rows 21 and 24 raised; the landmarks follow only rows 20, 22, 23, 25,
+    // 27 and 28, so the face's brow points 21 and 24 rise against their landmarks.
+    shape[2 * 1 + 1] -= 30.0f;
+    shape[2 * 4 + 1] -= 30.0f;
     ASSERT_TRUE(ApplyEyebrowShape(dense, shape.data()));
-    EXPECT_LT(dense.GetFacePoints(0)[22].y, before[22].y - 3.0f);
+    EXPECT_LT(dense.GetFacePoints(0)[21].y, before[21].y - 3.0f);
+    EXPECT_LT(dense.GetFacePoints(0)[24].y, before[24].y - 3.0f);
     EXPECT_EQ(dense.CurrentFace(), 0);
     EXPECT_NEAR(WorkRefLandmarks106()[35].y, (shape[5] + shape[7]) / 2 / 1500.0f, 1e-6);
     ResetEyebrowShape(dense);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "face/FaceContour.h"
-#include "face/InterFacePoint.h"
 #include "FaceFixtures.h"
 
 namespace Orvix {
@@ -56,24 +55,22 @@ TEST(FaceContour, JawRunsInOrderAlongTheFaceOutline) {
         EXPECT_NEAR(O(p[0]).x, L(p[1]).x, 1e-3) << p[0];
         EXPECT_NEAR(O(p[0]).y, L(p[1]).y, 1e-3) << p[0];
     }
-    // Every jaw point lies on the face outline of the dense face (its jaw polyline) and the
+    // Every jaw point lies on the tracker's face outline (landmarks 26..32) and the
     // points run in order from one temple over the chin to the other.
-    CInterFacePoint dense;
-    dense.Run(lm.data(), 1, kLandmarkCount77);
     std::vector<Vector2> outline;
-    outline.push_back(dense.GetFacePoints(0)[84]);  // temple, jaw, other temple
-    for (int i = 89; i <= 107; ++i) outline.push_back(dense.GetFacePoints(0)[i]);
-    outline.push_back(dense.GetFacePoints(0)[88]);
+    for (int k = 26; k <= 32; ++k) outline.push_back(L(k));
     const double faceWidth = FaceFixture::Distance(L(26), L(32));
     const Vector2 centre = L(21);
     double previous = -1e9;
     for (int i = 0; i <= 32; ++i) {
-        EXPECT_LT(DistanceToPolyline(outline, O(i).x, O(i).y), 0.04 * faceWidth) << i;
+        EXPECT_LT(DistanceToPolyline(outline, O(i).x, O(i).y), 0.03 * faceWidth) << i;
         // Angle about the nose, measured from the first jaw point, grows along the jaw.
         const double a0 = std::atan2(L(26).y - centre.y, L(26).x - centre.x);
         double a = a0 - std::atan2(O(i).y - centre.y, O(i).x - centre.x);
         while (a < -1e-6) a += 2 * M_PI;
-        if (i > 0) EXPECT_GT(a, previous) << i;
+        if (i > 0) {
+            EXPECT_GT(a, previous) << i;
+        }
         previous = a;
     }
 }
