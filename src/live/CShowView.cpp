@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "capture/VideoCaptureOpenCV.h"
 #include "capture/VideoCaptureQirvo.h"
@@ -40,6 +43,17 @@ namespace Orvix {
 namespace {
 
 std::atomic<bool> sEffectLoaded{false};
+std::atomic<long long> sVideoMemoryKB{0};
+
+// Resident memory of the process in KB (0 when it cannot be read).
+long long ResidentKB() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr) return 0;
+    long long size = 0, resident = 0;
+    const int n = std::fscanf(file, "%lld %lld", &size, &resident);
+    std::fclose(file);
+    return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
 
 // The network files of the trackers, in the model root.
 constexpr const char* kDetectorFile = "face_detection_front_128x128.onnx";
@@ -114,6 +128,7 @@ bool ReadAlphaConfig(const std::string& path, std::vector<PartAlphaConfig>* list
 }
 
 bool CShowView::EffectLoaded() { return sEffectLoaded.load(); }
+long long CShowView::OpenedVideoMemoryKB() { return sVideoMemoryKB.load(); }
 
 CShowView::CShowView(LiveViewOptions options)
     : mOptions(std::move(options)),
@@ -285,6 +300,7 @@ void CShowView::SizeFrameTexture(int width, int height) {
 bool CShowView::OpenVideo(const std::string& path) {
     if (!mCreated) return false;
     InstallPool();
+    const long long baselineKB = ResidentKB();
     {
         std::lock_guard<std::mutex> frame(mFrameMutex);
         mSource = std::make_shared<VideoCaptureQirvo>();
@@ -306,6 +322,7 @@ bool CShowView::OpenVideo(const std::string& path) {
         OpenRecording(mRecordPath, FrameRecorder::kDefaultQuality);
     }
     UpdateFrame();
+    sVideoMemoryKB += ResidentKB() - baselineKB;
     return true;
 }
 

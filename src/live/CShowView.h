@@ -199,6 +199,9 @@ public:
 
     // Set once any configuration was loaded (read by the dialog's memory label).
     static bool EffectLoaded();
+    // The growth of the process's resident memory (KB) over every successful OpenVideo,
+    // added up (shown by the dialog's memory label).
+    static long long OpenedVideoMemoryKB();
 
 private:
     using OwnedParts = std::vector<std::unique_ptr<MakeupPart>>;

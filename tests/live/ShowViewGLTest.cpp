@@ -16,6 +16,7 @@
 #include "engine/MakeupSuit.h"
 #include "face/Face.h"
 #include "live/CShowView.h"
+#include "live/PaintStrokeTarget.h"
 #include "parts/PartKinds.h"
 #include "platform/GLContext.h"
 #include "support/GLTest.h"
@@ -441,6 +442,43 @@ TEST_F(ShowViewGLTest, InputPansZoomsAndTurnsTheCamera) {
     view.MouseWheel(120);
     EXPECT_FLOAT_EQ(view.Zoom(), 1.0f) << "the wheel does not zoom in gyroscope mode";
     view.Paint();
+}
+
+// A 3D-paint part as the view sees it: it records the frame points of the strokes.
+class PaintRecorderPart : public MakeupPart, public PaintStrokeTarget {
+public:
+    PaintRecorderPart() { SetTypeCode(kPartType3DPaint); }
+    void PaintPress(float x, float y) override { strokes.push_back({0, x, y}); }
+    void PaintMove(float x, float y) override { strokes.push_back({1, x, y}); }
+    void PaintRelease(float x, float y) override { strokes.push_back({2, x, y}); }
+    struct Stroke {
+        int phase;
+        float x, y;
+    };
+    std::vector<Stroke> strokes;
+};
+
+TEST_F(ShowViewGLTest, RightButtonPaintsOnThePaintPartInFramePoints) {
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    view.MouseDown(CShowView::MouseButton::Right, 10, 50);  // no paint part: nothing happens
+    view.MouseUp(CShowView::MouseButton::Right, 10, 50);
+    view.Paint();
+    PaintRecorderPart paint;
+    view.Suit()->SetParts({&paint}, SuitFlags());
+    // The 320 x 240 frame fills 256 x 192 of the 256 x 256 view from row 32.
+    view.MouseDown(CShowView::MouseButton::Right, 128, 32 + 96);
+    view.MouseMove(0, 32);
+    view.MouseMove(300, 300);  // outside the view: ignored
+    view.MouseUp(CShowView::MouseButton::Right, 256, 224);
+    ASSERT_EQ(paint.strokes.size(), 3u);
+    EXPECT_EQ(paint.strokes[0].phase, 0);
+    EXPECT_FLOAT_EQ(paint.strokes[0].x, 160);
+    EXPECT_FLOAT_EQ(paint.strokes[0].y, 240 - (96 + 5) * 1.25f);  // rows counted from the bottom
+    EXPECT_FLOAT_EQ(paint.strokes[1].x, 0);
+    EXPECT_EQ(paint.strokes[2].phase, 2);
+    EXPECT_FLOAT_EQ(paint.strokes[2].x, 320);
+    view.Suit()->SetParts({}, SuitFlags());
 }
 
 TEST_F(ShowViewGLTest, TimerPathRunsManyTimesWithoutDeadlock) {

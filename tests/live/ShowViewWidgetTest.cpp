@@ -3,6 +3,8 @@
 // and tears down.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "live/qt/ShowViewWidget.h"
 
 #include <QApplication>
@@ -91,6 +93,11 @@ TEST(ShowViewWidgetTest, OpensTicksPaintsRecordsAndCloses) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The X display's GL driver loads and unloads a probe library (libd3d12) before the
+    // leak check runs, and its allocations would then be reported without a module name.
+    // Keeping it loaded lets the leak suppressions of the driver stack apply.
+    for (const char* library : {"libd3d12.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
     QApplication app(argc, argv);
     Orvix::RegisterAllPartKinds();
     return RUN_ALL_TESTS();
