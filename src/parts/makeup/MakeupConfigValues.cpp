@@ -20,20 +20,14 @@ std::string Trimmed(const char* text) {
     return s.substr(a, b - a);
 }
 
-// Tokens of a list text split on ',', ';' and blanks (empty tokens dropped).
+// Fields of the first group of a list text as the list parsers read it: ',' separates
+// fields, ';' ends the group, blanks do not separate (a field keeps its blanks).
 std::vector<std::string> Tokens(const char* text) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const char c = *p;
-        if (c == ',' || c == ';' || std::isspace(static_cast<unsigned char>(c))) {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
+    std::vector<std::string> out(1);
+    for (const char* p = text ? text : ""; *p && *p != ';'; ++p) {
+        if (*p == ',') out.emplace_back();
+        else out.back() += *p;
     }
-    if (!cur.empty()) out.push_back(cur);
     return out;
 }
 
@@ -110,7 +104,8 @@ float MakeupKeyReader::Float(const char* key, const OVPugiAny& value) const {
 std::vector<float> MakeupKeyReader::FloatList(const char* key, const OVPugiAny& value) const {
     std::vector<float> v = value.ToFloatVector();
     for (const std::string& token : Tokens(value.GetValue())) {
-        if (!IsNumberText(token.c_str())) {
+        // An empty field repeats the value before it: allowed.
+        if (!Trimmed(token.c_str()).empty() && !IsNumberText(token.c_str())) {
             Report(key, value, "holds \"" + token + "\", not a number; read as [" + Join(v) + "]");
             break;
         }
@@ -121,7 +116,7 @@ std::vector<float> MakeupKeyReader::FloatList(const char* key, const OVPugiAny& 
 std::vector<int32_t> MakeupKeyReader::IntList(const char* key, const OVPugiAny& value) const {
     std::vector<int32_t> v = value.ToIntVector();
     for (const std::string& token : Tokens(value.GetValue())) {
-        if (!IsIntegerText(token.c_str())) {
+        if (!Trimmed(token.c_str()).empty() && !IsIntegerText(token.c_str())) {
             std::vector<float> f(v.begin(), v.end());
             Report(key, value, "holds \"" + token + "\", not a whole number; read as [" + Join(f) + "]");
             break;

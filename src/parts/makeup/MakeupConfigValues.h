@@ -1,8 +1,8 @@
 #pragma once
 // Key readers shared by the makeup and filter part kinds.
 //
-// Each reader converts a value like the plist model does (atoi / atof, lists split on
-// ',', ';' and blanks) and, when the text is not what the key takes (not a whole
+// Each reader converts a value like the plist model does (atoi / atof; lists are the
+// ','-separated fields of the first ';'-group, config/ValueListParser.h) and, when the text is not what the key takes (not a whole
 // number, not a number, a list entry that is not a number), logs once naming the
 // material file, the part and the key: "<Part>::ReadConfig(): <file>: "<Key>" = "<text>"
 // is not <kind>; read as <value>". The converted value is still returned, so a material

@@ -69,7 +69,9 @@ TEST(MakeupKindsTest, FilterPartKeys) {
         {{{"FilterType", "50"}, {"AdditionalTexture", "lut.png"}, {"ORGBA", "60, 255, 0, 51, 255"}},
          50, kRes + "lut.png", 0.6f, {1, 0, 0.2f, 1}, ""},
         {{{"ORGBA", "50"}}, -1, "", 0.5f, {1 / 255.f, 1 / 255.f, 1 / 255.f, 1 / 255.f}, ""},
-        {{{"FilterType", "103"}, {"ORGBA", "100 255 255 255 255"}}, 103, "", 1.0f, {1, 1, 1, 1}, ""},
+        {{{"FilterType", "103"}, {"ORGBA", "100, 255, 255, 255, 255; 7"}}, 103, "", 1.0f, {1, 1, 1, 1}, ""},
+        // Blanks do not separate list fields: "30 40" reads 30 and is reported.
+        {{{"ORGBA", "30 40"}}, -1, "", 0.3f, {1 / 255.f, 1 / 255.f, 1 / 255.f, 1 / 255.f}, "\"ORGBA\" = \"30 40\""},
         {{{"FilterType", "fifty"}}, 0, "", 1.0f, {1, 1, 1, 1}, "\"FilterType\" = \"fifty\""},
         {{{"ORGBA", "40, red, 0, 0, 255"}}, -1, "", 0.4f, {0, 0, 0, 1}, "\"ORGBA\""},
     };

@@ -1,0 +1,202 @@
+// Parts drawn over a still frame with a synthetic face and a synthetic person mask,
+// read back against CPU computations: the point part's marks at the 77 landmarks, the
+// figure part's picture behind the person (cover-scaled), the Fabby animated part's
+// frame laid over the person only; the segmentation parts draw nothing without a usable
+// segmentation state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../PartsTestUtil.h"
+#include "MakeupGLTestUtil.h"
+#include "parts/makeup/MakeupFabbyAnimatedPart.h"
+#include "parts/makeup/MakeupFigurePart.h"
+#include "parts/makeup/MakeupPointPart.h"
+#include "render/ImageLoader.h"
+#include "engine/GlobalStateService.h"
+
+namespace Orvix::Test {
+namespace {
+
+const std::string kStripes = std::string(OV_SOURCE_ROOT) + "/samples/materials/figure_background/res/stripes.png";
+
+class FacePartsGLTest : public PartsGLTest {};
+
+int Diff(const Rgba& a, const Rgba& b) {
+    int worst = 0;
+    for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
+    return worst;
+}
+
+TEST_F(FacePartsGLTest, PointPartMarksTheLandmarks) {
+    constexpr int kW = 200, kH = 240;
+    const Pixels frame = StillFrame(kW, kH);
+    FrameScene scene(frame, kW, kH);
+    SyntheticFace face(0.15f, 25.0f, 4.0f, kW, kH);
+    PartDict dict(PartKeys{{"ORGBA", "100, 0, 255, 0, 255"}});
+    MakeupPointPart part;
+    part.ReadConfig(dict.Dict());
+    part.Prepare();
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    const Pixels out = scene.Render({face.Get()}, 40.0f);
+
+    const Rgba green{0, 255, 0, 255};
+    const std::vector<float>& lm = face.Landmarks();
+    int marked = 0, strayChanged = 0, coloured = 0;
+    for (int k = 0; k < kFaceLandmarkCount; ++k) {
+        const int x = static_cast<int>(std::floor(lm[2 * k])), y = static_cast<int>(std::floor(lm[2 * k + 1]));
+        marked += PixelAt(out, kW, x, y) == green ? 1 : 0;
+    }
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Rgba got = PixelAt(out, kW, x, y);
+            coloured += got == green ? 1 : 0;
+            float nearest = 1e9f;
+            for (int k = 0; k < kFaceLandmarkCount; ++k)
+                nearest = std::min(nearest, std::max(std::fabs(x + 0.5f - lm[2 * k]), std::fabs(y + 0.5f - lm[2 * k + 1])));
+            if (nearest > 2.5f && got != PixelAt(frame, kW, x, y)) ++strayChanged;
+        }
+    EXPECT_EQ(marked, kFaceLandmarkCount) << "every landmark's pixel carries the colour";
+    EXPECT_EQ(strayChanged, 0) << "nothing changes away from the landmarks";
+    EXPECT_LE(coloured, kFaceLandmarkCount * 16);
+
+    // The clone draws in the same colour but takes none of the base settings.
+    PartDict configured(PartKeys{{"ORGBA", "100, 255, 0, 0, 255"}, {"Layer", "9"}});
+    MakeupPointPart red;
+    red.ReadConfig(configured.Dict());
+    std::unique_ptr<MakeupPart> copy = red.Clone();
+    EXPECT_EQ(copy->Layer(), 127);
+    EXPECT_FLOAT_EQ(static_cast<MakeupPointPart*>(copy.get())->Colour()[0], 1.0f);
+    EXPECT_NE(static_cast<MakeupPointPart*>(copy.get())->Pass(), nullptr);
+}
+
+TEST_F(FacePartsGLTest, FigurePartShowsThePictureBehindThePerson) {
+    // 96 x 64 frame, 100 x 50 picture: sh = 48 < 64, so sw = 128 and dx = 16; the picture's
+    // columns 12.5..87.5 span the frame. Person: the right quarter.
+    constexpr int kW = 96, kH = 64;
+    constexpr double kPersonFrom = 0.75;
+    constexpr double kMargin = 4.0;
+    int mw = 0, mh = 0;
+    std::unique_ptr<uint8_t[]> picture = LoadImagePixels(kStripes, &mw, &mh);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(mw, 100);
+    const Pixels material(picture.get(), picture.get() + static_cast<size_t>(mw) * mh * 4);
+
+    const Pixels frame = StillFrame(kW, kH);
+    FrameScene scene(frame, kW, kH);
+    PartDict dict(PartKeys{{"IsUseImage", "1"}, {"Path", kStripes}});
+    MakeupFigurePart part;
+    part.ReadConfig(dict.Dict());
+    part.Prepare();
+    ASSERT_NE(part.MaterialTexture(), 0u);
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    EXPECT_EQ(scene.Render({}, 40.0f), frame) << "no segmentation: nothing drawn";
+
+    InstalledSegmentation segmentation(PersonRightOf(64, 64, kPersonFrom), 64, 64);
+    const Pixels out = scene.Render({}, 40.0f);
+    int person = 0, background = 0, red = 0, green = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double cx = x + 0.5;
+            const Rgba got = PixelAt(out, kW, x, y);
+            if (cx > kPersonFrom * kW + kMargin) {
+                person = std::max(person, Diff(got, PixelAt(frame, kW, x, y)));
+            } else if (cx < kPersonFrom * kW - kMargin) {
+                const double u = (16.0 + cx) / 128.0, v = (y + 0.5) / kH;
+                Rgba want;
+                for (int c = 0; c < 4; ++c) want[c] = static_cast<uint8_t>(std::lround(Bilinear(material, mw, mh, u, v, c)));
+                background = std::max(background, Diff(got, want));
+                red += got == Rgba{255, 0, 0, 255} ? 1 : 0;
+                green += got == Rgba{0, 255, 0, 255} ? 1 : 0;
+            }
+        }
+    EXPECT_LE(person, 1) << "the person stays";
+    EXPECT_LE(background, 2) << "the background shows the cover-scaled picture";
+    // Red spans picture columns 12.5..33, i.e. frame x < 26.2 (a stretched picture would
+    // give 31.7): about 26 columns minus the blended edge column.
+    EXPECT_NEAR(red / kH, 25, 1);
+    EXPECT_GT(green, 0);
+
+    // Hidden: nothing drawn, and the frame index does not move.
+    part.SetVisible(false);
+    EXPECT_EQ(scene.Render({}, 40.0f), frame);
+}
+
+TEST_F(FacePartsGLTest, FabbyAnimatedPartDrawsOverThePersonOnly) {
+    constexpr int kW = 80, kH = 60;
+    constexpr double kPersonFrom = 0.5;
+    constexpr double kMargin = 5.0;
+    const std::string dir = TestFolder("fabby");
+    const std::string sheet = WriteSheet(dir, "glow", {{255, 0, 255}, {0, 255, 255}});
+    const Pixels frame = StillFrame(kW, kH);
+    struct Case {
+        const char* maskType;
+        bool blurredMask;
+    } cases[] = {{"0", true}, {"1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("FabbyMaskType ") + c.maskType);
+        FrameScene scene(frame, kW, kH);
+        SyntheticFace face(0.04f, 10.0f, 2.0f, kW, kH);
+        PartDict dict(PartKeys{{"FabbyMaskType", c.maskType}, {"FilterType", "2"}, {"LocateMethod", "11"},
+                               {"VideoType", "2"}, {"VideoCirclePath", sheet}, {"VideoCircleInfo", SheetInfo(2)},
+                               {"LoopMode", "1"}});
+        MakeupFabbyAnimatedPart part;
+        part.ReadConfig(dict.Dict());
+        part.Prepare();
+        EXPECT_TRUE(part.NeedMask()) << "the drawing pass takes a mask";
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        auto state = GlobalStateService::getInstance();
+        EXPECT_TRUE(state->needsMask);
+        EXPECT_EQ(state->needsInverseMask, c.blurredMask);
+
+        // Without segmentation nothing is drawn, but the animation clock runs.
+        EXPECT_EQ(scene.Render({face.Get()}, 0.0f), frame);
+        scene.Render({face.Get()}, 50.0f);
+        EXPECT_EQ(part.CurrentFrame(), 1);
+
+        InstalledSegmentation segmentation(PersonRightOf(64, 64, kPersonFrom), 64, 64);
+        const Pixels out = scene.Render({face.Get()}, 0.0f);
+        ASSERT_NE(part.LastMask(), 0u);
+        EXPECT_EQ(part.LastMask() != segmentation.State().UsableMask(), c.blurredMask);
+        int person = 0, background = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const double cx = x + 0.5;
+                const Rgba got = PixelAt(out, kW, x, y);
+                if (cx > kPersonFrom * kW + kMargin) {
+                    person = std::max(person, Diff(got, Rgba{0, 255, 255, 255}));  // frame 1 of the sheet
+                } else if (cx < kPersonFrom * kW - kMargin) {
+                    background = std::max(background, Diff(got, PixelAt(frame, kW, x, y)));
+                }
+            }
+        EXPECT_LE(person, 2) << "the animation frame covers the person";
+        EXPECT_LE(background, 1) << "the background stays";
+        scene.Suit().Clear();
+    }
+}
+
+TEST_F(FacePartsGLTest, FabbyAnimatedPartWithThePlainMaskNeedsNoBlurredMask) {
+    // A type-1 part draws with the plain mask although the segmentation state made no
+    // inverse mask; a type-0 part draws with its own blurred mask.
+    constexpr int kW = 32, kH = 24;
+    const std::string sheet = WriteSheet(TestFolder("fabby_plain"), "glow", {{255, 255, 0}});
+    const Pixels frame = StillFrame(kW, kH);
+    FrameScene scene(frame, kW, kH);
+    SyntheticFace face(0.02f, 5.0f, 1.0f, kW, kH);
+    PartDict dict(PartKeys{{"FabbyMaskType", "1"}, {"FilterType", "2"}, {"LocateMethod", "11"}, {"VideoType", "2"},
+                           {"VideoCirclePath", sheet}, {"VideoCircleInfo", SheetInfo(1)}, {"LoopMode", "1"}});
+    MakeupFabbyAnimatedPart part;
+    part.ReadConfig(dict.Dict());
+    part.Prepare();
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    InstalledSegmentation segmentation(std::vector<uint8_t>(16 * 16, 255), 16, 16);
+    ASSERT_EQ(segmentation.State().UsableInverseMask(), 0u);
+    const Pixels out = scene.Render({face.Get()}, 0.0f);
+    EXPECT_EQ(PixelAt(out, kW, kW / 2, kH / 2), (Rgba{255, 255, 0, 255}));
+}
+
+}  // namespace
+}  // namespace Orvix::Test
