@@ -19,7 +19,7 @@ void main()
     vec2 vw = vec2(v.x, v.y * aspectRatio);
     float t = length(vw) * inv_radius;
     vec2 coord = vTexcoord;
-    if (t < 1.0) {
+    if (t < 1.0 && radius > 0.0) {
         float f = 1.0 - scale * (1.0 - t * t);
         coord = center + v * f;
     }
