@@ -81,6 +81,12 @@ bool StrictFloatList(const std::string& text, std::vector<float>* out) {
     return !out->empty();
 }
 
+bool UpperLipLandmarksPlaced(const float* landmarks) {
+    for (int k = 69; k <= 72; ++k)
+        if (landmarks[2 * k] != 0.0f || landmarks[2 * k + 1] != 0.0f) return true;
+    return false;
+}
+
 Face* RecordOf(SuitFace* face) {
     auto* adapter = dynamic_cast<FaceRecordAdapter*>(face);
     return adapter ? adapter->Record() : nullptr;
@@ -316,8 +322,10 @@ bool MakeupLipstickPart::RunPipeline(const nuvik::Vector2* lipFrame, const float
     };
     nuvik::Vector2 lip[kLipPointCount];
     for (int k = 0; k < kLipPointCount; ++k) lip[k] = toBox(lipFrame[k].x, lipFrame[k].y);
+    // Trackers that do not place landmarks 69-72 (the upper outer lip between corner and
+    // peak) leave them at (0, 0): the outer contour then follows the dense lip points.
     std::vector<nuvik::Vector2> marks;
-    if (!stillImage && landmarks) {
+    if (!stillImage && landmarks && UpperLipLandmarksPlaced(landmarks)) {
         marks.resize(kFaceLandmarkCount);
         for (int k = 0; k < kFaceLandmarkCount; ++k)
             marks[static_cast<size_t>(k)] = toBox(landmarks[2 * k], landmarks[2 * k + 1]);

@@ -79,7 +79,8 @@ public:
     void Render(SuitRenderTarget* target, SuitFace* face) override;
 
     // The live entry: the box from the face record's frame pixels, the outer lip from its
-    // 77 landmarks.
+    // 77 landmarks (from the dense lip points when landmarks 69-72 are all (0, 0), as
+    // trackers that do not place them leave them).
     void Process(SuitFace* face);
     // The still-image entry: the box read back from picture (of the target's size), only
     // the dense lip points.

@@ -370,6 +370,30 @@ TEST_F(LipstickPartGLTest, CloneDrawsTheSame) {
     EXPECT_EQ(Draw(*lipstick, f), Draw(*part, f));
 }
 
+TEST_F(LipstickPartGLTest, UnplacedUpperLipLandmarksFallBackToTheDenseContour) {
+    // Landmarks 69-72 left at (0, 0): the colour stays on the lips instead of running to
+    // the frame origin.
+    FaceOnFrame f;
+    float* lm = f.face.Record().Landmarks();
+    for (int k = 69; k <= 72; ++k) lm[2 * k] = lm[2 * k + 1] = 0.0f;
+    RefreshDense(f.face);
+    auto part = MakePart(kBerry);
+    const Pixels out = Draw(*part, f);
+    ASSERT_TRUE(part->HasBox());
+    ExpectOnlyBoxChanged(out, f.frame, kW, kH, part->Box(), "unplaced");
+    const std::vector<nuvik::Vector2> outer = OuterLipPolygon(LipPoints(f.face));
+    int far = 0, farChanged = 0;
+    for (int y = part->Box().top; y < part->Box().top + part->Box().height; ++y)
+        for (int x = part->Box().left; x < part->Box().left + part->Box().width; ++x) {
+            if (SignedDistance(outer, x + 0.5f, y + 0.5f) > -10.0f) continue;
+            ++far;
+            const size_t o = static_cast<size_t>(y * kW + x) * 4;
+            farChanged += !std::equal(&out[o], &out[o] + 4, &f.frame[o]);
+        }
+    EXPECT_GT(far, 500);
+    EXPECT_EQ(farChanged, 0);
+}
+
 TEST_F(LipstickPartGLTest, SampleMaterialRenders) {
     SuitFlags flags;
     LogCapture log;
