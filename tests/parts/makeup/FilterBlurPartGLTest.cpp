@@ -31,8 +31,6 @@ int MaxDiff(const Pixels& a, const Pixels& b) {
     return worst;
 }
 
-uint8_t Byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
-
 TEST_F(FilterBlurPartGLTest, FilterPartMixesItsLookOverTheWholeFrame) {
     constexpr int kW = 48, kH = 32;
     struct Case {
@@ -67,7 +65,7 @@ TEST_F(FilterBlurPartGLTest, FilterPartMixesItsLookOverTheWholeFrame) {
         for (size_t i = 0; i < frame.size(); i += 4) {
             const double s[3] = {frame[i] / 255.0, frame[i + 1] / 255.0, frame[i + 2] / 255.0};
             for (int k = 0; k < 3; ++k)
-                want[i + k] = Byte(255.0 * (s[k] + (c.look(s, k) - s[k]) * c.weight));
+                want[i + k] = ToByte255(255.0 * (s[k] + (c.look(s, k) - s[k]) * c.weight));
         }
         EXPECT_LE(MaxDiff(out, want), 2) << "every pixel of the frame gets the look";
         EXPECT_GT(MaxDiff(out, frame), 20) << "the look changes the picture";
@@ -138,30 +136,6 @@ TEST_F(FilterBlurPartGLTest, FilterPartCloneHasItsOwnPassAndTexture) {
     EXPECT_NE(clone->AdditionalTexture(), part.AdditionalTexture());
     EXPECT_EQ(clone->Layer(), 4);
     EXPECT_EQ(clone->FilterType(), 50);
-}
-
-// The blur part's picture on the CPU: the frame sampled at the blur size through the
-// vertical nine taps, stored as bytes, then the horizontal taps, stored as bytes.
-Pixels CpuBlur(const Pixels& frame, int w, int h, int bw, int bh) {
-    static const double kWeights[9] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
-    Pixels vertical(static_cast<size_t>(bw) * bh * 4), out(vertical.size());
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x)
-            for (int c = 0; c < 4; ++c) {
-                double sum = 0;
-                for (int k = -4; k <= 4; ++k)
-                    sum += kWeights[k + 4] * Bilinear(frame, w, h, (x + 0.5) / bw, (y + 0.5 + k) / bh, c);
-                vertical[(static_cast<size_t>(y) * bw + x) * 4 + c] = Byte(sum / 256.0);
-            }
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x)
-            for (int c = 0; c < 4; ++c) {
-                double sum = 0;
-                for (int k = -4; k <= 4; ++k)
-                    sum += kWeights[k + 4] * Bilinear(vertical, bw, bh, (x + 0.5 + k) / bw, (y + 0.5) / bh, c);
-                out[(static_cast<size_t>(y) * bw + x) * 4 + c] = Byte(sum / 256.0);
-            }
-    return out;
 }
 
 TEST_F(FilterBlurPartGLTest, BlurPartBlursTheBackgroundOnly) {

@@ -51,6 +51,32 @@ double Bilinear(const Pixels& image, int width, int height, double u, double v, 
     return top * (1 - ay) + bottom * ay;
 }
 
+uint8_t ToByte255(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// The blur part's picture on the CPU: the frame sampled at the blur size through the
+// vertical nine taps, stored as bytes, then the horizontal taps, stored as bytes.
+Pixels CpuBlur(const Pixels& frame, int w, int h, int bw, int bh) {
+    static const double kWeights[9] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
+    Pixels vertical(static_cast<size_t>(bw) * bh * 4), out(vertical.size());
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int k = -4; k <= 4; ++k)
+                    sum += kWeights[k + 4] * Bilinear(frame, w, h, (x + 0.5) / bw, (y + 0.5 + k) / bh, c);
+                vertical[(static_cast<size_t>(y) * bw + x) * 4 + c] = ToByte255(sum / 256.0);
+            }
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int k = -4; k <= 4; ++k)
+                    sum += kWeights[k + 4] * Bilinear(vertical, bw, bh, (x + 0.5 + k) / bw, (y + 0.5) / bh, c);
+                out[(static_cast<size_t>(y) * bw + x) * 4 + c] = ToByte255(sum / 256.0);
+            }
+    return out;
+}
+
 FrameScene::FrameScene(const Pixels& frame, int width, int height)
     : mScene(width, height), mFrame(frame), mWidth(width), mHeight(height) {
     mInput = CreateTextureEx(mFrame.data(), width, height, GL_RGBA, false, false);

@@ -24,6 +24,12 @@ Pixels ReadTexturePixels(GLuint texture, int width, int height);
 // 0..255 unrounded.
 double Bilinear(const Pixels& image, int width, int height, double u, double v, int c);
 
+// A value rounded and clamped to a byte.
+uint8_t ToByte255(double v);
+// The blur part's picture on the CPU: the frame sampled at the blur size (bw x bh)
+// through the vertical nine binomial taps, stored as bytes, then the horizontal taps.
+Pixels CpuBlur(const Pixels& frame, int w, int h, int bw, int bh);
+
 // A suit over the test's frame.
 class FrameScene {
 public:
