@@ -1,11 +1,17 @@
 #!/usr/bin/python3
-"""Writes the pictures of the lipstick part into resources/BeautyResource/.
+"""Writes the pictures of the lipstick and teeth passes into resources/.
+
+resources/BeautyResource/:
 
   lip_gloss.png      232 x 69 grey: the gloss table. A soft horizontal highlight band
                      (brightest 230 a third of the way down, fading to 0 at the edges)
                      broken into a few streaks, so the gloss follows the lower lip.
   shimmer_pearl.png  600 x 600 RGB: sparse soft pearl sparkles (warm white) on black.
   shimmer_metal.png  600 x 600 RGB: denser, smaller metal glints (neutral white) on black.
+resources/Overlay/:
+  TeethWhiteLut.png  256 x 1 RGB: the teeth-whitening curve; entry i of channel k is what
+                     the value i becomes: red and green i + 0.25 i (255 - i) / 255, blue
+                     i + 0.45 i (255 - i) / 255 (blue rises more, so yellow fades).
 
 Every picture is computed from a fixed seed: running the script again gives the same
 bytes. Run it with /usr/bin/python3 (numpy) after a change and commit the PNG files.
@@ -16,7 +22,8 @@ import zlib
 
 import numpy as np
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "BeautyResource")
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+ROOT = os.path.join(RESOURCES, "BeautyResource")
 
 
 def write_png(path, pixels):
@@ -66,11 +73,20 @@ def sparkles(count, radius, tint, seed):
     return np.clip(np.round(image * 255), 0, 255).astype(np.uint8)
 
 
+def teeth_curve():
+    x = np.arange(256) / 255.0
+    rg = x + 0.25 * x * (1 - x)
+    b = x + 0.45 * x * (1 - x)
+    curve = np.stack([rg, rg, b], axis=-1)[np.newaxis, :, :]
+    return np.clip(np.round(curve * 255), 0, 255).astype(np.uint8)
+
+
 def main():
     os.makedirs(ROOT, exist_ok=True)
     write_png(os.path.join(ROOT, "lip_gloss.png"), gloss_table())
     write_png(os.path.join(ROOT, "shimmer_pearl.png"), sparkles(260, 2.5, (1.0, 0.95, 0.88), 7))
     write_png(os.path.join(ROOT, "shimmer_metal.png"), sparkles(700, 1.5, (1.0, 1.0, 1.0), 11))
+    write_png(os.path.join(RESOURCES, "Overlay", "TeethWhiteLut.png"), teeth_curve())
 
 
 if __name__ == "__main__":
