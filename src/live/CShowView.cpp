@@ -292,6 +292,7 @@ void CShowView::SizeFrameTexture(int width, int height) {
     mFrameHeight = height;
     if (mInput) mInput->SetFrameSize(width, height);
     DropTexture(&mFrameTexture);
+    mOutputTexture = 0;
     mFrameTexture = CreateTexture(width, height);
     if (mCopyPass && mFrameTexture != 0) mCopyPass->BindSource(mFrameTexture, width, height, 0);
     mFramePixels = nullptr;
@@ -308,6 +309,7 @@ bool CShowView::OpenVideo(const std::string& path) {
         if (mSource->Open(path.c_str()) < 0) {
             OV_LOGE("Counld no open %s", path.c_str());
             DropTexture(&mFrameTexture);
+            mOutputTexture = 0;
             mFramePixels = nullptr;
             return false;
         }
@@ -498,8 +500,18 @@ void CShowView::TrackFaces() {
 void CShowView::Paint() {
     if (!mCreated || !mCopyPass || mFrameTexture == 0) return;
     std::lock_guard<std::mutex> renderLock(mRenderMutex);
-    if (mFramePixels == nullptr) return;  // no frame read since the source opened or looped
     InstallPool();
+    if (mFramePixels == nullptr) {
+        // No new frame since the source looped or opened: the last picture stays on show.
+        if (mOutputTexture != 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+            glViewport(0, 0, mViewWidth, mViewHeight);
+            glClearColor(0.9411765f, 0.9411765f, 0.9411765f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            Present();
+        }
+        return;
+    }
     PaintLocked();
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "LiveTestUtil.h"
+#include "config/OVPathHelper.h"
 #include "engine/GlobalStateService.h"
 #include "engine/MakeupSuit.h"
 #include "face/Face.h"
@@ -146,10 +147,15 @@ TEST_F(ShowViewGLTest, VideoLoopsAfterItsLastFrame) {
     ASSERT_TRUE(view.OpenVideo(sVideo));  // runs the first update
     const Pixels first = CurrentFrame();
     for (int i = 1; i < kFrames; ++i) ASSERT_EQ(view.UpdateFrame(), 1) << i;
+    view.Paint();
     LogCapture log;
     EXPECT_EQ(view.UpdateFrame(), 0);
     EXPECT_EQ(log.Count(LogLevel::Notice, {"last frame"}), 1);
-    view.Paint();  // nothing to paint after the end: no crash
+    const Rgba before = ReadPixel(128, 128);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view.Paint();  // no new frame after the end: the last picture stays on show
+    EXPECT_EQ(ReadPixel(128, 128), before);
     EXPECT_EQ(view.UpdateFrame(), 1);
     EXPECT_EQ(CurrentFrame(), first);
 }
@@ -442,6 +448,50 @@ TEST_F(ShowViewGLTest, InputPansZoomsAndTurnsTheCamera) {
     view.MouseWheel(120);
     EXPECT_FLOAT_EQ(view.Zoom(), 1.0f) << "the wheel does not zoom in gyroscope mode";
     view.Paint();
+}
+
+// The fetched talking-head clip through the real face tracker (skipped when the clip or
+// the networks have not been fetched): the face is found and the sticker drawn on it.
+TEST_F(ShowViewGLTest, RealTrackerFindsTheFaceInTheFetchedClip) {
+    const std::string clip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+    LiveViewOptions options = LiveViewOptions::Defaults();
+    if (!OVPathHelper::Opens(clip) || !OVPathHelper::Opens(options.modelRoot + "/face_landmark.onnx") ||
+        !OVPathHelper::Opens(options.modelRoot + "/face_detection_front_128x128.onnx"))
+        GTEST_SKIP() << "run scripts/fetch for the clip and the face networks";
+    options.resourceRoot = mEmpty;
+    mView = std::make_unique<CShowView>(options);
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(mView->Create(kGLTestWidth, kGLTestHeight));
+    }
+    ASSERT_TRUE(mView->Tracker().IsLoaded());
+    ASSERT_TRUE(mView->LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(mView->OpenVideo(clip));
+    int withFace = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) mView->UpdateFrame();
+        mView->Paint();
+        withFace += mView->FaceCount() == 1;
+    }
+    EXPECT_EQ(withFace, 6);
+    const Face* face = mView->FaceRecord(0);
+    ASSERT_NE(face, nullptr);
+    EXPECT_GT(face->Rect().width, 60.0f);
+    EXPECT_LT(face->Rect().width, 300.0f);
+    // Magenta from the sticker's bars appears on the picture, and only around the face.
+    Pixels out;
+    ASSERT_TRUE(mView->ReadOutput(&out));
+    int magenta = 0, outside = 0;
+    const nuvik::OvRectF r = face->Rect();
+    for (int y = 0; y < mView->FrameHeight(); ++y)
+        for (int x = 0; x < mView->FrameWidth(); ++x) {
+            const Rgba p = PixelAt(out, mView->FrameWidth(), x, y);
+            if (p[0] != 255 || p[1] != 0 || p[2] != 255) continue;
+            ++magenta;
+            if (x < r.x || x > r.x + r.width || y < r.y || y > r.y + r.height) ++outside;
+        }
+    EXPECT_GT(magenta, 100);
+    EXPECT_EQ(outside, 0);
 }
 
 // A 3D-paint part as the view sees it: it records the frame points of the strokes.
