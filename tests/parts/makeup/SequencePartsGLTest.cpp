@@ -13,6 +13,7 @@
 #include "movie/OVMoviePool.h"
 #include "parts/makeup/MakeupDynamicPart.h"
 #include "parts/makeup/MakeupFigurePart.h"
+#include "parts/generic/StaticPartGeometry.h"
 #include "parts/makeup/MakeupMultiTriggerPart.h"
 
 namespace Orvix::Test {
@@ -253,6 +254,98 @@ TEST_F(SequencePartsGLTest, FigurePartPlaysOnceThenLoops) {
                 << "step " << i;
         }
     }
+}
+
+TEST_F(SequencePartsGLTest, CurrentFramesAreDrawnThroughTheStaticPlacement) {
+    // Both kinds drawn by the suit in the top-left corner (locate method 17, 0.25 of the
+    // shorter side): inside, the current frame; outside, the frame untouched.
+    constexpr int kW = 64, kH = 48;
+    const DynamicSheets s;
+    const std::string dir = TestFolder("multi_draw");
+    const std::vector<Rgb> multi = {{250, 250, 0}, {0, 250, 250}};
+    const std::string a = WriteSheet(dir, "a", {multi[0]}), b = WriteSheet(dir, "b", {multi[1]});
+    const PartKeys placement = {{"LocateMethod", "17"}, {"Rectangle", "0, 0, 250, 250"}, {"FilterType", "0"}};
+    RectF rect;
+    ASSERT_TRUE(PlaceScreenRect(17, RectF{0, 0, kW, kH}, RectF{0, 0, 250, 250}, &rect));
+    const Pixels frame = StillFrame(kW, kH);
+    auto check = [&](const Pixels& out, const Rgb& colour, const std::string& name) {
+        return CheckRegion(out, frame, kW, kH, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, 1.0f,
+                           [&](int, int, Rgba* want) {
+                               *want = {colour[0], colour[1], colour[2], 255};
+                               return true;
+                           },
+                           1, name);
+    };
+
+    FrameScene scene(frame, kW, kH);
+    auto dynamic = DynamicPart(s, true);
+    {
+        PartKeys keys = placement;
+        keys.insert(keys.end(), {{"VideoType", "2"}, {"PathBeforeCircle", s.beforePath},
+                                 {"PathBeforeCircleInfo", SheetInfo(4)}, {"PathAfterOnce", s.oncePath},
+                                 {"PathAfterOnceInfo", SheetInfo(10)}, {"Trigger", std::to_string(kTap)}});
+        PartDict dict(keys);
+        dynamic = std::make_unique<MakeupDynamicPart>();
+        dynamic->ReadConfig(dict.Dict());
+        dynamic->Prepare();
+    }
+    scene.Suit().SetParts({dynamic.get()}, SuitFlags{});
+    EXPECT_EQ(check(scene.Render({}, 0.0f), s.before[0], "dynamic_before0"), 0);
+    EXPECT_EQ(check(scene.Render({}, 2 * kFrameMs + 1.0f), s.before[2], "dynamic_before2"), 0);
+    dynamic->SetEventArrived(1);
+    dynamic->OnEvent(kTap);
+    EXPECT_EQ(check(scene.Render({}, kFrameMs + 1.0f), s.once[1], "dynamic_after1"), 0);
+    scene.Suit().Clear();
+
+    PartKeys keys = placement;
+    keys.insert(keys.end(), {{"VideoType", "2"}, {"LoopMode", "1"}, {"VideoCirclePaths", a + "," + b},
+                             {"VideoCircleInfos", SheetInfo(1) + ";" + SheetInfo(1)}});
+    PartDict dict(keys);
+    MakeupMultiTriggerPart part;
+    part.ReadConfig(dict.Dict());
+    part.Prepare();
+    FrameScene second(frame, kW, kH);
+    second.Suit().SetParts({&part}, SuitFlags{});
+    EXPECT_EQ(check(second.Render({}, 0.0f), multi[0], "multi_first"), 0);
+    part.SetEventArrived(1);
+    second.Render({}, 0.0f);  // the event's frame selects the next entry; the suit clears the flag
+    EXPECT_EQ(part.EventFlag(), 0);
+    EXPECT_EQ(check(second.Render({}, 0.0f), multi[1], "multi_second"), 0);
+    EXPECT_EQ(check(second.Render({}, 0.0f), multi[1], "multi_second_again"), 0) << "no event: no step";
+}
+
+TEST_F(SequencePartsGLTest, FigurePartRestartsOnResetAndUntriggeringEvents) {
+    const std::string dir = TestFolder("figure_reset");
+    const std::vector<Rgb> once = Shades(6, 0, 100);
+    PartDict dict(PartKeys{{"VideoType", "2"}, {"VideoOncePath", WriteSheet(dir, "once", once)},
+                           {"VideoOnceInfo", SheetInfo(6)}, {"VideoCirclePath", WriteSheet(dir, "loop", Shades(2, 2, 100))},
+                           {"VideoCircleInfo", SheetInfo(2)}, {"Trigger", std::to_string(kTap | 1u)},
+                           {"TriggerInfo", "3,2,0,0"}});
+    MakeupFigurePart part;
+    part.ReadConfig(dict.Dict());
+    part.Prepare();
+    EXPECT_TRUE(part.IsVisible()) << "mode 1: shown until triggered";
+    InstalledSegmentation segmentation(std::vector<uint8_t>(16 * 16, 0), 16, 16);
+    part.Update(0.0f);
+    part.Update(3 * kFrameMs + 1.0f);
+    EXPECT_EQ(part.FrameIndex(), 3);
+    // A counted event that does not reach the target leaves the part untriggered: frame 0.
+    part.SetEventArrived(1);
+    part.OnEvent(kTap | 1u);  // counter 0 -> 1, target 2
+    EXPECT_FALSE(part.IsTriggered());
+    EXPECT_EQ(part.FrameIndex(), 0);
+    part.Update(0.0f);
+    part.Update(2 * kFrameMs + 1.0f);
+    EXPECT_EQ(part.FrameIndex(), 2);
+    part.SetEventArrived(1);
+    part.OnEvent(kTap | 1u);  // counter 2 = target: triggered (mode 1 hides it), frames go on
+    EXPECT_TRUE(part.IsTriggered());
+    EXPECT_FALSE(part.IsVisible());
+    EXPECT_EQ(part.FrameIndex(), 2);
+    part.ResetTrigger();
+    EXPECT_EQ(part.FrameIndex(), 0);
+    EXPECT_EQ(part.LastShownFrame(), -1);
+    EXPECT_FALSE(part.Ended());
 }
 
 }  // namespace
