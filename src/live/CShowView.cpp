@@ -281,7 +281,7 @@ void CShowView::Destroy() {
 void CShowView::Resize(int viewWidth, int viewHeight) {
     mViewWidth = std::max(viewWidth, 0);
     mViewHeight = std::max(viewHeight, 0);
-    if (mInput) mInput->SetViewSize(mViewWidth, mViewHeight);
+    // The input manager gets no view size: touch points are already in frame pixels.
 }
 
 // ---------------------------------------------------------------------------------------

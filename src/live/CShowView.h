@@ -115,12 +115,16 @@ public:
     // video (which restarts it).
     int UpdateFrame();
     // Uploads the frame, updates the face records, renders the material, records and
-    // presents into the view framebuffer. Nothing without a source.
+    // presents into the view framebuffer. Nothing without a source; without a new frame
+    // (the tick that loops a video) the last picture is presented again.
     void Paint();
 
     // --- materials -------------------------------------------------------------------
-    // ".plist" files through the material reader. False (logged with the file) when the
-    // file is missing or is not a material; the previous configuration then stays.
+    // ".plist" files through the material reader; the list's previous parts are replaced,
+    // the three lists merged by "Layer" into the suit and the background music chosen.
+    // False (logged with the file) when the file is missing or not a ".plist" (nothing
+    // changes) or when it holds no effect part (the list is then empty). Material lists
+    // (".ovdata", ".json") are not read.
     bool LoadMakeupConfig(const std::string& path);
     bool LoadFabbyConfig(const std::string& path);
     bool LoadFilterConfig(const std::string& path);
@@ -131,7 +135,9 @@ public:
     void ClearConfig();
 
     // --- input -----------------------------------------------------------------------
-    // Window coordinates (pixels, origin top left).
+    // Window coordinates (pixels, origin top left). Left button: pan (drag), touch events
+    // in frame pixels (touch mode) or the simulated device rotation (gyroscope mode); right
+    // button: strokes of a 3D-paint part (PaintStrokeTarget). The host repaints after.
     void MouseDown(MouseButton button, float x, float y);
     void MouseMove(float x, float y);
     void MouseUp(MouseButton button, float x, float y);

@@ -13,7 +13,9 @@
 
 #include "LiveTestUtil.h"
 #include "config/OVPathHelper.h"
+#include "engine/GestureListener.h"
 #include "engine/GlobalStateService.h"
+#include "engine/InputManager.h"
 #include "engine/MakeupSuit.h"
 #include "face/Face.h"
 #include "live/CShowView.h"
@@ -492,6 +494,33 @@ TEST_F(ShowViewGLTest, RealTrackerFindsTheFaceInTheFetchedClip) {
         }
     EXPECT_GT(magenta, 100);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(ShowViewGLTest, TouchModeTapsInFramePixelsWhateverZoomAndPan) {
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    view.Paint();
+    view.MouseWheel(-1);  // zoom 0.9
+    view.MouseDown(CShowView::MouseButton::Left, 10, 10);
+    view.MouseUp(CShowView::MouseButton::Left, 40, 30);  // pan (30, 20)
+    view.Paint();
+    std::vector<std::pair<float, float>> taps;
+    GestureListener listener;
+    listener.OnTap = [&](float x, float y, int32_t) { taps.emplace_back(x, y); };
+    view.Input()->AddGestureListener(&listener);
+    view.SetTouchMode(true);
+    const DisplayRect d = view.Display();
+    view.MouseDown(CShowView::MouseButton::Left, static_cast<float>(d.x), static_cast<float>(d.y));
+    view.MouseUp(CShowView::MouseButton::Left, static_cast<float>(d.x), static_cast<float>(d.y));
+    view.Input()->Update();
+    view.MouseDown(CShowView::MouseButton::Left, d.x + d.width / 2.0f, d.y + d.height / 4.0f);
+    view.MouseUp(CShowView::MouseButton::Left, d.x + d.width / 2.0f, d.y + d.height / 4.0f);
+    view.Input()->Update();
+    view.Input()->RemoveGestureListener(&listener);
+    ASSERT_EQ(taps.size(), 2u);
+    EXPECT_EQ(taps[0], std::make_pair(0.0f, 0.0f)) << "the display's top-left corner is frame point (0, 0)";
+    EXPECT_EQ(taps[1], std::make_pair(160.0f, 60.0f));
+    EXPECT_FLOAT_EQ(view.PanX(), 30.0f) << "touches do not pan";
 }
 
 // A 3D-paint part as the view sees it: it records the frame points of the strokes.
