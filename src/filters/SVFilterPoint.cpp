@@ -17,6 +17,10 @@ GLuint SVFilterPoint::Result() const {
 }
 
 GLuint SVFilterPoint::CopySourceToFBO() {
+    if (!UsesTarget() && (mSources[0] == 0 || mWidth <= 0 || mHeight <= 0)) {
+        OV_LOGE("SVFilterPoint::CopySourceToFBO(): no source texture; bind source 0 first");
+        return 0;
+    }
     if (!CreateFrameBuffer()) {
         OV_LOGE("bin fbo fail");
         UnbindFrameBuffer();
@@ -24,9 +28,8 @@ GLuint SVFilterPoint::CopySourceToFBO() {
     }
     if (!UsesTarget()) {
         CGLProgram* base = TakeProgram(0);
-        if (!base || base->Program() == 0 || mSources[0] == 0) {
-            OV_LOGE("SVFilterPoint::CopySourceToFBO(): %s", mSources[0] == 0 ? "no source texture"
-                                                                            : "base program missing");
+        if (!base || base->Program() == 0) {
+            OV_LOGE("SVFilterPoint::CopySourceToFBO(): the base program (pool type 0) is missing");
             UnbindFrameBuffer();
             return 0;
         }
@@ -35,6 +38,8 @@ GLuint SVFilterPoint::CopySourceToFBO() {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, mSources[0]);
         base->SetUniform1i("texture", 0);
+        // The projection helper writes to the pass program: point it at the copy
+        // program for this upload only.
         CGLProgram* own = mProgram;
         mProgram = base;
         SetProjection(mWidth, mHeight);
@@ -48,8 +53,6 @@ GLuint SVFilterPoint::CopySourceToFBO() {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         base->DisableVertexAttribArray("position");
         base->DisableVertexAttribArray("texcoord");
-        // The base program came from the pool after ours: keep ours as the pass program.
-        mProgram = own;
     }
     UnbindFrameBuffer();
     return Result();
