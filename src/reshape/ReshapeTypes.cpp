@@ -3,7 +3,9 @@
 #include <iterator>
 
 #include "reshape/ContourScaleMesh.h"
+#include "reshape/EyeRingMesh.h"
 #include "reshape/JawLiftMesh.h"
+#include "reshape/JawPullMesh.h"
 
 namespace Orvix {
 
@@ -16,10 +18,10 @@ constexpr ParameterRule kAtLeast = ParameterRule::AtLeast;
 const ReshapeTypeInfo kTypes[] = {
     {1000, kNone, 0, nullptr},
     {1001, kExactly, 3, nullptr},
-    {1100, kExactly, 1, nullptr},
+    {1100, kExactly, 1, BuildEyeHeightenMesh},
     {1101, kExactly, 1, nullptr},
-    {1102, kExactly, 1, nullptr},
-    {1103, kExactly, 1, nullptr},
+    {1102, kExactly, 1, BuildEyeCornerRaiseMesh},
+    {1103, kExactly, 1, BuildEyeCornerLowerMesh},
     {1104, kExactly, 1, BuildContourSlimMesh},
     {1105, kExactly, 1, BuildJawAngleWidenMesh},
     {1106, kExactly, 1, BuildJawWidenChinMesh},
@@ -27,7 +29,7 @@ const ReshapeTypeInfo kTypes[] = {
     {1201, kNone, 0, nullptr},
     {1300, kExactly, 7, nullptr},
     {1301, kExactly, 5, nullptr},
-    {1302, kExactly, 1, nullptr},
+    {1302, kExactly, 1, BuildJawPullMesh},
     {1303, kExactly, 1, nullptr},
     {1304, kExactly, 1, BuildLowerJawNarrowMesh},
     {1305, kExactly, 1, nullptr},
@@ -37,7 +39,7 @@ const ReshapeTypeInfo kTypes[] = {
     {1309, kExactly, 1, nullptr},
     {1310, kExactly, 1, nullptr},
     {1311, kExactly, 1, nullptr},
-    {1312, kExactly, 1, nullptr},
+    {1312, kExactly, 1, BuildJawPullWideMesh},
     {1313, kExactly, 2, BuildJawLiftMesh},
     {2100, kExactly, 2, nullptr},
     {2101, kExactly, 1, nullptr},
@@ -45,8 +47,8 @@ const ReshapeTypeInfo kTypes[] = {
     {2103, kExactly, 1, BuildJawWidenChinMesh},
     {2104, kExactly, 1, nullptr},
     {2105, kExactly, 2, nullptr},
-    {2106, kExactly, 1, nullptr},
-    {2107, kExactly, 1, nullptr},
+    {2106, kExactly, 1, BuildEyeCornerRaiseMesh2},
+    {2107, kExactly, 1, BuildEyeCornerLowerMesh2},
     {2108, kAtLeast, 5, nullptr},
     {2109, kAtLeast, 4, nullptr},
     {2110, kAtLeast, 5, nullptr},

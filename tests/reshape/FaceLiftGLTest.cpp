@@ -237,6 +237,56 @@ TEST_F(FaceLiftGLTest, EveryFaceIsWarpedOrOnlyTheChosenOne) {
     EXPECT_TRUE(dotMoved(out, 1));
 }
 
+// Every mesh type with a builder redraws part of the face and nothing far from it; a
+// strength of 0 (where the mesh then has target = source) changes nothing.
+TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
+    AddFaces(1, kScale, kW, kH);
+    Pixels input(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &input[(static_cast<size_t>(y) * kW + x) * 4];
+            p[0] = static_cast<uint8_t>((x * 13) & 255);
+            p[1] = static_cast<uint8_t>((y * 9) & 255);
+            p[2] = static_cast<uint8_t>((x * y) & 255);
+            p[3] = 255;
+        }
+    struct Case {
+        int type;
+        std::vector<float> params;
+        std::vector<float> still;
+    };
+    const Case cases[] = {{1100, {1.0f}, {0.0f}},       {1102, {1.0f}, {0.0f}},   {1103, {1.0f}, {0.0f}},
+                          {1104, {1.0f}, {0.0f}},       {1105, {2.0f}, {}},       {1106, {1.0f}, {0.0f}},
+                          {1302, {10.0f}, {0.0f}},      {1304, {1.0f}, {0.0f}},   {1312, {3.0f}, {0.0f}},
+                          {1313, {1.0f, 1.0f}, {0.0f, 0.0f}}, {2103, {1.0f}, {0.0f}}, {2106, {1.0f}, {0.0f}},
+                          {2107, {1.0f}, {0.0f}}};
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+    for (const Case& c : cases) {
+        Frame frame(kW, kH, input);
+        preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), c.type, c.params, -1);
+        const Pixels out = frame.Read(frame.frame());
+        int changed = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+                const bool same = out[i] == input[i] && out[i + 1] == input[i + 1] && out[i + 2] == input[i + 2];
+                if (x >= 220) {
+                    ASSERT_TRUE(same) << c.type << " far pixel " << x << "," << y;
+                }
+                changed += !same;
+            }
+        EXPECT_GT(changed, 50) << c.type;
+        if (c.still.empty()) continue;
+        frame.Upload(input);
+        preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), c.type, c.still, -1);
+        const Pixels identity = frame.Read(frame.frame());
+        int off = 0;
+        for (size_t i = 0; i < identity.size(); ++i) off += std::abs(int(identity[i]) - int(input[i])) > 1;
+        EXPECT_EQ(off, 0) << c.type;
+    }
+}
+
 TEST_F(FaceLiftGLTest, TriangleFilterChangesOnlyItsTriangle) {
     const int w = 64, h = 64;
     Pixels red = Uniform(w, h, 0), blue = Uniform(w, h, 0);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "reshape/ContourScaleMesh.h"
+#include "reshape/EyeRingMesh.h"
 #include "reshape/FaceMesh.h"
 #include "reshape/JawLiftMesh.h"
+#include "reshape/JawPullMesh.h"
 #include "reshape/MeshGeometry.h"
 #include "reshape/ReshapeTypes.h"
 #include "ReshapeTestFaces.h"
@@ -62,8 +64,11 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
     MeshFaceInput face;
     face.points = dense.data();
     MeshFaceInput noPoints;
-    for (ReshapeMeshBuilder builder : {BuildContourSlimMesh, BuildJawAngleWidenMesh,
-                                       BuildJawWidenChinMesh, BuildLowerJawNarrowMesh, BuildJawLiftMesh}) {
+    for (ReshapeMeshBuilder builder :
+         {BuildContourSlimMesh, BuildJawAngleWidenMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh,
+          BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
+          BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
+          BuildEyeCornerLowerMesh2}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -238,6 +243,134 @@ TEST(JawLiftMeshTest, LayoutAndMoves) {
             ExpectNear(MeshTarget(lift, i), MeshSource(lift, partner[i - 36]), kEps, "chin", i);
         } else {
             ExpectNear(MeshTarget(lift, i), MeshSource(lift, i), 0.0f, "still", i);
+        }
+    }
+}
+
+// Jaw pull: 45 points, 58 fixed triangles; only the jaw ring moves, s = p0 x k of the
+// way to its inner-ring partner.
+TEST(JawPullMeshTest, JawRingMovesToItsPartner) {
+    const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    const nuvik::Vector2 c = At(L, 48);
+    struct Case {
+        ReshapeMeshBuilder builder;
+        float p0;       // s = 1
+        float jawOut;   // e1
+        float ringOut;  // e2
+    };
+    for (const Case& k : {Case{BuildJawPullMesh, 25.0f, 0.0f, 0.3f}, Case{BuildJawPullWideMesh, 6.25f, 0.17f, 0.39f}}) {
+        FaceMesh still, full, half;
+        ASSERT_TRUE(k.builder(&face, &still, {0.0f}));
+        ASSERT_TRUE(k.builder(&face, &full, {k.p0}));
+        ASSERT_TRUE(k.builder(&face, &half, {k.p0 * 0.5f}));
+        ASSERT_EQ(full.pointCount, 45);
+        ASSERT_EQ(full.indexCount, 174);
+        ExpectValidTriangles(full);
+        for (int i = 0; i < 90; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+        const nuvik::Vector2 l93 = At(L, 93);  // jaw ring entry 3
+        ExpectNear(MeshSource(full, 18), {l93.x + (l93.x - c.x) * k.jawOut, l93.y + (l93.y - c.y) * k.jawOut}, kEps, "jaw", 18);
+        ExpectNear(MeshSource(full, 33), {l93.x + (l93.x - c.x) * k.ringOut, l93.y + (l93.y - c.y) * k.ringOut}, kEps, "outer", 33);
+        ExpectNear(MeshSource(full, 7), {(L[84] + L[90]) * 0.5f, (L[85] + L[91]) * 0.5f}, kEps, "inner", 7);
+        for (int i = 0; i < 15; ++i) {
+            ExpectNear(MeshTarget(full, 15 + i), MeshSource(full, i), 1e-2f, "on partner", i);
+            const nuvik::Vector2 s = MeshSource(half, 15 + i), p = MeshSource(half, i);
+            ExpectNear(MeshTarget(half, 15 + i), {(s.x + p.x) * 0.5f, (s.y + p.y) * 0.5f}, 1e-2f, "half way", i);
+            ExpectNear(MeshTarget(full, i), MeshSource(full, i), 0.0f, "inner fixed", i);
+            ExpectNear(MeshTarget(full, 30 + i), MeshSource(full, 30 + i), 0.0f, "outer fixed", i);
+        }
+    }
+}
+
+// Eye-ring family: the 122-point layout, the 200 triangles and the hand-worked moves.
+TEST(EyeRingMeshTest, TrianglesStayWithinOneEye) {
+    const std::vector<uint16_t>& t = EyeRingTriangles();
+    ASSERT_EQ(t.size(), 600u);
+    auto eyeOf = [](int i) {
+        if (i < 40) return i < 20 ? 0 : 1;
+        if (i < 42) return i - 40;
+        return ((i - 42) % 40) < 20 ? 0 : 1;
+    };
+    std::set<int> used;
+    for (size_t k = 0; k < t.size(); k += 3) {
+        ASSERT_LT(t[k], 122);
+        ASSERT_LT(t[k + 1], 122);
+        ASSERT_LT(t[k + 2], 122);
+        EXPECT_EQ(eyeOf(t[k]), eyeOf(t[k + 1]));
+        EXPECT_EQ(eyeOf(t[k]), eyeOf(t[k + 2]));
+        used.insert({t[k], t[k + 1], t[k + 2]});
+    }
+    EXPECT_EQ(used.size(), 122u);
+    // Triangles the stored table starts with, as vertex sets.
+    const std::set<std::set<int>> expected = {{0, 53, 42}, {53, 0, 11}, {1, 43, 44}, {43, 1, 0}, {43, 0, 42}, {2, 1, 44}};
+    std::set<std::set<int>> all;
+    for (size_t k = 0; k < t.size(); k += 3) all.insert({t[k], t[k + 1], t[k + 2]});
+    for (const auto& tri : expected) EXPECT_TRUE(all.count(tri)) << *tri.begin();
+}
+
+TEST(EyeRingMeshTest, CornersAndLidsMoveByTheirWeights) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    struct Case {
+        ReshapeMeshBuilder builder;
+        float pos0;   // move of contour position 0 in units of V (centre -> position 5)
+        float pos11;  // move of position 11
+    };
+    const Case cases[] = {{BuildEyeCornerRaiseMesh, 0.22f * 1.8f, 0.18f * 1.8f},
+                          {BuildEyeCornerRaiseMesh2, 0.44f, 0.36f},
+                          {BuildEyeCornerLowerMesh, -0.22f * 1.8f, -0.18f * 1.8f},
+                          {BuildEyeCornerLowerMesh2, -0.44f, -0.36f}};
+    for (const Case& c : cases) {
+        FaceMesh mesh, still;
+        ASSERT_TRUE(c.builder(&face, &mesh, {1.0f}));
+        ASSERT_TRUE(c.builder(&face, &still, {-1.0f}));
+        ASSERT_EQ(mesh.pointCount, 122);
+        ASSERT_EQ(mesh.indexCount, 600);
+        for (int i = 0; i < 244; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+        ExpectNear(MeshSource(mesh, 40), At(dense.data(), 169), 0.0f, "centre", 40);
+        ExpectNear(MeshSource(mesh, 41), At(dense.data(), 170), 0.0f, "centre", 41);
+        for (int e = 0; e < 2; ++e) {
+            const nuvik::Vector2 o = MeshSource(mesh, 40 + e), up = MeshSource(mesh, 20 * e + 5);
+            const nuvik::Vector2 v(up.x - o.x, up.y - o.y);
+            for (auto [pos, w] : {std::pair<int, float>{0, c.pos0}, {11, c.pos11}}) {
+                const int i = 20 * e + pos;
+                const nuvik::Vector2 s = MeshSource(mesh, i);
+                ExpectNear(MeshTarget(mesh, i), {s.x + v.x * w, s.y + v.y * w}, kEps, "contour", i);
+                const nuvik::Vector2 s1 = MeshSource(mesh, 42 + i);
+                ExpectNear(MeshTarget(mesh, 42 + i), {s1.x + v.x * w * 0.92f, s1.y + v.y * w * 0.92f}, kEps, "ring 1", i);
+            }
+        }
+        for (int i = 82; i < 122; ++i) ExpectNear(MeshTarget(mesh, i), MeshSource(mesh, i), 0.0f, "ring 2", i);
+        // Ring spacing: 0.41 x the first eye's outer-corner distance, for both eyes.
+        const float r = 0.41f * std::hypot(mesh.sourcePoints[0] - mesh.sourcePoints[80], mesh.sourcePoints[1] - mesh.sourcePoints[81]);
+        for (int i : {3, 27}) {
+            const nuvik::Vector2 o = MeshSource(mesh, i < 20 ? 40 : 41), s = MeshSource(mesh, i);
+            const float d = std::hypot(s.x - o.x, s.y - o.y);
+            const nuvik::Vector2 r2 = MeshSource(mesh, 82 + i);
+            EXPECT_NEAR(std::hypot(r2.x - o.x, r2.y - o.y), d + 2 * r, kEps) << i;
+        }
+    }
+}
+
+TEST(EyeRingMeshTest, HeightenOpensEachEyeAlongItsAxis) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    FaceMesh mesh;
+    ASSERT_TRUE(BuildEyeHeightenMesh(&face, &mesh, {1.0f}));
+    for (int e = 0; e < 2; ++e) {
+        const nuvik::Vector2 top = MeshSource(mesh, 20 * e + 5), bottom = MeshSource(mesh, 20 * e + 15);
+        const nuvik::Vector2 a((top.x - bottom.x) * 0.5f, (top.y - bottom.y) * 0.5f);
+        // Middle of the upper lid by 2 x 0.23, of the lower lid by 2 x 0.165 the other way,
+        // the corner by 2 x 0.01; ring 1 by 0.62 of its contour point's move.
+        for (auto [pos, w] : {std::pair<int, float>{5, 0.46f}, {15, -0.33f}, {0, 0.02f}}) {
+            const int i = 20 * e + pos;
+            const nuvik::Vector2 s = MeshSource(mesh, i), s1 = MeshSource(mesh, 42 + i);
+            ExpectNear(MeshTarget(mesh, i), {s.x + a.x * w, s.y + a.y * w}, kEps, "lid", i);
+            ExpectNear(MeshTarget(mesh, 42 + i), {s1.x + a.x * w * 0.62f, s1.y + a.y * w * 0.62f}, kEps, "ring 1", i);
         }
     }
 }
