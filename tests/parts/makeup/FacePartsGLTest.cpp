@@ -18,6 +18,9 @@
 #include "render/ImageLoader.h"
 #include "engine/GlobalStateService.h"
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
+
 namespace Orvix::Test {
 namespace {
 
@@ -196,6 +199,42 @@ TEST_F(FacePartsGLTest, FabbyAnimatedPartWithThePlainMaskNeedsNoBlurredMask) {
     ASSERT_EQ(segmentation.State().UsableInverseMask(), 0u);
     const Pixels out = scene.Render({face.Get()}, 0.0f);
     EXPECT_EQ(PixelAt(out, kW, kW / 2, kH / 2), (Rgba{255, 255, 0, 255}));
+}
+
+TEST_F(FacePartsGLTest, FabbyAnimatedDepthMaskSamplesTheLowerHalf) {
+    // FilterType 200: the frame's lower half (blue) goes behind the person; the upper
+    // half (red) is never sampled.
+    constexpr int kW = 64, kH = 48;
+    constexpr double kPersonFrom = 0.5, kMargin = 5.0;
+    const std::string dir = TestFolder("fabby_depth");
+    cv::Mat split(8, 8, CV_8UC4, cv::Scalar(0, 0, 255, 255));              // red (BGRA)
+    split(cv::Rect(0, 4, 8, 4)).setTo(cv::Scalar(255, 0, 0, 255));         // lower half blue
+    cv::imwrite(dir + "/split0.png", split);
+    const Pixels frame = StillFrame(kW, kH);
+    FrameScene scene(frame, kW, kH);
+    SyntheticFace face(0.03f, 8.0f, 2.0f, kW, kH);
+    PartDict dict(PartKeys{{"FabbyMaskType", "1"}, {"FilterType", "200"}, {"LocateMethod", "11"}, {"VideoType", "2"},
+                           {"VideoCirclePath", dir + "/split.png"}, {"VideoCircleInfo", SheetInfo(1)},
+                           {"LoopMode", "1"}});
+    MakeupFabbyAnimatedPart part;
+    part.ReadConfig(dict.Dict());
+    part.Prepare();
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    InstalledSegmentation segmentation(PersonRightOf(64, 64, kPersonFrom), 64, 64);
+    const Pixels out = scene.Render({face.Get()}, 0.0f);
+    int person = 0, background = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double cx = x + 0.5;
+            const Rgba got = PixelAt(out, kW, x, y);
+            if (cx > kPersonFrom * kW + kMargin) person = std::max(person, Diff(got, PixelAt(frame, kW, x, y)));
+            // Lower half of an 8-row picture: rows 4..7, sampled over v 0.5..1; the red
+            // row 3 bleeds into the first rows of the frame through linear filtering.
+            else if (cx < kPersonFrom * kW - kMargin && y >= kH / 8)
+                background = std::max(background, Diff(got, Rgba{0, 0, 255, 255}));
+        }
+    EXPECT_LE(person, 1) << "the person hides the material";
+    EXPECT_LE(background, 1) << "only the lower half of the frame is shown";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "../PartsTestUtil.h"
 #include "MakeupGLTestUtil.h"
 #include "movie/MVideoDecoder.h"
+#include "support/LogCapture.h"
 #include "movie/OVMoviePool.h"
 #include "parts/makeup/MakeupDynamicPart.h"
 #include "parts/makeup/MakeupFigurePart.h"
@@ -217,19 +218,24 @@ TEST_F(SequencePartsGLTest, FigurePartPlaysOnceThenLoops) {
     } cases[] = {
         {"once and loop", true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 10, 11}},
         {"once only", false, {1, 2, 3, 4, 5, 6, 7, 8, 9, -1}},
+        // A named loop sequence without frames counts as none.
+        {"loop without frames", true, {1, 2, 3, 4, 5, 6, 7, 8, 9, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FrameScene scene(StillFrame(kW, kH), kW, kH);
         PartKeys keys = {{"VideoType", "2"}, {"VideoOncePath", oncePath}, {"VideoOnceInfo", SheetInfo(10)}};
         if (c.withLoop) {
-            keys.push_back({"VideoCirclePath", loopPath});
+            keys.push_back({"VideoCirclePath", std::string(c.name) == "loop without frames" ? dir + "/none.png" : loopPath});
             keys.push_back({"VideoCircleInfo", SheetInfo(5)});
         }
         PartDict dict(keys);
         MakeupFigurePart part;
         part.ReadConfig(dict.Dict());
-        part.Prepare();
+        {
+            LogCapture quiet;  // the missing loop sheet is reported by its player
+            part.Prepare();
+        }
         EXPECT_EQ(part.OnceCount(), 10);
         part.Update(kFrameMs * 3);
         EXPECT_EQ(part.FrameIndex(), 0) << "without a usable segmentation nothing advances";
@@ -346,6 +352,29 @@ TEST_F(SequencePartsGLTest, FigurePartRestartsOnResetAndUntriggeringEvents) {
     EXPECT_EQ(part.FrameIndex(), 0);
     EXPECT_EQ(part.LastShownFrame(), -1);
     EXPECT_FALSE(part.Ended());
+}
+
+TEST_F(SequencePartsGLTest, DynamicSetUploadsIntoItsTextureSlot) {
+    GLuint slot = 0;
+    DynamicPartStruct set;
+    set.Open(nullptr, &slot);
+    const Pixels red(4 * 4 * 4, 0), wide(8 * 2 * 4, 0);
+    Pixels r(red), w(wide);
+    for (size_t i = 0; i < r.size(); i += 4) r[i] = 200, r[i + 3] = 255;
+    for (size_t i = 0; i < w.size(); i += 4) w[i + 1] = 200, w[i + 3] = 255;
+    set.UploadTexture(r.data(), 4, 4);
+    ASSERT_NE(slot, 0u);
+    EXPECT_EQ(CentreColour(slot, 4, 4), (Rgb{200, 0, 0}));
+    const GLuint first = slot;
+    for (size_t i = 0; i < r.size(); i += 4) r[i + 2] = 90;
+    set.UploadTexture(r.data(), 4, 4);
+    EXPECT_EQ(slot, first) << "same size: the image is replaced in place";
+    EXPECT_EQ(CentreColour(slot, 4, 4), (Rgb{200, 0, 90}));
+    set.UploadTexture(w.data(), 8, 2);
+    EXPECT_EQ(set.TextureWidth(), 8);
+    EXPECT_EQ(set.TextureHeight(), 2);
+    EXPECT_EQ(CentreColour(slot, 8, 2), (Rgb{0, 200, 0}));
+    glDeleteTextures(1, &slot);
 }
 
 }  // namespace
