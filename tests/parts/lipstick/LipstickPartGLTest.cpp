@@ -15,6 +15,7 @@
 #include "face/Face.h"
 #include "filters/SVFilterLipstickTeethWhiten.h"
 #include "nuvik/SFDSP.h"
+#include "parts/lipstick/LipGlossTexture.h"
 #include "parts/lipstick/LipProcessing.h"
 #include "parts/lipstick/MakeupLipstickPart.h"
 #include "platform/GLContext.h"
@@ -392,6 +393,33 @@ TEST_F(LipstickPartGLTest, UnplacedUpperLipLandmarksFallBackToTheDenseContour) {
         }
     EXPECT_GT(far, 500);
     EXPECT_EQ(farChanged, 0);
+}
+
+TEST_F(LipstickPartGLTest, ShimmerPicturesOfAnySizeAndMissingOnes) {
+    // A 232 x 69 picture as the metal shimmer is rescaled to 600 x 600: the patch is cut
+    // from inside it.
+    {
+        FaceOnFrame f;
+        auto part = MakePart({{"LipstickMode", "5"}, {"ShimmerMetalPath", LipGlossTexture::TablePath()}});
+        ASSERT_TRUE(part->HasShimmer());
+        part->UpdateFace(f.face.Get());
+        ASSERT_TRUE(part->HasBox());
+        GLint tw = 0, th = 0;
+        glBindTexture(GL_TEXTURE_2D, part->Pass()->Material(2));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+        EXPECT_EQ(tw, part->Box().width);
+        EXPECT_EQ(th, part->Box().height);
+    }
+    // A missing one is logged with its path; the lips are still coloured, without shimmer.
+    LogCapture log;
+    FaceOnFrame f;
+    auto part = MakePart({{"LipstickMode", "4"}, kBerry[0], {"ShimmerPeralPath", "/no/such/pearl.png"}});
+    EXPECT_TRUE(log.HasError({"/no/such/pearl.png"})) << log.Dump();
+    EXPECT_FALSE(part->HasShimmer());
+    const Pixels out = Draw(*part, f);
+    EXPECT_EQ(part->Pass()->Material(2), 0u);
+    EXPECT_GT(ExpectOnlyBoxChanged(out, f.frame, kW, kH, part->Box(), "no shimmer"), 500);
 }
 
 TEST_F(LipstickPartGLTest, SampleMaterialRenders) {
