@@ -4,6 +4,8 @@
 // glFinish. A 1280x720 H.264 clip of 48 frames is made at start and loops.
 //  - road: tick + paint;
 //  - road_recording: the same while recording to MP4 (read-back and H.264 encoding).
+//  - road_real_tracker: the fetched 400x300 talking-head clip through the face networks
+//    (skipped when scripts/fetch has not run), for comparison.
 // Counters: tick_ms and paint_ms (the two halves), frame_ms = the whole road.
 #include <benchmark/benchmark.h>
 
@@ -68,13 +70,24 @@ bool MakeScript(const std::string& path) {
     return static_cast<bool>(out);
 }
 
-void BM_LiveRoad(benchmark::State& state, bool recording) {
+void BM_LiveRoad(benchmark::State& state, bool recording, bool realTracker) {
     LiveViewOptions options;
     options.modelRoot = gDir;  // no networks: faces come from the script
     options.resourceRoot = gDir;
     options.faceScript = gDir + "/face.ovface";
+    std::string clip = gDir + "/clip.mp4";
+    if (realTracker) {
+        options = LiveViewOptions::Defaults();
+        options.resourceRoot = gDir;
+        clip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+        std::ifstream probe(clip);
+        if (!probe) {
+            state.SkipWithError("run scripts/fetch for the clip and the networks");
+            return;
+        }
+    }
     CShowView view(options);
-    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(gDir + "/clip.mp4") ||
+    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(clip) ||
         !view.LoadMakeupConfig(std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist")) {
         state.SkipWithError("the view could not be set up");
         return;
@@ -112,8 +125,15 @@ void BM_LiveRoad(benchmark::State& state, bool recording) {
     view.Destroy();
 }
 
-BENCHMARK_CAPTURE(BM_LiveRoad, road_1280x720, false)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_LiveRoad, road_recording_1280x720, true)
+BENCHMARK_CAPTURE(BM_LiveRoad, road_1280x720, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_LiveRoad, road_recording_1280x720, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_LiveRoad, road_real_tracker_400x300, false, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);
