@@ -4,6 +4,7 @@
 
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
+#include "reshape/EyeScaleMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
 
@@ -19,18 +20,18 @@ const ReshapeTypeInfo kTypes[] = {
     {1000, kNone, 0, nullptr},
     {1001, kExactly, 3, nullptr},
     {1100, kExactly, 1, BuildEyeHeightenMesh},
-    {1101, kExactly, 1, nullptr},
+    {1101, kExactly, 1, BuildEyeScaleMesh},
     {1102, kExactly, 1, BuildEyeCornerRaiseMesh},
     {1103, kExactly, 1, BuildEyeCornerLowerMesh},
     {1104, kExactly, 1, BuildContourSlimMesh},
     {1105, kExactly, 1, BuildJawAngleWidenMesh},
     {1106, kExactly, 1, BuildJawWidenChinMesh},
-    {1200, kExactly, 1, nullptr},
+    {1200, kExactly, 1, BuildEyeRatioEnlargeMesh},
     {1201, kNone, 0, nullptr},
     {1300, kExactly, 7, nullptr},
     {1301, kExactly, 5, nullptr},
     {1302, kExactly, 1, BuildJawPullMesh},
-    {1303, kExactly, 1, nullptr},
+    {1303, kExactly, 1, BuildEyeScaleMesh2},
     {1304, kExactly, 1, BuildLowerJawNarrowMesh},
     {1305, kExactly, 1, nullptr},
     {1306, kExactly, 1, nullptr},

@@ -8,6 +8,7 @@
 
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
+#include "reshape/EyeScaleMesh.h"
 #include "reshape/FaceMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
@@ -68,7 +69,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
          {BuildContourSlimMesh, BuildJawAngleWidenMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh,
           BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
-          BuildEyeCornerLowerMesh2}) {
+          BuildEyeCornerLowerMesh2, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -371,6 +372,83 @@ TEST(EyeRingMeshTest, HeightenOpensEachEyeAlongItsAxis) {
             const nuvik::Vector2 s = MeshSource(mesh, i), s1 = MeshSource(mesh, 42 + i);
             ExpectNear(MeshTarget(mesh, i), {s.x + a.x * w, s.y + a.y * w}, kEps, "lid", i);
             ExpectNear(MeshTarget(mesh, 42 + i), {s1.x + a.x * w * 0.62f, s1.y + a.y * w * 0.62f}, kEps, "ring 1", i);
+        }
+    }
+}
+
+// Eye scale: every third smoothed point is a loop landmark, scaled about the eye centre
+// by its transformed weight; the ring lies at the ring factor x the target contour.
+TEST(EyeScaleMeshTest, LidMiddlesAndCornersScaleByTheirWeights) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    struct Case {
+        ReshapeMeshBuilder builder;
+        float middle, corner, ring;
+    };
+    for (const Case& c : {Case{BuildEyeScaleMesh, 1.25f, 1.05f, 1.5f}, Case{BuildEyeScaleMesh2, 1.5625f, 1.3125f, 2.0f}}) {
+        FaceMesh mesh, still;
+        ASSERT_TRUE(c.builder(&face, &mesh, {1.0f}));
+        ASSERT_TRUE(c.builder(&face, &still, {0.0f}));
+        for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+        ASSERT_EQ(mesh.pointCount % 4, 0);
+        const int n = mesh.pointCount / 4;
+        ExpectValidTriangles(mesh);
+        for (int e = 0; e < 2; ++e) {
+            const int base = 2 * n * e;
+            const nuvik::Vector2 centre(
+                (At(L, 10 * e + 2).x + At(L, 10 * e + 3).x + At(L, 10 * e + 7).x + At(L, 10 * e + 8).x) / 4,
+                (At(L, 10 * e + 2).y + At(L, 10 * e + 3).y + At(L, 10 * e + 7).y + At(L, 10 * e + 8).y) / 4);
+            for (auto [j, f] : {std::pair<int, float>{2, c.middle}, {0, c.corner}}) {
+                const nuvik::Vector2 s = MeshSource(mesh, base + 3 * j);
+                ExpectNear(s, At(L, 10 * e + j), kEps, "loop", j);
+                ExpectNear(MeshTarget(mesh, base + 3 * j), {centre.x + (s.x - centre.x) * f, centre.y + (s.y - centre.y) * f}, kEps, "scaled", j);
+            }
+            for (int i = 0; i < n; ++i) {
+                const nuvik::Vector2 t = MeshTarget(mesh, base + i);
+                ExpectNear(MeshSource(mesh, base + n + i), {centre.x + (t.x - centre.x) * c.ring, centre.y + (t.y - centre.y) * c.ring}, kEps, "ring", i);
+                ExpectNear(MeshTarget(mesh, base + n + i), MeshSource(mesh, base + n + i), 0.0f, "ring fixed", i);
+            }
+        }
+        // The two eyes never share a triangle.
+        for (int k = 0; k < mesh.indexCount; k += 3) {
+            const bool first = mesh.indices[k] < 2 * n;
+            EXPECT_EQ(mesh.indices[k + 1] < 2 * n, first);
+            EXPECT_EQ(mesh.indices[k + 2] < 2 * n, first);
+        }
+    }
+}
+
+// Eye ratio: eye widths adding up to 0.45 of the jaw length give k = 0.08 at p0 = 1
+// (every contour point 8 % further from its centre); 0.85 gives no move.
+TEST(EyeScaleMeshTest, RatioEnlargeFollowsTheEyeToJawRatio) {
+    std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float eyes = std::hypot(dense[10] - dense[0], dense[11] - dense[1]) +
+                       std::hypot(dense[30] - dense[20], dense[31] - dense[21]);
+    for (auto [ratio, k] : {std::pair<float, float>{0.45f, 0.08f}, {0.85f, 0.0f}, {1.05f, -0.04f}}) {
+        dense[2 * 107] = dense[2 * 89] + eyes / ratio;
+        dense[2 * 107 + 1] = dense[2 * 89 + 1];
+        MeshFaceInput face;
+        face.points = dense.data();
+        FaceMesh mesh;
+        ASSERT_TRUE(BuildEyeRatioEnlargeMesh(&face, &mesh, {1.0f}));
+        ASSERT_EQ(mesh.pointCount, 80);
+        ExpectValidTriangles(mesh);
+        const float* L = dense.data();
+        const nuvik::Vector2 c0((L[4] + L[14] + L[6] + L[16]) / 4, (L[5] + L[15] + L[7] + L[17]) / 4);
+        for (int i : {0, 5, 14}) {
+            const nuvik::Vector2 s = MeshSource(mesh, i);
+            ExpectNear(MeshTarget(mesh, i), {s.x + (s.x - c0.x) * k, s.y + (s.y - c0.y) * k}, kEps, "contour", i);
+            ExpectNear(MeshSource(mesh, 20 + i), {s.x + (s.x - c0.x) * 0.63f, s.y + (s.y - c0.y) * 0.63f}, kEps, "ring", i);
+            ExpectNear(MeshTarget(mesh, 20 + i), MeshSource(mesh, 20 + i), 0.0f, "ring fixed", i);
+        }
+        ExpectNear(MeshSource(mesh, 0), At(L, 0), kEps, "corner", 0);
+        ExpectNear(MeshSource(mesh, 40), At(L, 10), kEps, "corner", 40);
+        for (int t = 0; t < mesh.indexCount; t += 3) {
+            const bool first = mesh.indices[t] < 40;
+            EXPECT_EQ(mesh.indices[t + 1] < 40, first);
+            EXPECT_EQ(mesh.indices[t + 2] < 40, first);
         }
     }
 }
