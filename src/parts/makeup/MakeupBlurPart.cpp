@@ -7,7 +7,7 @@
 #include "engine/SuitRenderTarget.h"
 #include "filters/COVFilterGaussian.h"
 #include "filters/SVFilterFabbyMaskMix.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 #include "segmentation/SegmentationState.h"
 
 namespace Orvix {

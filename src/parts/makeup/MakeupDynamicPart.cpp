@@ -5,7 +5,7 @@
 
 #include "config/OVPugiDict.h"
 #include "engine/MMusicManagerService.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 
 namespace Orvix {
 

@@ -3,7 +3,7 @@
 #include "config/OVPugiDict.h"
 #include "engine/SuitRenderTarget.h"
 #include "filters/COVFilterGaussian.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 #include "render/SVFilterBase.h"
 #include "segmentation/SegmentationState.h"
 

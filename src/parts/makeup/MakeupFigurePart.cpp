@@ -11,7 +11,7 @@
 #include "movie/MVideoDecoder.h"
 #include "movie/OVMoviePool.h"
 #include "parts/generic/MakeupAnnimatedPart.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
 #include "render/ImageLoader.h"

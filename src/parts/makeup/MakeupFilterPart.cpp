@@ -5,7 +5,7 @@
 #include "engine/SuitRenderTarget.h"
 #include "filters/SVFilterComic.h"
 #include "filters/SVFilterPhotoshopBlender.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 #include "render/GLObjects.h"
 #include "render/ImageLoader.h"
 #include "render/SVFilterBase.h"

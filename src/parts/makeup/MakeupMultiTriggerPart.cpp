@@ -4,7 +4,7 @@
 
 #include "config/OVPathHelper.h"
 #include "config/OVPugiDict.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 
 namespace Orvix {
 

@@ -4,7 +4,7 @@
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
 #include "filters/SVFilterPoint.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 
 namespace Orvix {
 

@@ -14,7 +14,7 @@
 #include "engine/PartFactory.h"
 #include "parts/PartKinds.h"
 #include "parts/makeup/MakeupBlurPart.h"
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 #include "parts/makeup/MakeupDynamicPart.h"
 #include "parts/makeup/MakeupFabbyAnimatedPart.h"
 #include "parts/makeup/MakeupFigurePart.h"

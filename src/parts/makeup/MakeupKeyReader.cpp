@@ -1,4 +1,4 @@
-#include "parts/makeup/MakeupConfigValues.h"
+#include "parts/makeup/MakeupKeyReader.h"
 
 #include <cctype>
 #include <sstream>
