@@ -30,6 +30,13 @@ const float kLowerJawWeights[kContourCount] = {0.99f, 0.97f, 0.97f, 0.98f, 0.99f
                                                0.96f, 0.93f, 0.95f, 1.01f, 1.04f, 1.01f,
                                                0.99f, 0.98f, 0.97f, 0.97f, 0.99f};
 
+const float kFace1306Weights[kContourCount] = {0.99f, 0.96f, 0.96f, 0.97f, 0.98f, 0.98f, 0.98f, 0.95f,
+                                               0.94f, 0.94f, 0.94f, 0.98f, 0.94f, 0.94f, 0.94f, 0.95f,
+                                               0.98f, 0.98f, 0.98f, 0.97f, 0.96f, 0.96f, 0.99f};
+const float kFace1309Weights[kContourCount] = {1.0f,  1.01f, 1.01f, 1.04f, 1.06f, 1.09f, 1.1f,  1.05f,
+                                               0.98f, 0.96f, 0.94f, 0.96f, 0.94f, 0.96f, 0.98f, 1.05f,
+                                               1.1f,  1.09f, 1.06f, 1.04f, 1.01f, 1.01f, 1.0f};
+
 enum class StrengthRule { Positive, AtLeastOne };
 
 // Twice the signed area of the triangle, halved as the contour's turn test defines it.
@@ -112,6 +119,14 @@ bool BuildLowerJawNarrowMesh(const MeshFaceInput* face, FaceMesh* mesh, const st
     return BuildContourScale(face, mesh, params, kLowerJawWeights, StrengthRule::Positive, true);
 }
 
+bool BuildFaceMesh1306(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+    return BuildContourScale(face, mesh, params, kFace1306Weights, StrengthRule::Positive, true);
+}
+
+bool BuildFaceMesh1309(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+    return BuildContourScale(face, mesh, params, kFace1309Weights, StrengthRule::Positive, true);
+}
+
 const int* ContourScaleIndices() { return kContour; }
 
 const float* ContourScaleWeights(int reshapeType) {
@@ -121,6 +136,8 @@ const float* ContourScaleWeights(int reshapeType) {
         case 1106:
         case 2103: return kJawChinWeights;
         case 1304: return kLowerJawWeights;
+        case 1306: return kFace1306Weights;
+        case 1309: return kFace1309Weights;
         default: return nullptr;
     }
 }

@@ -8,6 +8,8 @@
 //   BuildJawAngleWidenMesh    1105        jaw angles pushed out (strength at least 1)
 //   BuildJawWidenChinMesh     1106, 2103  as 1105, and the chin drawn in by 3-4 %
 //   BuildLowerJawNarrowMesh   1304        lower jaw narrowed, jaw angles pushed out a little
+//   BuildFaceMesh1306         1306        whole contour drawn in (6 % beside the chin)
+//   BuildFaceMesh1309         1309        upper jaw pushed out (up to 10 %), chin drawn in
 //
 // Types other than 1104 correct one half's weights for a turned head (the half chosen by
 // comparing two triangle areas about the nose). Mesh: 3n points (n = smoothed contour
@@ -24,6 +26,8 @@ bool BuildContourSlimMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::
 bool BuildJawAngleWidenMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
 bool BuildJawWidenChinMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
 bool BuildLowerJawNarrowMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1306(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1309(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
 
 // The contour's dense indices (23) and each builder's weight table (23), for tests.
 const int* ContourScaleIndices();

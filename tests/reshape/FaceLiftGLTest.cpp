@@ -260,7 +260,8 @@ TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
                           {1302, {10.0f}, {0.0f}},      {1304, {1.0f}, {0.0f}},   {1312, {3.0f}, {0.0f}},
                           {1313, {1.0f, 1.0f}, {0.0f, 0.0f}}, {2103, {1.0f}, {0.0f}}, {2106, {1.0f}, {0.0f}},
                           {2107, {1.0f}, {0.0f}},
-                          {1101, {1.0f}, {0.0f}},       {1303, {1.0f}, {0.0f}},   {1200, {1.0f}, {0.0f}}};
+                          {1101, {1.0f}, {0.0f}},       {1303, {1.0f}, {0.0f}},   {1200, {1.0f}, {0.0f}},
+                          {1306, {1.0f}, {0.0f}},       {1309, {1.0f}, {0.0f}}};
     CGLFaceLiftPreview preview;
     ASSERT_TRUE(preview.Init());
     for (const Case& c : cases) {

@@ -69,7 +69,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
          {BuildContourSlimMesh, BuildJawAngleWidenMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh,
           BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
-          BuildEyeCornerLowerMesh2, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildEyeCornerLowerMesh2, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -139,13 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
         ContourCase{1106, BuildJawWidenChinMesh, 1.0f, 1.0f, 11, 98, 0.97f},
         ContourCase{2103, BuildJawWidenChinMesh, 1.0f, 1.0f, 10, 97, 0.96f},
         ContourCase{1304, BuildLowerJawNarrowMesh, 1.0f, 1.0f, 9, 96, 0.93f},
-        ContourCase{1304, BuildLowerJawNarrowMesh, 1.0f, 1.0f, 6, 93, 1.04f}));
+        ContourCase{1304, BuildLowerJawNarrowMesh, 1.0f, 1.0f, 6, 93, 1.04f},
+        ContourCase{1306, BuildFaceMesh1306, 1.0f, 1.0f, 9, 96, 0.94f},     // 6 % beside the chin
+        ContourCase{1306, BuildFaceMesh1306, 2.0f, 2.0f, 13, 100, 0.94f},   // extrapolated: 0.88
+        ContourCase{1306, BuildFaceMesh1306, 1.0f, 1.0f, 11, 98, 0.98f},
+        ContourCase{1309, BuildFaceMesh1309, 1.0f, 1.0f, 6, 93, 1.1f},
+        ContourCase{1309, BuildFaceMesh1309, -2.0f, 0.0f, 6, 93, 1.1f}));
 
 TEST(ContourScaleMeshTest, ZeroStrengthIsIdentityAndCentreNeverIndexed) {
     const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
     MeshFaceInput face;
     face.points = dense.data();
-    for (ReshapeMeshBuilder builder : {BuildContourSlimMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh}) {
+    for (ReshapeMeshBuilder builder : {BuildContourSlimMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh,
+                                       BuildFaceMesh1306, BuildFaceMesh1309}) {
         FaceMesh mesh;
         ASSERT_TRUE(builder(&face, &mesh, {0.0f}));
         for (int i = 0; i < 2 * mesh.pointCount; ++i)
