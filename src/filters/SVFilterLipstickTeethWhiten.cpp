@@ -175,6 +175,7 @@ SVFilterLipstickTeethWhiten::SVFilterLipstickTeethWhiten() = default;
 
 void SVFilterLipstickTeethWhiten::Initialize() {
     Release();
+    mUploads = {};
     mProgram = TakeProgram(kProgramType);
     LoadMaterialData(kWeight1, 256, 1, kSlotWeight1, GL_LUMINANCE);
     LoadMaterialData(kWeight2, 256, 1, kSlotWeight2, GL_LUMINANCE);
@@ -182,6 +183,28 @@ void SVFilterLipstickTeethWhiten::Initialize() {
     mLightColor = {1.0f, 1.0f, 1.0f, 1.0f};
     mLightColorMode = 0;
     mMetalLightAlpha = 1.0f;
+}
+
+void SVFilterLipstickTeethWhiten::UploadMaterial(const uint8_t* pixels, int width, int height,
+                                                 int slot, GLenum format) {
+    if (!pixels || width <= 0 || height <= 0 || static_cast<unsigned>(slot) >= kMaterialCount) {
+        LoadMaterialData(pixels, width, height, slot, format);  // logs the bad call
+        return;
+    }
+    Upload& u = mUploads[static_cast<size_t>(slot)];
+    const GLuint current = mMaterials[static_cast<size_t>(slot)];
+    if (current != 0 && current == u.texture && u.width == width && u.height == height &&
+        u.format == format) {
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glBindTexture(GL_TEXTURE_2D, current);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        return;
+    }
+    LoadMaterialData(pixels, width, height, slot, format);
+    u = {mMaterials[static_cast<size_t>(slot)], width, height, format};
 }
 
 void SVFilterLipstickTeethWhiten::BindTexture() {

@@ -67,6 +67,10 @@ public:
                            const float* maskcoords, const float* ignored, int indexCount,
                            const GLushort* indices) override;
 
+    // Fills a material slot like LoadMaterialData, but keeps the slot's texture and only
+    // replaces its pixels while the size and format stay the same (per-frame uploads).
+    void UploadMaterial(const uint8_t* pixels, int width, int height, int slot, GLenum format);
+
     void SetMouthRect(int x, int y, int width, int height) { mMouthRect = {x, y, width, height}; }
     const std::array<int32_t, 4>& MouthRect() const { return mMouthRect; }
     void SetFactors(float scale, float shift, float shrink, float threshold) {
@@ -107,6 +111,13 @@ private:
     GLuint Run(const char* caller, Draw draw);
     void SetUniforms();
 
+    struct Upload {
+        GLuint texture = 0;
+        int width = 0;
+        int height = 0;
+        GLenum format = 0;
+    };
+    std::array<Upload, kMaterialCount> mUploads{};
     std::array<int32_t, 4> mMouthRect{};
     float mFactorScale = 0.0f;
     float mFactorShift = 0.5f;

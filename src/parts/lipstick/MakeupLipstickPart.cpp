@@ -379,16 +379,16 @@ bool MakeupLipstickPart::RunPipeline(const nuvik::Vector2* lipFrame, const float
     }
     // 15-16. Uploads.
     SVFilterLipstickTeethWhiten& pass = *mPass;
-    pass.LoadMaterialData(mTone.curve, 256, 1, SVFilterLipstickTeethWhiten::kSlotWeight2,
-                          GL_LUMINANCE);
+    pass.UploadMaterial(mTone.curve, 256, 1, SVFilterLipstickTeethWhiten::kSlotWeight2,
+                        GL_LUMINANCE);
     pass.SetMouthRect(box.left, box.top, w, h);
-    pass.LoadMaterialData(combined.data(), ww, wh, SVFilterLipstickTeethWhiten::kSlotCombine,
-                          GL_RGBA);
+    pass.UploadMaterial(combined.data(), ww, wh, SVFilterLipstickTeethWhiten::kSlotCombine,
+                        GL_RGBA);
     if (!patch.empty())
-        pass.LoadMaterialData(patch.data(), pw, ph, SVFilterLipstickTeethWhiten::kSlotGlitter,
-                              GL_RGBA);
-    pass.LoadMaterialData(lightMask.data(), ww, wh, SVFilterLipstickTeethWhiten::kSlotLight,
-                          GL_LUMINANCE);
+        pass.UploadMaterial(patch.data(), pw, ph, SVFilterLipstickTeethWhiten::kSlotGlitter,
+                            GL_RGBA);
+    pass.UploadMaterial(lightMask.data(), ww, wh, SVFilterLipstickTeethWhiten::kSlotLight,
+                        GL_LUMINANCE);
     std::vector<uint8_t> smooth(size * 4);
     for (size_t i = 0; i < size; ++i) {
         smooth[i * 4 + 0] = mOpenSmooth ? blurred[i] : 0;
@@ -396,7 +396,7 @@ bool MakeupLipstickPart::RunPipeline(const nuvik::Vector2* lipFrame, const float
         smooth[i * 4 + 2] = 255;
         smooth[i * 4 + 3] = 255;
     }
-    pass.LoadMaterialData(smooth.data(), ww, wh, SVFilterLipstickTeethWhiten::kSlotSmooth, GL_RGBA);
+    pass.UploadMaterial(smooth.data(), ww, wh, SVFilterLipstickTeethWhiten::kSlotSmooth, GL_RGBA);
     // 17. Parameters.
     pass.SetFactors(mTone.factorScale, mTone.factorShift, mTone.factorShrink, mTone.factorThreshold);
     pass.SetWhitenDegree(mConfig.whitenDegree);

@@ -162,6 +162,9 @@ TEST_F(LipstickPartGLTest, LipsTakeTheColourAndStrength) {
             }
         EXPECT_EQ(bad, 0);
         EXPECT_GT(coloured, 500);
+        // A second frame refills the kept textures (box width not a multiple of 4 here).
+        EXPECT_NE(box.width % 4, 0);
+        EXPECT_EQ(Draw(*part, f), out);
 
         // Independent of the mask code: pixels well inside the dense lip polygon (outside
         // the open mouth) carry the colour at the strength.
@@ -248,6 +251,11 @@ TEST_F(LipstickPartGLTest, PassParametersFollowTheMode) {
         const auto rect = pass.MouthRect();
         EXPECT_EQ(rect[0], part->Box().left);
         EXPECT_EQ(rect[3], part->Box().height);
+        // The next frame of the same face refills the same textures.
+        const GLuint combined = pass.Material(0), light = pass.Material(7);
+        part->UpdateFace(f.face.Get());
+        EXPECT_EQ(pass.Material(0), combined);
+        EXPECT_EQ(pass.Material(7), light);
     }
 }
 
