@@ -12,8 +12,10 @@
 #include "parts/generic/MakeupStaticPart.h"
 #include "parts/makeup/MakeupPartKinds.h"
 #include "parts/stroke/StrokePartKind.h"
+#include "parts/freeze/FreezePartKinds.h"
 #include "parts/reshape/ReshapeRoads.h"  // face lift and face control
 #include "parts/lipstick/LipstickPartKind.h"
+#include "parts/fuse/MakeupRealTimeFaceFusePart.h"
 
 namespace Orvix {
 
@@ -43,9 +45,11 @@ bool RegisterAllPartKinds() {
     ok &= RegisterFaceBeautifyKind();  // face beautify and the suit's beautify road
     ok &= RegisterPartKind("Orvix::MakeupCommonFilterPart", Creator<MakeupCommonFilterPart>());
     ok &= RegisterStrokePartKind();
+    ok &= RegisterFreezePartKinds();
     ok &= RegisterReshapeKinds();  // face lift, face control and their suit roads
     ok &= RegisterMakeupPartKinds();  // makeup and filter kinds (parts/makeup)
     ok &= RegisterLipstickPartKind();  // lipstick (parts/lipstick)
+    ok &= RegisterRealTimeFaceFuseKind();  // real-time face fuse (parts/fuse)
     return ok;
 }
 
