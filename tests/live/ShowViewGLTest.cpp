@@ -450,6 +450,49 @@ TEST_F(ShowViewGLTest, InputPansZoomsAndTurnsTheCamera) {
     view.MouseWheel(120);
     EXPECT_FLOAT_EQ(view.Zoom(), 1.0f) << "the wheel does not zoom in gyroscope mode";
     view.Paint();
+    // The paint hands the turned camera to the global state (column order).
+    const auto& published = GlobalStateService::getInstance()->RotationMatrix();
+    const float* turned = view.Camera().Rotation().getTranspose();
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(published[static_cast<size_t>(i)], turned[i]) << i;
+}
+
+TEST_F(ShowViewGLTest, MissingCameraIsReported) {
+    struct stat info {};
+    if (stat("/dev/video0", &info) == 0) GTEST_SKIP() << "a camera is present";
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    const uint32_t texture = view.FrameTexture();
+    LogCapture log;
+    EXPECT_FALSE(view.OpenCamera());
+    EXPECT_TRUE(log.HasError({"Counld no open camera"})) << log.Dump();
+    EXPECT_EQ(view.FrameTexture(), texture) << "the previous frame texture stays";
+    EXPECT_EQ(view.UpdateFrame(), 0);
+    view.Paint();
+}
+
+TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere) {
+    LiveViewOptions options = LiveViewOptions::Defaults();
+    if (!OVPathHelper::Opens(options.modelRoot + "/selfie_segmentation.onnx"))
+        GTEST_SKIP() << "run scripts/fetch for the segmentation network";
+    options.resourceRoot = mEmpty;
+    options.faceScript = mEmpty + "/faces.ovface";
+    ASSERT_TRUE(WriteFaceScript(options.faceScript, {{}}));
+    mView = std::make_unique<CShowView>(options);
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(mView->Create(kGLTestWidth, kGLTestHeight));
+    }
+    ASSERT_TRUE(mView->SegmentationReady());
+    ASSERT_TRUE(mView->OpenVideo(sVideo));
+    mView->SetSegmentation(true);
+    ASSERT_EQ(mView->UpdateFrame(), 1);
+    EXPECT_NE(mView->MaskTexture(), 0u);
+    mView->Paint();
+    EXPECT_EQ(mView->PublishedMaskTexture(), mView->MaskTexture());
+    EXPECT_EQ(mView->PublishedMaskWidth(), 256);
+    mView->SetSegmentation(false);
+    mView->Paint();
+    EXPECT_EQ(mView->PublishedMaskWidth(), CShowView::kDefaultMaskWidth) << "without segmentation: the default mask";
 }
 
 // The fetched talking-head clip through the real face tracker (skipped when the clip or
