@@ -43,21 +43,15 @@ bool StrictFloat(const std::string& text, float* out) {
     const double v = std::strtod(begin, &end);
     if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
     while (IsBlank(*end)) ++end;
-    if (*end != '\0') return false;
+    if (*end != '\0' || !std::isfinite(static_cast<float>(v))) return false;
     *out = static_cast<float>(v);
     return true;
 }
 
+// A number as an integer, its fraction dropped as the C reader does ("80.5" reads 80).
 bool StrictInt(const std::string& text, int32_t* out) {
-    const char* begin = text.c_str();
-    while (IsBlank(*begin)) ++begin;
-    if (*begin == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    while (IsBlank(*end)) ++end;
-    if (*end != '\0') return false;
+    float v = 0.0f;
+    if (!StrictFloat(text, &v) || v <= -2147483648.0f || v >= 2147483648.0f) return false;
     *out = static_cast<int32_t>(v);
     return true;
 }

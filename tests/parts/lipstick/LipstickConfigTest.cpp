@@ -85,6 +85,8 @@ TEST(LipstickConfig, ValuesAsGiven) {
     EXPECT_FLOAT_EQ(c.rectangle.width, 3.0f);
     EXPECT_EQ(c.locateMethod, 3);
     EXPECT_EQ(c.path, "/materials/lips/res/a.png");
+    EXPECT_FLOAT_EQ(Read({{"GlossAlpha", "80.9"}}).glossAlpha, 0.8f) << "fraction dropped";
+    EXPECT_EQ(Read({{"LipstickMode", " 3 "}}).mode, 3);
     EXPECT_FALSE(Read({{"TeethWhiten", "0"}}).teethWhiten);
     EXPECT_FALSE(Read({{"TeethWhiten", "-2"}}).teethWhiten);
 }
@@ -97,7 +99,7 @@ TEST(LipstickConfig, MalformedValuesAreLoggedAndDefaultsKept) {
     const std::vector<Case> cases = {
         {"LipstickMode", "gloss"}, {"LipstickMode", "7"},      {"LipstickMode", "-1"},
         {"ORGBA", "red"},          {"ORGBA", "80, 200, x"},    {"ORGBA", ""},
-        {"TeethWhiten", "yes"},    {"WhitenDegree", "much"},   {"GlossAlpha", "80%"},
+        {"TeethWhiten", "yes"},    {"WhitenDegree", "much"},   {"WhitenDegree", "1e99"},   {"GlossAlpha", "80%"},
         {"LightAlpha", "1e99"},    {"LightColorRGBA", "white"}, {"Rectangle", "1, 2"},
         {"LocateMethod", "top"},
     };
