@@ -298,6 +298,13 @@ void CShowView::SizeFrameTexture(int width, int height) {
     mFramePixels = nullptr;
 }
 
+void CShowView::RestartRecordingForNewSource() {
+    if (!mRecording) return;
+    std::lock_guard<std::mutex> render(mRenderMutex);
+    mRecordPath = kReopenRecordPath;
+    OpenRecording(mRecordPath, FrameRecorder::kDefaultQuality);
+}
+
 bool CShowView::OpenVideo(const std::string& path) {
     if (!mCreated) return false;
     InstallPool();
@@ -318,11 +325,7 @@ bool CShowView::OpenVideo(const std::string& path) {
         mFacesPresent = false;
         SizeFrameTexture(mSource->GetWidth(), mSource->GetHeight());
     }
-    if (mRecording) {
-        std::lock_guard<std::mutex> render(mRenderMutex);
-        mRecordPath = kReopenRecordPath;
-        OpenRecording(mRecordPath, FrameRecorder::kDefaultQuality);
-    }
+    RestartRecordingForNewSource();
     UpdateFrame();
     sVideoMemoryKB += ResidentKB() - baselineKB;
     return true;
@@ -346,10 +349,7 @@ bool CShowView::OpenCamera() {
         SizeFrameTexture(mSource->GetWidth(), mSource->GetHeight());
     }
     // A running recording follows the new source's size, as when a video is opened.
-    if (mRecording) {
-        std::lock_guard<std::mutex> render(mRenderMutex);
-        OpenRecording(mRecordPath, mQuality);
-    }
+    RestartRecordingForNewSource();
     UpdateFrame();
     return true;
 }

@@ -220,6 +220,9 @@ private:
     void CreateTrackers();
     // The frame texture for a source of the given size (frame mutex held).
     void SizeFrameTexture(int width, int height);
+    // A running recording is finished and a new one started at "./Record.mp4" (quality 2)
+    // for the size of a newly opened source.
+    void RestartRecordingForNewSource();
     // Finishes a running recording and opens a new one at path for the frame size.
     bool OpenRecording(const std::string& path, int quality);
     void FinishRecording();
