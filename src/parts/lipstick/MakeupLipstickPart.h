@@ -13,7 +13,15 @@
 //
 // Keys (after the base keys; exact names; a value that is not a number where one is
 // expected is logged with the material file and the default is kept):
-//   "LipstickMode"     int 0..6 (0)      see the mode table in LipProcessing / the docs
+//   "LipstickMode"     int 0..6 (0):
+//        mode  box margin  gloss image  shimmer  tone factors                 other
+//        0     15          no           no       fixed                        lip blur 3
+//        1     15          no           no       threshold from the lip
+//        2     15          yes          no       follow the lip (0.25)
+//        3     15          yes          no       follow the lip, shrink       blurred luma
+//        4     15          yes          pearl    follow the lip, shrink       blurred luma
+//        5     15          no           metal    from the colour, shrink      metal light
+//        6     35          no           no       fixed                        soft edge
 //   "ORGBA"            "opacity %, R, G, B, A" (padded with 1.0): strength and lip colour
 //   "TeethWhiten"      int, > 0 whitens the teeth of an open mouth
 //   "WhitenDegree"     float (0.5)
