@@ -85,13 +85,13 @@ void CGLFaceLiftPreview::ApplyFaceMesh(const float* points, int32_t width, int32
         return;
     }
     const ReshapeTypeInfo* info = FindReshapeType(reshapeType);
-    if (!info || !info->builder || !ParametersFit(*info, params.size())) return;
+    if (!info || !info->HasBuilder() || !ParametersFit(*info, params.size())) return;
     if (!points || !mMeshFilter || width <= 0 || height <= 0) return;
 
     FaceMesh mesh;
     MeshFaceInput face;
     face.points = points;
-    if (!info->builder(&face, &mesh, params)) return;
+    if (!info->Build(&face, &mesh, params, width, height)) return;
 
     const float invW = 1.0f / float(width), invH = 1.0f / float(height);
     for (int32_t i = 0; i < mesh.pointCount; ++i) {

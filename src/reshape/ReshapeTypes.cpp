@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "reshape/ContourPullMesh.h"
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
@@ -57,11 +58,18 @@ const ReshapeTypeInfo kTypes[] = {
     {2195, kNone, 0, nullptr},
     {kReshapeHeadFocus, kAtLeast, 1, nullptr},
     {kReshapeEyesBulge, kAtLeast, 2, nullptr},
-    {2199, kAtLeast, 1, nullptr},
+    {2199, kAtLeast, 1, nullptr, BuildFaceMesh2199},
     {2400, kNone, 0, nullptr},
 };
 
 }  // namespace
+
+bool ReshapeTypeInfo::Build(const MeshFaceInput* face, FaceMesh* mesh,
+                            const std::vector<float>& params, int32_t width, int32_t height) const {
+    if (sizedBuilder) return sizedBuilder(face, mesh, params, width, height);
+    if (builder) return builder(face, mesh, params);
+    return false;
+}
 
 bool IsAcceptedReshapeType(int32_t id) { return FindReshapeType(id) != nullptr; }
 

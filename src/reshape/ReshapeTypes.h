@@ -20,11 +20,22 @@ using ReshapeMeshBuilder = bool (*)(const MeshFaceInput* face, FaceMesh* mesh,
 
 enum class ParameterRule { None, Exactly, AtLeast };
 
+// Builders that also need the frame size (circular regions in pixels).
+using SizedReshapeMeshBuilder = bool (*)(const MeshFaceInput* face, FaceMesh* mesh,
+                                         const std::vector<float>& params, int32_t width,
+                                         int32_t height);
+
 struct ReshapeTypeInfo {
     int32_t id = 0;
     ParameterRule rule = ParameterRule::None;
     int32_t count = 0;
-    ReshapeMeshBuilder builder = nullptr;  // null: no mesh here
+    ReshapeMeshBuilder builder = nullptr;  // null: no mesh here (unless sizedBuilder)
+    SizedReshapeMeshBuilder sizedBuilder = nullptr;
+
+    bool HasBuilder() const { return builder != nullptr || sizedBuilder != nullptr; }
+    // Runs whichever builder the row has; false when it has none.
+    bool Build(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+               int32_t width, int32_t height) const;
 };
 
 constexpr int32_t kReshapeScaleAlaNasi = 1000;

@@ -261,7 +261,7 @@ TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
                           {1313, {1.0f, 1.0f}, {0.0f, 0.0f}}, {2103, {1.0f}, {0.0f}}, {2106, {1.0f}, {0.0f}},
                           {2107, {1.0f}, {0.0f}},
                           {1101, {1.0f}, {0.0f}},       {1303, {1.0f}, {0.0f}},   {1200, {1.0f}, {0.0f}},
-                          {1306, {1.0f}, {0.0f}},       {1309, {1.0f}, {0.0f}}};
+                          {1306, {1.0f}, {0.0f}},       {1309, {1.0f}, {0.0f}},   {2199, {1.0f}, {0.0f}}};
     CGLFaceLiftPreview preview;
     ASSERT_TRUE(preview.Init());
     for (const Case& c : cases) {
@@ -273,7 +273,8 @@ TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
             for (int x = 0; x < kW; ++x) {
                 const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
                 const bool same = out[i] == input[i] && out[i + 1] == input[i + 1] && out[i + 2] == input[i + 2];
-                if (x >= 220) {
+                // The contour pull's regions reach twice the nose distance: no far check.
+                if (x >= 220 && c.type != 2199) {
                     ASSERT_TRUE(same) << c.type << " far pixel " << x << "," << y;
                 }
                 changed += !same;

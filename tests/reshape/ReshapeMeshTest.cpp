@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "reshape/ContourPullMesh.h"
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
@@ -459,6 +460,48 @@ TEST(EyeScaleMeshTest, RatioEnlargeFollowsTheEyeToJawRatio) {
     }
 }
 
+// Contour pull (2199): 12 active control points with the built-in tables (744 vertices);
+// one active point alone moves its own vertex by (B - A) x gain x s0^2 and a ring at
+// 0.45 of its radius by the cosine falloff (cos(0.45 pi) + 1) / 2 of that.
+TEST(ContourPullMeshTest, RingsAndCosineFalloff) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    FaceMesh defaults, negative, still;
+    ASSERT_TRUE(BuildFaceMesh2199(&face, &defaults, {1.0f}, 640, 480));
+    EXPECT_EQ(defaults.pointCount, 744);
+    ExpectValidTriangles(defaults);
+    ASSERT_TRUE(BuildFaceMesh2199(&face, &negative, {-1.0f}, 640, 480));
+    for (int i = 0; i < 2 * 744; ++i) ASSERT_EQ(defaults.targetPoints[i], negative.targetPoints[i]);
+    ASSERT_TRUE(BuildFaceMesh2199(&face, &still, {0.0f, 7.0f}, 640, 480));
+    for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+    FaceMesh none;
+    EXPECT_FALSE(BuildFaceMesh2199(&face, &none, {}, 640, 480));
+
+    // Only control point 8 (dense 94): weight 1 (70-point set), gain 0.2, strength 1.5.
+    std::vector<float> params(51, 0.0f);
+    params[0] = 1.5f;
+    params[1 + 8] = 1.0f;
+    params[26 + 8] = 0.2f;
+    FaceMesh one;
+    ASSERT_TRUE(BuildFaceMesh2199(&face, &one, params, 640, 480));
+    ASSERT_EQ(one.pointCount, 70);
+    const nuvik::Vector2 a = At(L, 94), c = At(L, 41);
+    const nuvik::Vector2 pull((c.x - a.x) * 2.0f, (c.y - a.y) * 2.0f);  // B - A
+    const float k = 0.2f * 1.5f * 1.5f;
+    ExpectNear(MeshSource(one, 0), a, 0.0f, "centre", 0);
+    ExpectNear(MeshTarget(one, 0), {a.x + pull.x * k, a.y + pull.y * k}, 1e-2f, "centre", 0);
+    // Rings: 24 at 1.1 (1..24, not moved), 18 at 0.95, 12 at 0.7, 9 at 0.45 (55..63).
+    for (int i = 1; i <= 24; ++i) ExpectNear(MeshTarget(one, i), MeshSource(one, i), 0.0f, "outer ring", i);
+    const float f = (std::cos(3.1415927f * 0.45f) + 1.0f) * 0.5f;
+    for (int i = 55; i <= 63; ++i) {
+        const nuvik::Vector2 s = MeshSource(one, i);
+        EXPECT_NEAR(std::hypot(s.x - a.x, s.y - a.y), 0.45f * std::hypot(pull.x, pull.y), 1e-2f);
+        ExpectNear(MeshTarget(one, i), {s.x + pull.x * k * f, s.y + pull.y * k * f}, 2e-2f, "ring 0.45", i);
+    }
+}
+
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
     for (int id : {1000, 1001, 1100, 1106, 1200, 1201, 1300, 1313, 2100, 2111, 2195, 2196, 2198, 2199, 2400})
         EXPECT_TRUE(IsAcceptedReshapeType(id)) << id;
@@ -474,7 +517,8 @@ TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
                               {2198, 1, false}, {2198, 2, true},  {2196, 0, false}, {2196, 1, true},
                               {2109, 3, false}, {2400, 0, true},  {1201, 7, true}};
     for (const RuleCase& c : cases) EXPECT_EQ(ParametersFit(*FindReshapeType(c.id), c.count), c.fits) << c.id << " " << c.count;
-    EXPECT_EQ(FindReshapeType(1201)->builder, nullptr);
+    EXPECT_FALSE(FindReshapeType(1201)->HasBuilder());
+    EXPECT_TRUE(FindReshapeType(2199)->HasBuilder());
     EXPECT_EQ(FindReshapeType(2103)->builder, FindReshapeType(1106)->builder);
     EXPECT_TRUE(IsLocalEffectType(2196));
     EXPECT_TRUE(IsLocalEffectType(2198));
