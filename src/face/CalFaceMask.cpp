@@ -294,14 +294,16 @@ MaskBytes CCalFaceMask::BrowMask(const uint8_t* image, int width, int height, Ma
     const Vector2 reachFrom = mCurrentLandmarks[left ? 44 : 35];
     const float s = ScaleFor(width);
 
-    // 1. Box and brow polygon (stored image pixels).
+    // 1. Box and brow polygon (stored image pixels): B0..B5 the upper edge from the left
+    // end, B6..B9 the lower edge from the right end.
     const float h = std::fabs(b[1].x - b[0].x);
     const float v = std::fabs(b[7].y - b[2].y);
     if (!MakeBox(b, 10, h, v, mImageWidth, mImageHeight, box)) return nullptr;
     std::vector<Vector2> polygon = {Add(b[0], Vector2(-h / 2, -v / 2))};
     for (int i = 1; i <= 4; ++i) polygon.push_back(Add(b[i], Vector2(0, -v / 2)));
     polygon.push_back(Add(b[5], Vector2(h / 2, 0)));
-    for (int i = 9; i >= 6; --i) polygon.push_back(Add(b[i], Vector2(0, v / 2)));
+    // The dense layout's lower brow edge (B6..B9) runs from the right end back to the left.
+    for (int i = 6; i <= 9; ++i) polygon.push_back(Add(b[i], Vector2(0, v / 2)));
     polygon = Relative(polygon, box);
 
     // 2., 3. Filled, blurred, toned and blurred again.

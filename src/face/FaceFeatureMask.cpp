@@ -32,6 +32,9 @@ bool FillEyebrowPolygons(const float* dense, int width, int height, uint8_t* mas
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (area == 0) return true;
     const auto d = [dense](int k) { return Vector2(dense[2 * k], dense[2 * k + 1]); };
+    // Eyes and mouth: the upper line, then the lower line backwards. The brows of the
+    // dense layout already run round (upper edge, then the lower edge back), so they are
+    // taken in order (an empty backward run).
     const auto ring = [&d](int first, int upperEnd, int lowerFrom, int lowerTo) {
         std::vector<Vector2> p;
         for (int i = first; i <= upperEnd; ++i) p.push_back(d(i));
@@ -39,7 +42,7 @@ bool FillEyebrowPolygons(const float* dense, int width, int height, uint8_t* mas
         return p;
     };
     const std::vector<Vector2> polygons[5] = {
-        ring(0, 5, 9, 6), ring(10, 15, 19, 16), ring(20, 25, 29, 26), ring(30, 35, 39, 36),
+        ring(0, 5, 9, 6), ring(10, 15, 19, 16), ring(20, 29, 0, 1), ring(30, 39, 0, 1),
         ring(50, 58, 79, 73)};
     std::vector<uint8_t> any(area, 0);
     std::vector<uint8_t> one(area);

@@ -378,7 +378,7 @@ TEST_F(FaceMaskTest, BrowMaskOnAWhiteImageIsTheGrownBrowPolygon) {
         std::vector<Vector2> polygon = {Vector2(b[0].x - h / 2, b[0].y - v / 2)};
         for (int i = 1; i <= 4; ++i) polygon.emplace_back(b[i].x, b[i].y - v / 2);
         polygon.emplace_back(b[5].x + h / 2, b[5].y);
-        for (int i = 9; i >= 6; --i) polygon.emplace_back(b[i].x, b[i].y + v / 2);
+        for (int i = 6; i <= 9; ++i) polygon.emplace_back(b[i].x, b[i].y + v / 2);  // right to left
         // Two square box blurs of radius r with a steep tone curve between them: values
         // move within about 2 sqrt(2) r of the edges.
         const int r = std::min(box.width, box.height) / 4;
@@ -565,8 +565,8 @@ TEST_F(FaceMaskTest, FeatureFreeMaskIsZeroOnEyesBrowsAndMouth) {
     ASSERT_TRUE(FillEyebrowPolygons(face.dense.data(), kWidth, kHeight, mask.data()));
     std::vector<std::vector<Vector2>> regions = {
         Points(face, {0, 1, 2, 3, 4, 5, 9, 8, 7, 6}), Points(face, {10, 11, 12, 13, 14, 15, 19, 18, 17, 16}),
-        Points(face, {20, 21, 22, 23, 24, 25, 29, 28, 27, 26}),
-        Points(face, {30, 31, 32, 33, 34, 35, 39, 38, 37, 36}),
+        Range(face, 20, 10),  // brows run round: upper edge, then the lower edge back
+        Range(face, 30, 10),
         Points(face, {50, 51, 52, 53, 54, 55, 56, 57, 58, 79, 78, 77, 76, 75, 74, 73})};
     std::string first;
     EXPECT_EQ(Compare(mask.data(), kWidth, kHeight, 0, 0,
