@@ -15,6 +15,7 @@
 #include "parts/freeze/FreezePartKinds.h"
 #include "parts/reshape/ReshapeRoads.h"  // face lift and face control
 #include "parts/lipstick/LipstickPartKind.h"
+#include "parts/fuse/MakeupRealTimeFaceFusePart.h"
 
 namespace Orvix {
 
@@ -48,6 +49,7 @@ bool RegisterAllPartKinds() {
     ok &= RegisterReshapeKinds();  // face lift, face control and their suit roads
     ok &= RegisterMakeupPartKinds();  // makeup and filter kinds (parts/makeup)
     ok &= RegisterLipstickPartKind();  // lipstick (parts/lipstick)
+    ok &= RegisterRealTimeFaceFuseKind();  // real-time face fuse (parts/fuse)
     return ok;
 }
 
