@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -131,6 +132,51 @@ TEST_F(ShowViewGLTest, CreationWithoutModelsLogsEachMissingFileAndStillRenders) 
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], centre[c], 4) << c;
     EXPECT_EQ(view.PublishedMaskWidth(), CShowView::kDefaultMaskWidth);
     EXPECT_EQ(view.PublishedMaskHeight(), CShowView::kDefaultMaskHeight);
+    view.Destroy();
+}
+
+TEST_F(ShowViewGLTest, CreationReadsThePartListsAndTheDefaultMask) {
+    const std::string root = MakeTempDir("resources");
+    const std::string lists = root + "/MakeUpMaterial/SmallPartPlist/MakeUpPart/";
+    ASSERT_EQ(std::system(("mkdir -p '" + lists + "EyeBrowColorPlist/sub' '" + lists + "BlusherColorPlist' '" + root +
+                           "/BGSkyBox'").c_str()),
+              0);
+    std::ofstream(lists + "EyeBrowColorPlist/sub/brow.ovdata")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict>"
+           "<key>DefaultAlpha</key><string>0.5</string><key>ORGBA</key><string>80, 255, 0, 0</string>"
+           "</dict></array></plist>\n";
+    std::ofstream(lists + "BlusherColorPlist/notes.txt") << "not a part file";
+    // A mask whose alpha is 0 everywhere (colour white): its red channel becomes 0.
+    const int mw = 8, mh = 6;
+    Pixels mask(static_cast<size_t>(mw * mh * 4), 255);
+    for (size_t i = 3; i < mask.size(); i += 4) mask[i] = 0;
+    const std::string saved = SaveImage("live_mask_alpha0", mask, mw, mh);
+    ASSERT_EQ(std::system(("cp '" + saved + "' '" + root + "/BGSkyBox/mask_00000.png'").c_str()), 0);
+
+    LiveViewOptions options{mEmpty, root, ""};
+    CShowView view(options);
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(view.Create(kGLTestWidth, kGLTestHeight));
+    }
+    ASSERT_EQ(view.PartConfigs(4).size(), 1u) << "eyebrow lists fill position 4";
+    EXPECT_FLOAT_EQ(view.PartConfigs(4)[0].defaultAlpha, 0.5f);
+    EXPECT_FLOAT_EQ(view.PartConfigs(4)[0].orgba[0], 80.0f);
+    EXPECT_FLOAT_EQ(view.PartConfigs(4)[0].orgba[4], 1.0f) << "padded with 1.0";
+    EXPECT_TRUE(view.PartConfigs(3).empty()) << "only .ovdata files are part files";
+    ASSERT_NE(view.DefaultMaskTexture(), 0u);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view.DefaultMaskTexture(), 0);
+    Pixels read(static_cast<size_t>(mw * mh * 4));
+    glReadPixels(0, 0, mw, mh, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glDeleteFramebuffers(1, &fbo);
+    for (size_t i = 0; i < read.size(); i += 4) {
+        EXPECT_EQ(read[i], 0) << "red = alpha";
+        EXPECT_EQ(read[i + 1], 255);
+    }
     view.Destroy();
 }
 
