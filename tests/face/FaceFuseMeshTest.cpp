@@ -104,6 +104,23 @@ TEST(FaceFuseMesh, EqualFacesGiveTheIdentityWhateverTheAlpha) {
         EXPECT_NEAR(a.Positions()[i], b.Positions()[i], 1e-5) << i;
 }
 
+TEST(FaceFuseMesh, ADegenerateUserFaceKeepsTheIdentityMap) {
+    // Every user point at one place: the user frame has no extent, the map stays the
+    // identity and the mesh still builds.
+    const std::vector<float> material = FacePoints(0.5f, 0, 0);
+    std::vector<float> user(material.size());
+    for (size_t i = 0; i < user.size(); i += 2) {
+        user[i] = 100.0f;
+        user[i + 1] = 150.0f;
+    }
+    CFaceFuseMesh mesh(true);
+    ASSERT_TRUE(mesh.CalcFaceFuseMesh(material.data(), 500, 750, user.data(), 500, 750, 1.0f));
+    for (int i = 0; i < CFaceFuseMesh::kFacePointCount; ++i) {
+        EXPECT_FLOAT_EQ(mesh.Positions()[2 * i], 100.0f / 500.0f * 2 - 1);
+        EXPECT_FLOAT_EQ(mesh.Positions()[2 * i + 1], 150.0f / 750.0f * 2 - 1);
+    }
+}
+
 TEST(FaceFuseMesh, FrameIsASquareAroundTheNoseTip) {
     const std::vector<float> face = FacePoints(0.5f, 0, 0);
     float frame[16];

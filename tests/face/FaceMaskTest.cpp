@@ -121,16 +121,15 @@ int Compare(const uint8_t* mask, int w, int h, int ox, int oy,
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const double cx = ox + x + 0.5, cy = oy + y + 0.5;
+            const int want = expected(cx, cy);
+            const int got = mask[static_cast<size_t>(y) * size_t(w) + size_t(x)];
+            if (std::abs(want - got) <= tolerance) continue;
             bool near = false;
             for (const auto& e : edges) near = near || DistanceToEdges(e, cx, cy) < band;
             if (near) continue;
-            const int want = expected(cx, cy);
-            const int got = mask[static_cast<size_t>(y) * size_t(w) + size_t(x)];
-            if (std::abs(want - got) > tolerance) {
-                if (bad++ == 0 && first)
-                    *first = "(" + std::to_string(ox + x) + ", " + std::to_string(oy + y) +
-                             ") want " + std::to_string(want) + " got " + std::to_string(got);
-            }
+            if (bad++ == 0 && first)
+                *first = "(" + std::to_string(ox + x) + ", " + std::to_string(oy + y) + ") want " +
+                         std::to_string(want) + " got " + std::to_string(got);
         }
     }
     return bad;
@@ -533,6 +532,17 @@ TEST_F(FaceMaskTest, BadFaceDataKeepsThePreviousFace) {
     EXPECT_EQ(masks.FaceCount(), 1);
     EXPECT_EQ(masks.ImageWidth(), kWidth);
     EXPECT_FLOAT_EQ(masks.EyeRadius1(0), 6.0f);
+    // More than five faces are cut to five.
+    std::vector<float> denses, marks;
+    for (int f = 0; f < 7; ++f) {
+        denses.insert(denses.end(), face.dense.begin(), face.dense.end());
+        marks.insert(marks.end(), face.landmarks.begin(), face.landmarks.end());
+    }
+    CCalFaceMask many;
+    many.SetFaceData(denses.data(), marks.data(), 7, kWidth, kHeight, nullptr, nullptr);
+    EXPECT_EQ(many.FaceCount(), 5);
+    EXPECT_TRUE(many.SetCurrentFace(4));
+    EXPECT_FALSE(many.SetCurrentFace(5));
     CCalFaceMask empty;
     EXPECT_EQ(empty.CurrentFace(), -1);
     EXPECT_EQ(empty.FaceCount(), 0);

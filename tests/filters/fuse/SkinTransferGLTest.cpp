@@ -125,10 +125,13 @@ protected:
     }
 };
 
-TEST_F(SkinTransferGLTest, RecoloursEveryPixelTowardTheTargetSkinMean) {
+class SkinTransferColourTest : public SkinTransferGLTest,
+                               public ::testing::WithParamInterface<std::array<uint8_t, 3>> {};
+
+TEST_P(SkinTransferColourTest, RecoloursEveryPixelTowardTheTargetSkinMean) {
     const std::vector<float> dense = DenseFace(0.18f, 10.0f, 0.0f);
     const std::vector<int> regions = Regions(dense);
-    const std::array<uint8_t, 3> background{40, 80, 160}, skin{180, 120, 100}, features{20, 20, 20};
+    const std::array<uint8_t, 3> background{40, 80, 160}, skin = GetParam(), features{20, 20, 20};
     const Pixels frame = Paint(regions, background, skin, features);
     SVFilterSkinTransfer pass;
     pass.Initialize();
@@ -146,13 +149,17 @@ TEST_F(SkinTransferGLTest, RecoloursEveryPixelTowardTheTargetSkinMean) {
         }
     }
     EXPECT_EQ(bad, 0);
-    // The skin itself lands on the target.
+    // The skin itself lands on the target (a channel at 0 has nothing to scale and stays).
     const size_t nose = size_t(dense[2 * 48 + 1]) * kWidth + size_t(dense[2 * 48]);
     ASSERT_EQ(regions[nose], 1);
-    EXPECT_NEAR(out[4 * nose], 220, 2);
-    EXPECT_NEAR(out[4 * nose + 1], 170, 2);
-    EXPECT_NEAR(out[4 * nose + 2], 60, 2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(out[4 * nose + size_t(c)], skin[size_t(c)] == 0 ? 0.0f : target[size_t(c)], 2.0f) << c;
 }
+
+// A skin channel at 255 (mean 1: the upper reciprocal falls back to 1) and one at 0.
+INSTANTIATE_TEST_SUITE_P(Skins, SkinTransferColourTest,
+                         ::testing::Values(std::array<uint8_t, 3>{180, 120, 100},
+                                           std::array<uint8_t, 3>{255, 120, 0}));
 
 TEST_F(SkinTransferGLTest, ATargetEqualToTheMeanLeavesTheFrame) {
     const std::vector<float> dense = DenseFace(0.18f, 10.0f, 0.0f);
