@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/PartFactory.h"
+#include "engine/SuitFace.h"
+#include "face/FaceFixtures.h"
 #include "face/InterFacePoint.h"
 #include "parts/fuse/MakeupRealTimeFaceFusePart.h"
 #include "support/LogCapture.h"
@@ -61,10 +63,10 @@ public:
     MaterialFolder() {
         mDir = fs::temp_directory_path() / ("ov_face_fuse_" + std::to_string(::getpid()));
         fs::create_directories(mDir);
-        std::vector<float> landmarks(2 * kLandmarkCount77);
-        for (int k = 0; k < kLandmarkCount77; ++k) {
-            landmarks[2 * k] = RefLandmarks77[k][0] * kReferenceFrameWidth * kMaterialScale + kMaterialX;
-            landmarks[2 * k + 1] = RefLandmarks77[k][1] * kReferenceFrameHeight * kMaterialScale + kMaterialY;
+        std::vector<float> landmarks = FaceFixture::CanonicalLandmarks(kLandmarkCount77);
+        for (size_t i = 0; i < landmarks.size(); i += 2) {
+            landmarks[i] = landmarks[i] * kMaterialScale + kMaterialX;
+            landmarks[i + 1] = landmarks[i + 1] * kMaterialScale + kMaterialY;
         }
         CInterFacePoint dense;
         dense.Run(landmarks.data(), 1, kLandmarkCount77);
@@ -99,6 +101,29 @@ public:
 private:
     fs::path mDir;
     FacePoint mNose;
+};
+
+// A tracked face: the canonical face (all 77 landmarks, the tracker's 69-76 included)
+// scaled from the reference frame and moved, on a width x height frame.
+class TrackedFace {
+public:
+    TrackedFace(float scale, float tx, float ty, int width, int height) : mScale(scale), mTx(tx), mTy(ty) {
+        mFace.landmarks = FaceFixture::CanonicalLandmarks(kLandmarkCount77);
+        for (size_t i = 0; i < mFace.landmarks.size(); i += 2) {
+            mFace.landmarks[i] = X(mFace.landmarks[i]);
+            mFace.landmarks[i + 1] = Y(mFace.landmarks[i + 1]);
+        }
+        mFace.frameWidth = width;
+        mFace.frameHeight = height;
+        mFace.rect = RectF{tx, ty, 1000.0f * scale, 1500.0f * scale};
+    }
+    SuitFace* Get() { return &mFace; }
+    float X(float refX) const { return refX * mScale + mTx; }
+    float Y(float refY) const { return refY * mScale + mTy; }
+
+private:
+    float mScale, mTx, mTy;
+    BasicSuitFace mFace;
 };
 
 class FaceFusePartTest : public PartsGLTest {
@@ -273,7 +298,7 @@ TEST_F(FaceFusePartTest, RendersTheMaterialFaceFusedWithTheUsersFace) {
     part->Prepare();
     ASSERT_TRUE(part->Ready());
     SuitScene scene(kWidth, kHeight);
-    SyntheticFace face(0.16f, 50.0f, 70.0f, kWidth, kHeight);
+    TrackedFace face(0.16f, 50.0f, 70.0f, kWidth, kHeight);
     scene.Suit().SetParts({part.get()}, SuitFlags{});
     const Pixels out = scene.Render({face.Get()}, 40.0f);
 
@@ -312,7 +337,7 @@ TEST_F(FaceFusePartTest, APartThatIsNotReadyDrawsNothingAndSaysWhyEveryFrame) {
     auto part = Make(With(Keys(m), "FaceAlphaBlend", "1.01"));
     part->Prepare();
     SuitScene scene(kWidth, kHeight);
-    SyntheticFace face(0.16f, 50.0f, 70.0f, kWidth, kHeight);
+    TrackedFace face(0.16f, 50.0f, 70.0f, kWidth, kHeight);
     scene.Suit().SetParts({part.get()}, SuitFlags{});
     LogCapture log;
     Pixels out = scene.Render({face.Get()}, 40.0f);
@@ -332,7 +357,7 @@ TEST_F(FaceFusePartTest, SkinTransferRecoloursTheUsersFaceBeforeTheFusion) {
     int i = 0;
     for (MakeupRealTimeFaceFusePart* part : {plain.get(), skin.get()}) {
         SuitScene scene(kWidth, kHeight);
-        SyntheticFace face(0.16f, 50.0f, 70.0f, kWidth, kHeight);
+        TrackedFace face(0.16f, 50.0f, 70.0f, kWidth, kHeight);
         scene.Suit().SetParts({part}, SuitFlags{});
         results[i++] = scene.Render({face.Get()}, 40.0f);
     }
@@ -354,7 +379,7 @@ TEST_F(FaceFusePartTest, TheSampleMaterialFusesAFace) {
     ASSERT_NE(part, nullptr);
     ASSERT_TRUE(part->Ready());
     SuitScene scene(360, 480);
-    SyntheticFace face(0.25f, 55.0f, 40.0f, 360, 480);
+    TrackedFace face(0.25f, 55.0f, 40.0f, 360, 480);
     scene.Suit().SetParts(Pointers(parts), flags);
     const Pixels out = scene.Render({face.Get()}, 40.0f);
     EXPECT_GT(MaxDifferenceOf(out, scene.Frame()), 40);
