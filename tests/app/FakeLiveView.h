@@ -24,6 +24,7 @@ public:
     void RestartSource() override { calls.push_back("RestartSource"); }
     int FrameWidth() const override { return 640; }
     int FrameHeight() const override { return 480; }
+    long long OpenedVideoMemoryKB() const override { return videoKB; }
     void UpdateFrame() override { ++frames; }
     void Redraw() override { ++redraws; }
     bool LoadConfig(ConfigLayer layer, const std::string& path) override {
@@ -69,6 +70,7 @@ public:
     bool hasSource = false;
     bool recording = false;
     int quality = -1;
+    long long videoKB = 0;
     int frames = 0;
     int redraws = 0;
     std::vector<PartListEntry> partsOnLoad;

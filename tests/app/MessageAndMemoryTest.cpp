@@ -70,7 +70,7 @@ TEST(MemoryMonitorTest, LabelLevelsAndTheWarningOnce) {
     EXPECT_EQ(monitor.LabelText(), "无效果");
     EXPECT_EQ(monitor.WarnLevel(), 0);
     monitor.SetMonitoring(true);
-    monitor.AddVideo(base, base + 50 * 1024);  // the video's own 50 MB is not the effect's
+    monitor.SetVideoKB(50 * 1024);  // the video's own 50 MB is not the effect's
     struct Step { long long effectMB; int level; bool warn; const char* label; };
     const Step steps[] = {
         {0, 0, false, "低于1M"},  {1, 0, false, "1 M"},    {61, 1, false, "61 M"}, {86, 2, false, "86 M"},

@@ -223,6 +223,19 @@ TEST_F(RealtimeDialogControllerTest, SwitchesOptionsRecordingAndQuality) {
     EXPECT_EQ(mController.RecordQualityName(), "VeryLow");
 }
 
+TEST_F(RealtimeDialogControllerTest, MemoryLabelLeavesOutTheVideosOfThisDialog) {
+    mView.videoKB = 4000;  // videos opened before the dialog started
+    mController.Init(&mView, &mHost);
+    mController.Memory().Start(0);  // a baseline of 0: the whole process counts
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    mView.videoKB = 4000 + (1LL << 30);  // videos took more than the whole process (1 TB)
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "低于1M");
+    mView.videoKB = 4000;
+    mController.OnMemoryTimer();
+    EXPECT_NE(mController.MemoryLabel(), "低于1M");  // this process holds more than 1 MB
+}
+
 TEST_F(RealtimeDialogControllerTest, MemoryTimerWarnsOnceOverTheLimit) {
     mController.Memory().Start(0);  // a baseline of 0: this process is far over 1 MB
     mController.OnMemoryTimer();

@@ -27,6 +27,8 @@ public:
     virtual void RestartSource() = 0;
     virtual int FrameWidth() const = 0;
     virtual int FrameHeight() const = 0;
+    // The growth of resident memory (KB) over every successful video open of the process.
+    virtual long long OpenedVideoMemoryKB() const = 0;
     // One frame of the frame timer.
     virtual void UpdateFrame() = 0;
     virtual void Redraw() = 0;

@@ -36,10 +36,6 @@ void MemoryMonitor::Start(long long baselineKB) {
     mBaselineKB = baselineKB < 0 ? 0 : baselineKB;
 }
 
-void MemoryMonitor::AddVideo(long long beforeKB, long long afterKB) {
-    if (beforeKB >= 0 && afterKB > beforeKB) mVideoKB += afterKB - beforeKB;
-}
-
 int MemoryMonitor::Check(long long residentKB, bool* warn) {
     if (warn) *warn = false;
     mWarnLevel = 0;

@@ -23,8 +23,8 @@ public:
     // A configuration was loaded: monitoring is on from now.
     void SetMonitoring(bool on) { mMonitorOn = on; }
     bool Monitoring() const { return mMonitorOn; }
-    // Video opening: residentKB before and after a successful open; the growth is not counted.
-    void AddVideo(long long beforeKB, long long afterKB);
+    // What the opened videos took (KB); it is not counted.
+    void SetVideoKB(long long videoKB) { mVideoKB = videoKB < 0 ? 0 : videoKB; }
 
     // One timer tick with the current resident memory. Returns the effect's MB (the last value
     // when monitoring is off); *warn is set when the warning box is to be shown.

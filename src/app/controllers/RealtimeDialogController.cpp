@@ -28,6 +28,7 @@ void RealtimeDialogController::Init(LiveViewPort* view, RealtimeDialogHost* host
     mQualityName = "Medium";
     if (mView) mView->SetRecordQuality(2);
     mMemory.Start(ResidentMemoryKB());
+    mVideoKBAtInit = mView ? mView->OpenedVideoMemoryKB() : 0;
 }
 
 void RealtimeDialogController::FillConfigCombo(ConfigLayer layer) {
@@ -158,10 +159,8 @@ bool RealtimeDialogController::OpenVideoFile(const std::string& path) {
     mCameraButtonEnabled = false;
     bool opened = false;
     if (mView) {
-        const long long before = ResidentMemoryKB();
         opened = mView->OpenVideo(path);
         if (opened) {
-            mMemory.AddVideo(before, ResidentMemoryKB());
             char size[48];
             std::snprintf(size, sizeof(size), "%dx%d", mView->FrameWidth(), mView->FrameHeight());
             mVideoTooltip = std::string("Solvane real-time makeup: ") + path + ", Size: " + size;
@@ -204,6 +203,7 @@ void RealtimeDialogController::OnFrameTimer() {
 
 void RealtimeDialogController::OnMemoryTimer() {
     bool warn = false;
+    if (mView) mMemory.SetVideoKB(mView->OpenedVideoMemoryKB() - mVideoKBAtInit);
     mMemory.Check(ResidentMemoryKB(), &warn);
     if (warn && mHost) mHost->ShowMemoryWarning();
 }

@@ -147,6 +147,7 @@ private:
     std::string mVideoTooltip;
     std::string mQualityName{"Medium"};
     MemoryMonitor mMemory;
+    long long mVideoKBAtInit = 0;  // the view's video memory when the dialog started
 };
 
 }  // namespace Orvix

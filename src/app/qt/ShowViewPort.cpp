@@ -61,6 +61,7 @@ void ShowViewPort::RestartSource() {
 
 int ShowViewPort::FrameWidth() const { return mWidget->view()->FrameWidth(); }
 int ShowViewPort::FrameHeight() const { return mWidget->view()->FrameHeight(); }
+long long ShowViewPort::OpenedVideoMemoryKB() const { return CShowView::OpenedVideoMemoryKB(); }
 
 void ShowViewPort::UpdateFrame() {
     StopOwnTimer();  // the pending open of a not yet shown widget may have started it

@@ -26,6 +26,7 @@ public:
     void RestartSource() override;
     int FrameWidth() const override;
     int FrameHeight() const override;
+    long long OpenedVideoMemoryKB() const override;
     void UpdateFrame() override;
     void Redraw() override;
     bool LoadConfig(ConfigLayer layer, const std::string& path) override;
