@@ -8,6 +8,7 @@
 #include "reshape/EyeScaleMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
+#include "reshape/MouthRegionMesh.h"
 
 namespace Orvix {
 
@@ -34,12 +35,12 @@ const ReshapeTypeInfo kTypes[] = {
     {1302, kExactly, 1, BuildJawPullMesh},
     {1303, kExactly, 1, BuildEyeScaleMesh2},
     {1304, kExactly, 1, BuildLowerJawNarrowMesh},
-    {1305, kExactly, 1, nullptr},
+    {1305, kExactly, 1, BuildFaceMesh1305},
     {1306, kExactly, 1, BuildFaceMesh1306},
-    {1307, kExactly, 1, nullptr},
-    {1308, kExactly, 1, nullptr},
+    {1307, kExactly, 1, BuildFaceMesh1307},
+    {1308, kExactly, 1, BuildFaceMesh1308},
     {1309, kExactly, 1, BuildFaceMesh1309},
-    {1310, kExactly, 1, nullptr},
+    {1310, kExactly, 1, BuildFaceMesh1310},
     {1311, kExactly, 1, nullptr},
     {1312, kExactly, 1, BuildJawPullWideMesh},
     {1313, kExactly, 2, BuildJawLiftMesh},

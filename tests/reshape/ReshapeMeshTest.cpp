@@ -14,6 +14,8 @@
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
 #include "reshape/MeshGeometry.h"
+#include "reshape/MouthRegionMesh.h"
+#include "nuvik/MlsRigid.h"
 #include "reshape/ReshapeTypes.h"
 #include "ReshapeTestFaces.h"
 
@@ -70,7 +72,8 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
          {BuildContourSlimMesh, BuildJawAngleWidenMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh,
           BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
-          BuildEyeCornerLowerMesh2, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
+          BuildFaceMesh1310, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -499,6 +502,90 @@ TEST(ContourPullMeshTest, RingsAndCosineFalloff) {
         const nuvik::Vector2 s = MeshSource(one, i);
         EXPECT_NEAR(std::hypot(s.x - a.x, s.y - a.y), 0.45f * std::hypot(pull.x, pull.y), 1e-2f);
         ExpectNear(MeshTarget(one, i), {s.x + pull.x * k * f, s.y + pull.y * k * f}, 2e-2f, "ring 0.45", i);
+    }
+}
+
+TEST(MlsRigidTest, RotationTranslationAndIdentity) {
+    // Controls rotated by 90 degrees about (10, 10) and moved by (5, 0).
+    const float srcX[3] = {20, 10, 0}, srcY[3] = {10, 20, 10};
+    float dstX[3], dstY[3];
+    for (int i = 0; i < 3; ++i) {
+        dstX[i] = 10 - (srcY[i] - 10) + 5;
+        dstY[i] = 10 + (srcX[i] - 10);
+    }
+    const float px[3] = {10, 13, 20}, py[3] = {10, 11, 10};
+    float ox[3], oy[3];
+    ASSERT_TRUE(nuvik::MLSD2DpointsDefRigid(py, px, 3, srcY, srcX, dstY, dstX, 3, oy, ox));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(ox[k], 10 - (py[k] - 10) + 5, 1e-3f) << k;
+        EXPECT_NEAR(oy[k], 10 + (px[k] - 10), 1e-3f) << k;
+    }
+    ASSERT_TRUE(nuvik::MLSD2DpointsDefRigid(py, px, 3, srcY, srcX, srcY, srcX, 3, oy, ox));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(ox[k], px[k], 1e-4f);
+        EXPECT_NEAR(oy[k], py[k], 1e-4f);
+    }
+    EXPECT_FALSE(nuvik::MLSD2DpointsDefRigid(py, px, 0, srcY, srcX, dstY, dstX, 3, oy, ox));
+}
+
+// Mouth-region meshes: the border never moves, the strength shift is the last step
+// (hand-worked vector), and the fixed shrink factors of each member.
+TEST(MouthRegionMeshTest, BorderShiftAndShrink) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    const nuvik::Vector2 d((L[98] - (L[124] + L[108]) * 0.5f) * 0.15f, (L[99] - (L[125] + L[109]) * 0.5f) * 0.15f);
+    for (ReshapeMeshBuilder builder : {BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308, BuildFaceMesh1310}) {
+        FaceMesh zero, one, minus;
+        ASSERT_TRUE(builder(&face, &zero, {0.0f}));
+        ASSERT_TRUE(builder(&face, &one, {1.0f}));
+        ASSERT_TRUE(builder(&face, &minus, {-1.0f}));
+        ASSERT_EQ(one.pointCount, 74);
+        ExpectValidTriangles(one);
+        for (int i = 0; i < 74; ++i) {
+            const bool border = (i >= 52 && i <= 63) || i == 72 || i == 73;
+            const bool ring = i >= 30 && i <= 51;
+            const float k = border ? 0.0f : ring ? 0.73f : 1.0f;
+            const nuvik::Vector2 z = MeshTarget(zero, i);
+            ExpectNear(MeshTarget(one, i), {z.x + d.x * k, z.y + d.y * k}, kEps, "shift", i);
+            ExpectNear(MeshTarget(minus, i), {z.x - d.x * k, z.y - d.y * k}, kEps, "shift back", i);
+            if (border) ExpectNear(z, MeshSource(zero, i), 0.0f, "border", i);
+        }
+        // Sources: the lips and the ring are the dense points themselves.
+        ExpectNear(MeshSource(zero, 0), At(L, 50), 0.0f, "lip", 0);
+        ExpectNear(MeshSource(zero, 31), At(L, 153), 0.0f, "ring", 31);
+        ExpectNear(MeshSource(zero, 53), At(L, 49), 0.0f, "border", 53);
+    }
+    // 1305 at strength 0: lips 9..22 shrunk to 0.86 and the untouched ring points to 0.8866
+    // of their distance from the mouth centre (midpoint of L69 and L62).
+    FaceMesh m;
+    ASSERT_TRUE(BuildFaceMesh1305(&face, &m, {0.0f}));
+    const nuvik::Vector2 c((L[138] + L[124]) * 0.5f, (L[139] + L[125]) * 0.5f);
+    for (int i = 9; i <= 22; ++i) {
+        const nuvik::Vector2 s = MeshSource(m, i);
+        ExpectNear(MeshTarget(m, i), {c.x + (s.x - c.x) * 0.86f, c.y + (s.y - c.y) * 0.86f}, kEps, "lip", i);
+    }
+    for (int i : {37, 38, 39, 49, 50, 51}) {
+        const nuvik::Vector2 s = MeshSource(m, i);
+        ExpectNear(MeshTarget(m, i), {c.x + (s.x - c.x) * 0.8866f, c.y + (s.y - c.y) * 0.8866f}, kEps, "ring", i);
+    }
+    // 1307 and 1310 at strength 0: the corners go to s + v, then the mild shrink (0.956)
+    // about the midpoint of the final points 19 and 12 (which that shrink keeps in place).
+    for (auto [builder, factor] : {std::pair<ReshapeMeshBuilder, float>{BuildFaceMesh1307, 0.143f}, {BuildFaceMesh1310, -0.25f}}) {
+        FaceMesh mesh;
+        ASSERT_TRUE(builder(&face, &mesh, {0.0f}));
+        const nuvik::Vector2 v((L[98] - L[108]) * factor, (L[99] - L[109]) * factor);
+        const nuvik::Vector2 t19 = MeshTarget(mesh, 19), t12 = MeshTarget(mesh, 12);
+        const nuvik::Vector2 cc((t19.x + t12.x) * 0.5f, (t19.y + t12.y) * 0.5f);
+        for (int i : {0, 8}) {
+            const nuvik::Vector2 s = MeshSource(mesh, i);
+            ExpectNear(MeshTarget(mesh, i), {cc.x + (s.x + v.x - cc.x) * 0.956f, cc.y + (s.y + v.y - cc.y) * 0.956f}, kEps, "corner", i);
+        }
+        for (int i : {40, 45}) {
+            const nuvik::Vector2 s = MeshSource(mesh, i);
+            ExpectNear(MeshTarget(mesh, i), {cc.x + (s.x - cc.x) * 0.967f, cc.y + (s.y - cc.y) * 0.967f}, kEps, "ring", i);
+        }
     }
 }
 
