@@ -6,6 +6,7 @@
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
+#include "reshape/EyeStripMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
 #include "reshape/MouthRegionMesh.h"
@@ -30,7 +31,7 @@ const ReshapeTypeInfo kTypes[] = {
     {1106, kExactly, 1, BuildJawWidenChinMesh},
     {1200, kExactly, 1, BuildEyeRatioEnlargeMesh},
     {1201, kNone, 0, nullptr},
-    {1300, kExactly, 7, nullptr},
+    {1300, kExactly, 7, BuildEyeEnlargeMesh},
     {1301, kExactly, 5, nullptr},
     {1302, kExactly, 1, BuildJawPullMesh},
     {1303, kExactly, 1, BuildEyeScaleMesh2},
@@ -41,12 +42,12 @@ const ReshapeTypeInfo kTypes[] = {
     {1308, kExactly, 1, BuildFaceMesh1308},
     {1309, kExactly, 1, BuildFaceMesh1309},
     {1310, kExactly, 1, BuildFaceMesh1310},
-    {1311, kExactly, 1, nullptr},
+    {1311, kExactly, 1, BuildFaceMesh1311},
     {1312, kExactly, 1, BuildJawPullWideMesh},
     {1313, kExactly, 2, BuildJawLiftMesh},
     {2100, kExactly, 2, nullptr},
     {2101, kExactly, 1, nullptr},
-    {2102, kExactly, 1, nullptr},
+    {2102, kExactly, 1, BuildFaceMesh2102},
     {2103, kExactly, 1, BuildJawWidenChinMesh},
     {2104, kExactly, 1, nullptr},
     {2105, kExactly, 2, nullptr},

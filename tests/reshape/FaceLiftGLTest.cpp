@@ -263,7 +263,8 @@ TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
                           {1101, {1.0f}, {0.0f}},       {1303, {1.0f}, {0.0f}},   {1200, {1.0f}, {0.0f}},
                           {1306, {1.0f}, {0.0f}},       {1309, {1.0f}, {0.0f}},   {2199, {1.0f}, {0.0f}},
                           {1305, {1.0f}, {}},           {1307, {1.0f}, {}},       {1308, {1.0f}, {}},
-                          {1310, {1.0f}, {}}};
+                          {1310, {1.0f}, {}},           {1311, {1.0f}, {0.0f}},   {2102, {1.0f}, {0.0f}},
+                          {1300, {1.0f, 0.5f, 1.0f, 0.4f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.5f, 1.0f, 0.4f, 0.2f, 0.3f, 0.5f}}};
     CGLFaceLiftPreview preview;
     ASSERT_TRUE(preview.Init());
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
+#include "reshape/EyeStripMesh.h"
 #include "reshape/FaceMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
@@ -73,7 +74,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
-          BuildFaceMesh1310, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh1310, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -587,6 +588,83 @@ TEST(MouthRegionMeshTest, BorderShiftAndShrink) {
             ExpectNear(MeshTarget(mesh, i), {cc.x + (s.x - cc.x) * 0.967f, cc.y + (s.y - cc.y) * 0.967f}, kEps, "ring", i);
         }
     }
+}
+
+// Eye strips: four blocks of outer ring, lid curve and middle line (15 columns each).
+TEST(EyeStripMeshTest, EnlargeMovesLidsByColumnWeights) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    const nuvik::Vector2 centres[2] = {At(dense.data(), 169), At(dense.data(), 170)};
+    // p0 1, p1 0.5 (k = 0.5), p2 taper, p3 0.4, p4 0.2, p5 0.3, p6 end weight.
+    for (auto [p2, p6] : {std::pair<float, float>{1.0f, 1.0f}, {0.0f, 0.0f}}) {
+        FaceMesh mesh, still;
+        ASSERT_TRUE(BuildEyeEnlargeMesh(&face, &mesh, {1.0f, 0.5f, p2, 0.4f, 0.2f, 0.3f, p6}));
+        ASSERT_TRUE(BuildEyeEnlargeMesh(&face, &still, {0.0f, 0.5f, p2, 0.4f, 0.2f, 0.3f, p6}));
+        ASSERT_EQ(mesh.pointCount, 180);
+        ASSERT_EQ(mesh.indexCount, 672);
+        ExpectValidTriangles(mesh);
+        for (int i = 0; i < 360; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+        for (int strip = 0; strip < 4; ++strip) {
+            const int o = 45 * strip;
+            const nuvik::Vector2 c = centres[strip / 2];
+            const bool lower = strip % 2 == 1;
+            for (int n = 0; n < 15; ++n) ExpectNear(MeshTarget(mesh, o + n), MeshSource(mesh, o + n), 0.0f, "boundary", o + n);
+            // Column 7: weight 1; the lower lid's taper there is p2.
+            const nuvik::Vector2 k7 = MeshSource(mesh, o + 22);
+            const float f = 0.5f * (lower ? p2 : 1.0f);
+            ExpectNear(MeshTarget(mesh, o + 22), {k7.x + (k7.x - c.x) * f, k7.y + (k7.y - c.y) * f}, kEps, "lid column 7", strip);
+            // Column 0: weight p6; column 14: (1/7)(1 - p6) + p6.
+            const nuvik::Vector2 k0 = MeshSource(mesh, o + 15), k14 = MeshSource(mesh, o + 29);
+            const float w14 = (1.0f / 7.0f) * (1.0f - p6) + p6;
+            const float t14 = lower ? 1.0f - (1.0f / 7.0f) * (1.0f - p2) : 1.0f;
+            ExpectNear(MeshTarget(mesh, o + 15), {k0.x + (k0.x - c.x) * 0.5f * p6, k0.y + (k0.y - c.y) * 0.5f * p6}, kEps, "column 0", strip);
+            ExpectNear(MeshTarget(mesh, o + 29), {k14.x + (k14.x - c.x) * 0.5f * w14 * t14, k14.y + (k14.y - c.y) * 0.5f * w14 * t14}, kEps, "column 14", strip);
+        }
+        // The middle line of each eye is present twice, equal in both arrays.
+        for (int n = 30; n < 45; ++n) {
+            ExpectNear(MeshSource(mesh, n), MeshSource(mesh, 45 + n), 0.0f, "middle twice", n);
+            ExpectNear(MeshTarget(mesh, n), MeshTarget(mesh, 45 + n), 0.0f, "middle twice", n);
+        }
+    }
+}
+
+TEST(EyeStripMeshTest, LidRingTypes) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    for (auto [builder, g] : {std::pair<ReshapeMeshBuilder, float>{BuildFaceMesh1311, 0.24f}, {BuildFaceMesh2102, 0.25f}}) {
+        FaceMesh mesh, still;
+        ASSERT_TRUE(builder(&face, &mesh, {1.0f}));
+        ASSERT_TRUE(builder(&face, &still, {-1.0f}));
+        ASSERT_EQ(mesh.pointCount, 180);
+        ASSERT_EQ(mesh.indexCount, 672);
+        for (int i = 0; i < 360; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+        const float d = g;
+        const nuvik::Vector2 c = At(dense.data(), 169);
+        // Middle line: point 0 (the corner control point A itself) moves by 0.03 d (c - A)
+        // towards A for 1311 and not at all for 2102.
+        const nuvik::Vector2 a = MeshSource(mesh, 30);
+        const float a0 = builder == BuildFaceMesh1311 ? 0.03f : 0.0f;
+        ExpectNear(MeshTarget(mesh, 30), {a.x - (c.x - a.x) * d * a0, a.y - (c.y - a.y) * d * a0}, kEps, "middle 0", 30);
+        // Middle points 7 and 8 take s = 1: d x a(1) x 0.25 towards A and C.
+        const nuvik::Vector2 m7 = MeshSource(mesh, 37), cc = MeshSource(mesh, 44);
+        ExpectNear(MeshTarget(mesh, 37), {m7.x - (c.x - a.x) * d * 0.25f, m7.y - (c.y - a.y) * d * 0.25f}, kEps, "middle 7", 37);
+        const nuvik::Vector2 m8 = MeshSource(mesh, 38);
+        ExpectNear(MeshTarget(mesh, 38), {m8.x - (c.x - cc.x) * d * 0.25f, m8.y - (c.y - cc.y) * d * 0.25f}, kEps, "middle 8", 38);
+        for (int n = 0; n < 15; ++n) ExpectNear(MeshTarget(mesh, 90 + n), MeshSource(mesh, 90 + n), 0.0f, "outer", n);
+    }
+    // 2102, first lid, column 7: u = 1, so the lid point moves d (L - c) away from c.
+    FaceMesh m;
+    ASSERT_TRUE(BuildFaceMesh2102(&face, &m, {2.0f}));
+    const nuvik::Vector2 l7 = MeshSource(m, 22), c = At(dense.data(), 169);
+    ExpectNear(MeshTarget(m, 22), {l7.x + (l7.x - c.x) * 0.5f, l7.y + (l7.y - c.y) * 0.5f}, kEps, "lid 7", 22);
+    // 1311, second eye, first lid, column 0 takes the last weight of W1 (1): u = (0.97/7 + 0.03)(1 - 0.19/7).
+    FaceMesh r;
+    ASSERT_TRUE(BuildFaceMesh1311(&face, &r, {1.0f}));
+    const float u = (0.97f / 7.0f + 0.03f) * (1.0f - 0.19f / 7.0f);
+    const nuvik::Vector2 l0 = MeshSource(r, 105), c2 = At(dense.data(), 170);
+    ExpectNear(MeshTarget(r, 105), {l0.x + (l0.x - c2.x) * 0.24f * u, l0.y + (l0.y - c2.y) * 0.24f * u}, kEps, "second eye lid 0", 105);
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
