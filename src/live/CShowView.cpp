@@ -34,6 +34,7 @@
 #include "render/GLUtils.h"
 #include "render/ImageLoader.h"
 #include "render/SVFilterBase.h"
+#include "segmentation/SegmentationState.h"
 #include "shell/PathHelpers.h"
 #include "tracking/HtMobile.h"
 #include "tracking/OVSegmentCPU.h"
@@ -164,6 +165,8 @@ bool CShowView::Create(int viewWidth, int viewHeight) {
     mCopyPass->Initialize();
     mOverlay = std::make_unique<LiveOverlayPass>();
     mOverlay->Initialize();
+    mSegmentationState = std::make_unique<SegmentationState>();
+    SegmentationState::Install(mSegmentationState.get());
     if (mSuit) {
         mSuit->SetRenderTarget(std::make_unique<DoubleBufferTarget>());
         mSuit->SetBorrowInput(true);
@@ -264,6 +267,9 @@ void CShowView::Destroy() {
         mSource.reset();
         mFramePixels = nullptr;
         mSegment.reset();
+        if (SegmentationState::Installed() == mSegmentationState.get())
+            SegmentationState::Install(nullptr);
+        mSegmentationState.reset();
         if (mOverlay) mOverlay->Release();
         mOverlay.reset();
         if (mCopyPass) mCopyPass->Release();
@@ -572,6 +578,12 @@ void CShowView::PaintLocked() {
             mPublishedMask = mDefaultMask;
             mPublishedMaskWidth = kDefaultMaskWidth;
             mPublishedMaskHeight = kDefaultMaskHeight;
+        }
+        if (mSegmentationState && mPublishedMask != 0) {
+            if (SegmentationState::Installed() != mSegmentationState.get())
+                SegmentationState::Install(mSegmentationState.get());
+            mSegmentationState->UpdateSegmentation(*state, mPublishedMask, mPublishedMaskWidth,
+                                                   mPublishedMaskHeight);
         }
 
         mSuit->SetInputTexture(mOutputTexture);

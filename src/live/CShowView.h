@@ -55,6 +55,7 @@ class FaceRecordAdapter;
 class InputManager;
 class LiveOverlayPass;
 class MakeupSuit;
+class SegmentationState;
 class SVFilterBase;
 class SuitFace;
 class VideoCaptureMapper;
@@ -299,6 +300,8 @@ private:
     std::shared_ptr<VideoCaptureMapper> mSource;
     sdm::FaceTracker mTracker;
     std::unique_ptr<OVSegmentCPU> mSegment;
+    // Turns the published mask into the smoothed and inverse masks the parts read.
+    std::unique_ptr<SegmentationState> mSegmentationState;
     std::vector<uint8_t> mMaskBuffer;
     void* mHandHandle = nullptr;
     HandRecord* mHands = nullptr;

@@ -21,6 +21,8 @@
 #include "face/Face.h"
 #include "live/CShowView.h"
 #include "live/PaintStrokeTarget.h"
+#include "filters/CFabbyProcessing.h"
+#include "segmentation/SegmentationState.h"
 #include "parts/PartKinds.h"
 #include "platform/GLContext.h"
 #include "support/GLTest.h"
@@ -514,6 +516,37 @@ TEST_F(ShowViewGLTest, MissingCameraIsReported) {
     EXPECT_EQ(view.FrameTexture(), texture) << "the previous frame texture stays";
     EXPECT_EQ(view.UpdateFrame(), 0);
     view.Paint();
+}
+
+// Without the network the default mask feeds the segmentation chain, so background parts
+// always find a usable mask while the view lives, and none after it is destroyed.
+TEST_F(ShowViewGLTest, PublishedMaskFeedsTheInstalledSegmentationChain) {
+    const std::string root = MakeTempDir("seg_resources");
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "/BGSkyBox'").c_str()), 0);
+    const int mw = 16, mh = 16;
+    Pixels mask(static_cast<size_t>(mw * mh * 4), 255);
+    const std::string saved = SaveImage("live_seg_mask", mask, mw, mh);
+    ASSERT_EQ(std::system(("cp '" + saved + "' '" + root + "/BGSkyBox/mask_00000.png'").c_str()), 0);
+
+    LiveViewOptions options{mEmpty, root, ""};
+    auto view = std::make_unique<CShowView>(options);
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(view->Create(kGLTestWidth, kGLTestHeight));
+    }
+    ASSERT_NE(view->DefaultMaskTexture(), 0u);
+    ASSERT_NE(SegmentationState::Installed(), nullptr);
+    ASSERT_TRUE(view->OpenVideo(sVideo));
+    ASSERT_EQ(view->UpdateFrame(), 1);
+    GlobalStateService::getInstance()->needsMask = true;
+    view->Paint();
+    SegmentationState* state = SegmentationState::Installed();
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->Processing(), nullptr);
+    EXPECT_EQ(state->Processing()->InputTexture(), view->DefaultMaskTexture());
+    EXPECT_TRUE(state->IsUsable());
+    view->Destroy();
+    EXPECT_EQ(SegmentationState::Installed(), nullptr);
 }
 
 TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere) {
