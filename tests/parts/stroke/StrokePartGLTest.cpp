@@ -262,5 +262,22 @@ TEST_F(StrokePartGLTest, DynamicMaterialWithoutVideoIsTransparent) {
     EXPECT_EQ(got, mScene->Frame()) << "the layer samples a transparent pixel";
 }
 
+TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
+    SuitFlags flags;
+    PartList parts = LoadMaterial(SampleMaterial("stroke"), &flags);
+    ASSERT_EQ(parts.size(), 1u);
+    auto* part = dynamic_cast<MakeupStrokePart*>(parts[0].get());
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->ConfigCount(), 2);
+    mScene->Suit().SetParts(Pointers(parts), flags);
+    // At 1 s the outer layer's colour list reaches blue; at 1.5 s it is half way back
+    // on the ease-in-out curve (0.5 at the middle).
+    Pixels got = mScene->Render({}, 1000.0f);
+    EXPECT_GT(CheckLayers(got, {0.03f, 0.08f}, {{255, 255, 255}, {0, 0, 255}}), kW * kH / 2);
+    got = mScene->Render({}, 500.0f);
+    EXPECT_GT(CheckLayers(got, {0.03f, 0.08f}, {{255, 255, 255}, {128, 0, 128}}), kW * kH / 2);
+    mScene->Suit().Clear();
+}
+
 }  // namespace
 }  // namespace Orvix::Test
