@@ -7,6 +7,7 @@
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
 #include "reshape/EyeStripMesh.h"
+#include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
 #include "reshape/MouthRegionMesh.h"
@@ -45,7 +46,7 @@ const ReshapeTypeInfo kTypes[] = {
     {1311, kExactly, 1, BuildFaceMesh1311},
     {1312, kExactly, 1, BuildJawPullWideMesh},
     {1313, kExactly, 2, BuildJawLiftMesh},
-    {2100, kExactly, 2, nullptr},
+    {2100, kExactly, 2, BuildFaceMesh2100},
     {2101, kExactly, 1, nullptr},
     {2102, kExactly, 1, BuildFaceMesh2102},
     {2103, kExactly, 1, BuildJawWidenChinMesh},

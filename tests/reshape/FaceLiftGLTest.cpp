@@ -264,6 +264,7 @@ TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
                           {1306, {1.0f}, {0.0f}},       {1309, {1.0f}, {0.0f}},   {2199, {1.0f}, {0.0f}},
                           {1305, {1.0f}, {}},           {1307, {1.0f}, {}},       {1308, {1.0f}, {}},
                           {1310, {1.0f}, {}},           {1311, {1.0f}, {0.0f}},   {2102, {1.0f}, {0.0f}},
+                          {2100, {1.0f, 1.0f}, {0.0f, 0.0f}},
                           {1300, {1.0f, 0.5f, 1.0f, 0.4f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.5f, 1.0f, 0.4f, 0.2f, 0.3f, 0.5f}}};
     CGLFaceLiftPreview preview;
     ASSERT_TRUE(preview.Init());

@@ -12,6 +12,7 @@
 #include "reshape/EyeScaleMesh.h"
 #include "reshape/EyeStripMesh.h"
 #include "reshape/FaceMesh.h"
+#include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
 #include "reshape/MeshGeometry.h"
@@ -74,7 +75,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
-          BuildFaceMesh1310, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -665,6 +666,42 @@ TEST(EyeStripMeshTest, LidRingTypes) {
     const float u = (0.97f / 7.0f + 0.03f) * (1.0f - 0.19f / 7.0f);
     const nuvik::Vector2 l0 = MeshSource(r, 105), c2 = At(dense.data(), 170);
     ExpectNear(MeshTarget(r, 105), {l0.x + (l0.x - c2.x) * 0.24f * u, l0.y + (l0.y - c2.y) * 0.24f * u}, kEps, "second eye lid 0", 105);
+}
+
+// Jaw contour (2100): identity at (0, 0); the outer ring and inner line never move; the
+// chin end of each contour follows p1 along the line from L48 (0.1 p1 out, 0.05 |p1| in).
+TEST(JawContourMeshTest, ChinAndIdentity) {
+    std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    FaceMesh still;
+    ASSERT_TRUE(BuildFaceMesh2100(&face, &still, {0.0f, 0.0f}));
+    ASSERT_EQ(still.pointCount, 240);
+    ASSERT_EQ(still.indexCount, 936);
+    ExpectValidTriangles(still);
+    for (int i = 0; i < 480; ++i) ASSERT_NEAR(still.sourcePoints[i], still.targetPoints[i], 1e-4f) << i;
+    const nuvik::Vector2 p48 = At(L, 48), p98 = At(L, 98);
+    const nuvik::Vector2 x98(p98.x - (p48.x - p98.x) * 0.09f, p98.y - (p48.y - p98.y) * 0.09f);
+    for (auto [p1, q] : {std::pair<float, float>{2.0f, 0.2f}, {-2.0f, -0.1f}}) {
+        FaceMesh mesh;
+        ASSERT_TRUE(BuildFaceMesh2100(&face, &mesh, {0.0f, p1}));
+        for (int side = 0; side < 2; ++side) {
+            const int b = 120 * side;
+            ExpectNear(MeshSource(mesh, b + 79), x98, 1e-2f, "chin source", side);
+            ExpectNear(MeshTarget(mesh, b + 79), {x98.x - (p48.x - x98.x) * q, x98.y - (p48.y - x98.y) * q}, 1e-2f, "chin", side);
+            for (int i = 0; i < 40; ++i) {
+                ExpectNear(MeshTarget(mesh, b + i), MeshSource(mesh, b + i), 0.0f, "outer", i);
+                ExpectNear(MeshTarget(mesh, b + 80 + i), MeshSource(mesh, b + 80 + i), 0.0f, "inner", i);
+            }
+        }
+    }
+    EXPECT_NEAR(JawTurnShare(L), 0.5f, 0.02f);  // the reference face looks straight on
+    // Turned so that dA >= 3 dB: the first side keeps its widened points (share 0).
+    const nuvik::Vector2 n((L[88] + L[94]) * 0.5f, (L[89] + L[95]) * 0.5f);
+    dense[2 * 91] = n.x + (L[2 * 105] - n.x) * -3.5f;
+    dense[2 * 91 + 1] = n.y + (L[2 * 105 + 1] - n.y) * -3.5f;
+    EXPECT_FLOAT_EQ(JawTurnShare(dense.data()), 0.0f);
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
