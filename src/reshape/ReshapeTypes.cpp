@@ -10,7 +10,9 @@
 #include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
+#include "reshape/LowerFaceMesh.h"
 #include "reshape/MouthRegionMesh.h"
+#include "reshape/NoseMesh.h"
 
 namespace Orvix {
 
@@ -47,11 +49,11 @@ const ReshapeTypeInfo kTypes[] = {
     {1312, kExactly, 1, BuildJawPullWideMesh},
     {1313, kExactly, 2, BuildJawLiftMesh},
     {2100, kExactly, 2, BuildFaceMesh2100},
-    {2101, kExactly, 1, nullptr},
+    {2101, kExactly, 1, BuildFaceMesh2101},
     {2102, kExactly, 1, BuildFaceMesh2102},
     {2103, kExactly, 1, BuildJawWidenChinMesh},
-    {2104, kExactly, 1, nullptr},
-    {2105, kExactly, 2, nullptr},
+    {2104, kExactly, 1, BuildFaceMesh2104},
+    {2105, kExactly, 2, BuildFaceMesh2105},
     {2106, kExactly, 1, BuildEyeCornerRaiseMesh2},
     {2107, kExactly, 1, BuildEyeCornerLowerMesh2},
     {2108, kAtLeast, 5, nullptr},
@@ -62,7 +64,7 @@ const ReshapeTypeInfo kTypes[] = {
     {kReshapeHeadFocus, kAtLeast, 1, nullptr},
     {kReshapeEyesBulge, kAtLeast, 2, nullptr},
     {2199, kAtLeast, 1, nullptr, BuildFaceMesh2199},
-    {2400, kNone, 0, nullptr},
+    {2400, kNone, 0, BuildFaceMesh2400},
 };
 
 }  // namespace

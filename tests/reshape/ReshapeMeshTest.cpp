@@ -15,6 +15,8 @@
 #include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
+#include "reshape/LowerFaceMesh.h"
+#include "reshape/NoseMesh.h"
 #include "reshape/MeshGeometry.h"
 #include "reshape/MouthRegionMesh.h"
 #include "nuvik/MlsRigid.h"
@@ -75,7 +77,8 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
-          BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
+          BuildFaceMesh2400, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -702,6 +705,112 @@ TEST(JawContourMeshTest, ChinAndIdentity) {
     dense[2 * 91] = n.x + (L[2 * 105] - n.x) * -3.5f;
     dense[2 * 91 + 1] = n.y + (L[2 * 105 + 1] - n.y) * -3.5f;
     EXPECT_FLOAT_EQ(JawTurnShare(dense.data()), 0.0f);
+}
+
+// Nose: only the five pairs move, each about its weighted centre by (1 - rate x s); the
+// bridge pair's sources carry the 1.3 spread.
+TEST(NoseMeshTest, PairsMoveByTheirRates) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    FaceMesh narrow, wide, still;
+    ASSERT_TRUE(BuildFaceMesh2101(&face, &narrow, {1.0f}));
+    ASSERT_TRUE(BuildFaceMesh2104(&face, &wide, {1.0f}));
+    ASSERT_TRUE(BuildFaceMesh2101(&face, &still, {-1.0f}));
+    ASSERT_EQ(narrow.pointCount, 32);
+    ASSERT_EQ(narrow.indexCount, 120);
+    ExpectValidTriangles(narrow);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+    const std::set<int> moving = {6, 8, 9, 11, 12, 14, 15, 29, 30, 31};
+    for (int i = 0; i < 32; ++i)
+        if (!moving.count(i)) ExpectNear(MeshTarget(narrow, i), MeshSource(narrow, i), 0.0f, "still", i);
+    std::set<int> used(narrow.indices, narrow.indices + narrow.indexCount);
+    EXPECT_FALSE(used.count(12));
+    EXPECT_FALSE(used.count(14));
+    // Bridge pair 6, 8 about point 7 (0.34 L41 + 0.66 L48): weighted centre c, spread 1.3,
+    // then pulled by 1 - 0.13 (2101) or 1 - 0.33 (2104).
+    const nuvik::Vector2 p41 = At(L, 41), p48 = At(L, 48), a = At(L, 43), b = At(L, 46);
+    const nuvik::Vector2 r(0.34f * p41.x + 0.66f * p48.x, 0.34f * p41.y + 0.66f * p48.y);
+    const float da = std::hypot(a.x - r.x, a.y - r.y), db = std::hypot(b.x - r.x, b.y - r.y);
+    const nuvik::Vector2 c((a.x * db + b.x * da) / (da + db), (a.y * db + b.y * da) / (da + db));
+    const nuvik::Vector2 s6(c.x + (a.x - c.x) * 1.3f, c.y + (a.y - c.y) * 1.3f);
+    ExpectNear(MeshSource(narrow, 6), s6, kEps, "spread", 6);
+    ExpectNear(MeshTarget(narrow, 6), {c.x + (s6.x - c.x) * 0.87f, c.y + (s6.y - c.y) * 0.87f}, kEps, "2101", 6);
+    ExpectNear(MeshTarget(wide, 6), {c.x + (s6.x - c.x) * 0.67f, c.y + (s6.y - c.y) * 0.67f}, kEps, "2104", 6);
+}
+
+// Lower-face ring (2400): the middle ring moves 0.1 p0 of the way to the inner ring.
+TEST(LowerFaceMeshTest, MiddleRingTowardsInnerRing) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    for (float p0 : {0.0f, 10.0f, 3.0f, -2.0f}) {
+        FaceMesh mesh;
+        ASSERT_TRUE(BuildFaceMesh2400(&face, &mesh, {p0}));
+        ASSERT_EQ(mesh.pointCount, 51);
+        ASSERT_EQ(mesh.indexCount, 186);
+        ExpectValidTriangles(mesh);
+        for (int i = 0; i < 51; ++i) {
+            const nuvik::Vector2 s = MeshSource(mesh, i);
+            if (i >= 17 && i <= 33) {
+                const nuvik::Vector2 in = MeshSource(mesh, i - 17);
+                ExpectNear(MeshTarget(mesh, i), {s.x - (s.x - in.x) * 0.1f * p0, s.y - (s.y - in.y) * 0.1f * p0}, kEps, "middle", i);
+            } else {
+                ExpectNear(MeshTarget(mesh, i), s, 0.0f, "fixed", i);
+            }
+        }
+        std::set<int> used(mesh.indices, mesh.indices + mesh.indexCount);
+        EXPECT_FALSE(used.count(17));
+        EXPECT_FALSE(used.count(33));
+    }
+    const std::vector<uint16_t> t = LowerFaceRingTriangles();
+    std::set<std::set<int>> all;
+    for (size_t k = 0; k < t.size(); k += 3) all.insert({t[k], t[k + 1], t[k + 2]});
+    for (const std::set<int>& row : std::vector<std::set<int>>{{34, 35, 0}, {0, 18, 35}, {25, 42, 41}, {25, 43, 42}, {25, 26, 43},
+                                                             {3, 2, 19}, {18, 2, 19}, {1, 18, 2}, {0, 1, 18}})
+        EXPECT_TRUE(all.count(row)) << *row.begin();
+    FaceMesh none;
+    EXPECT_FALSE(BuildFaceMesh2400(&face, &none, {}));
+    // Coincident anchors (L84 = L88 = L48) leave no line to measure against.
+    std::vector<float> flat = dense;
+    for (int i : {84, 88}) flat[2 * i] = flat[2 * 48], flat[2 * i + 1] = flat[2 * 48 + 1];
+    MeshFaceInput degenerate;
+    degenerate.points = flat.data();
+    EXPECT_FALSE(BuildFaceMesh2400(&degenerate, &none, {1.0f}));
+}
+
+// Lip mesh (2105): outline drawn 0.13 m0 of the way to the mouth centre, the outer ring
+// fixed, the centre moved only by p1.
+TEST(LowerFaceMeshTest, LipOutlineAndShift) {
+    std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    const float g = LipTurnFactor(L);
+    EXPECT_NEAR(g, 1.0f, 0.05f);
+    FaceMesh still, squeeze, shift;
+    ASSERT_TRUE(BuildFaceMesh2105(&face, &still, {0.0f, 0.0f}));
+    for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+    ASSERT_TRUE(BuildFaceMesh2105(&face, &squeeze, {1.0f, 0.0f}));
+    ASSERT_TRUE(BuildFaceMesh2105(&face, &shift, {0.0f, 1.0f}));
+    ASSERT_EQ((squeeze.pointCount - 1) % 3, 0);
+    const int K = (squeeze.pointCount - 1) / 3;
+    ExpectValidTriangles(squeeze);
+    const nuvik::Vector2 z((L[124] + L[138]) * 0.5f, (L[125] + L[139]) * 0.5f);
+    ExpectNear(MeshSource(squeeze, 2 * K), z, 0.0f, "centre", 2 * K);
+    ExpectNear(MeshTarget(squeeze, 2 * K), z, 0.0f, "centre still", 2 * K);
+    EXPECT_GT(std::hypot(MeshTarget(shift, 2 * K).x - z.x, MeshTarget(shift, 2 * K).y - z.y), 0.5f);
+    for (int i = 0; i < K; ++i) {
+        const nuvik::Vector2 q = MeshSource(squeeze, i);
+        ExpectNear(MeshTarget(squeeze, i), {q.x + (z.x - q.x) * 0.13f * g, q.y + (z.y - q.y) * 0.13f * g}, kEps, "outline", i);
+        ExpectNear(MeshTarget(squeeze, 2 * K + 1 + i), MeshSource(squeeze, 2 * K + 1 + i), 0.0f, "outer", i);
+        ExpectNear(MeshTarget(shift, 2 * K + 1 + i), MeshSource(shift, 2 * K + 1 + i), 0.0f, "outer", i);
+    }
+    // A closed distance (L94 on L50) gives the factor 0: no move.
+    dense[2 * 94] = dense[2 * 50];
+    dense[2 * 94 + 1] = dense[2 * 50 + 1];
+    EXPECT_EQ(LipTurnFactor(dense.data()), 0.0f);
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
