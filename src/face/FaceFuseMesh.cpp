@@ -11,7 +11,7 @@ namespace {
 // down). Delaunay triangulations of the reference dense face (RefDenseFace77 in the 1000 x
 // 1500 frame): with the eight frame points and without the eye centres 169 and 170 (344
 // triangles), and over points 0..170 less four triangles in the middle of the mouth
-// opening (310 triangles).
+// opening (310 triangles). Printed by fuse_mesh_tables (tests/face/FuseMeshTables.cpp).
 const uint16_t kFullIndices[1032] = {
     0, 6, 114, 0, 113, 84, 1, 0, 29, 1, 6, 0, 1, 29, 28, 2, 1, 28,
     2, 7, 6, 2, 27, 3, 3, 4, 9, 3, 8, 2, 4, 3, 27, 4, 5, 9,
