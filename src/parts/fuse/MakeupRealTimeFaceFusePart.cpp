@@ -99,15 +99,14 @@ MakeupRealTimeFaceFusePart::~MakeupRealTimeFaceFusePart() {
 }
 
 void MakeupRealTimeFaceFusePart::ClearRuntimeHandles() {
-    // The copied GL names and objects belong to the source part.
+    // The copied GL names belong to the source part. The dense face and the passes are
+    // never copied (each part makes its own on its first render).
     mMaterialTexture = 0;
     mMaskTexture = 0;
     mResultTexture = 0;
     mTempFramebuffer = 0;
-    mDense.release();
-    mFuse.release();
-    mCenter.release();
-    mSkin.release();
+    mMaterialWidth = 0;
+    mMaterialHeight = 0;
 }
 
 std::unique_ptr<MakeupPart> MakeupRealTimeFaceFusePart::Clone() const {
