@@ -163,7 +163,8 @@ void MakeupFabbyFreezePart::InitBlend(SuitRenderTarget* target) {
         step.pass->SetTargetTexture(target->BackTexture());
         step.pass->SetColor(step.color[0], step.color[1], step.color[2], step.color[3]);
         step.pass->SetOpacity(step.strength * step.alpha);
-        step.pass->FilterToFBOMesh(quad.data(), FreezeGeometry::kFlipped.data(), FreezeGeometry::kUpright.data(),
+        // Source and material coordinates upright: texture rows keep the picture's order.
+        step.pass->FilterToFBOMesh(quad.data(), FreezeGeometry::kUpright.data(), FreezeGeometry::kUpright.data(),
                                    nullptr, 6, kQuadIndices);
         target->DrawArrays();
     }

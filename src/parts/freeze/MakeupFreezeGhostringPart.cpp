@@ -188,7 +188,7 @@ void MakeupFreezeGhostringPart::InitBlur(SuitRenderTarget* target) {
             pass.SetExtraTexture(ghost->additionalTextureId, 1);
             pass.SetColor(ghost->color[0], ghost->color[1], ghost->color[2], ghost->color[3]);
             pass.SetOpacity(static_cast<float>(ghost->strengthFactor) * ghost->opacity);
-            if (pass.FilterToFBOMesh(full.data(), FreezeGeometry::kFlipped.data(), FreezeGeometry::kUpright.data(),
+            if (pass.FilterToFBOMesh(full.data(), FreezeGeometry::kUpright.data(), FreezeGeometry::kUpright.data(),
                                      nullptr, 6, kQuadIndices) != 0)
                 source = filtered;
         }

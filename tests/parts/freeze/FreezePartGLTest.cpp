@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "../stroke/PlistText.h"
 #include "FreezeGLTestUtil.h"
+#include "engine/PartFactory.h"
+#include "filters/SVFilterPhotoshopBlender.h"
 #include "parts/freeze/MakeupFabbyFreezePart.h"
+#include "render/GLUtils.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -296,6 +301,115 @@ TEST_F(FreezePartGLTest, MissingMiddleLayerAndFilterConfigurationAreReported) {
     EXPECT_EQ(part->FilterPart(), nullptr);
     EXPECT_EQ(part->PoolFilter(), nullptr);
     EXPECT_TRUE(part->EffectParts().empty());
+}
+
+// The effect parts of "MiddleConfig" (here a 40 % orange colour wash) draw live while
+// idle, over the still scene while frozen, and not at all while hidden; their event
+// flags are cleared with the freeze part's after each frame.
+TEST_F(FreezePartGLTest, EffectPartsDrawLiveAndOverTheStillScene) {
+    std::filesystem::create_directories(mFolder + "/ar/res");
+    std::filesystem::copy_file(std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/res/white.png",
+                               mFolder + "/ar/res/white.png");
+    std::filesystem::copy_file(std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/material.plist",
+                               mFolder + "/ar/configuration.plist");
+    const std::string bottom = SolidSequence("blue", {0, 0, 255, 255}, 8, 8);
+    auto* part = Load<MakeupFabbyFreezePart>(
+        Entry("TriggerToFreeze", "1") + Entry("TriggerFreezeTime", "0.05") +
+        DictArray("MiddleConfig", {Entry("EffectPath", "ar")}) +
+        DictArray("BottomLayer", {Entry("VideoCirclePath", bottom) + Entry("VideoType", "2") +
+                                  Entry("VideoCircleInfo", "1,1,1,1")}));
+    ASSERT_EQ(part->EffectParts().size(), 1u);
+    MakeupPart& wash = *part->EffectParts()[0];
+    auto washed = [](Rgba under) {
+        const double orange[3] = {255, 128, 0};
+        Rgba out{};
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::lround(under[c] * 0.6 + orange[c] * 0.4));
+        out[3] = under[3];
+        return out;
+    };
+    auto near = [](Rgba a, Rgba b) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[c] - b[c]) > 3) return false;
+        return true;
+    };
+    part->SetEventArrived(1);
+    EXPECT_EQ(wash.EventFlag(), 1);
+    Pixels out = Frame(40.0f);  // idle
+    EXPECT_EQ(wash.EventFlag(), 0);
+    EXPECT_TRUE(near(PixelAt(out, kFreezeW, 1, 1), washed(FramePixel(1, 1))));
+    EXPECT_TRUE(near(PixelAt(out, kFreezeW, 40, 30), washed(FramePixel(40, 30))));
+    Frame(40.0f);  // capture (the picture already washed this frame)
+    ASSERT_TRUE(part->IsFrozen());
+    out = Frame(40.0f);
+    EXPECT_TRUE(near(PixelAt(out, kFreezeW, 1, 1), washed(Rgba{0, 0, 255, 255})));
+    wash.SetVisible(false);
+    out = Frame(40.0f);
+    EXPECT_EQ(PixelAt(out, kFreezeW, 1, 1), (Rgba{0, 0, 255, 255})) << "a hidden effect part does not draw";
+}
+
+// A stand-in for the filter part of "FilterPath": a colour blend (kind 1) of red at half
+// strength, handed to the capture through the adapter.
+class FakeFilterPart : public MakeupPart {
+public:
+    ~FakeFilterPart() override {
+        if (white) glDeleteTextures(1, &white);
+    }
+    void Prepare() override {
+        pass = SVFilterPhotoshopBlender::Create(1, false);
+        pass->Initialize();
+        const uint8_t px[4] = {255, 255, 255, 255};
+        white = CreateTextureEx(px, 1, 1, GL_RGBA, false, false);
+        pass->SetExtraTexture(white, 0);
+    }
+    std::unique_ptr<SVFilterPhotoshopBlender> pass;
+    GLuint white = 0;
+};
+
+TEST_F(FreezePartGLTest, FilterPartLooksThroughTheCapture) {
+    ASSERT_TRUE(RegisterPartKind("Orvix::MakeupFilterPart", [] { return std::unique_ptr<MakeupPart>(new FakeFilterPart()); }));
+    FreezeFilterPartAdapter adapter;
+    adapter.accepts = [](const MakeupPart& p) { return dynamic_cast<const FakeFilterPart*>(&p) != nullptr; };
+    adapter.step = [](MakeupPart& p, FreezeFilterStep* step) {
+        auto& fake = static_cast<FakeFilterPart&>(p);
+        step->pass = fake.pass.get();
+        step->color = {1, 0, 0, 1};
+        step->strength = 0.5f;
+        step->alpha = 1.0f;
+        return true;
+    };
+    MakeupFabbyFreezePart::SetFilterPartAdapter(adapter);
+    std::filesystem::create_directories(mFolder + "/look");
+    {
+        std::ofstream file(mFolder + "/look/configuration.plist");
+        file << "<plist><array><dict><key>FacePart</key><array><dict><key>Type</key><string>F</string></dict>"
+                "</array></dict></array></plist>";
+    }
+    auto* part = Load<MakeupFabbyFreezePart>(Entry("TriggerToFreeze", "1") + Entry("TriggerFreezeTime", "0.01") +
+                                             DictArray("MiddleConfig", {Entry("FilterPath", "look")}));
+    ASSERT_NE(dynamic_cast<FakeFilterPart*>(part->FilterPart()), nullptr);
+    Frame(40.0f);
+    ASSERT_TRUE(part->IsFrozen());
+    const Pixels freeze = ReadBack(part->FreezeTexture(), kFreezeW, kFreezeH);
+    // No outline width: the swollen mask is the mask, so the default white outline
+    // colour only tints the soft edge: p = o = m.
+    auto expect = [&](int x, int y, Expectation* e) {
+        const double u = (x + 0.5) / kFreezeW, v = (y + 0.5) / kFreezeH;
+        const double m = mMask.Linear(u, v);
+        const double a = m + (1 - m) * m;
+        if (a < 0.05) {
+            if (a > 0.002) return false;
+            *e = {0, 0, 0, 0};
+            return true;
+        }
+        const Rgba f = FramePixel(x, y);
+        const double filtered[3] = {(f[0] / 255.0 + 1.0) * 0.5, f[1] / 255.0 * 0.5, f[2] / 255.0 * 0.5};
+        double rgb[3];
+        for (int c = 0; c < 3; ++c) rgb[c] = (filtered[c] * m + 1.0 * m * (1 - m)) / a;
+        *e = {rgb[0], rgb[1], rgb[2], a};
+        return true;
+    };
+    EXPECT_GT(Compare(freeze, expect, 3, "filtered figure"), kFreezeW * kFreezeH / 2);
+    MakeupFabbyFreezePart::SetFilterPartAdapter({});
 }
 
 }  // namespace
