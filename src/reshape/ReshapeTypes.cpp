@@ -7,9 +7,11 @@
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
 #include "reshape/EyeStripMesh.h"
+#include "reshape/ForeheadArcMesh.h"
 #include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
+#include "reshape/JawStretchMesh.h"
 #include "reshape/LowerFaceMesh.h"
 #include "reshape/MouthRegionMesh.h"
 #include "reshape/NoseMesh.h"
@@ -59,8 +61,8 @@ const ReshapeTypeInfo kTypes[] = {
     {2108, kAtLeast, 5, nullptr},
     {2109, kAtLeast, 4, nullptr},
     {2110, kAtLeast, 5, nullptr},
-    {2111, kAtLeast, 1, nullptr},
-    {2195, kNone, 0, nullptr},
+    {2111, kAtLeast, 1, BuildFaceMesh2111},
+    {2195, kNone, 0, nullptr, BuildFaceMesh2195},
     {kReshapeHeadFocus, kAtLeast, 1, nullptr},
     {kReshapeEyesBulge, kAtLeast, 2, nullptr},
     {2199, kAtLeast, 1, nullptr, BuildFaceMesh2199},

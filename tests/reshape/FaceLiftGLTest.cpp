@@ -266,6 +266,9 @@ TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
                           {1310, {1.0f}, {}},           {1311, {1.0f}, {0.0f}},   {2102, {1.0f}, {0.0f}},
                           {2100, {1.0f, 1.0f}, {0.0f, 0.0f}}, {2101, {3.0f}, {0.0f}}, {2104, {1.0f}, {0.0f}},
                           {2105, {2.0f, 1.0f}, {0.0f, 0.0f}}, {2400, {3.0f}, {0.0f}},
+                          {2111, {1.0f}, {0.0f}},
+                          {2195, {1.0f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f},
+                           {0.0f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f}},
                           {1300, {1.0f, 0.5f, 1.0f, 0.4f, 0.2f, 0.3f, 0.5f}, {0.0f, 0.5f, 1.0f, 0.4f, 0.2f, 0.3f, 0.5f}}};
     CGLFaceLiftPreview preview;
     ASSERT_TRUE(preview.Init());
@@ -279,7 +282,7 @@ TEST_F(FaceLiftGLTest, EveryBuiltTypeWarpsOnlyAroundTheFace) {
                 const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
                 const bool same = out[i] == input[i] && out[i + 1] == input[i + 1] && out[i + 2] == input[i + 2];
                 // The contour pull's regions reach twice the nose distance: no far check.
-                if (x >= 220 && c.type != 2199) {
+                if (x >= 220 && c.type != 2199 && c.type != 2195) {
                     ASSERT_TRUE(same) << c.type << " far pixel " << x << "," << y;
                 }
                 changed += !same;

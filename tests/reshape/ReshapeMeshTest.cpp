@@ -12,9 +12,11 @@
 #include "reshape/EyeScaleMesh.h"
 #include "reshape/EyeStripMesh.h"
 #include "reshape/FaceMesh.h"
+#include "reshape/ForeheadArcMesh.h"
 #include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
 #include "reshape/JawPullMesh.h"
+#include "reshape/JawStretchMesh.h"
 #include "reshape/LowerFaceMesh.h"
 #include "reshape/NoseMesh.h"
 #include "reshape/MeshGeometry.h"
@@ -78,7 +80,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
           BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
-          BuildFaceMesh2400, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh2400, BuildFaceMesh2111, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -811,6 +813,87 @@ TEST(LowerFaceMeshTest, LipOutlineAndShift) {
     dense[2 * 94] = dense[2 * 50];
     dense[2 * 94 + 1] = dense[2 * 50 + 1];
     EXPECT_EQ(LipTurnFactor(dense.data()), 0.0f);
+}
+
+// Forehead band (2111): hand-worked moves at column 6 (profile 0.9).
+TEST(ForeheadArcMeshTest, RowsMoveByTheirFactors) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    const nuvik::Vector2 c = At(dense.data(), 40);
+    struct Case {
+        float s0, row0, row1, row3;
+    };
+    for (const Case& k : {Case{1.0f, 0.18f, 0.162f, 0.063f}, Case{-1.0f, -0.18f, -0.162f, -0.117f}, Case{0.0f, 0, 0, 0}}) {
+        FaceMesh mesh;
+        ASSERT_TRUE(BuildFaceMesh2111(&face, &mesh, {k.s0}));
+        ASSERT_EQ(mesh.pointCount, 66);
+        ASSERT_EQ(mesh.indexCount, 324);
+        ExpectValidTriangles(mesh);
+        for (auto [row, f] : {std::pair<int, float>{0, k.row0}, {1, k.row1}, {3, k.row3}, {2, 0.0f}, {4, 0.0f}}) {
+            const nuvik::Vector2 s = MeshSource(mesh, row * 13 + 6);
+            ExpectNear(MeshTarget(mesh, row * 13 + 6), {s.x + (c.x - s.x) * f, s.y + (c.y - s.y) * f}, kEps, "column 6", row);
+            for (int column : {0, 12}) ExpectNear(MeshTarget(mesh, row * 13 + column), MeshSource(mesh, row * 13 + column), 0.0f, "end", column);
+        }
+        ExpectNear(MeshTarget(mesh, 65), c, 0.0f, "centre", 65);
+        // Row 0 is the smoothed arc through dense 83 .. 87 (every second point a landmark).
+        ExpectNear(MeshSource(mesh, 0), At(dense.data(), 83), kEps, "arc", 0);
+        ExpectNear(MeshSource(mesh, 6), At(dense.data(), 80), kEps, "arc", 6);
+    }
+    const std::vector<uint16_t> t = ForeheadBandTriangles();
+    std::set<std::set<int>> all;
+    for (size_t i = 0; i < t.size(); i += 3) all.insert({t[i], t[i + 1], t[i + 2]});
+    for (const std::set<int>& row : std::vector<std::set<int>>{{2, 15, 14}, {14, 1, 2}, {0, 40, 1}, {40, 0, 39}, {26, 27, 65}})
+        EXPECT_TRUE(all.count(row)) << *row.begin();
+}
+
+// Stretch and warp point meshes.
+TEST(JawStretchMeshTest, VerticesAndMoves) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    nuvik::Vector2 stretch[11];
+    FaceMesh one;
+    // Weights (0, 0, 0, 0, 0, 0.5): only stretch point 5 (dense 98 pushed out) with 58 vertices.
+    ASSERT_TRUE(BuildFaceStretchMesh(&face, &one, {1, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.3f}, stretch));
+    EXPECT_EQ(one.pointCount, 58);
+    const nuvik::Vector2 c = At(L, 48), p98 = At(L, 98);
+    ExpectNear(stretch[5], {p98.x + (p98.x - c.x) * 0.1f, p98.y + (p98.y - c.y) * 0.1f}, kEps, "pushed", 5);
+    ExpectNear(stretch[0], At(L, 89), 0.0f, "stretch", 0);
+    for (int i = 0; i < 2 * one.pointCount; ++i) ASSERT_EQ(one.sourcePoints[i], one.targetPoints[i]);
+    FaceMesh ends;
+    ASSERT_TRUE(BuildFaceStretchMesh(&face, &ends, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, stretch));
+    EXPECT_EQ(ends.pointCount, 140);
+    FaceMesh none;
+    EXPECT_FALSE(BuildFaceStretchMesh(&face, &none, std::vector<float>(13, 0.0f), stretch));
+    EXPECT_FALSE(BuildFaceStretchMesh(&face, &none, std::vector<float>(12, 1.0f), stretch));
+
+    // 2195: the stretch point's own vertex moves half way to L48 x gain x strength.
+    FaceMesh moved;
+    ASSERT_TRUE(BuildFaceMesh2195(&face, &moved, {0.8f, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.3f}, 640, 480));
+    ASSERT_EQ(moved.pointCount, 58);
+    const nuvik::Vector2 s5 = stretch[5];
+    const float k = 0.3f * 0.8f * 0.5f;
+    ExpectNear(MeshTarget(moved, 0), {s5.x + (c.x - s5.x) * k, s5.y + (c.y - s5.y) * k}, 2e-2f, "2195", 0);
+    for (int i = 1; i <= 24; ++i) ExpectNear(MeshTarget(moved, i), MeshSource(moved, i), 0.0f, "outside", i);
+    FaceMesh still;
+    ASSERT_TRUE(BuildFaceMesh2195(&face, &still, {0.0f, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.3f}, 640, 480));
+    for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+
+    // Warp meshes with the default pull weights: 12 moved points, 48 and 552 vertices.
+    std::vector<float> weights(ContourPullDefaultWeights(), ContourPullDefaultWeights() + 25);
+    nuvik::Vector2 from[25], to[25];
+    FaceMesh warp2, warp3;
+    ASSERT_TRUE(BuildFaceWarp2Mesh(&face, &warp2, weights, from, to));
+    ASSERT_TRUE(BuildFaceWarp3Mesh(&face, &warp3, weights, from, to));
+    EXPECT_EQ(warp2.pointCount, 48);
+    EXPECT_EQ(warp3.pointCount, 552);
+    const nuvik::Vector2 c41 = At(L, 41);
+    ExpectNear(to[4], {2 * c41.x - from[4].x, 2 * c41.y - from[4].y}, kEps, "reflection", 4);  // weight 1
+    ExpectNear(to[3], c41, kEps, "centre", 3);                                              // weight 0.5
+    ExpectNear(to[0], from[0], 0.0f, "still", 0);
+    ExpectNear(from[0], At(L, 82), 0.0f, "from", 0);
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
