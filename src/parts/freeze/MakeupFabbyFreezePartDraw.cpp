@@ -142,8 +142,9 @@ void MakeupFabbyFreezePart::InitBlend(SuitRenderTarget* target) {
     auto swell = std::make_unique<SVFilterFabbySwell>();
     swell->Initialize();
     swell->BindSource(mask, kMaskSize, kMaskSize, 0);
+    // The same reach both ways in texture coordinates of the square mask.
     swell->horizontalStep = mSwellThickness;
-    swell->verticalStep = mSwellThickness * static_cast<float>(mFreezeWidth) / static_cast<float>(mFreezeWidth);
+    swell->verticalStep = mSwellThickness;
     const GLuint swollen = swell->FilterToFBO();
 
     if (mPoolFilter) {

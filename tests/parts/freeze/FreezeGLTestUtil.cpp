@@ -99,6 +99,15 @@ std::string FreezeGLTest::SolidSequence(const std::string& name, std::array<uint
     return name + ".png";
 }
 
+std::string FreezeGLTest::ColourSequence(const std::string& name, const std::vector<std::array<uint8_t, 4>>& colours) {
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const auto& c = colours[i];
+        cv::Mat image(4, 4, CV_8UC4, cv::Scalar(c[2], c[1], c[0], c[3]));
+        cv::imwrite(mFolder + "/res/" + name + std::to_string(i) + ".png", image);
+    }
+    return name + ".png";
+}
+
 MakeupPart* FreezeGLTest::Adopt(std::unique_ptr<MakeupPart> part, const std::string& body) {
     PlistText text(body, mFolder + "/config.plist");
     EXPECT_TRUE(text.Loaded());

@@ -38,6 +38,9 @@ protected:
     // Writes a one-frame sequence (type 2, "VideoCircleInfo" 1,1,1,1) of w x h pixels of
     // one colour as res/<name>0.png; returns the material path "<name>.png".
     std::string SolidSequence(const std::string& name, std::array<uint8_t, 4> rgba, int w, int h);
+    // Frames res/<name>0.png, <name>1.png, ... of 4 x 4 pixels, one colour each (type 2,
+    // "1,1,n,n"); returns "<name>.png".
+    std::string ColourSequence(const std::string& name, const std::vector<std::array<uint8_t, 4>>& colours);
     // A part of class T read from the body (configuration file in the scratch folder),
     // prepared and handed to the suit.
     template <typename T>

@@ -347,6 +347,45 @@ TEST_F(FreezePartGLTest, EffectPartsDrawLiveAndOverTheStillScene) {
     EXPECT_EQ(PixelAt(out, kFreezeW, 1, 1), (Rgba{0, 0, 255, 255})) << "a hidden effect part does not draw";
 }
 
+// A layer plays its once sequence, then its loop for ever, at 24 frames a second on
+// the freeze clock; a loop without frames counts as none.
+TEST_F(FreezePartGLTest, LayerSequenceFramesByFreezeTime) {
+    std::vector<std::array<uint8_t, 4>> once, loop;
+    for (int i = 0; i < 10; ++i) once.push_back({static_cast<uint8_t>(20 * i + 10), 0, 0, 255});
+    for (int j = 0; j < 4; ++j) loop.push_back({0, static_cast<uint8_t>(50 * j + 50), 0, 255});
+    const std::string oncePath = ColourSequence("once", once), loopPath = ColourSequence("loop", loop);
+    auto* part = Load<MakeupFabbyFreezePart>(DictArray(
+        "BackGroundConfig",
+        {Entry("VideoType", "2") + Entry("VideoOncePath", oncePath) + Entry("VideoOnceInfo", "1,1,10,10") +
+             Entry("VideoCirclePath", loopPath) + Entry("VideoCircleInfo", "1,1,4,4"),
+         Entry("VideoType", "2") + Entry("VideoOncePath", oncePath) + Entry("VideoOnceInfo", "1,1,10,10") +
+             Entry("VideoCirclePath", "missing.png") + Entry("VideoCircleInfo", "1,1,4,4")}));
+    ASSERT_EQ(part->BackgroundLayers().size(), 2u);
+    auto& layers = const_cast<std::vector<MakeupFabbyFreezePart::LayerConfig>&>(part->BackgroundLayers());
+    struct Row {
+        float ms;
+        Rgba first;   // once then loop
+        Rgba second;  // once then no loop
+    };
+    // f = t / 41.666668: 200 ms -> 4 (once), 1000 ms -> 24: loop (24 - 10) mod 4 = 2.
+    const Row rows[] = {
+        {0, {10, 0, 0, 255}, {10, 0, 0, 255}},
+        {200, {90, 0, 0, 255}, {90, 0, 0, 255}},
+        {400, {190, 0, 0, 255}, {190, 0, 0, 255}},
+        {420, {0, 50, 0, 255}, {0, 0, 0, 0}},
+        {1000, {0, 150, 0, 255}, {0, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        for (int i = 0; i < 2; ++i) {
+            part->UpdateLayerTexture(layers[i], row.ms);
+            const Pixels px = ReadBack(layers[i].texture, 1, 1);
+            const Rgba got{px[0], px[1], px[2], px[3]};
+            EXPECT_EQ(got, i == 0 ? row.first : row.second) << row.ms << " ms, layer " << i;
+        }
+    }
+    EXPECT_EQ(layers[1].width, 1) << "the transparent pixel";
+}
+
 // A stand-in for the filter part of "FilterPath": a colour blend (kind 1) of red at half
 // strength, handed to the capture through the adapter.
 class FakeFilterPart : public MakeupPart {

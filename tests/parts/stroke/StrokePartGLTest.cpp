@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
 #include "../PartsGLTestUtil.h"
 #include "PlistText.h"
 #include "engine/GlobalStateService.h"
 #include "filters/CFabbyProcessing.h"
+#include "movie/MVideoDecoder.h"
 #include "parts/stroke/MakeupStrokePart.h"
 #include "render/GLUtils.h"
 #include "segmentation/SegmentationState.h"
@@ -260,6 +265,54 @@ TEST_F(StrokePartGLTest, DynamicMaterialWithoutVideoIsTransparent) {
     ASSERT_NE(part->Config(0)->materialTexture, 0u);
     EXPECT_EQ(part->Config(0)->MaterialWidth(), 1);
     EXPECT_EQ(got, mScene->Frame()) << "the layer samples a transparent pixel";
+}
+
+// A layer whose material is a two-frame sequence at 10 frames a second before the
+// trigger: frame trunc(10 t / 1000) of fmod(t, 200 ms) fills the outline; a "VideoFPS"
+// of 0 is reported and taken as 24.
+TEST_F(StrokePartGLTest, VideoMaterialFramesFillTheOutline) {
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("ov_stroke_video_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(folder + "/res");
+    const std::array<uint8_t, 3> colours[2] = {{0, 255, 0}, {255, 0, 255}};
+    for (int i = 0; i < 2; ++i)
+        cv::imwrite(folder + "/res/fill" + std::to_string(i) + ".png",
+                    cv::Mat(4, 4, CV_8UC4, cv::Scalar(colours[i][2], colours[i][1], colours[i][0], 255)));
+    LogCapture log;
+    PlistText text(DictArray("StrokeConfigure1",
+                             {Entry("StrokeRange", "0.1") + Entry("IsDynamicMaterial", "1") +
+                              DictArray("VideoMaterialConfigure",
+                                        {Entry("VideoMaterialType", "BeforeCircle") + Entry("VideoType", "2") +
+                                             Entry("VideoFPS", "10") + Entry("VideoInfo", "1,1,2,2") +
+                                             Entry("VideoPath", "fill.png"),
+                                         Entry("VideoMaterialType", "AfterCircle") + Entry("VideoType", "2") +
+                                             Entry("VideoFPS", "0") + Entry("VideoInfo", "1,1,2,2") +
+                                             Entry("VideoPath", "fill.png")})}),
+                   folder + "/config.plist");
+    auto owned = std::make_unique<MakeupStrokePart>();
+    owned->ReadConfig(text.Dict());
+    owned->Prepare();
+    MakeupStrokePart* part = owned.get();
+    mParts.push_back(std::move(owned));
+    mScene->Suit().SetParts({part}, SuitFlags{});
+    EXPECT_TRUE(log.HasError({"fill.png", "VideoFPS 0 is not positive; 24 is used"})) << log.Dump();
+    ASSERT_NE(part->Config(0)->Decoder(CStrokeConfig1::kBeforeCircle), nullptr);
+    EXPECT_EQ(part->Config(0)->Decoder(CStrokeConfig1::kAfterCircle)->GetInfo().fps, 24);
+    struct Row {
+        float dtMs;
+        int frame;
+    };
+    // t = 50 (frame 0), 150 (1), 250 (fmod 50: 0), 390 (190: 1).
+    const Row rows[] = {{50, 0}, {100, 1}, {100, 0}, {140, 1}};
+    for (const Row& row : rows) {
+        const Pixels got = mScene->Render({}, row.dtMs);
+        const auto& c = colours[row.frame];
+        EXPECT_GT(CheckLayers(got, {0.1f}, {{c[0], c[1], c[2]}}), kW * kH / 2) << "t = " << part->BeforeTimeMs();
+    }
+    mScene->Suit().Clear();
+    mParts.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
