@@ -5,7 +5,9 @@
 
 #include "face/InterFacePoint.h"
 #include "platform/Log.h"
+#include "reshape/ContourPullMesh.h"
 #include "reshape/FaceMesh.h"
+#include "reshape/JawStretchMesh.h"
 #include "reshape/ReshapeTypes.h"
 
 namespace Orvix {
@@ -201,6 +203,106 @@ void CGLFaceLiftPreview::ApplyHeadFocus(const float* points, int32_t width, int3
     QuadCorners(cx, cy, radius / w, radius / h, corners);
     DrawQuadTwoPasses(*mHeadFocusFilter, corners, width, height, frameBuffer, frameTexture,
                       scratchTexture);
+}
+
+template <typename Effect>
+void CGLFaceLiftPreview::DrawEffectMesh(Effect& filter, FaceMesh& mesh, int32_t width, int32_t height,
+                                        uint32_t frameBuffer, uint32_t frameTexture,
+                                        uint32_t scratchTexture) {
+    const float invW = 1.0f / float(width), invH = 1.0f / float(height);
+    for (int32_t i = 0; i < mesh.pointCount; ++i) {
+        mesh.sourcePoints[2 * i] *= invW;
+        mesh.sourcePoints[2 * i + 1] *= invH;
+    }
+    filter.BindSource(frameTexture, width, height, 0);
+    filter.SetTargetFrameBuffer(frameBuffer);
+    filter.SetTargetTexture(scratchTexture);
+    filter.DrawMesh(mesh.sourcePoints, mesh.indices, mesh.indexCount);
+    if (mMeshFilter) {
+        mMeshFilter->BindSource(scratchTexture, width, height, 0);
+        mMeshFilter->SetTargetFrameBuffer(frameBuffer);
+        mMeshFilter->SetTargetTexture(frameTexture);
+        mMeshFilter->DrawMesh(mesh.targetPoints, mesh.sourcePoints, mesh.indices, mesh.indexCount);
+    }
+    mesh.Reset();
+}
+
+template <typename Builder>
+void CGLFaceLiftPreview::ApplyFaceWarp(COVFilterFaceWarp2& filter, Builder builder, const float* points,
+                                       int32_t width, int32_t height, uint32_t frameBuffer,
+                                       uint32_t frameTexture, uint32_t scratchTexture,
+                                       const std::vector<float>& params) {
+    if (!points || params.empty() || width <= 0 || height <= 0) return;
+    const bool full = params.size() == 51;
+    const float* weights = full ? params.data() + 1 : ContourPullDefaultWeights();
+    const float* gains = full ? params.data() + 26 : ContourPullDefaultGains();
+    const float scale = params[0];
+    nuvik::Vector2 from[25], to[25];
+    FaceMesh mesh;
+    MeshFaceInput face;
+    face.points = points;
+    if (!builder(&face, &mesh, std::vector<float>(weights, weights + 25), from, to)) return;
+    float keptFrom[50], keptTo[50], keptGains[25];
+    int32_t kept = 0;
+    const float invW = 1.0f / float(width), invH = 1.0f / float(height);
+    for (int k = 0; k < 25; ++k) {
+        if (std::fabs(gains[k]) < 0.0001f || std::fabs(weights[k]) < 0.0001f || std::fabs(scale) < 0.0001f)
+            continue;
+        keptFrom[2 * kept] = from[k].x * invW;
+        keptFrom[2 * kept + 1] = from[k].y * invH;
+        keptTo[2 * kept] = to[k].x * invW;
+        keptTo[2 * kept + 1] = to[k].y * invH;
+        keptGains[kept] = gains[k];
+        ++kept;
+    }
+    if (kept == 0 || !filter.SetWarpPoints(keptFrom, keptTo, keptGains, kept, scale)) return;
+    DrawEffectMesh(filter, mesh, width, height, frameBuffer, frameTexture, scratchTexture);
+}
+
+void CGLFaceLiftPreview::ApplyFaceWarp2(const float* points, int32_t width, int32_t height,
+                                        uint32_t frameBuffer, uint32_t frameTexture,
+                                        uint32_t scratchTexture, const std::vector<float>& params) {
+    if (!mWarp2Filter) {
+        mWarp2Filter = std::make_unique<COVFilterFaceWarp2>();
+        mWarp2Filter->Initialize();
+    }
+    ApplyFaceWarp(*mWarp2Filter, BuildFaceWarp2Mesh, points, width, height, frameBuffer, frameTexture,
+                  scratchTexture, params);
+}
+
+void CGLFaceLiftPreview::ApplyFaceWarp3(const float* points, int32_t width, int32_t height,
+                                        uint32_t frameBuffer, uint32_t frameTexture,
+                                        uint32_t scratchTexture, const std::vector<float>& params) {
+    if (!mWarp3Filter) {
+        mWarp3Filter = std::make_unique<COVFilterFaceWarp3>();
+        mWarp3Filter->Initialize();
+    }
+    ApplyFaceWarp(*mWarp3Filter, BuildFaceWarp3Mesh, points, width, height, frameBuffer, frameTexture,
+                  scratchTexture, params);
+}
+
+void CGLFaceLiftPreview::ApplyFaceStretch(const float* points, int32_t width, int32_t height,
+                                          uint32_t frameBuffer, uint32_t frameTexture,
+                                          uint32_t scratchTexture, const std::vector<float>& params) {
+    if (!points || params.size() != 13 || width <= 0 || height <= 0) return;
+    if (!mStretchFilter) {
+        mStretchFilter = std::make_unique<COVFilterFaceStretch>();
+        mStretchFilter->Initialize();
+    }
+    float reach[11], moves[11];
+    for (int k = 0; k < 11; ++k) {
+        const int m = k <= 5 ? k : 10 - k;
+        reach[k] = params[static_cast<size_t>(1 + m)];
+        moves[k] = params[static_cast<size_t>(7 + m)];
+    }
+    nuvik::Vector2 stretch[11];
+    FaceMesh mesh;
+    MeshFaceInput face;
+    face.points = points;
+    if (!BuildFaceStretchMesh(&face, &mesh, params, stretch)) return;
+    mStretchFilter->SetStretchPoints(reinterpret_cast<const float*>(stretch), reach, moves, params[0],
+                                     points[2 * 48], points[2 * 48 + 1]);
+    DrawEffectMesh(*mStretchFilter, mesh, width, height, frameBuffer, frameTexture, scratchTexture);
 }
 
 }  // namespace Orvix

@@ -21,12 +21,15 @@
 #include <vector>
 
 #include "reshape/COVFilterEyesBulge.h"
+#include "reshape/COVFilterFaceStretch.h"
+#include "reshape/COVFilterFaceWarp2.h"
 #include "reshape/COVFilterHeadFocus.h"
 #include "reshape/COVPreviewDrawTriangle.h"
 
 namespace Orvix {
 
 class CInterFacePoint;
+struct FaceMesh;
 
 class CGLFaceLiftPreview {
 public:
@@ -66,6 +69,22 @@ public:
                                 uint32_t frameBuffer, uint32_t frameTexture,
                                 uint32_t scratchTexture, const std::vector<float>& params);
 
+    // Point warps (not reached through Process): 25 contour control points pulled towards
+    // L41; strengths and gains from elements 1..25 and 26..50 of a 51-value list, else the
+    // built-in tables; element 0 the strength. Points whose weight, gain or strength is
+    // below 0.0001 in magnitude are left out; none left draws nothing.
+    virtual void ApplyFaceWarp2(const float* points, int32_t width, int32_t height,
+                                uint32_t frameBuffer, uint32_t frameTexture,
+                                uint32_t scratchTexture, const std::vector<float>& params);
+    virtual void ApplyFaceWarp3(const float* points, int32_t width, int32_t height,
+                                uint32_t frameBuffer, uint32_t frameTexture,
+                                uint32_t scratchTexture, const std::vector<float>& params);
+    // Jaw stretch (not reached through Process): exactly 13 parameters (strength, six
+    // reach factors, six move factors, mirrored to 11 jaw points), centre L48.
+    virtual void ApplyFaceStretch(const float* points, int32_t width, int32_t height,
+                                  uint32_t frameBuffer, uint32_t frameTexture,
+                                  uint32_t scratchTexture, const std::vector<float>& params);
+
     COVPreviewDrawTriangle* MeshFilter() const { return mMeshFilter.get(); }
 
 private:
@@ -75,7 +94,21 @@ private:
                            int32_t height, uint32_t frameBuffer, uint32_t frameTexture,
                            uint32_t scratchTexture);
 
+    // The warp road of ApplyFaceWarp2/3 with the given filter and mesh builder.
+    template <typename Builder>
+    void ApplyFaceWarp(COVFilterFaceWarp2& filter, Builder builder, const float* points,
+                       int32_t width, int32_t height, uint32_t frameBuffer, uint32_t frameTexture,
+                       uint32_t scratchTexture, const std::vector<float>& params);
+    // Pass 1 through an effect filter drawing the normalised source points, pass 2 copy
+    // back through the mesh filter; then the mesh is reset.
+    template <typename Effect>
+    void DrawEffectMesh(Effect& filter, FaceMesh& mesh, int32_t width, int32_t height,
+                        uint32_t frameBuffer, uint32_t frameTexture, uint32_t scratchTexture);
+
     std::unique_ptr<COVPreviewDrawTriangle> mMeshFilter;
+    std::unique_ptr<COVFilterFaceStretch> mStretchFilter;
+    std::unique_ptr<COVFilterFaceWarp2> mWarp2Filter;
+    std::unique_ptr<COVFilterFaceWarp3> mWarp3Filter;
     std::unique_ptr<COVFilterEyesBulge> mEyesBulgeFilter;
     std::unique_ptr<COVFilterHeadFocus> mHeadFocusFilter;
 };

@@ -25,6 +25,12 @@ public:
 
 protected:
     virtual void SetEffectUniforms() {}
+    // The texture-coordinate form: vertices placed by their texture coordinates (the
+    // program's vertex shader), only "texcoord" set. `indices` null draws the four-corner
+    // strip (0, 1), (1, 1), (0, 0), (1, 0) over the whole frame. Effect filters call it
+    // from their own DrawMesh; BeforeDraw may refuse the draw (logged by it).
+    GLuint DrawTexcoordMesh(const float* texcoords, const uint16_t* indices, int32_t indexCount);
+    virtual bool BeforeDraw() { return true; }
     // The program used for the draw (the pass program unless a filter owns another).
     virtual CGLProgram* DrawProgram() const { return mProgram; }
 };

@@ -9,6 +9,9 @@
 #include "face/InterFacePoint.h"
 #include "reshape/CGLFaceLiftPreview.h"
 #include "reshape/COVFilterEyesBulge.h"
+#include "reshape/COVFilterFaceStretch.h"
+#include "reshape/COVFilterFaceWarp2.h"
+#include "render/GLProgram.h"
 #include "reshape/COVPreviewDrawTriangle.h"
 #include "reshape/ContourScaleMesh.h"
 #include "render/GLProgramPool.h"
@@ -442,6 +445,140 @@ TEST_F(FaceLiftGLTest, EyesBulgeTouchesOnlyTheEyeRectangles) {
             else changedInside += !same;
         }
     EXPECT_GT(changedInside, 20);
+}
+
+Pixels Ramp(int w, int h) {
+    Pixels ramp(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &ramp[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = 0;
+            p[3] = 255;
+        }
+    return ramp;
+}
+
+// The point warp against a CPU reference: one point pulled from (0.5, 0.5) towards
+// (0.6, 0.45); inside the circle of the pull's length the sampling moves back by
+// pull x size x scale^2 x (cos(pi d / r) + 1) / 2.
+TEST_F(FaceLiftGLTest, WarpFilterDisplacementMatchesCpuReference) {
+    const int w = 256, h = 200;
+    const Pixels ramp = Ramp(w, h);
+    Frame source(w, h, ramp), target(w, h, Uniform(w, h, 0));
+    COVFilterFaceWarp2 warp;
+    warp.Initialize();
+    EXPECT_EQ(warp.count, 0);
+    const float from[2] = {0.5f, 0.5f}, to[2] = {0.6f, 0.45f}, size[1] = {0.8f};
+    ASSERT_TRUE(warp.SetWarpPoints(from, to, size, 1, 1.2f));
+    ASSERT_NE(warp.Program(), nullptr);
+    EXPECT_EQ(warp.Program()->Type(), 70);
+    EXPECT_FALSE(warp.SetWarpPoints(from, to, size, 26, 1.0f));
+    warp.BindSource(source.frame(), w, h, 0);
+    warp.SetTargetFrameBuffer(target.fbo());
+    warp.SetTargetTexture(target.frame());
+    ASSERT_NE(warp.FilterToFBO(), 0u);
+    const Pixels out = target.Read(target.frame());
+    const float aspect = float(w) / float(h);
+    const float px = to[0] - from[0], py = to[1] - from[1];
+    const float r2 = px * aspect * px * aspect + py * py;
+    int bad = 0, moved = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+            const float dx = (u - from[0]) * aspect, dy = v - from[1];
+            const float q = dx * dx + dy * dy;
+            if (std::fabs(std::sqrt(q / r2) - 1.0f) < 0.02f) continue;  // rim
+            if (q < r2) {
+                const float f = (std::cos(3.1415927f * std::sqrt(q / r2)) + 1.0f) * 0.5f;
+                u -= px * 0.8f * f * 1.44f;
+                v -= py * 0.8f * f * 1.44f;
+                ++moved;
+            }
+            const uint8_t* p = &out[(static_cast<size_t>(y) * w + x) * 4];
+            if (std::fabs(p[0] - SampleRamp(ramp, w, h, u, v, 0)) > 1.5f || std::fabs(p[1] - SampleRamp(ramp, w, h, u, v, 1)) > 1.5f) ++bad;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(moved, 500);
+}
+
+// The stretch filter keeps the values it was given: two draws after one set-up agree.
+TEST_F(FaceLiftGLTest, StretchFilterDrawsRepeatably) {
+    const int w = 256, h = 200;
+    const Pixels ramp = Ramp(w, h);
+    Frame source(w, h, ramp), target(w, h, Uniform(w, h, 0));
+    COVFilterFaceStretch stretch;
+    stretch.Initialize();
+    stretch.BindSource(source.frame(), w, h, 0);
+    stretch.SetTargetFrameBuffer(target.fbo());
+    stretch.SetTargetTexture(target.frame());
+    {
+        Orvix::Test::LogCapture log;
+        stretch.SetStretchPoints(nullptr, nullptr, nullptr, 1.0f, 0, 0);
+        EXPECT_EQ(stretch.FilterToFBO(), 0u);
+        EXPECT_TRUE(log.HasError({"face stretch points error"}));
+    }
+    float points[22], sizes[11], factors[11];
+    for (int i = 0; i < 11; ++i) {
+        points[2 * i] = 40.0f + 16.0f * i;
+        points[2 * i + 1] = 150.0f;
+        sizes[i] = 0.6f;
+        factors[i] = 0.5f;
+    }
+    stretch.SetStretchPoints(points, sizes, factors, 1.0f, 128.0f, 80.0f);
+    ASSERT_NE(stretch.FilterToFBO(), 0u);
+    const Pixels first = target.Read(target.frame());
+    ASSERT_NE(stretch.FilterToFBO(), 0u);
+    EXPECT_EQ(target.Read(target.frame()), first);
+    int changed = 0;
+    for (size_t i = 0; i < first.size(); ++i) changed += first[i] != ramp[i];
+    EXPECT_GT(changed, 200);
+    EXPECT_EQ(stretch.points[0], 40.0f);  // stored values unchanged by the draws
+}
+
+// The renderer's warp and stretch operations: drawn for usable lists, nothing otherwise.
+TEST_F(FaceLiftGLTest, WarpAndStretchOperations) {
+    AddFaces(1, kScale, kW, kH);
+    const float* L = Dense(0);
+    Pixels input(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &input[(static_cast<size_t>(y) * kW + x) * 4];
+            p[0] = static_cast<uint8_t>((x * 13) & 255);
+            p[1] = static_cast<uint8_t>((y * 9) & 255);
+            p[2] = 77;
+            p[3] = 255;
+        }
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+    std::vector<float> zeroWeights(51, 0.0f);
+    zeroWeights[0] = 1.0f;
+    const std::vector<float> stretch13 = {1.0f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f};
+    struct Case {
+        const char* name;
+        int op;  // 2, 3 warps, 0 stretch
+        std::vector<float> params;
+        bool draws;
+    };
+    const Case cases[] = {{"warp2 defaults", 2, {1.0f}, true},
+                          {"warp3 defaults", 3, {1.0f}, true},
+                          {"warp2 zero weights", 2, zeroWeights, false},
+                          {"warp3 strength 0", 3, {0.0f}, false},
+                          {"stretch", 0, stretch13, true},
+                          {"stretch 12", 0, std::vector<float>(stretch13.begin(), stretch13.end() - 1), false},
+                          {"stretch 14", 0, [&] { auto p = stretch13; p.push_back(1.0f); return p; }(), false}};
+    for (const Case& c : cases) {
+        Frame frame(kW, kH, input);
+        if (c.op == 2) preview.ApplyFaceWarp2(L, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), c.params);
+        else if (c.op == 3) preview.ApplyFaceWarp3(L, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), c.params);
+        else preview.ApplyFaceStretch(L, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), c.params);
+        const Pixels out = frame.Read(frame.frame());
+        int changed = 0;
+        for (size_t i = 0; i < out.size(); ++i) changed += out[i] != input[i];
+        if (c.draws) EXPECT_GT(changed, 50) << c.name;
+        else EXPECT_EQ(changed, 0) << c.name;
+    }
 }
 
 }  // namespace
