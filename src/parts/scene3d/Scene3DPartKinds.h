@@ -1,0 +1,8 @@
+#pragma once
+// Registration of the 3D model part kinds ("3D": Orvix::Makeup3DPart) with the part
+// factory; called once by RegisterAllPartKinds.
+namespace Orvix {
+
+bool RegisterScene3DPartKinds();
+
+}  // namespace Orvix
