@@ -11,6 +11,7 @@
 #include "../stroke/PlistText.h"
 #include "FreezeGLTestUtil.h"
 #include "engine/PartFactory.h"
+#include "engine/SuitRenderTarget.h"
 #include "filters/SVFilterPhotoshopBlender.h"
 #include "parts/freeze/MakeupFabbyFreezePart.h"
 #include "render/GLUtils.h"
@@ -161,6 +162,58 @@ TEST_F(FreezePartGLTest, EventFreezeAndTheWaitForAUsableMask) {
         lastFreeze = part->FreezeMs();
     }
     EXPECT_FLOAT_EQ(lastFreeze, 40.0f) << "the second trigger did not restart the freeze";
+}
+
+// Without faces the suit skips an idle freeze part (no clock runs) and runs a started
+// one on its placeholder face.
+TEST_F(FreezePartGLTest, WithoutFacesOnlyAStartedFreezeRuns) {
+    const uint32_t word = 33u << 16;
+    auto* part = Load<MakeupFabbyFreezePart>(Entry("TriggerToFreeze", "0") + Entry("FreezeTrigger", std::to_string(word)));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(mScene->Render({}, 40.0f), mScene->Frame());
+    EXPECT_FLOAT_EQ(part->ElapsedMs(), 0.0f) << "skipped, not updated";
+    part->OnEvent(word);
+    EXPECT_STREQ(Name(Classify(mScene->Render({}, 40.0f))), Name(Drawn::kCapture));
+    EXPECT_TRUE(part->IsFrozen());
+    EXPECT_FLOAT_EQ(part->ElapsedMs(), 40.0f);
+    ASSERT_NE(part->CapturedFace(), nullptr);
+    EXPECT_TRUE(part->CapturedFace()->IsNoFace());
+}
+
+// A target whose frame buffer cannot take the freeze texture: the capture is reported on
+// every frame, the part never freezes and the frame passes unchanged.
+class ZeroSizeTarget : public SuitRenderTarget {
+public:
+    explicit ZeroSizeTarget(SuitRenderTarget* real) : mReal(real) {}
+    void InitFromSource(uint32_t, uint32_t, int32_t, int32_t, bool) override {}
+    void DrawElements(const float* p, const float* t, int32_t n, const uint16_t* i) override { mReal->DrawElements(p, t, n, i); }
+    void DrawArrays() override { mReal->DrawArrays(); }
+    uint32_t FrontTexture() const override { return mReal->FrontTexture(); }
+    uint32_t BackTexture() const override { return mReal->BackTexture(); }
+    uint32_t FrameBuffer() const override { return mReal->FrameBuffer(); }
+    int32_t Width() const override { return 0; }
+    int32_t Height() const override { return 0; }
+
+private:
+    SuitRenderTarget* mReal;
+};
+
+TEST_F(FreezePartGLTest, CaptureThatNeverCompletesIsReportedEveryFrame) {
+    auto* part = Load<MakeupFabbyFreezePart>(Entry("TriggerToFreeze", "1") + Entry("TriggerFreezeTime", "0.01"));
+    mScene->Suit().Clear();
+    Frame(0.0f);  // the real target holds the frame
+    ZeroSizeTarget target(mScene->Suit().RenderTarget());
+    const Pixels before = ReadBack(target.FrontTexture(), kFreezeW, kFreezeH);
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        part->Update(40.0f);
+        part->UpdateFace(&mFace);
+        part->Render(&target, &mFace);
+        EXPECT_TRUE(part->IsCapturePending()) << "frame " << i;
+        EXPECT_FALSE(part->IsFrozen()) << "frame " << i;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error, {"check framebuffer was error, id="}), 3) << log.Dump();
+    EXPECT_EQ(ReadBack(target.FrontTexture(), kFreezeW, kFreezeH), before) << "nothing drawn from an empty capture";
+    EXPECT_EQ(part->CapturedFace(), nullptr);
 }
 
 TEST_F(FreezePartGLTest, NeverFreezesByDefault) {
