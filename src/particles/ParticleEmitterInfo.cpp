@@ -230,7 +230,8 @@ ParticleEmitterInfo ReadParticleEmitterInfo(const OVPugiDict& dict) {
     for (auto it = dict.Begin(); it != dict.End(); ++it) {
         const std::string key(it->first);
         if (key == "Path") {
-            info.Path = it->second.ToPath();
+            const char* text = it->second.GetString();
+            info.Path = (text && *text) ? it->second.ToPath() : std::string();
             continue;
         }
         ReadParticleEmitterKey(key, it->second.GetString(), &info);
