@@ -6,6 +6,7 @@
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
+#include "reshape/EyeShapeMesh.h"
 #include "reshape/EyeStripMesh.h"
 #include "reshape/ForeheadArcMesh.h"
 #include "reshape/JawContourMesh.h"
@@ -58,7 +59,7 @@ const ReshapeTypeInfo kTypes[] = {
     {2105, kExactly, 2, BuildFaceMesh2105},
     {2106, kExactly, 1, BuildEyeCornerRaiseMesh2},
     {2107, kExactly, 1, BuildEyeCornerLowerMesh2},
-    {2108, kAtLeast, 5, nullptr},
+    {2108, kAtLeast, 5, BuildEyeShapeMesh},
     {2109, kAtLeast, 4, nullptr},
     {2110, kAtLeast, 5, nullptr},
     {2111, kAtLeast, 1, BuildFaceMesh2111},

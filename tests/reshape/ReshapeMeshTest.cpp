@@ -10,6 +10,7 @@
 #include "reshape/ContourScaleMesh.h"
 #include "reshape/EyeRingMesh.h"
 #include "reshape/EyeScaleMesh.h"
+#include "reshape/EyeShapeMesh.h"
 #include "reshape/EyeStripMesh.h"
 #include "reshape/FaceMesh.h"
 #include "reshape/ForeheadArcMesh.h"
@@ -80,7 +81,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
           BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
-          BuildFaceMesh2400, BuildFaceMesh2111, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -894,6 +895,63 @@ TEST(JawStretchMeshTest, VerticesAndMoves) {
     ExpectNear(to[3], c41, kEps, "centre", 3);                                              // weight 0.5
     ExpectNear(to[0], from[0], 0.0f, "still", 0);
     ExpectNear(from[0], At(L, 82), 0.0f, "from", 0);
+}
+
+// Eye shape (2108): controls one at a time against hand-worked moves.
+TEST(EyeShapeMeshTest, Controls) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    auto build = [&face](std::vector<float> p, FaceMesh& mesh) { ASSERT_TRUE(BuildEyeShapeMesh(&face, &mesh, p)); };
+    FaceMesh still;
+    build({0, 0, 0, 0, 0}, still);
+    ASSERT_EQ(still.pointCount, 162);
+    ASSERT_EQ(still.indexCount, 840);
+    ExpectValidTriangles(still);
+    for (int i = 0; i < 324; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+    EXPECT_EQ(EyeShapeTriangles().size(), 840u);
+
+    // Size: the three inner rings scale by 1 + 0.2 p0 m about the eye centre.
+    FaceMesh big;
+    build({1, 0, 0, 0, 0}, big);
+    for (int e = 0; e < 2; ++e) {
+        const int b = 80 * e;
+        const nuvik::Vector2 o = MeshSource(big, 160 + e);
+        float m = 10000.0f;
+        for (int j = 0; j < 20; ++j) {
+            const nuvik::Vector2 r2 = MeshSource(big, b + 40 + j), r3 = MeshSource(big, b + 60 + j);
+            m = std::min(m, std::hypot(r2.x - o.x, r2.y - o.y) / std::hypot(r3.x - o.x, r3.y - o.y));
+        }
+        const float f = 1.0f + 0.2f * m;
+        for (int i : {b + 3, b + 25, b + 47}) {
+            const nuvik::Vector2 s = MeshSource(big, i);
+            ExpectNear(MeshTarget(big, i), {o.x + (s.x - o.x) * f, o.y + (s.y - o.y) * f}, kEps, "size", i);
+        }
+    }
+    // Every control leaves ring 3 alone; distance moves the centres apart.
+    FaceMesh all;
+    build({0.5f, 0.5f, 1.0f, 1.0f, 0.5f}, all);
+    for (int e = 0; e < 2; ++e)
+        for (int j = 0; j < 20; ++j) ExpectNear(MeshTarget(all, 80 * e + 60 + j), MeshSource(all, 80 * e + 60 + j), 0.0f, "ring 3", j);
+    const float before = std::hypot(MeshSource(all, 161).x - MeshSource(all, 160).x, MeshSource(all, 161).y - MeshSource(all, 160).y);
+    const float after = std::hypot(MeshTarget(all, 161).x - MeshTarget(all, 160).x, MeshTarget(all, 161).y - MeshTarget(all, 160).y);
+    EXPECT_GT(after, before + 0.5f);
+    // Tilt: the two eyes turn by opposite angles.
+    FaceMesh tilt;
+    build({0, 0, 2, 0, 0}, tilt);
+    float angle[2];
+    for (int e = 0; e < 2; ++e) {
+        const nuvik::Vector2 o = MeshSource(tilt, 160 + e), s = MeshSource(tilt, 80 * e + 20), t = MeshTarget(tilt, 80 * e + 20);
+        angle[e] = std::atan2(t.y - o.y, t.x - o.x) - std::atan2(s.y - o.y, s.x - o.x);
+    }
+    EXPECT_NEAR(angle[0], 0.12f, 1e-3f);  // y' = y cos - x sin: a turn by -theta = 0.12 in these axes
+    EXPECT_NEAR(angle[1], -0.12f, 1e-3f);
+    // Given radii (six values): the inner ring sits at 0.7 x the contour distance when the
+    // radius exceeds it.
+    FaceMesh radii;
+    build({0, 0, 0, 0, 1000.0f, 1000.0f}, radii);
+    const nuvik::Vector2 o = MeshSource(radii, 160), c = MeshSource(radii, 20);
+    ExpectNear(MeshSource(radii, 0), {o.x + (c.x - o.x) * 0.7f, o.y + (c.y - o.y) * 0.7f}, kEps, "inner", 0);
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
