@@ -14,6 +14,7 @@
 #include "engine/SuitRenderTarget.h"
 #include "filters/SVFilterPhotoshopBlender.h"
 #include "parts/freeze/MakeupFabbyFreezePart.h"
+#include "parts/freeze/MakeupFreezeGhostringPart.h"
 #include "render/GLUtils.h"
 #include "support/LogCapture.h"
 
@@ -214,6 +215,15 @@ TEST_F(FreezePartGLTest, CaptureThatNeverCompletesIsReportedEveryFrame) {
     EXPECT_EQ(log.Count(LogLevel::Error, {"check framebuffer was error, id="}), 3) << log.Dump();
     EXPECT_EQ(ReadBack(target.FrontTexture(), kFreezeW, kFreezeH), before) << "nothing drawn from an empty capture";
     EXPECT_EQ(part->CapturedFace(), nullptr);
+}
+
+TEST_F(FreezePartGLTest, FactoryKeywordsMakeBothKinds) {
+    std::unique_ptr<MakeupPart> freeze = CreatePart("FabbyFreeze");
+    std::unique_ptr<MakeupPart> ghosting = CreatePart("FreezeGhosting");
+    ASSERT_NE(dynamic_cast<MakeupFabbyFreezePart*>(freeze.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<MakeupFreezeGhostringPart*>(freeze.get()), nullptr);
+    ASSERT_NE(dynamic_cast<MakeupFreezeGhostringPart*>(ghosting.get()), nullptr);
+    EXPECT_EQ(freeze->TypeCode(), -1) << "the factory sets no type code for the freeze kinds";
 }
 
 TEST_F(FreezePartGLTest, NeverFreezesByDefault) {
