@@ -16,6 +16,7 @@
 #include "reshape/LowerFaceMesh.h"
 #include "reshape/MouthRegionMesh.h"
 #include "reshape/NoseMesh.h"
+#include "reshape/NoseShapeMesh.h"
 
 namespace Orvix {
 
@@ -61,7 +62,7 @@ const ReshapeTypeInfo kTypes[] = {
     {2107, kExactly, 1, BuildEyeCornerLowerMesh2},
     {2108, kAtLeast, 5, BuildEyeShapeMesh},
     {2109, kAtLeast, 4, nullptr},
-    {2110, kAtLeast, 5, nullptr},
+    {2110, kAtLeast, 5, BuildNoseShapeMesh},
     {2111, kAtLeast, 1, BuildFaceMesh2111},
     {2195, kNone, 0, nullptr, BuildFaceMesh2195},
     {kReshapeHeadFocus, kAtLeast, 1, nullptr},

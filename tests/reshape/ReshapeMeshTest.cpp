@@ -20,6 +20,7 @@
 #include "reshape/JawStretchMesh.h"
 #include "reshape/LowerFaceMesh.h"
 #include "reshape/NoseMesh.h"
+#include "reshape/NoseShapeMesh.h"
 #include "reshape/MeshGeometry.h"
 #include "reshape/MouthRegionMesh.h"
 #include "nuvik/MlsRigid.h"
@@ -81,7 +82,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
           BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
-          BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildNoseShapeMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -952,6 +953,46 @@ TEST(EyeShapeMeshTest, Controls) {
     build({0, 0, 0, 0, 1000.0f, 1000.0f}, radii);
     const nuvik::Vector2 o = MeshSource(radii, 160), c = MeshSource(radii, 20);
     ExpectNear(MeshSource(radii, 0), {o.x + (c.x - o.x) * 0.7f, o.y + (c.y - o.y) * 0.7f}, kEps, "inner", 0);
+}
+
+// Nose shape (2110): pulls towards the foot on the nose axis or the bridge line.
+TEST(NoseShapeMeshTest, PullsTowardsLines) {
+    std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    auto foot = [](nuvik::Vector2 a, nuvik::Vector2 b, nuvik::Vector2 p) {
+        const float t = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) /
+                        ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        return nuvik::Vector2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    };
+    FaceMesh still;
+    ASSERT_TRUE(BuildNoseShapeMesh(&face, &still, {0, 0, 0, 0, 0}));
+    ASSERT_EQ(still.pointCount, 64);
+    ASSERT_EQ(still.indexCount, 300);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+    std::set<int> used(still.indices, still.indices + still.indexCount);
+    EXPECT_EQ(used.size(), 64u);
+    // Side width p0 = 1: point 10 (L44) moves 0.11 of the way to its foot on C1-C3.
+    FaceMesh side;
+    ASSERT_TRUE(BuildNoseShapeMesh(&face, &side, {1, 0, 0, 0, 0}));
+    const nuvik::Vector2 s10 = MeshSource(side, 10), f10 = foot(MeshSource(side, 1), MeshSource(side, 3), s10);
+    ExpectNear(MeshTarget(side, 10), {s10.x + (f10.x - s10.x) * 0.11f, s10.y + (f10.y - s10.y) * 0.11f}, kEps, "side", 10);
+    // Length p3 = +1 and -1: the tip region (point 2) by 0.08 and -0.06 of the way to C7-C19.
+    for (auto [p3, w] : {std::pair<float, float>{1.0f, 0.08f}, {-1.0f, -0.06f}}) {
+        FaceMesh len;
+        ASSERT_TRUE(BuildNoseShapeMesh(&face, &len, {0, 0, 0, p3, 0}));
+        const nuvik::Vector2 s2 = MeshSource(len, 2), f2 = foot(MeshSource(len, 7), MeshSource(len, 19), s2);
+        ExpectNear(MeshTarget(len, 2), {s2.x + (f2.x - s2.x) * w, s2.y + (f2.y - s2.y) * w}, kEps, "length", 2);
+    }
+    // Coincident C1 and C3 (L41 on the nose base): no pull on the nose axis, nothing flung away.
+    for (int i : {43, 46}) {
+        dense[2 * i] = dense[2 * 41];
+        dense[2 * i + 1] = dense[2 * 41 + 1];
+    }
+    FaceMesh flat;
+    ASSERT_TRUE(BuildNoseShapeMesh(&face, &flat, {1, 1, 1, 0, 0}));
+    for (int i = 0; i < 64; ++i)
+        if (i < 30 || i > 37) ExpectNear(MeshTarget(flat, i), MeshSource(flat, i), kEps, "no axis", i);
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
