@@ -15,6 +15,7 @@
 #include "reshape/JawStretchMesh.h"
 #include "reshape/LowerFaceMesh.h"
 #include "reshape/MouthRegionMesh.h"
+#include "reshape/MouthShapeMesh.h"
 #include "reshape/NoseMesh.h"
 #include "reshape/NoseShapeMesh.h"
 
@@ -61,7 +62,7 @@ const ReshapeTypeInfo kTypes[] = {
     {2106, kExactly, 1, BuildEyeCornerRaiseMesh2},
     {2107, kExactly, 1, BuildEyeCornerLowerMesh2},
     {2108, kAtLeast, 5, BuildEyeShapeMesh},
-    {2109, kAtLeast, 4, nullptr},
+    {2109, kAtLeast, 4, BuildMouthShapeMesh},
     {2110, kAtLeast, 5, BuildNoseShapeMesh},
     {2111, kAtLeast, 1, BuildFaceMesh2111},
     {2195, kNone, 0, nullptr, BuildFaceMesh2195},

@@ -23,6 +23,7 @@
 #include "reshape/NoseShapeMesh.h"
 #include "reshape/MeshGeometry.h"
 #include "reshape/MouthRegionMesh.h"
+#include "reshape/MouthShapeMesh.h"
 #include "nuvik/MlsRigid.h"
 #include "reshape/ReshapeTypes.h"
 #include "ReshapeTestFaces.h"
@@ -82,7 +83,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
           BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
-          BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildNoseShapeMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildNoseShapeMesh, BuildMouthShapeMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -993,6 +994,34 @@ TEST(NoseShapeMeshTest, PullsTowardsLines) {
     ASSERT_TRUE(BuildNoseShapeMesh(&face, &flat, {1, 1, 1, 0, 0}));
     for (int i = 0; i < 64; ++i)
         if (i < 30 || i > 37) ExpectNear(MeshTarget(flat, i), MeshSource(flat, i), kEps, "no axis", i);
+}
+
+// Mouth shape (2109): size scales the lips by 0.054 s p0 about the mouth centre, height
+// shifts them by (L49 - mid(L54, L62)) x 0.15 s p3; the anchor curves never move.
+TEST(MouthShapeMeshTest, SizeHeightAndAnchors) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    const float s = LipTurnFactor(L);
+    FaceMesh still, size, height, all;
+    ASSERT_TRUE(BuildMouthShapeMesh(&face, &still, {0, 0, 0, 0}));
+    for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
+    ExpectValidTriangles(still);
+    ASSERT_TRUE(BuildMouthShapeMesh(&face, &size, {1, 0, 0, 0}));
+    ASSERT_TRUE(BuildMouthShapeMesh(&face, &height, {0, 0, 0, 1}));
+    ASSERT_TRUE(BuildMouthShapeMesh(&face, &all, {1, 1, 1, 1}));
+    const nuvik::Vector2 m((L[124] + L[138]) * 0.5f, (L[125] + L[139]) * 0.5f);
+    const nuvik::Vector2 d((L[98] - (L[108] + L[124]) * 0.5f) * 0.15f * s, (L[99] - (L[109] + L[125]) * 0.5f) * 0.15f * s);
+    for (int j : {0, 5, 9}) {  // points of the first lip line
+        const nuvik::Vector2 p = MeshSource(size, j);
+        ExpectNear(MeshTarget(size, j), {p.x + (p.x - m.x) * 0.054f * s, p.y + (p.y - m.y) * 0.054f * s}, kEps, "size", j);
+        ExpectNear(MeshTarget(height, j), {p.x + d.x, p.y + d.y}, kEps, "height", j);
+    }
+    // The last 32 points are the cheek curve (17) and the inner chin curve (15).
+    for (int j = all.pointCount - 32; j < all.pointCount; ++j) ExpectNear(MeshTarget(all, j), MeshSource(all, j), 0.0f, "anchor", j);
+    FaceMesh none;
+    EXPECT_FALSE(BuildMouthShapeMesh(&face, &none, {1, 1, 1}));
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
