@@ -15,6 +15,7 @@
 #include "parts/freeze/FreezePartKinds.h"
 #include "parts/reshape/ReshapeRoads.h"  // face lift and face control
 #include "parts/lipstick/LipstickPartKind.h"
+#include "parts/rules/RulePartKinds.h"
 #include "parts/fuse/MakeupRealTimeFaceFusePart.h"
 
 namespace Orvix {
@@ -50,6 +51,7 @@ bool RegisterAllPartKinds() {
     ok &= RegisterMakeupPartKinds();  // makeup and filter kinds (parts/makeup)
     ok &= RegisterLipstickPartKind();  // lipstick (parts/lipstick)
     ok &= RegisterRealTimeFaceFuseKind();  // real-time face fuse (parts/fuse)
+    ok &= RegisterRulePartKinds();  // rule parts and face-driven games (parts/rules)
     return ok;
 }
 

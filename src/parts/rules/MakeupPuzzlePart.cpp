@@ -273,7 +273,13 @@ void MakeupPuzzlePart::Render(SuitRenderTarget* target, SuitFace* face) {
                          target->Height(), region))
         return;
     DrawBoard(target, region);
-    BuildGeometry(face);
+    // Placement by the locate method (this part always asks for face points, so the
+    // static part's own choice, which follows that question, does not apply).
+    const int m = LocateMethod();
+    if (m == 1 || m == 11 || (m >= 15 && m <= 25) || m == 27) BuildRectGeometry(face);
+    else if (m == 0 || (m >= 2 && m <= 10) || (m >= 12 && m <= 14) || m == 26) BuildFaceMeshGeometry(face, m);
+    else if (m == 28) BuildHandGeometry(face, m);
+    else EmptyGeometry(face);
     if (BindMainPass(target, false)) {
         mMainPass->SetExtraTexture(mWorkTexture, 0);
         mMainPass->SetOpacity(1.0f);
