@@ -14,6 +14,7 @@
 #include "reshape/JawPullMesh.h"
 #include "reshape/JawStretchMesh.h"
 #include "reshape/LowerFaceMesh.h"
+#include "reshape/MouthMlsMesh.h"
 #include "reshape/MouthRegionMesh.h"
 #include "reshape/MouthShapeMesh.h"
 #include "reshape/NoseMesh.h"
@@ -29,7 +30,7 @@ constexpr ParameterRule kAtLeast = ParameterRule::AtLeast;
 
 const ReshapeTypeInfo kTypes[] = {
     {1000, kNone, 0, nullptr},
-    {1001, kExactly, 3, nullptr},
+    {1001, kExactly, 3, BuildMouthMlsMesh},
     {1100, kExactly, 1, BuildEyeHeightenMesh},
     {1101, kExactly, 1, BuildEyeScaleMesh},
     {1102, kExactly, 1, BuildEyeCornerRaiseMesh},

@@ -22,6 +22,7 @@
 #include "reshape/NoseMesh.h"
 #include "reshape/NoseShapeMesh.h"
 #include "reshape/MeshGeometry.h"
+#include "reshape/MouthMlsMesh.h"
 #include "reshape/MouthRegionMesh.h"
 #include "reshape/MouthShapeMesh.h"
 #include "nuvik/MlsRigid.h"
@@ -83,7 +84,8 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildEyeCornerRaiseMesh, BuildEyeCornerRaiseMesh2, BuildEyeCornerLowerMesh,
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
           BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
-          BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildNoseShapeMesh, BuildMouthShapeMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildNoseShapeMesh, BuildMouthShapeMesh,
+          BuildMouthMlsMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -1022,6 +1024,39 @@ TEST(MouthShapeMeshTest, SizeHeightAndAnchors) {
     for (int j = all.pointCount - 32; j < all.pointCount; ++j) ExpectNear(MeshTarget(all, j), MeshSource(all, j), 0.0f, "anchor", j);
     FaceMesh none;
     EXPECT_FALSE(BuildMouthShapeMesh(&face, &none, {1, 1, 1}));
+}
+
+// Lip reshape (1001): p0 = 1 shrinks the lips to 0.8 and the ring to 0.85 of their
+// distance from the mouth centre; p2 shifts by (L49 - mid(L62, L54)) x 0.15 p2; the
+// border never moves.
+TEST(MouthMlsMeshTest, SizeHeightBorder) {
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    const float* L = dense.data();
+    MeshFaceInput face;
+    face.points = L;
+    FaceMesh shrink, shifted, base;
+    ASSERT_TRUE(BuildMouthMlsMesh(&face, &shrink, {1, 0, 0}));
+    ASSERT_EQ(shrink.pointCount, 74);
+    ExpectValidTriangles(shrink);
+    const nuvik::Vector2 c((L[124] + L[138]) * 0.5f, (L[125] + L[139]) * 0.5f);
+    for (int i : {9, 12, 15, 20}) {
+        const nuvik::Vector2 s = MeshSource(shrink, i);
+        ExpectNear(MeshTarget(shrink, i), {c.x + (s.x - c.x) * 0.8f, c.y + (s.y - c.y) * 0.8f}, kEps, "lip", i);
+    }
+    for (int i : {30, 33, 40, 51}) {
+        const nuvik::Vector2 s = MeshSource(shrink, i);
+        ExpectNear(MeshTarget(shrink, i), {c.x + (s.x - c.x) * 0.85f, c.y + (s.y - c.y) * 0.85f}, kEps, "ring", i);
+    }
+    ASSERT_TRUE(BuildMouthMlsMesh(&face, &base, {-0.5f, 0.7f, 0}));
+    ASSERT_TRUE(BuildMouthMlsMesh(&face, &shifted, {-0.5f, 0.7f, 2}));
+    const nuvik::Vector2 v((L[98] - (L[124] + L[108]) * 0.5f) * 0.3f, (L[99] - (L[125] + L[109]) * 0.5f) * 0.3f);
+    for (int i = 0; i < 74; ++i) {
+        const bool border = (i >= 52 && i <= 63) || i == 72 || i == 73;
+        const float k = border ? 0.0f : (i >= 30 && i <= 51) ? 0.73f : 1.0f;
+        const nuvik::Vector2 b = MeshTarget(base, i);
+        ExpectNear(MeshTarget(shifted, i), {b.x + v.x * k, b.y + v.y * k}, kEps, "height", i);
+        if (border) ExpectNear(b, MeshSource(base, i), 0.0f, "border", i);
+    }
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
