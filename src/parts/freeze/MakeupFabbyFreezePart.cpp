@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "config/OVPugiArray.h"
 #include "config/OVPugiDict.h"
@@ -12,17 +11,12 @@
 #include "filters/OVShaderDataModel.h"
 #include "filters/SVFilterCommonShader.h"
 #include "movie/MVideoDecoder.h"
+#include "parts/makeup/MakeupFilterPart.h"
 #include "platform/Log.h"
 
 namespace Orvix {
 
 namespace {
-
-std::mutex sAdapterMutex;
-FreezeFilterPartAdapter& Adapter() {
-    static FreezeFilterPartAdapter adapter;
-    return adapter;
-}
 
 void ReleaseDecoder(MVideoDecoder*& decoder) {
     if (!decoder) return;
@@ -98,20 +92,6 @@ MakeupFabbyFreezePart::MakeupFabbyFreezePart(const MakeupFabbyFreezePart& other)
 MakeupFabbyFreezePart::~MakeupFabbyFreezePart() { MakeupFabbyFreezePart::ReleaseGL(); }
 
 std::unique_ptr<MakeupPart> MakeupFabbyFreezePart::Clone() const { return CloneAs(*this); }
-
-void MakeupFabbyFreezePart::SetFilterPartAdapter(FreezeFilterPartAdapter adapter) {
-    std::lock_guard<std::mutex> lock(sAdapterMutex);
-    Adapter() = std::move(adapter);
-}
-
-bool MakeupFabbyFreezePart::FilterStepOf(MakeupPart& part, FreezeFilterStep* step) {
-    FreezeFilterPartAdapter adapter;
-    {
-        std::lock_guard<std::mutex> lock(sAdapterMutex);
-        adapter = Adapter();
-    }
-    return adapter.step && adapter.step(part, step);
-}
 
 void MakeupFabbyFreezePart::ReadLayer(const OVPugiDict& dict, LayerConfig* layer) {
     for (auto it = dict.Begin(); it != dict.End(); ++it) {
@@ -240,13 +220,8 @@ void MakeupFabbyFreezePart::LoadFilterConfig() {
     if (!mFilterPath.empty()) {
         SuitFlags flags;
         PartList parts = ReadSuitConfig(OVPathHelper(mFilterPath + "/configuration.plist"), &flags);
-        FreezeFilterPartAdapter adapter;
-        {
-            std::lock_guard<std::mutex> lock(sAdapterMutex);
-            adapter = Adapter();
-        }
-        if (!parts.empty() && parts[0] && adapter.accepts && adapter.accepts(*parts[0])) {
-            mFilterPart = std::move(parts[0]);
+        if (!parts.empty() && dynamic_cast<MakeupFilterPart*>(parts[0].get())) {
+            mFilterPart.reset(static_cast<MakeupFilterPart*>(parts[0].release()));
             mFilterPart->Prepare();
         } else {
             OV_LOGE("转换滤镜错误 确认配置文件type为F且只有F");

@@ -33,7 +33,6 @@
 #include <GL/glew.h>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,25 +45,11 @@ namespace Orvix {
 
 class BasicSuitFace;
 class CGLProgram;
+class MakeupFilterPart;
 class MVideoDecoder;
 class SVFilterBase;
 class SVFilterCommonShader;
 class SuitRenderTarget;
-
-// What the capture needs of the filter part read from FilterPath. The library of the
-// filter part kind installs the adapter (SetFilterPartAdapter); without one, no part is
-// taken as a filter part.
-struct FreezeFilterStep {
-    SVFilterBase* pass = nullptr;
-    GLuint additionalTexture = 0;
-    std::array<float, 4> color{};
-    float strength = 1.0f;
-    float alpha = 1.0f;
-};
-struct FreezeFilterPartAdapter {
-    std::function<bool(const MakeupPart& part)> accepts;
-    std::function<bool(MakeupPart& part, FreezeFilterStep* step)> step;
-};
 
 class MakeupFabbyFreezePart : public MakeupPart {
 public:
@@ -130,9 +115,6 @@ public:
     void DrawTexture(int width, int height, GLuint texture, const float* positions, const float* coordinates,
                      const float* projection);
 
-    // The filter part adapter of the process (see FreezeFilterStep).
-    static void SetFilterPartAdapter(FreezeFilterPartAdapter adapter);
-
     bool IsStarted() const { return mStarted; }
     bool IsCapturePending() const { return mCapturePending; }
     bool IsFrozen() const { return mFrozen; }
@@ -160,7 +142,7 @@ public:
     const std::vector<LayerConfig>& ProspectLayers() const { return mProspectLayers; }
     const LayerConfig& BottomLayer() const { return mBottomLayer; }
     const std::vector<std::unique_ptr<MakeupPart>>& EffectParts() const { return mEffectParts; }
-    MakeupPart* FilterPart() const { return mFilterPart.get(); }
+    MakeupFilterPart* FilterPart() const { return mFilterPart.get(); }
     SVFilterCommonShader* PoolFilter() const { return mPoolFilter.get(); }
     // The zoom window of the current scale progress.
     FreezeQuad ZoomCoords() const;
@@ -179,8 +161,6 @@ protected:
     // Draws source through the mask (and the swollen mask with its colour when given)
     // with program into texture (already attached to the bound frame buffer).
     void MaskBlend(CGLProgram& program, GLuint source, GLuint mask, GLuint swollen, int width, int height);
-    // The filter part's pass and settings through the installed adapter.
-    static bool FilterStepOf(MakeupPart& part, FreezeFilterStep* step);
     // The mask of the installed segmentation state when usable, else 0.
     static GLuint UsableMask();
     void StartCapture();
@@ -189,7 +169,7 @@ protected:
 
     std::string mEffectPath;
     std::string mFilterPath;
-    std::unique_ptr<MakeupPart> mFilterPart;
+    std::unique_ptr<MakeupFilterPart> mFilterPart;
     std::vector<LayerConfig> mBackgroundLayers;
     std::vector<LayerConfig> mProspectLayers;
     std::vector<std::unique_ptr<MakeupPart>> mEffectParts;

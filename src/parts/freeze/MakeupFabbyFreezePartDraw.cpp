@@ -8,6 +8,7 @@
 #include "filters/SVFilterCommonShader.h"
 #include "filters/SVFilterFabbySwell.h"
 #include "parts/freeze/MakeupFabbyFreezePart.h"
+#include "parts/makeup/MakeupFilterPart.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
@@ -154,19 +155,20 @@ void MakeupFabbyFreezePart::InitBlend(SuitRenderTarget* target) {
         mPoolFilter->FilterToFBO();
         target->DrawArrays();
     }
-    FreezeFilterStep step;
-    if (mFilterPart && FilterStepOf(*mFilterPart, &step) && step.pass) {
+    if (mFilterPart && mFilterPart->Pass()) {
+        SVFilterBase& pass = *mFilterPart->Pass();
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
         const FreezeQuad quad = FreezeGeometry::FullQuad(fw, fh);
-        step.pass->SetExtraTexture(step.additionalTexture, 1);
-        step.pass->BindSource(target->FrontTexture(), w, h, 0);
-        step.pass->SetTargetFrameBuffer(target->FrameBuffer());
-        step.pass->SetTargetTexture(target->BackTexture());
-        step.pass->SetColor(step.color[0], step.color[1], step.color[2], step.color[3]);
-        step.pass->SetOpacity(step.strength * step.alpha);
+        const float* colour = mFilterPart->Colour();
+        pass.SetExtraTexture(mFilterPart->AdditionalTexture(), 1);
+        pass.BindSource(target->FrontTexture(), w, h, 0);
+        pass.SetTargetFrameBuffer(target->FrameBuffer());
+        pass.SetTargetTexture(target->BackTexture());
+        pass.SetColor(colour[0], colour[1], colour[2], colour[3]);
+        pass.SetOpacity(mFilterPart->Strength() * mFilterPart->Alpha());
         // Source and material coordinates upright: texture rows keep the picture's order.
-        step.pass->FilterToFBOMesh(quad.data(), FreezeGeometry::kUpright.data(), FreezeGeometry::kUpright.data(),
-                                   nullptr, 6, kQuadIndices);
+        pass.FilterToFBOMesh(quad.data(), FreezeGeometry::kUpright.data(), FreezeGeometry::kUpright.data(), nullptr, 6,
+                             kQuadIndices);
         target->DrawArrays();
     }
 

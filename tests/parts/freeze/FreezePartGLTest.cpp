@@ -12,7 +12,7 @@
 #include "FreezeGLTestUtil.h"
 #include "engine/PartFactory.h"
 #include "engine/SuitRenderTarget.h"
-#include "filters/SVFilterPhotoshopBlender.h"
+#include "parts/makeup/MakeupFilterPart.h"
 #include "parts/freeze/MakeupFabbyFreezePart.h"
 #include "parts/freeze/MakeupFreezeGhostringPart.h"
 #include "render/GLUtils.h"
@@ -449,46 +449,20 @@ TEST_F(FreezePartGLTest, LayerSequenceFramesByFreezeTime) {
     EXPECT_EQ(layers[1].width, 1) << "the transparent pixel";
 }
 
-// A stand-in for the filter part of "FilterPath": a colour blend (kind 1) of red at half
-// strength, handed to the capture through the adapter.
-class FakeFilterPart : public MakeupPart {
-public:
-    ~FakeFilterPart() override {
-        if (white) glDeleteTextures(1, &white);
-    }
-    void Prepare() override {
-        pass = SVFilterPhotoshopBlender::Create(1, false);
-        pass->Initialize();
-        const uint8_t px[4] = {255, 255, 255, 255};
-        white = CreateTextureEx(px, 1, 1, GL_RGBA, false, false);
-        pass->SetExtraTexture(white, 0);
-    }
-    std::unique_ptr<SVFilterPhotoshopBlender> pass;
-    GLuint white = 0;
-};
-
+// The filter part of "FilterPath" (a colour blend, kind 1, of red at 50 %) looks through
+// the capture: the figure is the filtered picture.
 TEST_F(FreezePartGLTest, FilterPartLooksThroughTheCapture) {
-    ASSERT_TRUE(RegisterPartKind("Orvix::MakeupFilterPart", [] { return std::unique_ptr<MakeupPart>(new FakeFilterPart()); }));
-    FreezeFilterPartAdapter adapter;
-    adapter.accepts = [](const MakeupPart& p) { return dynamic_cast<const FakeFilterPart*>(&p) != nullptr; };
-    adapter.step = [](MakeupPart& p, FreezeFilterStep* step) {
-        auto& fake = static_cast<FakeFilterPart&>(p);
-        step->pass = fake.pass.get();
-        step->color = {1, 0, 0, 1};
-        step->strength = 0.5f;
-        step->alpha = 1.0f;
-        return true;
-    };
-    MakeupFabbyFreezePart::SetFilterPartAdapter(adapter);
     std::filesystem::create_directories(mFolder + "/look");
     {
         std::ofstream file(mFolder + "/look/configuration.plist");
-        file << "<plist><array><dict><key>FacePart</key><array><dict><key>Type</key><string>F</string></dict>"
+        file << "<plist><array><dict><key>FacePart</key><array><dict><key>Type</key><string>F</string>"
+                "<key>FilterType</key><string>1</string><key>ORGBA</key><string>50, 255, 0, 0, 255</string></dict>"
                 "</array></dict></array></plist>";
     }
     auto* part = Load<MakeupFabbyFreezePart>(Entry("TriggerToFreeze", "1") + Entry("TriggerFreezeTime", "0.01") +
                                              DictArray("MiddleConfig", {Entry("FilterPath", "look")}));
-    ASSERT_NE(dynamic_cast<FakeFilterPart*>(part->FilterPart()), nullptr);
+    ASSERT_NE(part->FilterPart(), nullptr);
+    ASSERT_NE(part->FilterPart()->Pass(), nullptr);
     Frame(40.0f);
     ASSERT_TRUE(part->IsFrozen());
     const Pixels freeze = ReadBack(part->FreezeTexture(), kFreezeW, kFreezeH);
@@ -511,7 +485,20 @@ TEST_F(FreezePartGLTest, FilterPartLooksThroughTheCapture) {
         return true;
     };
     EXPECT_GT(Compare(freeze, expect, 3, "filtered figure"), kFreezeW * kFreezeH / 2);
-    MakeupFabbyFreezePart::SetFilterPartAdapter({});
+}
+
+TEST_F(FreezePartGLTest, FilterPathMustStartWithAFilterPart) {
+    std::filesystem::create_directories(mFolder + "/look");
+    {
+        std::ofstream file(mFolder + "/look/configuration.plist");
+        file << "<plist><array><dict><key>FacePart</key><array>"
+                "<dict><key>Type</key><string>Blur</string></dict>"
+                "<dict><key>Type</key><string>F</string></dict></array></dict></array></plist>";
+    }
+    LogCapture log;
+    auto* part = Load<MakeupFabbyFreezePart>(DictArray("MiddleConfig", {Entry("FilterPath", "look")}));
+    EXPECT_TRUE(log.HasError({"转换滤镜错误 确认配置文件type为F且只有F"}));
+    EXPECT_EQ(part->FilterPart(), nullptr);
 }
 
 }  // namespace

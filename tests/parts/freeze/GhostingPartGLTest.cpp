@@ -107,5 +107,27 @@ TEST_F(GhostingPartGLTest, BlurChangesTheGhostsButNotTheFigure) {
     EXPECT_EQ(ghosts[0], figures[0]) << "without a look or blur the ghost is the figure";
 }
 
+// A ghost layer's look: a colour blend (kind 1) of red at half opacity ("ORGBA" 128 on
+// the 0..255 scale) over the captured picture, cut out by the mask.
+TEST_F(GhostingPartGLTest, GhostLookTintsTheCopy) {
+    auto* part = Load<MakeupFreezeGhostringPart>(
+        Entry("TriggerToFreeze", "1") + Entry("TriggerFreezeTime", "0.01") +
+        DictArray("GhostingConfig", {Entry("FilterType", "1") + Entry("ORGBA", "128,255,0,0,255")}));
+    ASSERT_NE(part->Ghosts()[0]->filterPass, nullptr);
+    Frame(40.0f);
+    ASSERT_TRUE(part->IsFrozen());
+    const Pixels ghost = ReadBack(part->Ghosts()[0]->ghostTexture, kFreezeW, kFreezeH);
+    const double w = 128.0 / 255.0;
+    for (const auto& xy : {std::array<int, 2>{32, 24}, std::array<int, 2>{28, 20}, std::array<int, 2>{36, 28}}) {
+        const Rgba f = FramePixel(xy[0], xy[1]);
+        const Rgba g = PixelAt(ghost, kFreezeW, xy[0], xy[1]);
+        EXPECT_NEAR(g[0], f[0] * (1 - w) + 255 * w, 2) << xy[0] << "," << xy[1];
+        EXPECT_NEAR(g[1], f[1] * (1 - w), 2);
+        EXPECT_NEAR(g[2], f[2] * (1 - w), 2);
+        EXPECT_EQ(g[3], 255);
+    }
+    EXPECT_EQ(PixelAt(ghost, kFreezeW, 1, 1)[3], 0) << "transparent outside the person";
+}
+
 }  // namespace
 }  // namespace Orvix::Test
