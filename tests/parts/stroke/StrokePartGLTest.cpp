@@ -315,6 +315,29 @@ TEST_F(StrokePartGLTest, VideoMaterialFramesFillTheOutline) {
     std::filesystem::remove_all(folder, ignored);
 }
 
+TEST_F(StrokePartGLTest, StillMaterialImageFillsTheOutline) {
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("ov_stroke_image_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(folder + "/res");
+    cv::imwrite(folder + "/res/fill.png", cv::Mat(6, 10, CV_8UC4, cv::Scalar(40, 200, 120, 255)));  // BGRA
+    PlistText text(DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.1") + Entry("Path", "fill.png")}),
+                   folder + "/config.plist");
+    auto owned = std::make_unique<MakeupStrokePart>();
+    owned->ReadConfig(text.Dict());
+    owned->Prepare();
+    MakeupStrokePart* part = owned.get();
+    mParts.push_back(std::move(owned));
+    mScene->Suit().SetParts({part}, SuitFlags{});
+    ASSERT_NE(part->Config(0)->materialTexture, 0u);
+    EXPECT_EQ(part->Config(0)->MaterialWidth(), 10);
+    EXPECT_EQ(part->Config(0)->MaterialHeight(), 6);
+    EXPECT_GT(CheckLayers(mScene->Render({}, 40.0f), {0.1f}, {{120, 200, 40}}), kW * kH / 2);
+    mScene->Suit().Clear();
+    mParts.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
     SuitFlags flags;
     PartList parts = LoadMaterial(SampleMaterial("stroke"), &flags);
