@@ -8,6 +8,7 @@
 #include "reshape/EyeScaleMesh.h"
 #include "reshape/EyeShapeMesh.h"
 #include "reshape/EyeStripMesh.h"
+#include "reshape/FaceOutlineMesh.h"
 #include "reshape/ForeheadArcMesh.h"
 #include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
@@ -41,7 +42,7 @@ const ReshapeTypeInfo kTypes[] = {
     {1200, kExactly, 1, BuildEyeRatioEnlargeMesh},
     {1201, kNone, 0, nullptr},
     {1300, kExactly, 7, BuildEyeEnlargeMesh},
-    {1301, kExactly, 5, nullptr},
+    {1301, kExactly, 5, BuildFaceOutlineMesh},
     {1302, kExactly, 1, BuildJawPullMesh},
     {1303, kExactly, 1, BuildEyeScaleMesh2},
     {1304, kExactly, 1, BuildLowerJawNarrowMesh},

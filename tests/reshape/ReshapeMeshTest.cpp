@@ -13,6 +13,7 @@
 #include "reshape/EyeShapeMesh.h"
 #include "reshape/EyeStripMesh.h"
 #include "reshape/FaceMesh.h"
+#include "reshape/FaceOutlineMesh.h"
 #include "reshape/ForeheadArcMesh.h"
 #include "reshape/JawContourMesh.h"
 #include "reshape/JawLiftMesh.h"
@@ -85,7 +86,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildEyeCornerLowerMesh2, BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308,
           BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
           BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildNoseShapeMesh, BuildMouthShapeMesh,
-          BuildMouthMlsMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
+          BuildMouthMlsMesh, BuildFaceOutlineMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
         FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
@@ -1057,6 +1058,37 @@ TEST(MouthMlsMeshTest, SizeHeightBorder) {
         ExpectNear(MeshTarget(shifted, i), {b.x + v.x * k, b.y + v.y * k}, kEps, "height", i);
         if (border) ExpectNear(b, MeshSource(base, i), 0.0f, "border", i);
     }
+}
+
+// Face outline (1301): neighbour rule of the controls, identity at 0, fixed rings.
+TEST(FaceOutlineMeshTest, ControlsAndRings) {
+    float c[4];
+    FaceOutlineControls(1, 0, 0, 0, c);
+    EXPECT_FLOAT_EQ(c[0], 1.5f);
+    EXPECT_FLOAT_EQ(c[3], 0.6f);
+    EXPECT_FLOAT_EQ(c[2], 0.24f);
+    EXPECT_FLOAT_EQ(c[1], 0.096f);
+    FaceOutlineControls(0, 2, 0, 0, c);  // b = 0.3: c = 0.12, d = 0.048, a = 0.0192
+    EXPECT_FLOAT_EQ(c[1], 0.45f);
+    EXPECT_FLOAT_EQ(c[2], 1.5f * 0.12f);
+    EXPECT_FLOAT_EQ(c[3], 1.5f * 0.048f);
+    EXPECT_NEAR(c[0], 1.5f * 0.0192f, 1e-6f);
+
+    const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
+    MeshFaceInput face;
+    face.points = dense.data();
+    FaceMesh still, slim;
+    ASSERT_TRUE(BuildFaceOutlineMesh(&face, &still, {7, 0, 0, 0, 0}));
+    ASSERT_EQ(still.pointCount, 231);
+    ExpectValidTriangles(still);
+    std::set<int> used(still.indices, still.indices + still.indexCount);
+    EXPECT_EQ(used.size(), 231u);
+    for (int i = 0; i < 462; ++i) ASSERT_NEAR(still.sourcePoints[i], still.targetPoints[i], 1e-3f) << i;
+    ASSERT_TRUE(BuildFaceOutlineMesh(&face, &slim, {0, 1, 0, 0, 0}));
+    for (int i = 138; i < 231; ++i) ExpectNear(MeshTarget(slim, i), MeshSource(slim, i), 0.0f, "fixed ring", i);
+    for (int i : {0, 1, 9}) ExpectNear(MeshTarget(slim, i), MeshSource(slim, i), 0.0f, "kept", i);
+    const nuvik::Vector2 centre = At(dense.data(), 48), s31 = MeshSource(slim, 31), t31 = MeshTarget(slim, 31);
+    EXPECT_LT(std::hypot(t31.x - centre.x, t31.y - centre.y) + 1.0f, std::hypot(s31.x - centre.x, s31.y - centre.y));
 }
 
 TEST(ReshapeTypesTest, AcceptedIdsAndParameterRules) {
