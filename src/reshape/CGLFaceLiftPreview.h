@@ -86,6 +86,9 @@ public:
                                   uint32_t scratchTexture, const std::vector<float>& params);
 
     COVPreviewDrawTriangle* MeshFilter() const { return mMeshFilter.get(); }
+    // The effect filters once made (null before their first use).
+    COVFilterEyesBulge* EyesBulgeFilter() const { return mEyesBulgeFilter.get(); }
+    COVFilterHeadFocus* HeadFocusFilter() const { return mHeadFocusFilter.get(); }
 
 private:
     // Pass 1 through `filter` (frame -> scratch), pass 2 through the mesh filter

@@ -451,6 +451,55 @@ TEST_F(FaceLiftGLTest, EyesBulgeTouchesOnlyTheEyeRectangles) {
     EXPECT_GT(changedInside, 20);
 }
 
+// Head focus: degree and edge from a three-value list, else 0.6 and 0.72; the centre is
+// the blend of the forehead-arc points, the radius max(|L88 - L84|, |L98 - L80|) x p0; only
+// the rectangle around the disc changes.
+TEST_F(FaceLiftGLTest, HeadFocusValuesAndRegion) {
+    AddFaces(1, kScale, kW, kH);
+    const float* L = Dense(0);
+    Pixels input(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &input[(static_cast<size_t>(y) * kW + x) * 4];
+            p[0] = static_cast<uint8_t>((x * 13) & 255);
+            p[1] = static_cast<uint8_t>((y * 9) & 255);
+            p[2] = 50;
+            p[3] = 255;
+        }
+    CGLFaceLiftPreview preview;
+    ASSERT_TRUE(preview.Init());
+    struct Case {
+        std::vector<float> params;
+        float degree, edge;
+    };
+    for (const Case& c : {Case{{0.5f}, 0.6f, 0.72f}, Case{{0.5f, 0.3f, 0.9f}, 0.3f, 0.9f}, Case{{0.5f, 0.3f}, 0.6f, 0.72f}}) {
+        Frame frame(kW, kH, input);
+        preview.Process(&mFaces, 1, kW, kH, frame.fbo(), frame.frame(), frame.scratch(), 2196, c.params, -1);
+        ASSERT_NE(preview.HeadFocusFilter(), nullptr);
+        EXPECT_FLOAT_EQ(preview.HeadFocusFilter()->degree, c.degree);
+        EXPECT_FLOAT_EQ(preview.HeadFocusFilter()->edge, c.edge);
+        const float cx = 0.1f * L[2 * 83] + 0.4f * L[2 * 84] + 0.4f * L[2 * 88] + 0.1f * L[2 * 87];
+        const float cy = 0.1f * L[2 * 83 + 1] + 0.4f * L[2 * 84 + 1] + 0.4f * L[2 * 88 + 1] + 0.1f * L[2 * 87 + 1];
+        const float radius = std::max(std::hypot(L[176] - L[168], L[177] - L[169]), std::hypot(L[196] - L[160], L[197] - L[161])) * 0.5f;
+        EXPECT_NEAR(preview.HeadFocusFilter()->center[0], cx / kW, 1e-5f);
+        EXPECT_NEAR(preview.HeadFocusFilter()->center[1], cy / kH, 1e-5f);
+        EXPECT_NEAR(preview.HeadFocusFilter()->radius, radius, 1e-3f);
+        const Pixels out = frame.Read(frame.frame());
+        int inside = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+                const bool same = out[i] == input[i] && out[i + 1] == input[i + 1];
+                if (std::fabs(x + 0.5f - cx) > radius + 1.0f || std::fabs(y + 0.5f - cy) > radius + 1.0f) {
+                    ASSERT_TRUE(same) << x << "," << y;
+                } else {
+                    inside += !same;
+                }
+            }
+        EXPECT_GT(inside, 50);
+    }
+}
+
 Pixels Ramp(int w, int h) {
     Pixels ramp(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
