@@ -14,6 +14,8 @@
 
 namespace Orvix {
 
+static_assert(kFacePointCount == CFaceFuseMesh::kFacePointCount, "face-point files hold the fuse mesh's face points");
+
 FaceAnimatedDrawable::FaceAnimatedDrawable(int32_t kind) { mKind = kind; }
 
 FaceAnimatedDrawable::FaceAnimatedDrawable(const FaceAnimatedDrawable& other)
@@ -121,29 +123,33 @@ void FaceAnimatedDrawable::RenderToFBO(const Face& face, DoubleBuffer& buffer, C
     mFuse->SetTargetTexture(buffer.BackTexture());
     mFuse->BindSource(buffer.FrontTexture(), faceWidth, faceHeight, 0);
 
-    // 5. The mesh from the placed points and the tracked face's dense points.
+    // 5. The mesh: drawn over the tracked face's first 171 dense points (the mesh's
+    // picture side), sampling the material at the placed points (its other side); no
+    // shape blend, so the mesh stays on the tracked face.
     const CInterFacePoint* dense = face.DenseFace();
     const FacePoint* densePoints = dense ? dense->GetFacePoints(face.Index()) : nullptr;
-    if (!mMesh) mMesh.reset(new CFaceFuseMesh());
-    if (!mMesh->CalcFaceFuseMesh(mPlacedPoints.data(), faceWidth, faceHeight, densePoints, faceWidth,
-                                 faceHeight, mMeshAlpha)) {
+    float tracked[2 * CFaceFuseMesh::kFacePointCount];
+    float placed[2 * CFaceFuseMesh::kFacePointCount];
+    for (size_t j = 0; j < mPlacedPoints.size(); ++j) {
+        tracked[2 * j] = densePoints ? densePoints[j].x : 0.0f;
+        tracked[2 * j + 1] = densePoints ? densePoints[j].y : 0.0f;
+        placed[2 * j] = mPlacedPoints[j].x;
+        placed[2 * j + 1] = mPlacedPoints[j].y;
+    }
+    if (!mMesh) mMesh.reset(new CFaceFuseMesh(false));
+    if (!mMesh->CalcFaceFuseMesh(densePoints ? tracked : nullptr, faceWidth, faceHeight, placed,
+                                 faceWidth, faceHeight, 0.0f)) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
         return;
     }
 
-    // 6. Material and mask sampled at the material's points, the frame at the face's.
+    // 6. The frame sampled at the face's points, material and mask at the material's; the
+    // mesh alpha weighs the material.
     mFuse->BindSource(mWarpTexture, faceWidth, faceHeight, 1);
     mFuse->BindSource(mWorkTexture, kWorkSize, kWorkSize, 2);
-    mFuse->SetAlphaBlend(mMesh->Alpha());
-    const std::vector<float>& positions = mMesh->Positions();
-    const std::vector<float>& material = mMesh->MaterialPositions();
-    std::vector<float> frameCoords(positions.size()), materialCoords(material.size());
-    for (size_t i = 0; i < positions.size(); ++i) {
-        frameCoords[i] = (positions[i] + 1.0f) / 2.0f;
-        materialCoords[i] = (material[i] + 1.0f) / 2.0f;
-    }
-    mFuse->FilterFuse(positions.data(), frameCoords.data(), materialCoords.data(), materialCoords.data(),
-                      mMesh->Indices().data(), mMesh->IndexCount());
+    mFuse->SetAlphaBlend(mMeshAlpha);
+    mFuse->FilterFuse(mMesh->Positions(), mMesh->MaterialTexCoords(), mMesh->UserTexCoords(),
+                      mMesh->UserTexCoords(), mMesh->Indices(), mMesh->IndexCount());
 }
 
 }  // namespace Orvix

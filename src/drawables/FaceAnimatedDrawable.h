@@ -18,7 +18,11 @@
 //   3. the face points are placed into the drawable's frame rectangle;
 //   4.-6. the face-fuse pass draws, into the back texture, the tracked face's mesh with
 //      the front texture (source 0), the warped output sampled at the material's points
-//      (source 1) and the work texture as mask (source 2).
+//      (source 1) and the work texture as mask (source 2), weighing the material by the
+//      mesh alpha. The mesh is the face model's CFaceFuseMesh over its 171 face points
+//      (inner table): its drawn side is the tracked face, its sampled side the placed
+//      material points, with no shape blend, so the material face lands on the tracked
+//      face wherever it moves.
 //
 // Example dictionary: Type "FaceAnimatedDrawable", Background "face/anim.png",
 // VideoType 2, VideoInfo "1,1,24,24", FacePointPath "face/points.bin",
@@ -27,8 +31,8 @@
 #include <string>
 
 #include "drawables/AnimatedDrawable2D.h"
-#include "drawables/CFaceFuseMesh.h"
 #include "drawables/FacePointFile.h"
+#include "face/FaceFuseMesh.h"
 
 namespace Orvix {
 

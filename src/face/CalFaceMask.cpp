@@ -16,6 +16,8 @@ using nuvik::OVMaskFillUtil;
 using nuvik::SFDSP;
 using nuvik::Vector2;
 
+namespace Orvix {
+
 namespace {
 
 constexpr int kDenseCount = 310;
@@ -78,7 +80,7 @@ CCalFaceMask::CCalFaceMask() {
 void CCalFaceMask::SetFaceData(const float* dense, const float* landmarks, int count, int width,
                                int height, const float* radius1, const float* radius2) {
     if (dense == nullptr || count < 1 || width < 1 || height < 1) return;
-    count = std::min(count, Orvix::kMaskFaceCapacity);
+    count = std::min(count, kMaskFaceCapacity);
     for (int f = 0; f < count; ++f) {
         for (int i = 0; i < kDenseCount; ++i) {
             const float* p = dense + (static_cast<size_t>(f) * kDenseCount + size_t(i)) * 2;
@@ -110,11 +112,11 @@ bool CCalFaceMask::SetCurrentFace(int face) {
 }
 
 float CCalFaceMask::EyeRadius1(int face) const {
-    return face >= 0 && face < Orvix::kMaskFaceCapacity ? mEyeRadius1[face] : 0.0f;
+    return face >= 0 && face < kMaskFaceCapacity ? mEyeRadius1[face] : 0.0f;
 }
 
 float CCalFaceMask::EyeRadius2(int face) const {
-    return face >= 0 && face < Orvix::kMaskFaceCapacity ? mEyeRadius2[face] : 0.0f;
+    return face >= 0 && face < kMaskFaceCapacity ? mEyeRadius2[face] : 0.0f;
 }
 
 float CCalFaceMask::ScaleFor(int outWidth) const {
@@ -704,10 +706,11 @@ float CCalFaceMask::GetReferenceOffsets(int mode, int subType) const {
         const float dx = q.x - mid.x, dy = q.y - mid.y;
         return std::atan2(dy, dx);
     };
-    using Orvix::RefDenseFace106;
-    const Vector2 ra(RefDenseFace106[a][0] * Orvix::kReferenceFrameWidth,
-                     RefDenseFace106[a][1] * Orvix::kReferenceFrameHeight);
-    const Vector2 rb(RefDenseFace106[b][0] * Orvix::kReferenceFrameWidth,
-                     RefDenseFace106[b][1] * Orvix::kReferenceFrameHeight);
+    const Vector2 ra(RefDenseFace106[a][0] * kReferenceFrameWidth,
+                     RefDenseFace106[a][1] * kReferenceFrameHeight);
+    const Vector2 rb(RefDenseFace106[b][0] * kReferenceFrameWidth,
+                     RefDenseFace106[b][1] * kReferenceFrameHeight);
     return slope(mCurrentDense[a], mCurrentDense[b]) - slope(ra, rb);
 }
+
+}  // namespace Orvix

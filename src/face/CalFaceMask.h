@@ -15,9 +15,6 @@
 //    box, no face, or null inputs give no mask (null) and nothing is written.
 //  - The whole-image routines (CalcFaceHullMask, CalcOutlineHullMask,
 //    CalcRotatedRegionMask) only clear or scale what the caller filled.
-//
-// Kept outside the engine namespace: the face-region helpers of the still-image tool and
-// the real-time passes share it under this name.
 #include <cstdint>
 #include <memory>
 
@@ -25,8 +22,8 @@
 #include "nuvik/OvRect.h"
 
 namespace Orvix {
+
 constexpr int kMaskFaceCapacity = 5;
-}
 
 // The box of a cut-out mask: edges (inclusive) and size, in image pixels.
 struct MaskBox {
@@ -141,14 +138,16 @@ private:
     MaskBytes UnderEyeMask(const uint8_t* image, int width, int height, MaskBox& box,
                            const nuvik::Vector2* quad, bool left) const;
 
-    nuvik::Vector2 mDense[Orvix::kMaskFaceCapacity][310];
-    nuvik::Vector2 mLandmarks[Orvix::kMaskFaceCapacity][106];
+    nuvik::Vector2 mDense[kMaskFaceCapacity][310];
+    nuvik::Vector2 mLandmarks[kMaskFaceCapacity][106];
     const nuvik::Vector2* mCurrentDense = nullptr;
     const nuvik::Vector2* mCurrentLandmarks = nullptr;
     int mFaceCount = 0;
     int mCurrentFace = -1;
     int mImageWidth = 0;
     int mImageHeight = 0;
-    float mEyeRadius1[Orvix::kMaskFaceCapacity] = {};
-    float mEyeRadius2[Orvix::kMaskFaceCapacity] = {};
+    float mEyeRadius1[kMaskFaceCapacity] = {};
+    float mEyeRadius2[kMaskFaceCapacity] = {};
 };
+
+}  // namespace Orvix

@@ -130,6 +130,8 @@ const uint16_t kInnerIndices[930] = {
 
 }  // namespace
 
+namespace Orvix {
+
 CFaceFuseMesh::CFaceFuseMesh(bool useFrame) {
     std::memset(mPositions, 0, sizeof(mPositions));
     std::memset(mUserPoints, 0, sizeof(mUserPoints));
@@ -236,3 +238,5 @@ bool CFaceFuseMesh::CalcFaceFuseMesh(const float* materialPoints, int materialWi
     }
     return true;
 }
+
+}  // namespace Orvix

@@ -19,10 +19,9 @@
 //          is nullptr !" and return false with the arrays unchanged. A degenerate face
 //          (its frame has no extent) keeps the identity map: the mesh then follows the
 //          user's points as given.
-//
-// Kept outside the engine namespace (the face-model helpers are used by name from the
-// parts and the still-image tool).
 #include <cstdint>
+
+namespace Orvix {
 
 class CFaceFuseMesh {
 public:
@@ -64,3 +63,5 @@ private:
     int mIndexCount = 0;
     const uint16_t* mIndices = nullptr;  // static table, not owned
 };
+
+}  // namespace Orvix

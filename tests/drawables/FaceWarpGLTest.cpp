@@ -2,8 +2,9 @@
 // face-point file) is carried onto a synthetic tracked face built from the reference
 // face, wherever that face moves, turns or scales; the mask and the mesh alpha weigh
 // it. Expected pixels come from the reference tables and the dense face directly: at
-// the centroid of each face triangle, the frame mixed with the material colour at the
-// same triangle's centroid in the material.
+// the centroid of each triangle of the face-fuse mesh's inner table (the face's 171
+// points less the mouth opening), the frame mixed with the material colour at the same
+// triangle's centroid in the material.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "face/DenseFace.h"
 #include "face/Face.h"
 #include "face/FaceFixtures.h"
+#include "face/FaceFuseMesh.h"
 #include "face/FaceReferenceData.h"
 #include "face/InterFacePoint.h"
 #include "filters/SVFilterFaceFuse.h"
@@ -113,9 +115,9 @@ TEST_F(FaceWarpGLTest, MaterialFaceFollowsTheTrackedFace) {
             const Pixels out = Warp(drawable, face);
             const FacePoint* user = dense.GetFacePoints(0);
             int checked = 0, top = 0, bottom = 0, kept = 0;
-            for (int t = 0; t < kDenseFaceTriangleCount; ++t) {
-                const uint16_t* tri = DenseFaceTriangles[t];
-                if (tri[0] >= kFacePointCount || tri[1] >= kFacePointCount || tri[2] >= kFacePointCount) continue;
+            const CFaceFuseMesh mesh(false);
+            for (int t = 0; t < mesh.IndexCount() / 3; ++t) {
+                const uint16_t* tri = mesh.Indices() + 3 * t;
                 P u[3], m[3];
                 for (int k = 0; k < 3; ++k) {
                     u[k] = {user[tri[k]].x, user[tri[k]].y};

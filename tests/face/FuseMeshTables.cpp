@@ -61,21 +61,21 @@ void Print(const char* name, const std::vector<Triangle>& triangles) {
 }  // namespace
 
 int main() {
-    std::vector<float> face(2 * CFaceFuseMesh::kFacePointCount);
-    for (int i = 0; i < CFaceFuseMesh::kFacePointCount; ++i) {
+    std::vector<float> face(2 * Orvix::CFaceFuseMesh::kFacePointCount);
+    for (int i = 0; i < Orvix::CFaceFuseMesh::kFacePointCount; ++i) {
         face[size_t(2 * i)] = Orvix::RefDenseFace77[i][0] * Orvix::kReferenceFrameWidth;
         face[size_t(2 * i + 1)] = Orvix::RefDenseFace77[i][1] * Orvix::kReferenceFrameHeight;
     }
     float frame[16];
-    CFaceFuseMesh::BuildFrame(face.data(), frame);
+    Orvix::CFaceFuseMesh::BuildFrame(face.data(), frame);
     std::vector<cv::Point2f> points;
-    for (int i = 0; i < CFaceFuseMesh::kFacePointCount; ++i) points.emplace_back(face[size_t(2 * i)], face[size_t(2 * i + 1)]);
+    for (int i = 0; i < Orvix::CFaceFuseMesh::kFacePointCount; ++i) points.emplace_back(face[size_t(2 * i)], face[size_t(2 * i + 1)]);
     for (int i = 0; i < 8; ++i) points.emplace_back(frame[2 * i], frame[2 * i + 1]);
 
     std::vector<int> full, inner;
-    for (int i = 0; i < CFaceFuseMesh::kVertexCount; ++i) {
+    for (int i = 0; i < Orvix::CFaceFuseMesh::kVertexCount; ++i) {
         if (i != 169 && i != 170) full.push_back(i);
-        if (i < CFaceFuseMesh::kFacePointCount) inner.push_back(i);
+        if (i < Orvix::CFaceFuseMesh::kFacePointCount) inner.push_back(i);
     }
     const std::vector<Triangle> fullTriangles = Delaunay(points, full);
     std::vector<Triangle> innerTriangles = Delaunay(points, inner);
