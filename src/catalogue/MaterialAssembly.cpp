@@ -21,22 +21,6 @@ bool IsColourable(int category) {
            category == kCategoryEyeLiner || category == kCategoryEyeBrow;
 }
 
-// The static part keeps its "ORGBA" colour and opacity as protected members with read
-// accessors only; the assembly rewrites them through member pointers formed here, in a
-// class derived from it.
-struct StaticPartColour : MakeupStaticPart {
-    using ColourMember = float (MakeupStaticPart::*)[4];
-    using OpacityMember = float MakeupStaticPart::*;
-    static ColourMember Colour() { return &StaticPartColour::mColour; }
-    static OpacityMember Opacity() { return &StaticPartColour::mOpacity; }
-};
-
-void SetColour(MakeupStaticPart* part, const std::array<float, 4>& colour, float opacity) {
-    float(&target)[4] = part->*StaticPartColour::Colour();
-    for (size_t i = 0; i < 4; ++i) target[i] = colour[i];
-    part->*StaticPartColour::Opacity() = opacity;
-}
-
 void ApplyColourVariant(const PartList& parts, const std::vector<MaterialColorInfo>& variants,
                         int32_t colourType) {
     const MaterialColorInfo* chosen = nullptr;
@@ -50,8 +34,10 @@ void ApplyColourVariant(const PartList& parts, const std::vector<MaterialColorIn
     const float opacity = chosen ? chosen->opacity : 0.0f;
     for (const auto& part : parts) {
         if (part->TypeCode() != kPartTypeStatic) continue;
-        if (auto* staticPart = dynamic_cast<MakeupStaticPart*>(part.get()))
-            SetColour(staticPart, colour, opacity);
+        if (auto* staticPart = dynamic_cast<MakeupStaticPart*>(part.get())) {
+            staticPart->SetColour(colour.data());
+            staticPart->SetOpacity(opacity);
+        }
     }
 }
 
@@ -59,7 +45,7 @@ void ApplyStrength(const PartList& parts, float factor) {
     for (const auto& part : parts) {
         if (part->TypeCode() == kPartTypeStatic) {
             if (auto* staticPart = dynamic_cast<MakeupStaticPart*>(part.get())) {
-                staticPart->*StaticPartColour::Opacity() = staticPart->Opacity() * factor;
+                staticPart->SetOpacity(staticPart->Opacity() * factor);
             }
         } else if (part->TypeCode() == kPartTypeFaceBeautify) {
             if (auto* beautify = dynamic_cast<MakeupFaceBeautifyPart*>(part.get()))

@@ -114,7 +114,13 @@ public:
     const std::vector<uint16_t>& AlignIndexList() const { return mAlignIndices; }
     const std::vector<uint16_t>& AlignCenterList() const { return mAlignCentres; }
     const float* Colour() const { return mColour; }
+    // The "ORGBA" colour (r, g, b, a in 0..1) and the opacity, as a colour variant or a
+    // strength of the material sets them after reading.
+    void SetColour(const float colour[4]) {
+        for (int i = 0; i < 4; ++i) mColour[i] = colour[i];
+    }
     float Opacity() const { return mOpacity; }
+    void SetOpacity(float opacity) { mOpacity = opacity; }
     bool SupportOpenMouth() const { return mSupportOpenMouth; }
     bool NeedMask() const { return mNeedMask; }
     bool IsPrepared() const { return mPrepared; }
