@@ -1,7 +1,8 @@
 // Face-lift figures on the offscreen context (llvmpipe), 1280x720 frame: the whole
 // per-frame reshape (mesh build, warp pass, copy-back pass) of one and of five faces for
-// the contour slim mesh (1104), the jaw lift mesh (1313) and the eye bulge (2198), and the
-// mesh build alone on the CPU. Every GL frame ends with glFinish.
+// the contour slim mesh (1104), the jaw lift mesh (1313), the mouth-region MLS mesh
+// (1305), the contour pull (2199) and the eye bulge (2198), and the mesh build alone on
+// the CPU. Every GL frame ends with glFinish.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -74,6 +75,10 @@ BENCHMARK(BM_FaceLift)
     ->Args({1104, 5})
     ->Args({1313, 1})
     ->Args({1313, 5})
+    ->Args({1305, 1})
+    ->Args({1305, 5})
+    ->Args({2199, 1})
+    ->Args({2199, 5})
     ->Args({2198, 1})
     ->Args({2198, 5})
     ->Unit(benchmark::kMillisecond);
