@@ -112,7 +112,7 @@ bool MGLSkinnedMesh::LoadModel(const std::string& path) {
     LogPendingGLError(__LINE__);
     mAnimation.Attach(nullptr, nullptr);
     mModel.Clear();
-    const unsigned flags = kImportFlags | (mBumping ? kTangentFlag : 0u);
+    const unsigned flags = kImportFlags | kValidateFlag | (mBumping ? kTangentFlag : 0u);
     mScene = mImporter.ReadFile(path, flags);
     if (mScene == nullptr) {
         OV_LOGE("Error parsing '%s': '%s'\n", path.c_str(), mImporter.GetErrorString());
@@ -137,7 +137,7 @@ bool MGLSkinnedMesh::LoadBasicMesh(const std::string& path) {
     mBasicLoaded = false;
     mBasicModel.Clear();
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, kImportFlags);
+    const aiScene* scene = importer.ReadFile(path, kImportFlags | kValidateFlag);
     if (scene == nullptr) {
         OV_LOGE("Error parsing '%s': '%s'\n", path.c_str(), importer.GetErrorString());
         return false;

@@ -63,6 +63,9 @@ public:
     static constexpr int kDefaultDepthIndex = 0x3FFFFFFF;
     static constexpr unsigned kImportFlags = 0x80004A;  // join, triangulate, smooth normals, flip UVs
     static constexpr unsigned kTangentFlag = 0x1;
+    // The imported data is validated before any other step: a malformed file (counts that
+    // do not match its data) then fails cleanly instead of tripping the importer's asserts.
+    static constexpr unsigned kValidateFlag = 0x400;
 
     MGLSkinnedMesh();
     ~MGLSkinnedMesh() override;

@@ -45,12 +45,14 @@ bool MSAAFramebuffer::Create() {
         }
         return true;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, mTargetFrameBuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTargetTexture, 0);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (mTargetFrameBuffer == 0 || status != GL_FRAMEBUFFER_COMPLETE) {
-        // Frame buffer 0 cannot take a texture: no target named is an incomplete target.
-        if (mTargetFrameBuffer == 0) status = GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT;
+    GLenum status = GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT;
+    // Frame buffer 0 cannot take a texture: no target named is an incomplete target.
+    if (mTargetFrameBuffer != 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, mTargetFrameBuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTargetTexture, 0);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
         OV_LOGE("failed to make complete framebuffer object %x", static_cast<unsigned>(status));
         glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
         return false;
