@@ -40,9 +40,9 @@ int ScanInts(const char* text, int32_t* values, int count) {
     return read;
 }
 
-// ',' and ';' count as blanks; integers read in order up to the first other word; the
-// result is cut or padded with 0 to four values.
-std::array<int32_t, 4> ReadBlendList(const char* text) {
+}  // namespace
+
+std::array<int32_t, 4> ParseBlendFactors(const char* text) {
     std::array<int32_t, 4> out{{0, 0, 0, 0}};
     if (!text) return out;
     std::string s(text);
@@ -64,6 +64,8 @@ std::array<int32_t, 4> ReadBlendList(const char* text) {
     }
     return out;
 }
+
+namespace {
 
 int32_t Low32(const char* text) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(TextToInt64(text))));
@@ -126,7 +128,7 @@ const std::map<std::string, Reader>& Readers() {
     static const std::map<std::string, Reader> readers = {
         {"EmitterID", IntReader(&I::EmitterID)},
         {"FollowGyroscope", BoolReader(&I::FollowGyroscope)},
-        {"BlendMode", [](const char* t, I* i) { i->BlendMode = ReadBlendList(t); }},
+        {"BlendMode", [](const char* t, I* i) { i->BlendMode = ParseBlendFactors(t); }},
         {"TriggerType", IntReader(&I::TriggerType)},
         {"InitialType", IntReader(&I::InitialType)},
         {"InitialNumber", IntReader(&I::InitialNumber)},

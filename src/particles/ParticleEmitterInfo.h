@@ -122,6 +122,10 @@ int ValidateParticleEmitterInfo(ParticleEmitterInfo* info);
 std::vector<std::pair<std::string, std::string>> WriteParticleEmitterInfo(
     const ParticleEmitterInfo& info);
 
+// Blend factors as the materials write them: ',' and ';' count as blanks, integers read
+// in order up to the first other word, cut or padded with 0 to four values.
+std::array<int32_t, 4> ParseBlendFactors(const char* text);
+
 // The record as the inside of one plist <dict> (key and string elements), XML-escaped.
 std::string ParticleEmitterInfoToPlist(const ParticleEmitterInfo& info);
 

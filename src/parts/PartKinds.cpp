@@ -17,6 +17,8 @@
 #include "parts/lipstick/LipstickPartKind.h"
 #include "parts/rules/RulePartKinds.h"
 #include "parts/fuse/MakeupRealTimeFaceFusePart.h"
+#include "parts/scene3d/Scene3DPartKinds.h"
+#include "parts/scene/ScenePartKinds.h"
 
 namespace Orvix {
 
@@ -52,6 +54,8 @@ bool RegisterAllPartKinds() {
     ok &= RegisterLipstickPartKind();  // lipstick (parts/lipstick)
     ok &= RegisterRealTimeFaceFuseKind();  // real-time face fuse (parts/fuse)
     ok &= RegisterRulePartKinds();  // rule parts and face-driven games (parts/rules)
+    ok &= RegisterScene3DPartKinds();  // 3D model parts (parts/scene3d)
+    ok &= RegisterScenePartKinds();  // particle scene and sky box (parts/scene)
     return ok;
 }
 

@@ -1,0 +1,77 @@
+#include "parts/scene/Makeup3DSkyBoxPart.h"
+
+#include "config/OVPugiDict.h"
+#include "engine/SuitRenderTarget.h"
+#include "parts/scene/Makeup3DScenePart.h"
+#include "particles/MGLSkyBox.h"
+#include "particles/ParticleEmitterInfo.h"
+#include "platform/Log.h"
+#include "render/GLProgram.h"
+#include "render/GLUtils.h"
+
+namespace Orvix {
+
+Makeup3DSkyBoxPart::Makeup3DSkyBoxPart() { mTypeCode = kPartType3DSkyBox; }
+
+Makeup3DSkyBoxPart::Makeup3DSkyBoxPart(const Makeup3DSkyBoxPart& other)
+    : MakeupPart(other), mFacePaths(other.mFacePaths), mFovY(other.mFovY), mBlendFunc(other.mBlendFunc) {}
+
+Makeup3DSkyBoxPart::~Makeup3DSkyBoxPart() = default;
+
+void Makeup3DSkyBoxPart::ClearRuntimeHandles() { mSkyBox.reset(); }
+
+bool Makeup3DSkyBoxPart::ReadConfig(const OVPugiDict& dict) {
+    if (!MakeupPart::ReadConfig(dict)) return false;
+    if (dict.HasKey("BlendFunc")) mBlendFunc = ParseBlendFactors(dict.Get("BlendFunc").GetString());
+    if (dict.HasKey("FovY")) mFovY = dict.Get("FovY").ToFloat();
+    static const char* const kFaceKeys[6] = {"RightPath", "LeftPath", "TopPath", "BottomPath", "FrontPath", "BackPath"};
+    std::vector<std::string> paths;
+    for (const char* key : kFaceKeys)
+        if (dict.HasKey(key)) paths.push_back(dict.Get(key).ToPath());
+    mFacePaths = std::move(paths);
+    return true;
+}
+
+void Makeup3DSkyBoxPart::Prepare() {
+    MakeupPart::Prepare();
+    mSkyBox = std::make_unique<MGLSkyBox>();
+    mSkyBox->Initialize();
+    GLuint cube = 0;
+    if (mFacePaths.size() == 6) {
+        std::array<std::string, 6> paths;
+        for (size_t i = 0; i < 6; ++i) paths[i] = mFacePaths[i];
+        cube = CreateCubeTexture(paths);
+        if (cube == 0) OV_LOGE("Makeup3DSkyBoxPart::Prepare(): %s ...: a face image does not load", paths[0].c_str());
+    } else {
+        OV_LOGE("Makeup3DSkyBoxPart::Prepare(): %zu of the six face paths given", mFacePaths.size());
+    }
+    mSkyBox->SetCubeTexture(cube);
+    mSkyBox->SetBlend(mBlendFunc);
+    mSkyBox->SetFovY((mFovY <= 0.0f || mFovY >= 180.0f || mFovY != mFovY) ? 90.0f : mFovY);
+    mReportedNotReady = false;
+    if (!Ready()) OV_LOGE("SkyBox is not Ready!");
+    OV_LOGI("SkyBox");
+}
+
+bool Makeup3DSkyBoxPart::Ready() const {
+    return mSkyBox && mSkyBox->Program() && mSkyBox->Program()->Program() != 0 && mSkyBox->CubeTexture() != 0;
+}
+
+void Makeup3DSkyBoxPart::UpdateFace(SuitFace* face) { Makeup3DScenePart::PreRender(this, face, &mQuad); }
+
+void Makeup3DSkyBoxPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
+    if (!IsVisible() || !target) return;
+    if (!Ready()) {
+        if (!mReportedNotReady) OV_LOGE("SkyBox is not ready !");
+        mReportedNotReady = true;
+        return;
+    }
+    if (target->FrontTexture() == 0 || target->BackTexture() == 0) return;
+    const nuvik::Matrix4 rotation = Makeup3DScenePart::DeviceRotation();
+    mSkyBox->BindSource(target->FrontTexture(), target->Width(), target->Height(), 0);
+    mSkyBox->SetTargetFrameBuffer(target->FrameBuffer());
+    mSkyBox->SetTargetTexture(target->BackTexture());
+    mSkyBox->Render(rotation, nuvik::Matrix4());
+}
+
+}  // namespace Orvix
