@@ -4,7 +4,12 @@
 
 #include "engine/PartFactory.h"
 #include "parts/rules/MakeupFaceDancePart.h"
+#include "parts/rules/MakeupFaceButtonPart.h"
+#include "parts/rules/MakeupGhostPart.h"
+#include "parts/rules/MakeupMotionPart.h"
 #include "parts/rules/MakeupPuzzlePart.h"
+#include "parts/rules/MakeupScissorPart.h"
+#include "parts/rules/MakeupTimerPart.h"
 
 namespace Orvix {
 
@@ -19,6 +24,11 @@ bool RegisterRulePartKinds() {
     bool ok = true;
     ok &= RegisterPartKind("Orvix::MakeupFaceDancePart", Creator<MakeupFaceDancePart>());
     ok &= RegisterPartKind("Orvix::MakeupPuzzlePart", Creator<MakeupPuzzlePart>());
+    ok &= RegisterPartKind("Orvix::MakeupTimerPart", Creator<MakeupTimerPart>());
+    ok &= RegisterPartKind("Orvix::MakeupScissorPart", Creator<MakeupScissorPart>());
+    ok &= RegisterPartKind("Orvix::MakeupGhostPart", Creator<MakeupGhostPart>());
+    ok &= RegisterPartKind("Orvix::MakeupMotionPart", Creator<MakeupMotionPart>());
+    ok &= RegisterPartKind("MakeupFaceButtonPart", Creator<MakeupFaceButtonPart>());
     return ok;
 }
 

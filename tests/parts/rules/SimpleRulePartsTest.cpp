@@ -1,0 +1,292 @@
+// Timer, scissor, ghost, motion and face-button parts without GL: their keys, the timer's
+// text and clock over simulated frames with its part message, the scissor's choice of
+// destination, the motion's phases and transforms, and the face-button outlines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../PartsTestUtil.h"
+#include "RulesTestUtil.h"
+#include "drawables/Label.h"
+#include "engine/InputManager.h"
+#include "engine/MakeupSuit.h"
+#include "parts/rules/MakeupFaceButtonPart.h"
+#include "parts/rules/MakeupGhostPart.h"
+#include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupScissorPart.h"
+#include "parts/rules/MakeupTimerPart.h"
+#include "support/LogCapture.h"
+
+namespace Orvix::Test {
+namespace {
+
+TEST(TimerText, PlacesAndDecimals) {
+    struct Case {
+        float time;
+        int integers, decimals;
+        const char* text;
+    } cases[] = {
+        {5.0f, 3, 2, "  5.00"},    {12.345f, 3, 2, " 12.34"}, {1234.5f, 3, 2, "234.50"}, {0.0f, 3, 0, "  0"},
+        {12.5f, 3, 0, " 12"},      {7.25f, 1, 1, "7.2"},      {99.0f, 2, 3, "99.000"},   {1000.0f, 3, 0, "000"},
+        {3.0f, 2, 1, " 3.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MakeupTimerPart::FormatTime(c.time, c.integers, c.decimals), c.text) << c.time;
+}
+
+TEST(TimerKeys, KeysAndRanges) {
+    const std::string label = KeyDict("Label", Key("Type", "Label") + Key("TextRegion", "0,0,60,20"));
+    struct Case {
+        std::string body;
+        int integers, decimals, rows, columns;
+        bool logged;
+    } cases[] = {
+        {"", 3, 0, 1, 1, false},
+        {Key("IntegerLength", "0") + Key("DecimalLength", "-1"), 3, 2, 1, 1, false},
+        {Key("IntegerLength", "4") + Key("DecimalLength", "4"), 3, 2, 1, 1, false},
+        {Key("IntegerLength", "2") + Key("DecimalLength", "3") + Key("Size", "2, 8"), 2, 3, 2, 8, false},
+        {Key("Size", "twelve"), 3, 0, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        XmlDict d(c.body + label + Key("StartTime", "2.5") + Key("DownCount", "1") + Key("AutoStart", "1") +
+                  Key("TimeScale", "2") + Key("Path", "/m/digits.png") + Key("AfterTrigger", "1769472") +
+                  "<key>Symbols</key><array><string>0</string><string>1x</string></array>");
+        MakeupTimerPart part;
+        part.ReadConfig(d.Dict());
+        part.NormaliseSettings();
+        EXPECT_EQ(part.IntegerLength(), c.integers) << c.body;
+        EXPECT_EQ(part.DecimalLength(), c.decimals) << c.body;
+        EXPECT_EQ(part.AtlasRows(), c.rows) << c.body;
+        EXPECT_EQ(part.AtlasColumns(), c.columns) << c.body;
+        EXPECT_EQ(log.HasError({"Size"}), c.logged) << c.body;
+        EXPECT_FLOAT_EQ(part.StartTime(), 2.5f);
+        EXPECT_FLOAT_EQ(part.Time(), 2.5f);  // a count-down starts at its start time
+        EXPECT_TRUE(part.DownCount());
+        EXPECT_TRUE(part.Running());
+        EXPECT_FLOAT_EQ(part.TimeScale(), 2.0f);
+        EXPECT_EQ(part.Path(), "/m/digits.png");
+        EXPECT_EQ(part.AfterTrigger(), 1769472u);
+        EXPECT_EQ(part.Symbols(), (std::vector<std::pair<char, int>>{{'0', 0}, {'1', 1}}));
+        ASSERT_NE(part.GetLabel(), nullptr);
+        EXPECT_EQ(part.TypeCode(), 24);
+    }
+    XmlDict notLabel(KeyDict("Label", Key("Type", "Drawable2D")));
+    MakeupTimerPart part;
+    part.ReadConfig(notLabel.Dict());
+    EXPECT_EQ(part.GetLabel(), nullptr);
+}
+
+// A suit with an input manager on a fake clock; messages collected at each Update.
+struct MessageBench {
+    MessageBench() {
+        input.AddMessageListener(&spy);
+        suit.SetInputManager(&input);
+    }
+    ~MessageBench() {
+        suit.SetInputManager(nullptr);
+        input.RemoveMessageListener(&spy);
+    }
+    InputManager input;
+    MakeupSuit suit;
+    std::vector<int> codes;
+    InputManager::MessageListener spy = [this](int32_t code) { codes.push_back(code); };
+};
+
+TEST(TimerClock, CountDownStopsAtZeroAndPostsOnce) {
+    const uint32_t start = (26u << 16), stop = (27u << 16);
+    struct Row {
+        const char* event;  // "start", "stop" or ""
+        float dtMs;
+        float time;
+        bool running;
+        std::vector<int> codes;
+    } rows[] = {
+        {"", 500, 2.0f, false, {}},          // stopped: no counting
+        {"start", 500, 1.5f, true, {}},      // the trigger reloads 2 s
+        {"", 500, 1.0f, true, {}},
+        {"", 1000, 0.0f, true, {}},          // exactly 0 is not below 0
+        {"", 100, 0.0f, false, {3}},         // below 0: stop, message 3
+        {"", 1000, 0.0f, false, {3}},        // stopped: nothing more
+        {"start", 250, 1.75f, true, {3}},    // a new run
+        {"stop", 250, 2.0f, false, {3}},     // the stop word reloads too
+    };
+    MessageBench bench;
+    MakeupTimerPart part;
+    part.SetOwner(&bench.suit);
+    XmlDict d(Key("StartTime", "2") + Key("DownCount", "1"));
+    part.ReadConfig(d.Dict());
+    part.SetTrigger(start);
+    part.SetAfterTrigger(stop);
+    part.NormaliseSettings();
+    int i = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE("row " + std::to_string(i++));
+        if (std::string(r.event) == "start") part.OnEvent(start);
+        if (std::string(r.event) == "stop") part.OnEvent(stop);
+        part.Update(r.dtMs);
+        bench.input.Update();
+        EXPECT_NEAR(part.Time(), r.time, 1e-5);
+        EXPECT_EQ(part.Running(), r.running);
+        EXPECT_EQ(bench.codes, r.codes);
+    }
+}
+
+TEST(TimerClock, ScalesAndStartsFromZero) {
+    struct Case {
+        float scale;
+        bool down;
+        float start;
+        float after;  // time after 3 updates of 500 ms from the trigger
+        bool posted;
+    } cases[] = {
+        {2.0f, false, 0.0f, 3.0f, false}, {0.0f, false, 0.0f, 0.0f, false}, {1.0f, true, 0.0f, 0.0f, true},
+        {1.0f, true, 0.00005f, 0.0f, true}, {1.0f, false, 5.0f, 1.5f, false},
+    };
+    for (const Case& c : cases) {
+        MessageBench bench;
+        MakeupTimerPart part;
+        part.SetOwner(&bench.suit);
+        XmlDict d(Key("StartTime", std::to_string(c.start)) + Key("DownCount", c.down ? "1" : "0") +
+                  Key("TimeScale", std::to_string(c.scale)));
+        part.ReadConfig(d.Dict());
+        part.SetTrigger(1u << 16);
+        part.NormaliseSettings();
+        part.OnEvent(1u << 16);
+        for (int k = 0; k < 3; ++k) part.Update(500.0f);
+        bench.input.Update();
+        EXPECT_NEAR(part.Time(), c.after, 1e-5) << c.scale << " " << c.down;
+        EXPECT_EQ(bench.codes.size(), c.posted ? 1u : 0u) << c.scale << " " << c.down;
+    }
+}
+
+TEST(ScissorPart, KeysAndDestinationByAspect) {
+    LogCapture log;
+    PartDict d({{"Src", "0.25,0.25,0.5,0.5"}, {"Dst_11", "0,0,0.5,0.5"}, {"Dst_43_169", "0.5,0.5,0.5,0.25"},
+                {"Unknown", "1"}});
+    MakeupScissorPart part;
+    part.ReadConfig(d.Dict());
+    EXPECT_FLOAT_EQ(part.Source()[2], 0.5f);
+    EXPECT_FLOAT_EQ(part.OtherDestination()[3], 0.25f);
+    struct Case {
+        float w, h;
+        bool square;
+    } cases[] = {{480, 480, true}, {110, 100, false}, {99, 100, false}, {100, 99, true},
+                 {640, 480, false}, {1280, 720, false}, {720, 1280, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(part.ChooseDestination(c.w, c.h), c.square ? part.SquareDestination() : part.OtherDestination())
+            << c.w << "x" << c.h;
+    EXPECT_EQ(log.ErrorCount(), 0);
+    PartDict bad(PartKeys{{"Src", "0.1,0.2"}});
+    MakeupScissorPart kept;
+    kept.ReadConfig(bad.Dict());
+    EXPECT_TRUE(log.HasError({"Src"}));
+    EXPECT_FLOAT_EQ(kept.Source()[0], 0.0f);
+    EXPECT_EQ(kept.TypeCode(), 38);
+}
+
+TEST(GhostPart, LutSizes) {
+    struct Case {
+        const char* size;
+        int kept;
+        bool logged;
+    } cases[] = {{"16", 16, false}, {"64", 64, false}, {"32", 16, true}, {"0", 16, true}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        PartDict d(PartKeys{{"LutSize", c.size}, {"LutPath", "/m/lut.png"}});
+        MakeupGhostPart part;
+        part.ReadConfig(d.Dict());
+        EXPECT_EQ(part.LutSize(), c.kept) << c.size;
+        EXPECT_EQ(log.HasError({"unsupported lut size"}), c.logged) << c.size;
+        EXPECT_EQ(part.LutPath(), "/m/lut.png");
+        EXPECT_EQ(part.TypeCode(), 23);
+    }
+}
+
+TEST(MotionPart, KeysMakeTheMotions) {
+    XmlDict zoom(Key("ShouldZoom", "1") + Key("ZoomInSpeed", "-2") + Key("ZoomOutSpeed", "3") +
+                 Key("ZoomInSize", "1.2") + Key("ShakeZoomInSpeed", "-4") +
+                 "<key>TranslationKeyFrames</key><array><string>0, 0.1, -0.3, 0</string><string>0.5</string></array>");
+    MakeupMotionPart part;
+    part.ReadConfig(zoom.Dict());
+    ASSERT_NE(part.ZoomInMotion(), nullptr);
+    EXPECT_FLOAT_EQ(part.ZoomInMotion()->ScaleSpeed().x, 2.0f);  // absolute value
+    EXPECT_FLOAT_EQ(part.ZoomInMotion()->ScaleKeys()[0].x, 1.2f);
+    EXPECT_FLOAT_EQ(part.ZoomOutMotion()->ScaleSpeed().y, 3.0f);
+    ASSERT_EQ(part.ShakeMotion()->TranslationKeys().size(), 2u);
+    EXPECT_FLOAT_EQ(part.ShakeMotion()->TranslationKeys()[0].y, -0.3f);
+    EXPECT_FLOAT_EQ(part.ShakeMotion()->TranslationKeys()[1].x, 0.0f);  // missing numbers are 0
+    part.Prepare();
+    ASSERT_NE(part.ZoomOutputMotion(), nullptr);
+    EXPECT_FLOAT_EQ(part.ZoomOutputMotion()->ScaleKeys()[0].x, 1.3f);  // 1 + the largest offset
+    EXPECT_FLOAT_EQ(part.ZoomOutputMotion()->ScaleSpeed().x, 4.0f);
+    MakeupMotionPart plain;
+    XmlDict none(Key("Trigger", "65536"));
+    plain.ReadConfig(none.Dict());
+    plain.Prepare();
+    EXPECT_EQ(plain.ZoomInMotion(), nullptr);
+    EXPECT_FLOAT_EQ(plain.ZoomOutputMotion()->ScaleKeys()[0].x, 1.0f);  // no key frames: m = 0
+}
+
+TEST(MotionPart, PhasesOverSimulatedFrames) {
+    // Shake 0 -> 0.2 -> 0 in x over 0.2 s; zoom to 1.2 and back at 1 per second.
+    XmlDict d(Key("Trigger", "65536") + Key("AfterTrigger", "131072") + Key("ShakeZoomInSpeed", "1") +
+              Key("ShakeZoomOutSpeed", "1") +
+              "<key>TranslationKeyFrames</key><array><string>0, 0, 0, 0</string><string>0.1, 0.2, 0, 0</string>"
+              "<string>0.2, 0, 0, 0</string></array>");
+    MakeupMotionPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    const uint32_t on = 65536, off = 131072;
+    part.OnEvent(off);  // idle: nothing
+    EXPECT_EQ(part.State(), 0);
+    part.OnEvent(on);
+    EXPECT_EQ(part.State(), 1);
+    EXPECT_TRUE(part.ZoomOutputMotion()->Running());
+    EXPECT_FALSE(part.ShakeMotion()->Running());
+    part.Update(100.0f);  // zoom 1.1
+    EXPECT_NEAR(part.ZoomTransform().Scale().x, 1.1f, 1e-4);
+    part.OnEvent(on);  // a second trigger changes nothing
+    EXPECT_EQ(part.State(), 1);
+    part.Update(100.0f);  // zoom 1.2 reached
+    part.Update(50.0f);   // the zoom output finishes: the shake starts
+    part.Update(50.0f);
+    EXPECT_NEAR(part.ZoomTransform().Scale().x, 1.2f, 1e-4);
+    EXPECT_TRUE(part.ShakeMotion()->Running());
+    EXPECT_GT(part.ShakeTransform().Position().x, 0.0f);
+    part.OnEvent(off);
+    EXPECT_EQ(part.State(), 2);
+    EXPECT_FALSE(part.ShakeMotion()->Running());
+    EXPECT_FLOAT_EQ(part.ShakeTransform().Position().x, 0.0f);
+    EXPECT_TRUE(part.ZoomAfterShake()->Running());
+    for (int i = 0; i < 3; ++i) part.Update(100.0f);
+    EXPECT_NEAR(part.ZoomTransform().Scale().x, 1.0f, 1e-4);
+    EXPECT_EQ(part.State(), 0);
+    // ResetTrigger during a shake ends it like the after-trigger word.
+    part.OnEvent(on);
+    part.ResetTrigger();
+    EXPECT_EQ(part.State(), 2);
+}
+
+TEST(FaceButtonPart, OutlinesFromDensePoints) {
+    std::vector<float> d(620, 0.0f);
+    auto set = [&](int k, float x, float y) {
+        d[2 * k] = x;
+        d[2 * k + 1] = y;
+    };
+    set(48, 100, 150), set(110, 100, 100);  // o = (0, 50)
+    set(96, 80, 200), set(100, 120, 200);   // e = (60, 0)
+    set(83, 50, 100), set(87, 150, 100);    // g = (30, 0)
+    set(113, 60, 120), set(133, 140, 120), set(54, 100, 180);  // w = (80, 0)
+    const auto o = MakeupFaceButtonPart::Outlines(d.data());
+    const std::array<std::array<float, 10>, 3> want = {{{180, 200, 20, 200, 20, 250, 180, 250, 180, 200},
+                                                        {20, 100, 180, 100, 180, 50, 20, 50, 20, 100},
+                                                        {40, 120, 160, 120, 160, 180, 40, 180, 40, 120}}};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 10; ++i) EXPECT_NEAR(o[k][i], want[k][i], 1e-3) << "outline " << k + 1 << " value " << i;
+    MakeupFaceButtonPart part;
+    EXPECT_EQ(part.TypeCode(), -1);
+    EXPECT_TRUE(part.NeedsFacePoints());
+}
+
+}  // namespace
+}  // namespace Orvix::Test
