@@ -382,12 +382,14 @@ void MGLParticleEmitter::Update(float dtMs) {
 
     TriggerQueue& queue = mQueue;
     queue.clear();
-    for (uint32_t i = 0; i < mLiveCount; ++i) {
+    for (uint32_t i = 0; i < mLiveCount;) {
         SMGLParticle* p = &mParticles[i];
         p->energyLeft = static_cast<int32_t>(static_cast<float>(p->energyLeft) - step);
         if (p->energyLeft <= 0) {
             QueueLink(mInfo.DeathEmitterID, *p, &queue);
             if (!queue.empty()) RunQueue(&queue);
+            // The last live particle fills the hole and is stepped in this same pass,
+            // so no particle misses a step because another one died.
             if (i != mLiveCount - 1) *p = mParticles[mLiveCount - 1];
             --mLiveCount;
             continue;
@@ -431,6 +433,7 @@ void MGLParticleEmitter::Update(float dtMs) {
         // Triggers run right away: a self-linked emitter spawns into this array, and
         // the births join this step like they would by direct calls.
         if (!queue.empty()) RunQueue(&queue);
+        ++i;
     }
 }
 

@@ -199,6 +199,35 @@ TEST(ParticleEmitterTest, DeathLinkFiresWithTheFinalState) {
     EXPECT_FLOAT_EQ(child->Particles()[0].position[1], lastY);
 }
 
+TEST(ParticleEmitterTest, ParticlesDyingTogetherAllLeaveInOneStep) {
+    // A dying particle's slot is refilled with the last one, which is then stepped in
+    // the same pass: ten particles of 100 ms all die after 100 ms, and survivors never
+    // miss a step.
+    ParticleEmitterInfo info = StillInfo();
+    info.InitialNumber = 10;
+    info.EnergyRange = {{100, 100}};
+    auto e = Headless(info);
+    e->EmitBurst();
+    e->Update(100.0f);
+    EXPECT_EQ(e->LiveCount(), 0u);
+
+    // An older particle dies while a younger one fills its slot: the younger one still
+    // moves in that step.
+    ParticleEmitterInfo two = StillInfo();
+    two.InitialNumber = 1;
+    two.EnergyRange = {{100, 100}};
+    two.Velocity = {{100.0f, 0.0f, 0.0f}};
+    two.SubordinationType = 3;
+    auto a = Headless(two);
+    a->EmitBurst();                       // slot 0, 100 ms
+    a->Update(60.0f);                     // slot 0 has 40 ms left, at x = 6
+    a->Subordinate(ParentAt(0, 0, 0));    // slot 1, 100 ms, at x = 0
+    ASSERT_EQ(a->LiveCount(), 2u);
+    a->Update(40.0f);
+    ASSERT_EQ(a->LiveCount(), 1u);
+    EXPECT_FLOAT_EQ(a->Particles()[0].position[0], 4.0f);
+}
+
 TEST(ParticleEmitterTest, SpriteSheetFrames) {
     struct Case {
         bool looped;
