@@ -18,7 +18,6 @@
 #include "parts/rules/RulePartKinds.h"
 #include "parts/fuse/MakeupRealTimeFaceFusePart.h"
 #include "parts/scene3d/Scene3DPartKinds.h"
-#include "parts/scene3d/Scene3DPartKinds.h"
 #include "parts/scene/ScenePartKinds.h"
 
 namespace Orvix {
@@ -55,7 +54,6 @@ bool RegisterAllPartKinds() {
     ok &= RegisterLipstickPartKind();  // lipstick (parts/lipstick)
     ok &= RegisterRealTimeFaceFuseKind();  // real-time face fuse (parts/fuse)
     ok &= RegisterRulePartKinds();  // rule parts and face-driven games (parts/rules)
-    ok &= RegisterScene3DPartKinds();  // 3D model parts (parts/scene3d)
     ok &= RegisterScene3DPartKinds();  // 3D model parts (parts/scene3d)
     ok &= RegisterScenePartKinds();  // particle scene and sky box (parts/scene)
     return ok;
