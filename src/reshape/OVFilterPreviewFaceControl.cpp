@@ -1,12 +1,27 @@
 #include "reshape/OVFilterPreviewFaceControl.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "nuvik/Matrix4.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
 
 namespace Orvix {
+
+namespace {
+
+// Contour point handed to uniform "point_k" of the 106-point form.
+int ReorderedContourPoint(int k) {
+    static const int kTail[68] = {42, 43, 44, 45, 46, 71, 72, 73, 74, 78, 79, 80, 81, 82, 51, 52, 54,
+                                  55, 56, 58, 61, 62, 64, 65, 66, 68, 41, 40, 39, 38, 50, 49, 48, 47,
+                                  53, 57, 59, 63, 67, 69, 75, 85, 76, 84, 77, 83, 86, 87, 88, 89, 90,
+                                  91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105,
+                                  60, 70};
+    return k < 38 ? k : kTail[k - 38];
+}
+
+}  // namespace
 
 OVFilterPreviewFaceControl::OVFilterPreviewFaceControl() = default;
 
@@ -48,8 +63,8 @@ GLuint OVFilterPreviewFaceControl::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    if (!mProgram || mProgram->Program() == 0 || mPointCount != kPointCount55 ||
-        !mNormalizedPoints) {
+    if (!mProgram || mProgram->Program() == 0 || !mNormalizedPoints ||
+        (mPointCount != kPointCount55 && mPointCount != kPointCount106)) {
         UnbindFrameBuffer();
         return OutputTexture();
     }
@@ -58,14 +73,25 @@ GLuint OVFilterPreviewFaceControl::FilterToFBO() {
     glViewport(0, 0, mWidth, mHeight);
     glUseProgram(mProgram->Program());
     BindTexture();
+    const bool contour = mPointCount == kPointCount106;
     for (int32_t k = 0; k < mPointCount; ++k) {
-        mNormalizedPoints[2 * k] = mPoints[2 * k] / h;
-        mNormalizedPoints[2 * k + 1] = mPoints[2 * k + 1] / h;
+        const int from = contour ? ReorderedContourPoint(k) : k;
+        mNormalizedPoints[2 * k] = mPoints[2 * from] / h;
+        mNormalizedPoints[2 * k + 1] = mPoints[2 * from + 1] / h;
+    }
+    if (contour) {
+        // One uniform per point; a point the material's shader does not use is skipped.
+        char name[24];
+        for (int32_t k = 0; k < mPointCount; ++k) {
+            std::snprintf(name, sizeof(name), "point_%d", static_cast<int>(k));
+            const GLint location = glGetUniformLocation(mProgram->Program(), name);
+            if (location >= 0) glUniform2f(location, mNormalizedPoints[2 * k], mNormalizedPoints[2 * k + 1]);
+        }
     }
     mProgram->SetUniform1f("degree", mDegree);
     mProgram->SetUniform1f("aspectRatio", h / w);
     mProgram->SetUniform1f("invAspectRatio", w / h);
-    mProgram->SetUniform2fv("point", mPointCount, mNormalizedPoints.get());
+    if (!contour) mProgram->SetUniform2fv("point", mPointCount, mNormalizedPoints.get());
 
     const float positions[8] = {0, h, w, h, 0, 0, w, 0};
     const float texcoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};

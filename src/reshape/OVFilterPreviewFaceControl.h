@@ -5,9 +5,11 @@
 // Program: its own, built from the material's two files (type -1, no defines), owned and
 // deleted by the filter. Inputs: source texture 0 (frame), the face's control points
 // (SetPoints, frame pixels, pointCount pairs, may be null), degree.
-// Uniforms (pointCount 55): "degree", "aspectRatio" (h / w), "invAspectRatio" (w / h),
-// "point" (vec2[55], each point divided by the frame height, so x and y share one unit);
-// attributes "position", "texcoord", "mvpMatrix" as the plain pass.
+// Uniforms: "degree", "aspectRatio" (h / w), "invAspectRatio" (w / h), and the points,
+// each divided by the frame height (x and y share one unit): pointCount 55 as "point"
+// (vec2[55]); pointCount 106 (the extended face outline) as "point_0" .. "point_105" in a
+// fixed reordering of the outline (0-37 in place, then the eyes, brows, nose and mouth
+// groups). Attributes "position", "texcoord", "mvpMatrix" as the plain pass.
 // Other point counts convert, set and draw nothing.
 // Errors: "No texture", "bin fbo fail", "face control points is null" (result 0).
 #include <cstdint>
@@ -21,6 +23,7 @@ namespace Orvix {
 class OVFilterPreviewFaceControl : public SVFilterBase {
 public:
     static constexpr int32_t kPointCount55 = 55;
+    static constexpr int32_t kPointCount106 = 106;
 
     OVFilterPreviewFaceControl();
     ~OVFilterPreviewFaceControl() override;

@@ -4,6 +4,7 @@
 
 #include "config/OVPugiDict.h"
 #include "engine/SuitRenderTarget.h"
+#include "face/FaceContour.h"
 #include "face/InterFacePoint.h"
 #include "parts/reshape/ReshapeKeyReader.h"
 #include "platform/Log.h"
@@ -57,17 +58,17 @@ void MakeupFaceControlPart::Prepare() {
 
 std::unique_ptr<float[]> MakeupFaceControlPart::BuildControlPoints(const CInterFacePoint* faces,
                                                                    int32_t faceIndex) const {
-    if (mPointCount != kDefaultPointCount) {
-        if (mPointCount == 106)
-            OV_LOGE("MakeupFaceControlPart::BuildControlPoints(): 106 control points need the "
-                    "extended face outline, which this build does not provide");
-        return nullptr;
-    }
+    if (mPointCount != kDefaultPointCount && mPointCount != kContourPointCount) return nullptr;
     const DenseFaceBlock* block = faces ? faces->Block(faceIndex) : nullptr;
     const FacePoint* dense = faces ? faces->GetFacePoints(faceIndex) : nullptr;
     if (!block || !dense || faceIndex >= faces->FaceCount() || block->modelKind != kModel77) {
         OV_LOGE("Face Control Part: face point count not match");
         return nullptr;
+    }
+    if (mPointCount == kContourPointCount) {
+        std::unique_ptr<float[]> contour(new float[kContourPointCount * 2]());
+        BuildFaceContour(block->landmarks, contour.get());
+        return contour;
     }
     std::unique_ptr<float[]> points(new float[kDefaultPointCount * 2]());
     for (int k = 0; k < kLandmarkPoints; ++k) {

@@ -6,8 +6,9 @@
 //   "VSPath", "FSPath"  the material's vertex and fragment shader files
 //   "Degree"            percent, stored x 0.01, uniform "degree"
 //   "PointCount"        55 (default): landmarks 0-25 and 29 dense points (uniform
-//                       "point", vec2[55], in frame-height units); other counts give
-//                       no points (the frame is only copied)
+//                       "point", vec2[55], in frame-height units); 106: the extended face
+//                       outline of the 77 landmarks (uniforms "point_0" .. "point_105");
+//                       other counts give no points (the frame is left as it is)
 // Example:
 //   <key>Type</key><string>FaceControl</string>
 //   <key>VSPath</key><string>slim.vs</string>
@@ -31,6 +32,7 @@ class SVFilterBase;
 class MakeupFaceControlPart : public MakeupPart {
 public:
     static constexpr int32_t kDefaultPointCount = 55;
+    static constexpr int32_t kContourPointCount = 106;
 
     MakeupFaceControlPart();
     ~MakeupFaceControlPart() override;

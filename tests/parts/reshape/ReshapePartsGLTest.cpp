@@ -7,6 +7,7 @@
 #include "parts/PartsGLTestUtil.h"
 #include "parts/PartsTestUtil.h"
 #include "engine/InterFacePointAdapter.h"
+#include "face/FaceContour.h"
 #include "parts/reshape/MakeupFaceControlPart.h"
 #include "parts/reshape/MakeupFaceliftPart.h"
 #include "parts/reshape/ReshapeRoads.h"
@@ -131,6 +132,28 @@ TEST_F(ReshapePartsGLTest, FaceControlRoadDrivesTheMaterialShader) {
     scene.Suit().SetParts({sixty.get()}, SuitFlags());
     EXPECT_EQ(scene.Render({face.Get()}, 33.0f), scene.Frame());
     EXPECT_TRUE(log.HasError({"face control points is null"}));
+}
+
+// 106 control points: the extended face outline of the 77 landmarks, "point_38" carrying
+// outline point 42.
+TEST_F(ReshapePartsGLTest, FaceControlWithTheFaceOutline) {
+    SuitScene scene(kW, kH);
+    SyntheticFace face(kFaceScale, 50.0f, 20.0f, kW, kH);
+    const std::string data = OV_RESHAPE_TEST_DATA;
+    auto part = MakePart<MakeupFaceControlPart>({{"VSPath", data + "/tint.vs"}, {"FSPath", data + "/tint106.fs"},
+                                                 {"Degree", "60"}, {"PointCount", "106"}});
+    scene.Suit().SetParts({part.get()}, SuitFlags());
+    const Pixels out = scene.Render({face.Get()}, 33.0f);
+    float contour[2 * kFaceContourPointCount];
+    BuildFaceContour(face.Landmarks().data(), contour);
+    const float* points = part->GetControlFilter()->Points();
+    ASSERT_NE(points, nullptr);
+    for (int k = 0; k < 2 * kFaceContourPointCount; ++k) ASSERT_FLOAT_EQ(points[k], contour[k]) << k;
+    EXPECT_FLOAT_EQ(part->GetControlFilter()->NormalizedPoints()[2 * 38], contour[2 * 42] / kH);
+    EXPECT_FLOAT_EQ(part->GetControlFilter()->NormalizedPoints()[2 * 105 + 1], contour[2 * 70 + 1] / kH);
+    const Rgba at42 = PixelAt(out, kW, int(contour[2 * 42]), int(contour[2 * 42 + 1]));
+    EXPECT_NEAR(at42[2], 0.6f * 255.0f, 1.0f);
+    EXPECT_EQ(PixelAt(out, kW, 2, 2), PixelAt(scene.Frame(), kW, 2, 2));
 }
 
 }  // namespace
