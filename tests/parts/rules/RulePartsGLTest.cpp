@@ -1,0 +1,271 @@
+// What the timer, scissor, ghost, motion and face-button parts draw through the suit,
+// read back and compared with expectations worked out on the CPU from the still frame.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "../PartsGLTestUtil.h"
+#include "../PartsTestUtil.h"
+#include "RulesTestUtil.h"
+#include "face/InterFacePoint.h"
+#include "parts/rules/MakeupFaceButtonPart.h"
+#include "parts/rules/MakeupGhostPart.h"
+#include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupScissorPart.h"
+#include "parts/rules/MakeupTimerPart.h"
+#include "render/GLProgram.h"
+#include "render/GLUtils.h"
+
+namespace Orvix::Test {
+namespace {
+
+const std::string kRes = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_dance/res/";
+
+// The still frame's value at a (fractional) pixel position, as bilinear sampling gives.
+Rgba Still(float fx, float fy, int w, int h) {
+    auto ch = [](float v, int n) {
+        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, float(n - 1)) * 255.0f / (n - 1)));
+    };
+    return {ch(fx, w), ch(fy, h), 96, 255};
+}
+
+int Compare(const Pixels& img, int w, int h, const std::function<bool(int, int, Rgba*)>& want, int tol,
+            const char* name) {
+    int bad = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgba e;
+            if (!want(x, y, &e)) continue;
+            const Rgba g = PixelAt(img, w, x, y);
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(g[k] - e[k]) > tol) {
+                    if (bad++ < 4)
+                        ADD_FAILURE() << name << " at " << x << "," << y << " got " << int(g[0]) << "," << int(g[1])
+                                      << "," << int(g[2]) << " want " << int(e[0]) << "," << int(e[1]) << ","
+                                      << int(e[2]);
+                    break;
+                }
+        }
+    return bad;
+}
+
+using RulePartsGLTest = PartsGLTest;
+
+TEST_F(RulePartsGLTest, ScissorCopiesTheSourceIntoTheDestination) {
+    struct Case {
+        int w, h;
+        float dst[4];  // the destination the aspect selects
+    } cases[] = {{64, 64, {0, 0, 0.5f, 0.5f}}, {80, 60, {0.5f, 0.5f, 0.5f, 0.25f}}};
+    for (const Case& c : cases) {
+        SuitScene scene(c.w, c.h);
+        ResetGlobalState(c.w, c.h);
+        PartDict d({{"Src", "0.25,0.25,0.5,0.5"}, {"Dst_11", "0,0,0.5,0.5"}, {"Dst_43_169", "0.5,0.5,0.5,0.25"}});
+        MakeupScissorPart part;
+        part.ReadConfig(d.Dict());
+        part.Prepare();
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        const Pixels out = scene.Render({}, 40.0f);
+        const float dx = c.dst[0] * c.w, dy = c.dst[1] * c.h, dw = c.dst[2] * c.w, dh = c.dst[3] * c.h;
+        EXPECT_EQ(Compare(out, c.w, c.h,
+                          [&](int x, int y, Rgba* e) {
+                              const float cx = x + 0.5f, cy = y + 0.5f;
+                              const bool in = cx > dx && cx < dx + dw && cy > dy && cy < dy + dh;
+                              if (std::fabs(cx - dx) < 1 || std::fabs(cx - dx - dw) < 1 || std::fabs(cy - dy) < 1 ||
+                                  std::fabs(cy - dy - dh) < 1)
+                                  return false;
+                              if (!in) {
+                                  *e = PixelAt(scene.Frame(), c.w, x, y);
+                                  return true;
+                              }
+                              // Source (0.25, 0.25, 0.5, 0.5) stretched onto the destination.
+                              const float u = 0.25f + 0.5f * (cx - dx) / dw, v = 0.25f + 0.5f * (cy - dy) / dh;
+                              *e = Still(u * c.w - 0.5f, v * c.h - 0.5f, c.w, c.h);
+                              return true;
+                          },
+                          2, "scissor"),
+                  0)
+            << c.w << "x" << c.h;
+        scene.Suit().Clear();
+    }
+}
+
+// An identity lookup table of 16 levels: 64 x 64, tile n at (n % 4, n / 4).
+std::string WriteIdentityLut() {
+    cv::Mat img(64, 64, CV_8UC4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int n = (y / 16) * 4 + x / 16;
+            const auto level = [](int i) { return static_cast<uint8_t>(std::lround(i * 255.0 / 15.0)); };
+            img.at<cv::Vec4b>(y, x) = cv::Vec4b(level(n), level(y % 16), level(x % 16), 255);  // BGRA
+        }
+    const std::string path = testing::TempDir() + "rules_identity_lut16.png";
+    cv::imwrite(path, img);
+    return path;
+}
+
+GLuint FlatFrame(Rgba c, int w, int h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+    for (int i = 0; i < w * h; ++i) std::copy(c.begin(), c.end(), px.begin() + 4 * i);
+    const GLuint t = CreateTextureEx(px.data(), w, h, GL_RGBA, false, false);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+TEST_F(RulePartsGLTest, GhostMixesWithItsPreviousOutput) {
+    const int w = 32, h = 24;
+    SuitScene scene(w, h);
+    PartDict d({{"LutPath", WriteIdentityLut()}, {"LutSize", "16"}});
+    MakeupGhostPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    ASSERT_NE(part.GhostProgram(), nullptr);
+    EXPECT_NE(part.GhostProgram()->Program(), 0u);
+    EXPECT_EQ(part.GhostProgram()->Defines(), "");
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    const GLuint a = FlatFrame({200, 40, 100, 255}, w, h), b = FlatFrame({0, 160, 60, 255}, w, h);
+    struct Step {
+        GLuint input;
+        Rgba want;
+    } steps[] = {
+        {a, {200, 40, 100, 255}},  // the first frame: an empty trail leaves the frame as it is
+        {b, {100, 100, 80, 255}},  // half of the new frame, half of the last output
+        {b, {50, 130, 70, 255}},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        scene.Suit().SetInputTexture(s.input);
+        const Pixels out = scene.Render({}, 40.0f);
+        EXPECT_EQ(Compare(out, w, h,
+                          [&](int, int, Rgba* e) {
+                              *e = s.want;
+                              return true;
+                          },
+                          3, "ghost"),
+                  0)
+            << "step " << i++;
+    }
+    scene.Suit().Clear();
+    glDeleteTextures(1, &a);
+    glDeleteTextures(1, &b);
+    MakeupGhostPart big;
+    PartDict d64(PartKeys{{"LutSize", "64"}});
+    big.ReadConfig(d64.Dict());
+    big.Prepare();
+    ASSERT_NE(big.GhostProgram(), nullptr);
+    EXPECT_EQ(big.GhostProgram()->Defines(), "BIG_LUT");
+    EXPECT_NE(big.GhostProgram()->Program(), 0u);
+}
+
+TEST_F(RulePartsGLTest, MotionZoomsAndShiftsTheFrame) {
+    // Shake held at x = 0.5 (device units), zoom output to 1.5 at once: every output
+    // point q shows the frame at q / 1.5 - (0.5, 0); outside the moved picture the frame
+    // stays.
+    const int w = 64, h = 64;
+    SuitScene scene(w, h);
+    XmlDict d(Key("Trigger", "65536") + Key("ShakeZoomInSpeed", "100") +
+              "<key>TranslationKeyFrames</key><array><string>0, 0.5, 0, 0</string>"
+              "<string>1, 0.5, 0, 0</string></array>");
+    MakeupMotionPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    part.OnEvent(65536);
+    Pixels out;
+    for (int i = 0; i < 4; ++i) out = scene.Render({}, 40.0f);
+    ASSERT_NEAR(part.ZoomTransform().Scale().x, 1.5f, 1e-4);
+    ASSERT_NEAR(part.ShakeTransform().Position().x, 0.5f, 1e-4);
+    EXPECT_EQ(Compare(out, w, h,
+                      [&](int x, int y, Rgba* e) {
+                          const float qx = (x + 0.5f) / 32 - 1, qy = (y + 0.5f) / 32 - 1;
+                          const float px = qx / 1.5f - 0.5f, py = qy / 1.5f;
+                          const float edge = 1.0f / 32 * 1.5f;
+                          if (std::fabs(px + 1) < edge || std::fabs(px - 1) < edge) return false;
+                          if (px < -1 || px > 1 || py < -1 || py > 1) {
+                              *e = PixelAt(scene.Frame(), w, x, y);
+                              return true;
+                          }
+                          *e = Still((px + 1) * 32 - 0.5f, (py + 1) * 32 - 0.5f, w, h);
+                          return true;
+                      },
+                      3, "motion"),
+              0);
+    scene.Suit().Clear();
+}
+
+TEST_F(RulePartsGLTest, TimerLabelWithItsDigits) {
+    // Label 48 x 16 at (8, 8) over the red picture; text "  0": two empty slots, then a
+    // white digit in the last 16 pixels.
+    const int w = 96, h = 64;
+    SuitScene scene(w, h);
+    ResetGlobalState(w, h);
+    std::string symbols = "<key>Symbols</key><array>";
+    for (char c : std::string("0123456789,x")) symbols += std::string("<string>") + c + "</string>";
+    symbols += "</array>";
+    XmlDict d(Key("Path", kRes + "digits.png") + Key("Size", "1, 12") + symbols +
+              KeyDict("Label", Key("Type", "Label") + Key("Background", kRes + "full.png") +
+                                   Key("TextRegion", "0,0,8,8") + Key("TextShowMode", "3") + Key("Size", "48,16") +
+                                   Key("SizeUnit", "0,0") + Key("Position", "8,8") + Key("PositionUnit", "0") +
+                                   Key("AnchorPoint", "0,0") + Key("ShowMode", "3")));
+    MakeupTimerPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    const Pixels out = scene.Render({}, 40.0f);
+    EXPECT_EQ(part.Text(), "  0");
+    int white = 0;
+    EXPECT_EQ(Compare(out, w, h,
+                      [&](int x, int y, Rgba* e) {
+                          const bool inX = x >= 9 && x <= 54, inY = y >= 9 && y <= 22;
+                          if (x >= 7 && x <= 56 && y >= 7 && y <= 24 && !(inX && inY)) return false;  // edges
+                          if (!(inX && inY)) {
+                              *e = PixelAt(scene.Frame(), w, x, y);
+                              return true;
+                          }
+                          if (x >= 40) {
+                              if (PixelAt(out, w, x, y)[1] > 128) ++white;
+                              return false;
+                          }
+                          *e = {255, 0, 0, 255};
+                          return true;
+                      },
+                      2, "timer"),
+              0);
+    EXPECT_GT(white, 0);
+    scene.Suit().Clear();
+}
+
+TEST_F(RulePartsGLTest, FaceButtonOutlinesOnEachFace) {
+    const int w = 320, h = 240;
+    SuitScene scene(w, h);
+    SyntheticFace first(0.1f, 20.0f, 40.0f, w, h), second(0.12f, 170.0f, 30.0f, w, h);
+    MakeupFaceButtonPart part;
+    part.Prepare();
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    const Pixels out = scene.Render({first.Get(), second.Get()}, 40.0f);
+    int checked = 0;
+    for (SyntheticFace* face : {&first, &second}) {
+        const FacePoint* p = face->Record().DenseFace()->GetFacePoints(face->Record().Index());
+        ASSERT_NE(p, nullptr);
+        std::vector<float> flat(2 * 310);
+        for (int k = 0; k < 310; ++k) flat[2 * k] = p[k].x, flat[2 * k + 1] = p[k].y;
+        for (const auto& outline : MakeupFaceButtonPart::Outlines(flat.data()))
+            for (int edge = 0; edge < 4; ++edge) {
+                const float mx = (outline[2 * edge] + outline[2 * edge + 2]) / 2;
+                const float my = (outline[2 * edge + 1] + outline[2 * edge + 3]) / 2;
+                const int x = static_cast<int>(mx), y = static_cast<int>(my);
+                if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                EXPECT_EQ(PixelAt(out, w, x, y), (Rgba{0, 0, 255, 255})) << x << "," << y;
+                ++checked;
+            }
+    }
+    EXPECT_GE(checked, 16);
+    EXPECT_EQ(PixelAt(out, w, 2, h - 3), PixelAt(scene.Frame(), w, 2, h - 3));
+    scene.Suit().Clear();
+}
+
+}  // namespace
+}  // namespace Orvix::Test
