@@ -219,3 +219,31 @@ TEST_F(ScenePartGLTest, HiddenPartDrawsNothing) {
 
 }  // namespace
 }  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+TEST_F(ScenePartGLTest, SampleMaterialSnowfall) {
+    SuitFlags flags;
+    PartList parts = LoadMaterial(SampleMaterial("particles"), &flags);
+    ASSERT_EQ(parts.size(), 1u);
+    auto* scene = dynamic_cast<Makeup3DScenePart*>(parts[0].get());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->EmitterCount(), 2u);
+    EXPECT_TRUE(scene->Emitter(0)->CanDraw());
+    EXPECT_EQ(scene->Emitter(0)->FrameRects().size(), 4u);
+    SuitScene suit(160, 120);
+    suit.Suit().SetParts(Pointers(parts), flags);
+    const Pixels first = suit.Render({}, 40.0f);
+    EXPECT_EQ(scene->Emitter(0)->LiveCount(), 60u);
+    int changed = 0;
+    for (size_t i = 0; i < first.size(); i += 4)
+        if (first[i] != suit.Frame()[i] || first[i + 1] != suit.Frame()[i + 1]) ++changed;
+    EXPECT_GT(changed, 50);  // flakes are drawn over the frame
+    for (int i = 0; i < 5; ++i) suit.Render({}, 40.0f);
+    EXPECT_GT(scene->Emitter(0)->LiveCount(), 60u);  // 20 a second join
+    suit.Suit().Clear();
+}
+
+}  // namespace
+}  // namespace Orvix::Test
