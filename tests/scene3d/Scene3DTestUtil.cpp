@@ -52,7 +52,7 @@ std::string WriteCubes(const std::string& name, const float (*cubes)[4], int cou
 }
 
 std::string WriteTexturedCube(const std::string& name, const std::string& texture, unsigned char r,
-                              unsigned char g, unsigned char b) {
+                              unsigned char g, unsigned char b, float half) {
     const std::string dir = ScratchDir();
     const std::string mtl = name + ".mtl";
     std::ofstream(dir + "/" + mtl) << "newmtl skin\nKd 1 1 1\nmap_Kd dir\\" << texture << "\n";
@@ -63,7 +63,7 @@ std::string WriteTexturedCube(const std::string& name, const std::string& textur
     }
     std::ostringstream out;
     out << "mtllib " << mtl << "\n";
-    const float cube[4] = {0, 0, 0, 1};
+    const float cube[4] = {0, 0, 0, half};
     AppendCube(out, 0, cube, 0, true);
     const std::string path = dir + "/" + name;
     std::ofstream(path) << out.str();

@@ -18,9 +18,9 @@ std::string ScratchDir();
 // path. Several cubes go into one file as separate objects (separate meshes).
 std::string WriteCubes(const std::string& name, const float (*cubes)[4], int count);
 
-// The same cube with a material file whose diffuse map names "dir\\<texture>" (a Windows
+// A cube of half size `half` at the origin with a material file whose diffuse map names "dir\\<texture>" (a Windows
 // folder the loader must drop) and a 2 x 2 PPM texture of one colour beside the model.
 std::string WriteTexturedCube(const std::string& name, const std::string& texture,
-                              unsigned char r, unsigned char g, unsigned char b);
+                              unsigned char r, unsigned char g, unsigned char b, float half = 1.0f);
 
 }  // namespace Orvix::Test

@@ -1,0 +1,165 @@
+// Keys of the 3D part (GL-free): defaults, list forms, pairs and groups, padding and
+// cutting, and the head-pose camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <glm/vec4.hpp>
+
+#include "../PartsTestUtil.h"
+#include "engine/PartFactory.h"
+#include "parts/scene3d/Scene3DPartKinds.h"
+#include "parts/scene3d/HeadPoseCamera.h"
+#include "parts/scene3d/Makeup3DPart.h"
+
+namespace Orvix {
+namespace {
+
+using Test::PartDict;
+
+TEST(Makeup3DPartConfig, DefaultsWithoutKeys) {
+    Makeup3DPart part;
+    PartDict dict({});
+    ASSERT_TRUE(part.ReadConfig(dict.Dict()));
+    EXPECT_EQ(part.TypeCode(), 3);
+    EXPECT_TRUE(part.NeedsFacePoints());
+    EXPECT_EQ(part.BlendFactors(), (std::array<int, 4>{1, 771, 1, 771}));
+    EXPECT_TRUE(part.Specular());
+    EXPECT_EQ(part.MeshAnimationMode(), 2);
+    EXPECT_EQ(part.DepthIndex(), 1073741823);
+    EXPECT_EQ(part.PoseEstimatorType(), 0);
+    EXPECT_EQ(part.CircleDurationMs(), 0.0f);
+    EXPECT_FALSE(part.Skinning() || part.Lighting() || part.Bumping() || part.Reflection() || part.Multisampling());
+}
+
+TEST(Makeup3DPartConfig, KeysAndListForms) {
+    PartDict dict({{"Path", "hat.obj"},
+                   {"BasicPath", "head.obj"},
+                   {"EnableSkinning", "1"},
+                   {"EnableLighting", "2"},
+                   {"EnableSpecular", "0"},
+                   {"EnableMSAA", "1"},
+                   {"EnableReflection", "1"},
+                   {"BlendFunc", "770,771"},
+                   {"MultiTriggerCircleTime", "1000"},
+                   {"AmbientColor", "0.1,0.2"},
+                   {"DirectLight", "[0,0,-1,1,0.5,0.25,1|1,2]"},
+                   {"SpecularConfigure", "0,8,1,16,0,4"},
+                   {"SpecularColorConfigure", "1,1,0,0,1;2,0.5"},
+                   {"LightEffectConfigure", "2.7,0,5"},
+                   {"BlendModeConfigure", "1 GLOW 3"},
+                   {"ReflectionConfigure", "0, 0.5"},
+                   {"UseSourceTextureMeshs", "0;2 3"},
+                   {"EMTextures", "sky"},
+                   {"NewReflictionPath", "shine.png"},
+                   {"PosEstimatorType", "2"},
+                   {"MeshTriggerAni", "4"},
+                   {"OnceDuration", "500"},
+                   {"CircleDuration", "250.5"},
+                   {"DepthIndex", "2"},
+                   {"Unknown", "7"}},
+                  "/m/material.plist");
+    Makeup3DPart part;
+    ASSERT_TRUE(part.ReadConfig(dict.Dict()));
+    EXPECT_NE(part.ModelPath().find("hat.obj"), std::string::npos);
+    EXPECT_NE(part.BasicPath().find("head.obj"), std::string::npos);
+    EXPECT_TRUE(part.Skinning());
+    EXPECT_TRUE(part.Lighting());
+    EXPECT_FALSE(part.Specular());
+    EXPECT_TRUE(part.Multisampling());
+    EXPECT_TRUE(part.Reflection());
+    EXPECT_EQ(part.BlendFactors(), (std::array<int, 4>{770, 771, 0, 0}));
+    EXPECT_EQ(part.LoopWindowMs(), (std::array<float, 2>{1000.0f, 0.0f}));
+    EXPECT_EQ(part.AmbientColor(), (std::array<float, 3>{0.1f, 0.2f, 0.0f}));
+    ASSERT_EQ(part.Lights().size(), 2u);
+    EXPECT_EQ(part.Lights()[0].direction[2], -1.0f);
+    EXPECT_EQ(part.Lights()[0].color[1], 0.5f);
+    EXPECT_EQ(part.Lights()[0].color[3], 1.0f);
+    EXPECT_EQ(part.Lights()[1].direction[0], 1.0f);
+    EXPECT_EQ(part.Lights()[1].direction[1], 2.0f);
+    EXPECT_EQ(part.Lights()[1].color[3], 0.0f);  // missing components are 0
+    EXPECT_EQ(part.SpecularDegrees(), (std::map<int, float>{{0, 4.0f}, {1, 16.0f}}));  // later wins
+    ASSERT_EQ(part.SpecularColors().size(), 1u);  // the incomplete group is ignored
+    EXPECT_EQ(part.SpecularColors().at(1), (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(part.LightEffects(), (std::map<int, int>{{2, 0}}));  // truncated, trailing item ignored
+    EXPECT_EQ(part.BlendModes(), (std::map<int, std::string>{{1, "GLOW"}}));
+    EXPECT_EQ(part.ReflectionFactors(), (std::map<int, float>{{0, 0.5f}}));
+    EXPECT_EQ(part.SourceTextureMeshes(), (std::vector<int>{0, 2, 3}));
+    ASSERT_EQ(part.EnvironmentFaces().size(), 6u);
+    const char* faces[6] = {"/right.jpg", "/left.jpg", "/top.jpg", "/bottom.jpg", "/front.jpg", "/back.jpg"};
+    for (int i = 0; i < 6; ++i) {
+        const std::string& f = part.EnvironmentFaces()[size_t(i)];
+        EXPECT_EQ(f.substr(f.size() - std::string(faces[i]).size()), faces[i]);
+        EXPECT_NE(f.find("sky/"), std::string::npos);
+    }
+    EXPECT_NE(part.ReflectionImagePath().find("shine.png"), std::string::npos);
+    EXPECT_EQ(part.PoseEstimatorType(), 2);
+    EXPECT_EQ(part.MeshAnimationMode(), 4);
+    EXPECT_EQ(part.OnceDurationMs(), 500.0f);
+    EXPECT_EQ(part.CircleDurationMs(), 250.5f);
+    EXPECT_EQ(part.DepthIndex(), 2);
+}
+
+TEST(Makeup3DPartConfig, BlendFuncIsPaddedOrCut) {
+    struct Case {
+        const char* text;
+        std::array<int, 4> factors;
+    };
+    const Case cases[] = {{"770,771", {770, 771, 0, 0}}, {"1;2 3,4,5", {1, 2, 3, 4}}, {"", {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        PartDict dict(Orvix::Test::PartKeys{{"BlendFunc", c.text}});
+        Makeup3DPart part;
+        part.ReadConfig(dict.Dict());
+        EXPECT_EQ(part.BlendFactors(), c.factors) << c.text;
+    }
+}
+
+TEST(Makeup3DPartConfig, TheFactoryMakesThe3DKind) {
+    RegisterScene3DPartKinds();
+    std::unique_ptr<MakeupPart> part = CreatePart("3D");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->TypeCode(), 3);
+    EXPECT_NE(dynamic_cast<Makeup3DPart*>(part.get()), nullptr);
+}
+
+TEST(HeadPoseCamera, ModelPointsLandOnThePinholeProjection) {
+    struct Case {
+        float r[3], t[3];
+        int w, h;
+    };
+    const Case cases[] = {{{0, 0, 0}, {0, 0, 500}, 320, 240},
+                          {{0.2f, -0.3f, 0.1f}, {25, -40, 700}, 320, 240},
+                          {{-0.1f, 0.5f, 0.3f}, {-60, 10, 1400}, 180, 320}};
+    for (const Case& c : cases) {
+        const HeadPoseMatrices m = ComputeHeadPoseMatrices(c.r, c.t, c.w, c.h);
+        const float f = float(std::max(c.w, c.h));
+        for (const glm::vec4 p : {glm::vec4(0, 0, 0, 1), glm::vec4(30, -20, 10, 1), glm::vec4(-50, 40, -25, 1)}) {
+            // Camera space by the rotation vector (Rodrigues written out) and the translation.
+            const float th = std::sqrt(c.r[0] * c.r[0] + c.r[1] * c.r[1] + c.r[2] * c.r[2]);
+            float cam[3] = {p.x, p.y, p.z};
+            if (th > 0) {
+                const float k[3] = {c.r[0] / th, c.r[1] / th, c.r[2] / th};
+                const float dot = k[0] * p.x + k[1] * p.y + k[2] * p.z;
+                const float cr[3] = {k[1] * p.z - k[2] * p.y, k[2] * p.x - k[0] * p.z, k[0] * p.y - k[1] * p.x};
+                const float v[3] = {p.x, p.y, p.z};
+                for (int i = 0; i < 3; ++i)
+                    cam[i] = v[i] * std::cos(th) + cr[i] * std::sin(th) + k[i] * dot * (1 - std::cos(th));
+            }
+            for (int i = 0; i < 3; ++i) cam[i] += c.t[i];
+            const float px = c.w / 2.0f + f * cam[0] / cam[2];
+            const float py = c.h / 2.0f + f * cam[1] / cam[2];
+            const glm::vec4 clip = m.mvp * p;
+            EXPECT_NEAR((clip.x / clip.w * 0.5f + 0.5f) * c.w, px, 1e-2f);
+            EXPECT_NEAR((clip.y / clip.w * 0.5f + 0.5f) * c.h, py, 1e-2f);
+            EXPECT_GT(clip.z / clip.w, -1.0f);
+            EXPECT_LT(clip.z / clip.w, 1.0f);
+        }
+    }
+    const float r[3] = {0, 0, 0}, t[3] = {0, 0, 1400};
+    const HeadPoseMatrices m = ComputeHeadPoseMatrices(r, t, 320, 240);
+    EXPECT_EQ(m.nearZ, 1.0f);
+    EXPECT_EQ(m.farZ, 2900.0f);
+}
+
+}  // namespace
+}  // namespace Orvix

@@ -1,0 +1,331 @@
+// The 3D part in a suit: the model follows a synthetic head pose (landmarks projected
+// from the reference head model, solved by the face record), the animation clock rules of
+// the seven modes on the skinned test model, and the sample material.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+#include <cmath>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "../PartsTestUtil.h"
+#include "config/OVPathHelper.h"
+#include "engine/DoubleBufferTarget.h"
+#include "engine/FaceRecordAdapter.h"
+#include "engine/GlobalStateService.h"
+#include "engine/MakeupSuit.h"
+#include "engine/MaterialConfig.h"
+#include "platform/GLContext.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+#include "support/GLTest.h"
+#include "face/Face.h"
+#include "face/FaceModel3D.h"
+#include "parts/scene3d/Scene3DPartKinds.h"
+#include "parts/scene3d/Makeup3DPart.h"
+#include "scene3d/Scene3DTestUtil.h"
+#include "support/LogCapture.h"
+
+namespace Orvix::Test {
+namespace {
+
+constexpr int kW = 320;
+constexpr int kH = 240;
+
+using Pixels = std::vector<uint8_t>;
+using Rgba = std::array<uint8_t, 4>;
+
+// The still frame: r = x * 255 / (w - 1), g = y * 255 / (h - 1), b = 96.
+Pixels StillFrame() {
+    Pixels p(size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* q = &p[(size_t(y) * kW + x) * 4];
+            q[0] = uint8_t(x * 255 / (kW - 1));
+            q[1] = uint8_t(y * 255 / (kH - 1));
+            q[2] = 96;
+            q[3] = 255;
+        }
+    return p;
+}
+
+// A suit drawing into its double buffer over the still frame.
+class SuitScene {
+public:
+    SuitScene() : mFrame(StillFrame()) {
+        mInput = CreateTextureEx(mFrame.data(), kW, kH, GL_RGBA, false, false);
+        mSuit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
+        mSuit.SetInputTexture(mInput);
+        mSuit.SetSize(kW, kH);
+        mSuit.SetBorrowInput(false);
+    }
+    ~SuitScene() {
+        mSuit.Clear();
+        glDeleteTextures(1, &mInput);
+    }
+    MakeupSuit& Suit() { return mSuit; }
+    const Pixels& Frame() const { return mFrame; }
+    // One frame; the front texture read back (row y = frame row y).
+    Pixels Render(std::vector<SuitFace*> faces, float dtMs) {
+        mSuit.Render(int(faces.size()), faces.data(), 1.0f, dtMs);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mSuit.RenderTarget()->FrontTexture(), 0);
+        Pixels out(size_t(kW) * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+        glDeleteFramebuffers(1, &fbo);
+        return out;
+    }
+
+private:
+    Pixels mFrame;
+    GLuint mInput = 0;
+    MakeupSuit mSuit;
+};
+
+class Makeup3DPartGLTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        CGLProgramPool::SetProgramPool(&mPool);
+        RegisterScene3DPartKinds();
+        GlobalStateService::getInstance()->Reset();
+    }
+    void TearDown() override {
+        CGLProgramPool::SetProgramPool(nullptr);
+        GlobalStateService::getInstance()->Reset();
+        mPool.Clear();
+        GLTest::TearDown();
+    }
+    CGLProgramPool mPool;
+};
+
+glm::vec3 ToCamera(const glm::vec3& rv, const glm::vec3& t, const glm::vec3& p) {
+    const float angle = glm::length(rv);
+    glm::mat4 R(1.0f);
+    if (angle > 0.0f) R = glm::rotate(glm::mat4(1.0f), angle, rv / angle);
+    return glm::vec3(R * glm::vec4(p, 1.0f)) + t;
+}
+
+glm::vec2 Pinhole(const glm::vec3& c) {
+    const float f = float(std::max(kW, kH));
+    return {kW / 2.0f + f * c.x / c.z, kH / 2.0f + f * c.y / c.z};
+}
+
+// A face record whose landmarks are the reference head model seen in the given pose.
+struct PosedFace {
+    Face face;
+    FaceRecordAdapter adapter{&face};
+    PosedFace(const glm::vec3& rv, const glm::vec3& t) {
+        std::vector<float> lm(154, 0.0f);
+        for (int k : PoseLandmarks19) {
+            const glm::vec2 p = Pinhole(ToCamera(rv, t, {FaceModel3D[k][0], FaceModel3D[k][1], FaceModel3D[k][2]}));
+            lm[size_t(2 * k)] = p.x;
+            lm[size_t(2 * k + 1)] = p.y;
+        }
+        face.SetIndex(0);
+        face.SetImageSize(kW, kH);
+        face.AdvanceLandmarks(lm.data(), nuvik::OvRectF(100, 60, 120, 120));
+        face.EstimatePose();
+    }
+};
+
+Rgba At(const std::vector<uint8_t>& px, int x, int y) {
+    const uint8_t* q = &px[(size_t(y) * kW + x) * 4];
+    return {q[0], q[1], q[2], q[3]};
+}
+
+TEST_F(Makeup3DPartGLTest, ModelFollowsTheHeadPose) {
+    const std::string model = Orvix::Test::WriteTexturedCube("head_cube.obj", "head_skin.ppm", 10, 200, 30, 40.0f);
+    struct Case {
+        glm::vec3 rotation, translation;
+    };
+    const Case cases[] = {{{0.05f, 0.2f, 0.0f}, {10, -15, 600}}, {{-0.15f, -0.35f, 0.1f}, {-40, 20, 800}}};
+    for (const Case& c : cases) {
+        PosedFace posed(c.rotation, c.translation);
+        float t[3], r[3];
+        posed.face.GetPose(t, r, 0);
+        // The solver recovers the synthetic pose.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(r[i], c.rotation[i], 0.02f);
+            EXPECT_NEAR(t[i], c.translation[i], 0.02f * c.translation.z);
+        }
+        PartDict dict({{"Path", model}});
+        Makeup3DPart part;
+        ASSERT_TRUE(part.ReadConfig(dict.Dict()));
+        LogCapture log;
+        part.Prepare();
+        ASSERT_TRUE(part.Renderer() && part.Renderer()->Loaded()) << log.Dump();
+        SuitScene scene;
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        const Pixels out = scene.Render({&posed.adapter}, 40.0f);
+        // (The suit's program preload may report shader files of other passes.)
+        EXPECT_EQ(log.Count(LogLevel::Error, {"uniform"}), 0) << log.Dump();
+        EXPECT_FALSE(log.HasError({"MeshRender"})) << log.Dump();
+        // CPU: the cube's corners in the solved pose through the pinhole camera.
+        const glm::vec3 rs(r[0], r[1], r[2]), ts(t[0], t[1], t[2]);
+        const glm::vec2 centre = Pinhole(ToCamera(rs, ts, {0, 0, 0}));
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec2 p = Pinhole(ToCamera(rs, ts, {(i & 1) ? 40.f : -40.f, (i & 2) ? 40.f : -40.f, (i & 4) ? 40.f : -40.f}));
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        const Rgba skin{10, 200, 30, 255};
+        EXPECT_EQ(At(out, int(centre.x), int(centre.y)), skin);
+        // The covered pixels' bounding box is the projected one.
+        int bx0 = kW, bx1 = -1, by0 = kH, by1 = -1;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (At(out, x, y) == skin) bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+        EXPECT_NEAR(bx0, minX, 1.5f);
+        EXPECT_NEAR(bx1 + 1, maxX, 1.5f);
+        EXPECT_NEAR(by0, minY, 1.5f);
+        EXPECT_NEAR(by1 + 1, maxY, 1.5f);
+        // Away from the model the frame is untouched.
+        EXPECT_EQ(At(out, 2, 2), At(scene.Frame(), 2, 2));
+        EXPECT_EQ(At(out, kW - 3, kH - 3), At(scene.Frame(), kW - 3, kH - 3));
+        scene.Suit().Clear();
+    }
+}
+
+// Clocks and the time handed to the renderer, per mode, on the skinned test model.
+class ModeScript {
+public:
+    ModeScript(int mode, const PartKeys& extra) {
+        PartKeys keys = {{"Path", AssimpModel("X/BCN_Epileptic.X")},
+                         {"MeshTriggerAni", std::to_string(mode)},
+                         {"Trigger", std::to_string((26u << 16) | 2u)},
+                         {"AfterTrigger", std::to_string((27u << 16) | 2u)}};
+        keys.insert(keys.end(), extra.begin(), extra.end());
+        PartDict dict(keys);
+        part.ReadConfig(dict.Dict());
+        part.Prepare();
+        D = part.Renderer()->GetAnimationDuration();
+    }
+    void Trigger() {
+        part.SetEventArrived(1);
+        part.OnEvent(part.Trigger());
+    }
+    void After() { part.OnEvent(part.AfterTrigger()); }
+    float Step(float dt) {
+        part.Update(dt);
+        return part.LastGivenTimeMs();
+    }
+    Makeup3DPart part;
+    float D = 0.0f;
+};
+
+TEST_F(Makeup3DPartGLTest, AnimationModesGiveTheirTimes) {
+    {
+        ModeScript s(0, {});
+        ASSERT_GT(s.D, 100.0f);
+        EXPECT_FLOAT_EQ(s.Step(s.D + 30.0f), std::fmod(s.D + 30.0f, s.D));
+    }
+    {
+        ModeScript s(1, {});
+        EXPECT_FLOAT_EQ(s.Step(40.0f), 40.0f);
+        s.Trigger();
+        EXPECT_FALSE(s.part.Renderer()->Animate());
+        EXPECT_EQ(s.Step(40.0f), 0.0f);
+    }
+    {
+        ModeScript s(2, {});
+        EXPECT_FALSE(s.part.Renderer()->Animate());
+        EXPECT_EQ(s.Step(40.0f), 0.0f);
+        s.Trigger();
+        EXPECT_TRUE(s.part.IsTriggered());
+        EXPECT_TRUE(s.part.Renderer()->Animate());
+        EXPECT_EQ(s.Step(50.0f), 50.0f);
+        s.Trigger();  // during the run: nothing changes
+        EXPECT_EQ(s.Step(10.0f), 60.0f);
+        s.Step(s.D);  // beyond the end
+        s.Trigger();  // restarts the run
+        EXPECT_EQ(s.Step(5.0f), 5.0f);
+    }
+    {
+        ModeScript s(3, {});
+        s.Trigger();
+        EXPECT_FLOAT_EQ(s.Step(s.D + 20.0f), 20.0f);
+    }
+    {
+        ModeScript s(4, {{"OnceDuration", "100"}, {"CircleDuration", "200"}});
+        EXPECT_EQ(s.Step(50.0f), 50.0f);    // intro
+        EXPECT_EQ(s.Step(200.0f), 250.0f);  // T 250: (150 mod 200) + 100
+        EXPECT_EQ(s.Step(100.0f), 150.0f);  // T 350: (250 mod 200) + 100
+        s.Trigger();
+        EXPECT_EQ(s.Step(30.0f), 180.0f);   // plays on from 150
+        EXPECT_LT(s.Step(s.D), 0.0f);       // past the end: the run ends, no time
+        EXPECT_FALSE(s.part.IsTriggered());
+        EXPECT_EQ(s.part.IdleClockMs(), 0.0f);
+        EXPECT_EQ(s.Step(20.0f), 20.0f);    // the intro again
+    }
+    {
+        ModeScript s(5, {{"OnceDuration", "100"}, {"CircleDuration", "200"}});
+        s.Step(120.0f);
+        s.Trigger();
+        s.Step(s.D);
+        EXPECT_FALSE(s.part.IntroPending());
+        EXPECT_EQ(s.Step(10.0f), 110.0f);   // idle loop starts at O
+    }
+    {
+        ModeScript s(4, {{"OnceDuration", "100"}});  // no circle duration: hold its start
+        EXPECT_EQ(s.Step(300.0f), 100.0f);
+    }
+    {
+        ModeScript s(6, {{"MultiTriggerCircleTime", "100,300"}});
+        EXPECT_EQ(s.Step(500.0f), 0.0f);
+        s.Trigger();
+        EXPECT_EQ(s.Step(60.0f), 60.0f);
+        EXPECT_EQ(s.Step(290.0f), 150.0f);  // G 350: (250 mod 200) + 100
+        s.After();
+        EXPECT_TRUE(s.part.InAfterPhase());
+        EXPECT_EQ(s.Step(40.0f), 190.0f);   // L + A
+        EXPECT_EQ(s.Step(s.D), 0.0f);       // past the end: back to waiting
+        EXPECT_FALSE(s.part.IsTriggered());
+    }
+}
+
+TEST_F(Makeup3DPartGLTest, HiddenPartGivesNoTimeAndResetRestartsClocks) {
+    ModeScript s(0, {{"Trigger", std::to_string((26u << 16) | 0u)}, {"TriggerInfo", "1,0,0,1"}});
+    // Trigger mode 0 with an initial count at the target: shown by ResetTrigger.
+    EXPECT_TRUE(s.part.IsVisible());
+    s.part.SetVisible(false);
+    EXPECT_LT(s.Step(40.0f), 0.0f);
+    EXPECT_EQ(s.part.IdleClockMs(), 40.0f);  // clocks advance while hidden
+    s.part.ResetTrigger();
+    EXPECT_EQ(s.part.IdleClockMs(), 0.0f);
+}
+
+TEST_F(Makeup3DPartGLTest, SampleMaterialDrawsItsModelOnTheHead) {
+    SuitFlags flags;
+    LogCapture log;
+    PartList parts = ReadSuitConfig(OVPathHelper(std::string(OV_SOURCE_ROOT) + "/samples/materials/model3d/material.plist"), &flags);
+    for (auto& p : parts) p->Prepare();
+    ASSERT_EQ(parts.size(), 1u);
+    auto* part = dynamic_cast<Makeup3DPart*>(parts[0].get());
+    ASSERT_NE(part, nullptr);
+    ASSERT_TRUE(part->Renderer()->Loaded()) << log.Dump();
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    PosedFace posed({0.1f, -0.2f, 0.05f}, {0, -10, 700});
+    SuitScene scene;
+    scene.Suit().SetParts({parts[0].get()}, flags);
+    const Pixels out = scene.Render({&posed.adapter}, 40.0f);
+    float t[3], r[3];
+    posed.face.GetPose(t, r, 0);
+    // The hat's crown, 110 units above the head's origin, in the solved pose.
+    const glm::vec2 crown = Pinhole(ToCamera({r[0], r[1], r[2]}, {t[0], t[1], t[2]}, {0, -110, 0}));
+    const Rgba hat{220, 40, 140, 255};
+    EXPECT_EQ(At(out, int(crown.x), int(crown.y)), hat);
+    EXPECT_EQ(At(out, 2, kH - 3), At(scene.Frame(), 2, kH - 3));
+    scene.Suit().Clear();
+}
+
+}  // namespace
+}  // namespace Orvix::Test
