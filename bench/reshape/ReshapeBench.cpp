@@ -86,10 +86,10 @@ BENCHMARK(BM_FaceLift)
 void BM_ContourSlimMeshBuild(benchmark::State& state) {
     CInterFacePoint faces;
     AddFaces(faces, 1);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = reinterpret_cast<const float*>(faces.GetFacePoints(0));
     for (auto _ : state) {
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         benchmark::DoNotOptimize(BuildContourSlimMesh(&face, &mesh, {1.0f}));
     }
 }

@@ -90,8 +90,8 @@ void CGLFaceLiftPreview::ApplyFaceMesh(const float* points, int32_t width, int32
     if (!info || !info->HasBuilder() || !ParametersFit(*info, params.size())) return;
     if (!points || !mMeshFilter || width <= 0 || height <= 0) return;
 
-    FaceMesh mesh;
-    MeshFaceInput face;
+    Reshape::FaceMesh mesh;
+    Reshape::MeshFaceInput face;
     face.points = points;
     if (!info->Build(&face, &mesh, params, width, height)) return;
 
@@ -206,7 +206,7 @@ void CGLFaceLiftPreview::ApplyHeadFocus(const float* points, int32_t width, int3
 }
 
 template <typename Effect>
-void CGLFaceLiftPreview::DrawEffectMesh(Effect& filter, FaceMesh& mesh, int32_t width, int32_t height,
+void CGLFaceLiftPreview::DrawEffectMesh(Effect& filter, Reshape::FaceMesh& mesh, int32_t width, int32_t height,
                                         uint32_t frameBuffer, uint32_t frameTexture,
                                         uint32_t scratchTexture) {
     const float invW = 1.0f / float(width), invH = 1.0f / float(height);
@@ -238,8 +238,8 @@ void CGLFaceLiftPreview::ApplyFaceWarp(COVFilterFaceWarp2& filter, Builder build
     const float* gains = full ? params.data() + 26 : ContourPullDefaultGains();
     const float scale = params[0];
     nuvik::Vector2 from[25], to[25];
-    FaceMesh mesh;
-    MeshFaceInput face;
+    Reshape::FaceMesh mesh;
+    Reshape::MeshFaceInput face;
     face.points = points;
     if (!builder(&face, &mesh, std::vector<float>(weights, weights + 25), from, to)) return;
     float keptFrom[50], keptTo[50], keptGains[25];
@@ -296,8 +296,8 @@ void CGLFaceLiftPreview::ApplyFaceStretch(const float* points, int32_t width, in
         moves[k] = params[static_cast<size_t>(7 + m)];
     }
     nuvik::Vector2 stretch[11];
-    FaceMesh mesh;
-    MeshFaceInput face;
+    Reshape::FaceMesh mesh;
+    Reshape::MeshFaceInput face;
     face.points = points;
     if (!BuildFaceStretchMesh(&face, &mesh, params, stretch)) return;
     mStretchFilter->SetStretchPoints(reinterpret_cast<const float*>(stretch), reach, moves, params[0],

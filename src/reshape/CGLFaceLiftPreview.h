@@ -4,7 +4,7 @@
 // Once per frame its owner (the suit's face-lift road, the still-image renderer) hands it
 // the dense faces, the frame's double buffer and a reshape type id with its parameters;
 // Process reshapes each selected face in place in the frame texture:
-//  - warp-mesh ids: the id's builder makes a FaceMesh from the face's 310 dense points;
+//  - warp-mesh ids: the id's builder makes a Reshape::FaceMesh from the face's 310 dense points;
 //    the mesh is drawn from the frame texture into the scratch texture (picture sampled at
 //    the source points, drawn at the target points) and the covered triangles are copied
 //    back into the frame texture. Only the mesh's triangles are read and written.
@@ -29,7 +29,9 @@
 namespace Orvix {
 
 class CInterFacePoint;
+namespace Reshape {
 struct FaceMesh;
+}  // namespace Reshape
 
 class CGLFaceLiftPreview {
 public:
@@ -105,7 +107,7 @@ private:
     // Pass 1 through an effect filter drawing the normalised source points, pass 2 copy
     // back through the mesh filter; then the mesh is reset.
     template <typename Effect>
-    void DrawEffectMesh(Effect& filter, FaceMesh& mesh, int32_t width, int32_t height,
+    void DrawEffectMesh(Effect& filter, Reshape::FaceMesh& mesh, int32_t width, int32_t height,
                         uint32_t frameBuffer, uint32_t frameTexture, uint32_t scratchTexture);
 
     std::unique_ptr<COVPreviewDrawTriangle> mMeshFilter;

@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kControlCount = 25;
@@ -48,7 +50,7 @@ const int* ContourPullIndices() { return kControls; }
 const float* ContourPullDefaultWeights() { return kWeights; }
 const float* ContourPullDefaultGains() { return kGains; }
 
-bool BuildFaceMesh2199(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildFaceMesh2199(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                        int32_t width, int32_t height) {
     if (!face || !face->points || !mesh || params.empty() || width <= 0 || height <= 0) return false;
     const float* L = face->points;

@@ -15,7 +15,7 @@
 
 namespace Orvix {
 
-bool BuildFaceMesh2199(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildFaceMesh2199(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                        int32_t width, int32_t height);
 
 // The control points' dense indices and the built-in pull weights and gains (25 each).

@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kContourCount = 23;
@@ -50,7 +52,7 @@ float SafeRatio(float numerator, float denominator) {
     return numerator / denominator;
 }
 
-bool BuildContourScale(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildContourScale(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                        const float* table, StrengthRule rule, bool correctTurn) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
@@ -103,27 +105,27 @@ bool BuildContourScale(const MeshFaceInput* face, FaceMesh* mesh, const std::vec
 
 }  // namespace
 
-bool BuildContourSlimMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildContourSlimMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildContourScale(face, mesh, params, kSlimWeights, StrengthRule::Positive, false);
 }
 
-bool BuildJawAngleWidenMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildJawAngleWidenMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildContourScale(face, mesh, params, kJawAngleWeights, StrengthRule::AtLeastOne, true);
 }
 
-bool BuildJawWidenChinMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildJawWidenChinMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildContourScale(face, mesh, params, kJawChinWeights, StrengthRule::Positive, true);
 }
 
-bool BuildLowerJawNarrowMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildLowerJawNarrowMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildContourScale(face, mesh, params, kLowerJawWeights, StrengthRule::Positive, true);
 }
 
-bool BuildFaceMesh1306(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh1306(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildContourScale(face, mesh, params, kFace1306Weights, StrengthRule::Positive, true);
 }
 
-bool BuildFaceMesh1309(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh1309(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildContourScale(face, mesh, params, kFace1309Weights, StrengthRule::Positive, true);
 }
 

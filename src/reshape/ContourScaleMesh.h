@@ -22,12 +22,12 @@
 
 namespace Orvix {
 
-bool BuildContourSlimMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildJawAngleWidenMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildJawWidenChinMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildLowerJawNarrowMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh1306(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh1309(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildContourSlimMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildJawAngleWidenMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildJawWidenChinMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildLowerJawNarrowMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1306(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1309(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The contour's dense indices (23) and each builder's weight table (23), for tests.
 const int* ContourScaleIndices();

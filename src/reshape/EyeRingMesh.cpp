@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kPointCount = 122;
@@ -113,7 +115,7 @@ float Strength(const std::vector<float>& params) {
     return p0 > 0.0f ? p0 : 0.0f;
 }
 
-bool BuildCornerMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildCornerMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                      float direction, float factor, const float* weights) {
     if (!face || !face->points || !mesh) return false;
     std::vector<MeshPoint> S;
@@ -136,7 +138,7 @@ const std::vector<uint16_t>& EyeRingTriangles() {
     return sTriangles;
 }
 
-bool BuildEyeHeightenMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeHeightenMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh) return false;
     std::vector<MeshPoint> S;
     EyeRingSource(face->points, S);
@@ -153,19 +155,19 @@ bool BuildEyeHeightenMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::
     return FillFaceMesh(mesh, S, T, EyeRingTriangles());
 }
 
-bool BuildEyeCornerRaiseMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeCornerRaiseMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildCornerMesh(face, mesh, params, 1.0f, 1.8f, kRaiseWeights);
 }
 
-bool BuildEyeCornerRaiseMesh2(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeCornerRaiseMesh2(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildCornerMesh(face, mesh, params, 1.0f, 1.0f, kRaiseWeights2);
 }
 
-bool BuildEyeCornerLowerMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeCornerLowerMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildCornerMesh(face, mesh, params, -1.0f, 1.8f, kLowerWeights);
 }
 
-bool BuildEyeCornerLowerMesh2(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeCornerLowerMesh2(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildCornerMesh(face, mesh, params, -1.0f, 1.0f, kLowerWeights2);
 }
 

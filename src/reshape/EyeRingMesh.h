@@ -17,11 +17,11 @@
 
 namespace Orvix {
 
-bool BuildEyeHeightenMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildEyeCornerRaiseMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildEyeCornerRaiseMesh2(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildEyeCornerLowerMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildEyeCornerLowerMesh2(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeHeightenMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeCornerRaiseMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeCornerRaiseMesh2(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeCornerLowerMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeCornerLowerMesh2(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The 600 indices of the eye-ring mesh (200 triangles over the 122 points).
 const std::vector<uint16_t>& EyeRingTriangles();

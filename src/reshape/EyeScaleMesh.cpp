@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 const int kLoops[2][11] = {{0, 1, 2, 3, 4, 5, 9, 8, 7, 6, 0}, {10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 10}};
@@ -22,7 +24,7 @@ MeshPoint EyeCentre(const float* L, int eye) {
     return (DensePoint(L, c[0]) + DensePoint(L, c[1]) + DensePoint(L, c[2]) + DensePoint(L, c[3])) * 0.25f;
 }
 
-bool BuildEyeScale(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildEyeScale(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                    float weightGain, float ringFactor) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
@@ -74,15 +76,15 @@ void SampleCurve(const float* L, const int (&ids)[6], const int* positions, int 
 
 }  // namespace
 
-bool BuildEyeScaleMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeScaleMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildEyeScale(face, mesh, params, 1.0f, 1.5f);
 }
 
-bool BuildEyeScaleMesh2(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeScaleMesh2(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildEyeScale(face, mesh, params, 1.25f, 2.0f);
 }
 
-bool BuildEyeRatioEnlargeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeRatioEnlargeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
     const float s = Strength(params);

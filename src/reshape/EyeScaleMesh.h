@@ -15,8 +15,8 @@
 
 namespace Orvix {
 
-bool BuildEyeScaleMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildEyeScaleMesh2(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildEyeRatioEnlargeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeScaleMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeScaleMesh2(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeRatioEnlargeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 }  // namespace Orvix

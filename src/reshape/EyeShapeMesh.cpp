@@ -8,6 +8,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kPointCount = 162;
@@ -71,7 +73,7 @@ std::vector<uint16_t> EyeShapeTriangles() {
     return t;
 }
 
-bool BuildEyeShapeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeShapeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh || params.size() < 5) return false;
     const float* L = face->points;
     std::vector<MeshPoint> S(kPointCount);

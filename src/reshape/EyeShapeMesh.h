@@ -13,7 +13,7 @@
 
 namespace Orvix {
 
-bool BuildEyeShapeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeShapeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 std::vector<uint16_t> EyeShapeTriangles();
 

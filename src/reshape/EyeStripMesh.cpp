@@ -8,6 +8,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kColumns = 15;
@@ -67,7 +69,7 @@ struct StripRules {
     std::function<MeshPoint(int n, MeshPoint middle, const EyeFrame& f)> middleTarget;
 };
 
-bool BuildStrips(const MeshFaceInput* face, FaceMesh* mesh, float cornerMargin, float lidMargin,
+bool BuildStrips(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, float cornerMargin, float lidMargin,
                  const StripRules& rules) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
@@ -148,7 +150,7 @@ std::vector<uint16_t> StripTriangles(int strips, int columns) {
     return t;
 }
 
-bool BuildEyeEnlargeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildEyeEnlargeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (params.size() < 7) return false;
     const float p0 = params[0];
     const float k = p0 > 0.0f ? params[1] * p0 : 0.0f;
@@ -170,7 +172,7 @@ bool BuildEyeEnlargeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::v
     return BuildStrips(face, mesh, params[4], params[4] + params[5], rules);
 }
 
-bool BuildFaceMesh1311(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh1311(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     const float d = PositiveStrength(params) * 0.24f;
     StripRules rules;
     rules.region = 0.35f;
@@ -185,7 +187,7 @@ bool BuildFaceMesh1311(const MeshFaceInput* face, FaceMesh* mesh, const std::vec
     return BuildStrips(face, mesh, 0.3f, 0.51f, rules);
 }
 
-bool BuildFaceMesh2102(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh2102(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     const float d = PositiveStrength(params) * 0.25f;
     StripRules rules;
     rules.region = 0.45f;

@@ -18,9 +18,9 @@
 
 namespace Orvix {
 
-bool BuildEyeEnlargeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh1311(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh2102(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildEyeEnlargeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1311(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh2102(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The strip triangles over `strips` blocks of 3 rows x `columns` points (outer, lid,
 // middle), block after block.

@@ -1,6 +1,7 @@
 #include "reshape/FaceMesh.h"
 
 namespace Orvix {
+namespace Reshape {
 
 void FaceMesh::Clear() {
     sourcePoints = nullptr;
@@ -32,4 +33,5 @@ void FaceMesh::Reset() {
     reserved[1] = nuvik::Vector2();
 }
 
+}  // namespace Reshape
 }  // namespace Orvix

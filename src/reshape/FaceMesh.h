@@ -11,12 +11,15 @@
 //
 // Ownership: a builder allocates the arrays with array new; the record owns them from
 // then on and Reset/Release free them. Builders keep no state between calls.
+//
+// The records live in Orvix::Reshape: Orvix::FaceMesh is the tracker's face-mesh network.
 #include <cstdint>
 #include <vector>
 
 #include "nuvik/Matrix4.h"
 
 namespace Orvix {
+namespace Reshape {
 
 struct FaceMesh {
     float* sourcePoints = nullptr;  // pointCount (x, y) pairs, frame pixels
@@ -48,4 +51,5 @@ struct FaceTransformControl {
 };
 using MeshFaceInput = FaceTransformControl;
 
+}  // namespace Reshape
 }  // namespace Orvix

@@ -7,6 +7,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kRing = 46;
@@ -92,7 +94,7 @@ std::vector<uint16_t> FaceOutlineTriangles() {
     return t;
 }
 
-bool BuildFaceOutlineMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceOutlineMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh || params.size() < 5) return false;
     const float* L = face->points;
     auto P = [L](int i) { return DensePoint(L, i); };

@@ -15,7 +15,7 @@
 
 namespace Orvix {
 
-bool BuildFaceOutlineMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceOutlineMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The mesh's triangles (bands and the centre fan over the 231 points).
 std::vector<uint16_t> FaceOutlineTriangles();

@@ -5,6 +5,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kColumns = 13;
@@ -49,7 +51,7 @@ std::vector<uint16_t> ForeheadBandTriangles() {
     return t;
 }
 
-bool BuildFaceMesh2111(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh2111(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh || params.empty()) return false;
     const float* L = face->points;
     const float s0 = params[0];

@@ -13,7 +13,7 @@
 
 namespace Orvix {
 
-bool BuildFaceMesh2111(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh2111(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The band's 324 triangle indices.
 std::vector<uint16_t> ForeheadBandTriangles();

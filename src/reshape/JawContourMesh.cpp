@@ -8,6 +8,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kColumns = 40;
@@ -30,7 +32,7 @@ float JawTurnShare(const float* L) {
     return std::clamp(45.0f - t, 0.0f, 90.0f) / 90.0f;
 }
 
-bool BuildFaceMesh2100(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh2100(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
     auto P = [L](int i) { return DensePoint(L, i); };

@@ -11,7 +11,7 @@
 
 namespace Orvix {
 
-bool BuildFaceMesh2100(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh2100(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The share of the pull taken by the first side (0..1; 0.5 for a frontal face).
 float JawTurnShare(const float* points);

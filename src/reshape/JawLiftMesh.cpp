@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kPointCount = 66;
@@ -34,7 +36,7 @@ static_assert(sizeof(kTriangles) / sizeof(kTriangles[0]) == 282, "94 triangles")
 
 }  // namespace
 
-bool BuildJawLiftMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildJawLiftMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
     const float a = 0.15f * (params.size() > 0 ? params[0] : 0.0f);

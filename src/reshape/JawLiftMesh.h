@@ -12,6 +12,6 @@
 
 namespace Orvix {
 
-bool BuildJawLiftMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildJawLiftMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 }  // namespace Orvix

@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 const int kInner[15] = {84, 128, 129, 130, 131, 132, 42, 41, 45, 148, 149, 150, 151, 152, 88};
@@ -21,7 +23,7 @@ const uint16_t kTriangles[] = {
     13, 29, 28, 13, 14, 29};
 static_assert(sizeof(kTriangles) / sizeof(kTriangles[0]) == 174, "58 triangles");
 
-bool BuildJawPull(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildJawPull(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                   float e1, float e2, float k) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
@@ -42,11 +44,11 @@ bool BuildJawPull(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<f
 
 }  // namespace
 
-bool BuildJawPullMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildJawPullMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildJawPull(face, mesh, params, 0.0f, 0.3f, 0.04f);
 }
 
-bool BuildJawPullWideMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildJawPullWideMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildJawPull(face, mesh, params, 0.17f, 0.39f, 0.16f);
 }
 

@@ -14,7 +14,7 @@
 
 namespace Orvix {
 
-bool BuildJawPullMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildJawPullWideMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildJawPullMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildJawPullWideMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 }  // namespace Orvix

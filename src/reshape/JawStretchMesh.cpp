@@ -8,6 +8,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 const int kStretch[11] = {89, 92, 93, 94, 96, 98, 100, 102, 103, 104, 107};
@@ -59,14 +61,14 @@ bool StretchVertices(const float* L, const std::vector<float>& params, MeshPoint
     return true;
 }
 
-bool Triangulated(FaceMesh* mesh, const std::vector<MeshPoint>& source, const std::vector<MeshPoint>& target) {
+bool Triangulated(Reshape::FaceMesh* mesh, const std::vector<MeshPoint>& source, const std::vector<MeshPoint>& target) {
     std::vector<uint16_t> indices;
     indices.reserve(300);
     AppendDelaunayIndices(source.data(), static_cast<int>(source.size()), 0, nullptr, 0, indices);
     return FillFaceMesh(mesh, source, target, indices);
 }
 
-bool BuildWarp(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& pullWeights,
+bool BuildWarp(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& pullWeights,
                nuvik::Vector2 from[25], nuvik::Vector2 to[25], bool rings) {
     float w[25] = {};
     for (size_t k = 0; k < 25 && k < pullWeights.size(); ++k) w[k] = pullWeights[k];
@@ -94,7 +96,7 @@ bool BuildWarp(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<floa
 
 }  // namespace
 
-bool BuildFaceStretchMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildFaceStretchMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                           nuvik::Vector2 stretchPoints[11]) {
     if (!face || !face->points || !mesh || !stretchPoints) return false;
     std::vector<MeshPoint> vertices;
@@ -103,7 +105,7 @@ bool BuildFaceStretchMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::
     return Triangulated(mesh, vertices, vertices);
 }
 
-bool BuildFaceMesh2195(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildFaceMesh2195(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                        int32_t width, int32_t height) {
     if (!face || !face->points || !mesh || width <= 0 || height <= 0) return false;
     MeshPoint points[11];
@@ -136,12 +138,12 @@ bool BuildFaceMesh2195(const MeshFaceInput* face, FaceMesh* mesh, const std::vec
     return Triangulated(mesh, source, target);
 }
 
-bool BuildFaceWarp2Mesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& pullWeights,
+bool BuildFaceWarp2Mesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& pullWeights,
                         nuvik::Vector2 from[25], nuvik::Vector2 to[25]) {
     return BuildWarp(face, mesh, pullWeights, from, to, false);
 }
 
-bool BuildFaceWarp3Mesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& pullWeights,
+bool BuildFaceWarp3Mesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& pullWeights,
                         nuvik::Vector2 from[25], nuvik::Vector2 to[25]) {
     return BuildWarp(face, mesh, pullWeights, from, to, true);
 }

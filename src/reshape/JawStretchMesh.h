@@ -22,13 +22,13 @@
 
 namespace Orvix {
 
-bool BuildFaceStretchMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildFaceStretchMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                           nuvik::Vector2 stretchPoints[11]);
-bool BuildFaceMesh2195(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildFaceMesh2195(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                        int32_t width, int32_t height);
-bool BuildFaceWarp2Mesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& pullWeights,
+bool BuildFaceWarp2Mesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& pullWeights,
                         nuvik::Vector2 from[25], nuvik::Vector2 to[25]);
-bool BuildFaceWarp3Mesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& pullWeights,
+bool BuildFaceWarp3Mesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& pullWeights,
                         nuvik::Vector2 from[25], nuvik::Vector2 to[25]);
 
 }  // namespace Orvix

@@ -7,6 +7,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 const float kOuterWeights[17] = {0.3f,  0.3f,  0.3f,  0.3f,  0.31f, 0.32f, 0.33f, 0.35f, 0.36f,
@@ -66,7 +68,7 @@ std::vector<uint16_t> LowerFaceRingTriangles() {
     return t;
 }
 
-bool BuildFaceMesh2400(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh2400(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh || params.empty()) return false;
     const float* L = face->points;
     auto P = [L](int i) { return DensePoint(L, i); };
@@ -109,7 +111,7 @@ float LipTurnFactor(const float* L) {
     return std::sqrt(std::min(r, 1.0f / r));
 }
 
-bool BuildFaceMesh2105(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh2105(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
     auto P = [L](int i) { return DensePoint(L, i); };

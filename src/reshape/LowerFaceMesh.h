@@ -16,8 +16,8 @@
 
 namespace Orvix {
 
-bool BuildFaceMesh2400(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh2105(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh2400(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh2105(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The 2400 triangle table (62 triangles over 51 points).
 std::vector<uint16_t> LowerFaceRingTriangles();

@@ -7,6 +7,7 @@
 #include "nuvik/Subdiv2D.h"
 
 namespace Orvix {
+namespace Reshape {
 
 namespace {
 // The triangulation rectangle of every builder: far larger than any frame.
@@ -94,4 +95,5 @@ bool FillFaceMesh(FaceMesh* mesh, const std::vector<MeshPoint>& source,
     return true;
 }
 
+}  // namespace Reshape
 }  // namespace Orvix

@@ -9,6 +9,7 @@
 #include "reshape/FaceMesh.h"
 
 namespace Orvix {
+namespace Reshape {
 
 using MeshPoint = nuvik::Vector2;
 
@@ -47,4 +48,5 @@ void AppendDelaunayIndices(const MeshPoint* points, int count, int base, const M
 bool FillFaceMesh(FaceMesh* mesh, const std::vector<MeshPoint>& source,
                   const std::vector<MeshPoint>& target, const std::vector<uint16_t>& indices);
 
+}  // namespace Reshape
 }  // namespace Orvix

@@ -8,6 +8,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kPointCount = 74;
@@ -17,7 +19,7 @@ bool IsLip(int i) { return (i >= 0 && i <= 29) || (i >= 64 && i <= 71); }
 
 }  // namespace
 
-bool BuildMouthMlsMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildMouthMlsMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh || params.size() < 3) return false;
     const float* L = face->points;
     // The layout is the mouth-region layout: lips, ring, border, resampled lower line.

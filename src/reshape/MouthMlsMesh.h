@@ -13,6 +13,6 @@
 
 namespace Orvix {
 
-bool BuildMouthMlsMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildMouthMlsMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 }  // namespace Orvix

@@ -7,6 +7,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 constexpr int kPointCount = 74;
@@ -73,7 +75,7 @@ void ApplyShift(std::vector<MeshPoint>& T, MeshPoint d) {
     for (int i = 30; i <= 51; ++i) T[static_cast<size_t>(i)] = T[static_cast<size_t>(i)] + d * 0.73f;
 }
 
-bool Finish(FaceMesh* mesh, const std::vector<MeshPoint>& S, const std::vector<MeshPoint>& T) {
+bool Finish(Reshape::FaceMesh* mesh, const std::vector<MeshPoint>& S, const std::vector<MeshPoint>& T) {
     std::vector<uint16_t> indices;
     indices.reserve(300);
     AppendDelaunayIndices(T.data(), kPointCount, 0, nullptr, 0, indices);
@@ -88,7 +90,7 @@ struct ShrinkVariant {
     float ring45, ring44, ring43;
 };
 
-bool BuildShrinkMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildShrinkMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                      const ShrinkVariant& v) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
@@ -134,7 +136,7 @@ bool BuildShrinkMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vecto
     return Finish(mesh, S, T);
 }
 
-bool BuildCornerMoveMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+bool BuildCornerMoveMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                          float cornerFactor, bool pullTowards, float stepDFactor) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
@@ -215,19 +217,19 @@ bool MouthRegionSource(const float* L, std::vector<MeshPoint>& S) {
     return true;
 }
 
-bool BuildFaceMesh1305(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh1305(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildShrinkMesh(face, mesh, params, {0.103f, true, 0.103f, 0.12f, 0.08f, 0.12f});
 }
 
-bool BuildFaceMesh1308(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh1308(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildShrinkMesh(face, mesh, params, {0.1f, false, 0.1f, 0.15f, 0.17f, 0.15f});
 }
 
-bool BuildFaceMesh1307(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh1307(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildCornerMoveMesh(face, mesh, params, 0.143f, true, 0.19f);
 }
 
-bool BuildFaceMesh1310(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh1310(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildCornerMoveMesh(face, mesh, params, -0.25f, false, 0.13f);
 }
 

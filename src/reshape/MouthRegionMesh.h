@@ -20,10 +20,10 @@
 
 namespace Orvix {
 
-bool BuildFaceMesh1305(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh1307(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh1308(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh1310(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1305(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1307(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1308(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh1310(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 // The 74 source points of the mouth-region mesh (false when the lip curve is too short).
 bool MouthRegionSource(const float* points, std::vector<nuvik::Vector2>& source);

@@ -7,6 +7,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 MeshPoint Unit(MeshPoint v) {
@@ -30,7 +32,7 @@ std::vector<MeshPoint> Fitted(const float* L, std::initializer_list<int> ids, in
 
 }  // namespace
 
-bool BuildMouthShapeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildMouthShapeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh || params.size() < 4) return false;
     const float* L = face->points;
     auto P = [L](int i) { return DensePoint(L, i); };

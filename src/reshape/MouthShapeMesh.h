@@ -12,6 +12,6 @@
 
 namespace Orvix {
 
-bool BuildMouthShapeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildMouthShapeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 }  // namespace Orvix

@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 const int kRing[15] = {132, 116, 119, 121, 120, 153, 154, 155, 156, 157, 140, 141, 139, 136, 148};
@@ -48,7 +50,7 @@ void PullAbout(std::vector<MeshPoint>& p, int a, int b, int r, float k, float* w
     if (wb) *wb = wB;
 }
 
-bool BuildNose(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params, const Rates& r) {
+bool BuildNose(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params, const Rates& r) {
     if (!face || !face->points || !mesh) return false;
     const float* L = face->points;
     auto P = [L](int i) { return DensePoint(L, i); };
@@ -96,11 +98,11 @@ bool BuildNose(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<floa
 
 }  // namespace
 
-bool BuildFaceMesh2101(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh2101(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildNose(face, mesh, params, {0.13f, 0.09f, 0.12f, 0.14f, 0.16f});
 }
 
-bool BuildFaceMesh2104(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildFaceMesh2104(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     return BuildNose(face, mesh, params, {0.33f, 0.23f, 0.3f, 0.35f, 0.4f});
 }
 

@@ -9,7 +9,7 @@
 
 namespace Orvix {
 
-bool BuildFaceMesh2101(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
-bool BuildFaceMesh2104(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh2101(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
+bool BuildFaceMesh2104(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 }  // namespace Orvix

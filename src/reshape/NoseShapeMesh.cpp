@@ -6,6 +6,8 @@
 
 namespace Orvix {
 
+using namespace Reshape;  // mesh points and the shared mesh routines
+
 namespace {
 
 const uint16_t kTriangles[] = {
@@ -41,7 +43,7 @@ void PullToLine(const std::vector<MeshPoint>& S, std::vector<MeshPoint>& T, int 
 
 }  // namespace
 
-bool BuildNoseShapeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params) {
+bool BuildNoseShapeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params) {
     if (!face || !face->points || !mesh || params.size() < 5) return false;
     const float* L = face->points;
     auto P = [L](int i) { return DensePoint(L, i); };

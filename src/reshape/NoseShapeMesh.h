@@ -12,6 +12,6 @@
 
 namespace Orvix {
 
-bool BuildNoseShapeMesh(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params);
+bool BuildNoseShapeMesh(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params);
 
 }  // namespace Orvix

@@ -76,7 +76,7 @@ const ReshapeTypeInfo kTypes[] = {
 
 }  // namespace
 
-bool ReshapeTypeInfo::Build(const MeshFaceInput* face, FaceMesh* mesh,
+bool ReshapeTypeInfo::Build(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh,
                             const std::vector<float>& params, int32_t width, int32_t height) const {
     if (sizedBuilder) return sizedBuilder(face, mesh, params, width, height);
     if (builder) return builder(face, mesh, params);

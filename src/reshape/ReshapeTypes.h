@@ -15,13 +15,13 @@
 
 namespace Orvix {
 
-using ReshapeMeshBuilder = bool (*)(const MeshFaceInput* face, FaceMesh* mesh,
+using ReshapeMeshBuilder = bool (*)(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh,
                                     const std::vector<float>& params);
 
 enum class ParameterRule { None, Exactly, AtLeast };
 
 // Builders that also need the frame size (circular regions in pixels).
-using SizedReshapeMeshBuilder = bool (*)(const MeshFaceInput* face, FaceMesh* mesh,
+using SizedReshapeMeshBuilder = bool (*)(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh,
                                          const std::vector<float>& params, int32_t width,
                                          int32_t height);
 
@@ -34,7 +34,7 @@ struct ReshapeTypeInfo {
 
     bool HasBuilder() const { return builder != nullptr || sizedBuilder != nullptr; }
     // Runs whichever builder the row has; false when it has none.
-    bool Build(const MeshFaceInput* face, FaceMesh* mesh, const std::vector<float>& params,
+    bool Build(const Reshape::MeshFaceInput* face, Reshape::FaceMesh* mesh, const std::vector<float>& params,
                int32_t width, int32_t height) const;
 };
 

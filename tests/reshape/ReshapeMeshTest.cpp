@@ -31,6 +31,8 @@
 #include "ReshapeTestFaces.h"
 
 namespace Orvix {
+
+using namespace Reshape;  // mesh points and the shared mesh routines
 namespace {
 
 using Test::At;
@@ -38,22 +40,22 @@ using Test::ReferenceDenseFace;
 
 constexpr float kEps = 1e-3f;
 
-nuvik::Vector2 MeshSource(const FaceMesh& m, int i) { return {m.sourcePoints[2 * i], m.sourcePoints[2 * i + 1]}; }
-nuvik::Vector2 MeshTarget(const FaceMesh& m, int i) { return {m.targetPoints[2 * i], m.targetPoints[2 * i + 1]}; }
+nuvik::Vector2 MeshSource(const Reshape::FaceMesh& m, int i) { return {m.sourcePoints[2 * i], m.sourcePoints[2 * i + 1]}; }
+nuvik::Vector2 MeshTarget(const Reshape::FaceMesh& m, int i) { return {m.targetPoints[2 * i], m.targetPoints[2 * i + 1]}; }
 
 void ExpectNear(nuvik::Vector2 actual, nuvik::Vector2 expected, float eps, const char* what, int i) {
     EXPECT_NEAR(actual.x, expected.x, eps) << what << " " << i;
     EXPECT_NEAR(actual.y, expected.y, eps) << what << " " << i;
 }
 
-void ExpectValidTriangles(const FaceMesh& m) {
+void ExpectValidTriangles(const Reshape::FaceMesh& m) {
     ASSERT_GT(m.indexCount, 0);
     EXPECT_EQ(m.indexCount % 3, 0);
     for (int k = 0; k < m.indexCount; ++k) ASSERT_LT(m.indices[k], m.pointCount) << k;
 }
 
 TEST(FaceMeshTest, ResetZeroesEverythingReleaseKeepsReserved) {
-    FaceMesh mesh;
+    Reshape::FaceMesh mesh;
     mesh.sourcePoints = new float[4];
     mesh.targetPoints = new float[4];
     mesh.extraPoints = new float[2];
@@ -76,9 +78,9 @@ TEST(FaceMeshTest, ResetZeroesEverythingReleaseKeepsReserved) {
 // Every builder refuses a missing face or record and attaches nothing.
 TEST(ReshapeMeshTest, NullInputBuildsNothing) {
     const std::vector<float> dense = ReferenceDenseFace(0.3f, 10.0f, 10.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    MeshFaceInput noPoints;
+    Reshape::MeshFaceInput noPoints;
     for (ReshapeMeshBuilder builder :
          {BuildContourSlimMesh, BuildJawAngleWidenMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh,
           BuildJawLiftMesh, BuildJawPullMesh, BuildJawPullWideMesh, BuildEyeHeightenMesh,
@@ -87,7 +89,7 @@ TEST(ReshapeMeshTest, NullInputBuildsNothing) {
           BuildFaceMesh1310, BuildFaceMesh2100, BuildFaceMesh2101, BuildFaceMesh2104, BuildFaceMesh2105,
           BuildFaceMesh2400, BuildFaceMesh2111, BuildEyeShapeMesh, BuildNoseShapeMesh, BuildMouthShapeMesh,
           BuildMouthMlsMesh, BuildFaceOutlineMesh, BuildFaceMesh1311, BuildFaceMesh2102, BuildFaceMesh1306, BuildFaceMesh1309, BuildEyeScaleMesh, BuildEyeScaleMesh2, BuildEyeRatioEnlargeMesh}) {
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         EXPECT_FALSE(builder(&noPoints, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(nullptr, &mesh, {1.0f, 1.0f}));
         EXPECT_FALSE(builder(&face, nullptr, {1.0f, 1.0f}));
@@ -116,9 +118,9 @@ TEST_P(ContourScaleTest, ContourPointMovesByItsWeight) {
     // A frontal face: the turn correction changes the weights by the ratio of two mirror
     // distances, which the reference face keeps at 1 within 1e-3.
     const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    FaceMesh mesh;
+    Reshape::FaceMesh mesh;
     ASSERT_TRUE(c.builder(&face, &mesh, {c.p0}));
     ExpectValidTriangles(mesh);
     ASSERT_EQ(mesh.pointCount % 3, 0);
@@ -165,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ContourScaleMeshTest, ZeroStrengthIsIdentityAndCentreNeverIndexed) {
     const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
     for (ReshapeMeshBuilder builder : {BuildContourSlimMesh, BuildJawWidenChinMesh, BuildLowerJawNarrowMesh,
                                        BuildFaceMesh1306, BuildFaceMesh1309}) {
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         ASSERT_TRUE(builder(&face, &mesh, {0.0f}));
         for (int i = 0; i < 2 * mesh.pointCount; ++i)
             ASSERT_EQ(mesh.sourcePoints[i], mesh.targetPoints[i]) << i;
@@ -179,9 +181,9 @@ TEST(ContourScaleMeshTest, ZeroStrengthIsIdentityAndCentreNeverIndexed) {
 
 TEST(ContourScaleMeshTest, JawAngleWidenBelowOneActsAsOne) {
     const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    FaceMesh a, b;
+    Reshape::FaceMesh a, b;
     ASSERT_TRUE(BuildJawAngleWidenMesh(&face, &a, {0.0f}));
     ASSERT_TRUE(BuildJawAngleWidenMesh(&face, &b, {1.0f}));
     ASSERT_EQ(a.pointCount, b.pointCount);
@@ -202,9 +204,9 @@ TEST(ContourScaleMeshTest, TurnCorrectsOneSide) {
     const nuvik::Vector2 p89 = At(dense.data(), 89);
     dense[2 * 84] = c.x + (p89.x - c.x) * 1.5f;
     dense[2 * 84 + 1] = c.y + (p89.y - c.y) * 1.5f;
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    FaceMesh mesh;
+    Reshape::FaceMesh mesh;
     ASSERT_TRUE(BuildLowerJawNarrowMesh(&face, &mesh, {1.0f}));
     const float r = std::hypot(dense[2 * 105] - c.x, dense[2 * 105 + 1] - c.y) /
                     std::hypot(p91.x - c.x, p91.y - c.y);
@@ -221,9 +223,9 @@ TEST(ContourScaleMeshTest, CoincidentLandmarksStayFinite) {
         dense[2 * i] = dense[2 * 48];
         dense[2 * i + 1] = dense[2 * 48 + 1];
     }
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    FaceMesh mesh;
+    Reshape::FaceMesh mesh;
     ASSERT_TRUE(BuildJawWidenChinMesh(&face, &mesh, {1.0f}));
     for (int i = 0; i < 2 * mesh.pointCount; ++i) ASSERT_TRUE(std::isfinite(mesh.targetPoints[i])) << i;
 }
@@ -232,11 +234,11 @@ TEST(ContourScaleMeshTest, CoincidentLandmarksStayFinite) {
 TEST(JawLiftMeshTest, LayoutAndMoves) {
     const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
     const nuvik::Vector2 c = At(L, 48);
 
-    FaceMesh identity;
+    Reshape::FaceMesh identity;
     ASSERT_TRUE(BuildJawLiftMesh(&face, &identity, {0.0f, 0.0f}));
     ASSERT_EQ(identity.pointCount, 66);
     ASSERT_EQ(identity.indexCount, 282);
@@ -250,7 +252,7 @@ TEST(JawLiftMeshTest, LayoutAndMoves) {
     ExpectNear(MeshSource(identity, 7), {(L[84] + L[90]) * 0.5f, (L[85] + L[91]) * 0.5f}, kEps, "inner", 7);
 
     // p0 = 1: jaw 89 (mesh 15) moves 0.15 of the way to the point 20 % from S0 to S1.
-    FaceMesh pull;
+    Reshape::FaceMesh pull;
     ASSERT_TRUE(BuildJawLiftMesh(&face, &pull, {1.0f, 0.0f}));
     const nuvik::Vector2 s0 = MeshSource(pull, 0), s1 = MeshSource(pull, 1), s15 = MeshSource(pull, 15);
     const nuvik::Vector2 aim(s0.x + (s1.x - s0.x) * 0.2f, s0.y + (s1.y - s0.y) * 0.2f);
@@ -259,7 +261,7 @@ TEST(JawLiftMeshTest, LayoutAndMoves) {
     for (int i = 45; i < 66; ++i) ExpectNear(MeshTarget(pull, i), MeshSource(pull, i), 0.0f, "ring", i);
 
     // p0 = 0, p1 != 0: only the nine chin points move; b = 1 puts them on their partner.
-    FaceMesh lift;
+    Reshape::FaceMesh lift;
     ASSERT_TRUE(BuildJawLiftMesh(&face, &lift, {0.0f, 1.0f / 0.15f}));
     const int partner[9] = {20, 21, 22, 23, 25, 27, 28, 29, 30};
     for (int i = 0; i < 66; ++i) {
@@ -276,7 +278,7 @@ TEST(JawLiftMeshTest, LayoutAndMoves) {
 TEST(JawPullMeshTest, JawRingMovesToItsPartner) {
     const std::vector<float> dense = ReferenceDenseFace(0.3f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
     const nuvik::Vector2 c = At(L, 48);
     struct Case {
@@ -286,7 +288,7 @@ TEST(JawPullMeshTest, JawRingMovesToItsPartner) {
         float ringOut;  // e2
     };
     for (const Case& k : {Case{BuildJawPullMesh, 25.0f, 0.0f, 0.3f}, Case{BuildJawPullWideMesh, 6.25f, 0.17f, 0.39f}}) {
-        FaceMesh still, full, half;
+        Reshape::FaceMesh still, full, half;
         ASSERT_TRUE(k.builder(&face, &still, {0.0f}));
         ASSERT_TRUE(k.builder(&face, &full, {k.p0}));
         ASSERT_TRUE(k.builder(&face, &half, {k.p0 * 0.5f}));
@@ -336,7 +338,7 @@ TEST(EyeRingMeshTest, TrianglesStayWithinOneEye) {
 
 TEST(EyeRingMeshTest, CornersAndLidsMoveByTheirWeights) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
     struct Case {
         ReshapeMeshBuilder builder;
@@ -348,7 +350,7 @@ TEST(EyeRingMeshTest, CornersAndLidsMoveByTheirWeights) {
                           {BuildEyeCornerLowerMesh, -0.22f * 1.8f, -0.18f * 1.8f},
                           {BuildEyeCornerLowerMesh2, -0.44f, -0.36f}};
     for (const Case& c : cases) {
-        FaceMesh mesh, still;
+        Reshape::FaceMesh mesh, still;
         ASSERT_TRUE(c.builder(&face, &mesh, {1.0f}));
         ASSERT_TRUE(c.builder(&face, &still, {-1.0f}));
         ASSERT_EQ(mesh.pointCount, 122);
@@ -381,9 +383,9 @@ TEST(EyeRingMeshTest, CornersAndLidsMoveByTheirWeights) {
 
 TEST(EyeRingMeshTest, HeightenOpensEachEyeAlongItsAxis) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    FaceMesh mesh;
+    Reshape::FaceMesh mesh;
     ASSERT_TRUE(BuildEyeHeightenMesh(&face, &mesh, {1.0f}));
     for (int e = 0; e < 2; ++e) {
         const nuvik::Vector2 top = MeshSource(mesh, 20 * e + 5), bottom = MeshSource(mesh, 20 * e + 15);
@@ -404,14 +406,14 @@ TEST(EyeRingMeshTest, HeightenOpensEachEyeAlongItsAxis) {
 TEST(EyeScaleMeshTest, LidMiddlesAndCornersScaleByTheirWeights) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
     struct Case {
         ReshapeMeshBuilder builder;
         float middle, corner, ring;
     };
     for (const Case& c : {Case{BuildEyeScaleMesh, 1.25f, 1.05f, 1.5f}, Case{BuildEyeScaleMesh2, 1.5625f, 1.3125f, 2.0f}}) {
-        FaceMesh mesh, still;
+        Reshape::FaceMesh mesh, still;
         ASSERT_TRUE(c.builder(&face, &mesh, {1.0f}));
         ASSERT_TRUE(c.builder(&face, &still, {0.0f}));
         for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
@@ -452,9 +454,9 @@ TEST(EyeScaleMeshTest, RatioEnlargeFollowsTheEyeToJawRatio) {
     for (auto [ratio, k] : {std::pair<float, float>{0.45f, 0.08f}, {0.85f, 0.0f}, {1.05f, -0.04f}}) {
         dense[2 * 107] = dense[2 * 89] + eyes / ratio;
         dense[2 * 107 + 1] = dense[2 * 89 + 1];
-        MeshFaceInput face;
+        Reshape::MeshFaceInput face;
         face.points = dense.data();
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         ASSERT_TRUE(BuildEyeRatioEnlargeMesh(&face, &mesh, {1.0f}));
         ASSERT_EQ(mesh.pointCount, 80);
         ExpectValidTriangles(mesh);
@@ -482,9 +484,9 @@ TEST(EyeScaleMeshTest, RatioEnlargeFollowsTheEyeToJawRatio) {
 TEST(ContourPullMeshTest, RingsAndCosineFalloff) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
-    FaceMesh defaults, negative, still;
+    Reshape::FaceMesh defaults, negative, still;
     ASSERT_TRUE(BuildFaceMesh2199(&face, &defaults, {1.0f}, 640, 480));
     EXPECT_EQ(defaults.pointCount, 744);
     ExpectValidTriangles(defaults);
@@ -492,7 +494,7 @@ TEST(ContourPullMeshTest, RingsAndCosineFalloff) {
     for (int i = 0; i < 2 * 744; ++i) ASSERT_EQ(defaults.targetPoints[i], negative.targetPoints[i]);
     ASSERT_TRUE(BuildFaceMesh2199(&face, &still, {0.0f, 7.0f}, 640, 480));
     for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
-    FaceMesh none;
+    Reshape::FaceMesh none;
     EXPECT_FALSE(BuildFaceMesh2199(&face, &none, {}, 640, 480));
 
     // Only control point 8 (dense 94): weight 1 (70-point set), gain 0.2, strength 1.5.
@@ -500,7 +502,7 @@ TEST(ContourPullMeshTest, RingsAndCosineFalloff) {
     params[0] = 1.5f;
     params[1 + 8] = 1.0f;
     params[26 + 8] = 0.2f;
-    FaceMesh one;
+    Reshape::FaceMesh one;
     ASSERT_TRUE(BuildFaceMesh2199(&face, &one, params, 640, 480));
     ASSERT_EQ(one.pointCount, 70);
     const nuvik::Vector2 a = At(L, 94), c = At(L, 41);
@@ -546,11 +548,11 @@ TEST(MlsRigidTest, RotationTranslationAndIdentity) {
 TEST(MouthRegionMeshTest, BorderShiftAndShrink) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
     const nuvik::Vector2 d((L[98] - (L[124] + L[108]) * 0.5f) * 0.15f, (L[99] - (L[125] + L[109]) * 0.5f) * 0.15f);
     for (ReshapeMeshBuilder builder : {BuildFaceMesh1305, BuildFaceMesh1307, BuildFaceMesh1308, BuildFaceMesh1310}) {
-        FaceMesh zero, one, minus;
+        Reshape::FaceMesh zero, one, minus;
         ASSERT_TRUE(builder(&face, &zero, {0.0f}));
         ASSERT_TRUE(builder(&face, &one, {1.0f}));
         ASSERT_TRUE(builder(&face, &minus, {-1.0f}));
@@ -572,7 +574,7 @@ TEST(MouthRegionMeshTest, BorderShiftAndShrink) {
     }
     // 1305 at strength 0: lips 9..22 shrunk to 0.86 and the untouched ring points to 0.8866
     // of their distance from the mouth centre (midpoint of L69 and L62).
-    FaceMesh m;
+    Reshape::FaceMesh m;
     ASSERT_TRUE(BuildFaceMesh1305(&face, &m, {0.0f}));
     const nuvik::Vector2 c((L[138] + L[124]) * 0.5f, (L[139] + L[125]) * 0.5f);
     for (int i = 9; i <= 22; ++i) {
@@ -586,7 +588,7 @@ TEST(MouthRegionMeshTest, BorderShiftAndShrink) {
     // 1307 and 1310 at strength 0: the corners go to s + v, then the mild shrink (0.956)
     // about the midpoint of the final points 19 and 12 (which that shrink keeps in place).
     for (auto [builder, factor] : {std::pair<ReshapeMeshBuilder, float>{BuildFaceMesh1307, 0.143f}, {BuildFaceMesh1310, -0.25f}}) {
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         ASSERT_TRUE(builder(&face, &mesh, {0.0f}));
         const nuvik::Vector2 v((L[98] - L[108]) * factor, (L[99] - L[109]) * factor);
         const nuvik::Vector2 t19 = MeshTarget(mesh, 19), t12 = MeshTarget(mesh, 12);
@@ -605,12 +607,12 @@ TEST(MouthRegionMeshTest, BorderShiftAndShrink) {
 // Eye strips: four blocks of outer ring, lid curve and middle line (15 columns each).
 TEST(EyeStripMeshTest, EnlargeMovesLidsByColumnWeights) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
     const nuvik::Vector2 centres[2] = {At(dense.data(), 169), At(dense.data(), 170)};
     // p0 1, p1 0.5 (k = 0.5), p2 taper, p3 0.4, p4 0.2, p5 0.3, p6 end weight.
     for (auto [p2, p6] : {std::pair<float, float>{1.0f, 1.0f}, {0.0f, 0.0f}}) {
-        FaceMesh mesh, still;
+        Reshape::FaceMesh mesh, still;
         ASSERT_TRUE(BuildEyeEnlargeMesh(&face, &mesh, {1.0f, 0.5f, p2, 0.4f, 0.2f, 0.3f, p6}));
         ASSERT_TRUE(BuildEyeEnlargeMesh(&face, &still, {0.0f, 0.5f, p2, 0.4f, 0.2f, 0.3f, p6}));
         ASSERT_EQ(mesh.pointCount, 180);
@@ -643,10 +645,10 @@ TEST(EyeStripMeshTest, EnlargeMovesLidsByColumnWeights) {
 
 TEST(EyeStripMeshTest, LidRingTypes) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
     for (auto [builder, g] : {std::pair<ReshapeMeshBuilder, float>{BuildFaceMesh1311, 0.24f}, {BuildFaceMesh2102, 0.25f}}) {
-        FaceMesh mesh, still;
+        Reshape::FaceMesh mesh, still;
         ASSERT_TRUE(builder(&face, &mesh, {1.0f}));
         ASSERT_TRUE(builder(&face, &still, {-1.0f}));
         ASSERT_EQ(mesh.pointCount, 180);
@@ -667,12 +669,12 @@ TEST(EyeStripMeshTest, LidRingTypes) {
         for (int n = 0; n < 15; ++n) ExpectNear(MeshTarget(mesh, 90 + n), MeshSource(mesh, 90 + n), 0.0f, "outer", n);
     }
     // 2102, first lid, column 7: u = 1, so the lid point moves d (L - c) away from c.
-    FaceMesh m;
+    Reshape::FaceMesh m;
     ASSERT_TRUE(BuildFaceMesh2102(&face, &m, {2.0f}));
     const nuvik::Vector2 l7 = MeshSource(m, 22), c = At(dense.data(), 169);
     ExpectNear(MeshTarget(m, 22), {l7.x + (l7.x - c.x) * 0.5f, l7.y + (l7.y - c.y) * 0.5f}, kEps, "lid 7", 22);
     // 1311, second eye, first lid, column 0 takes the last weight of W1 (1): u = (0.97/7 + 0.03)(1 - 0.19/7).
-    FaceMesh r;
+    Reshape::FaceMesh r;
     ASSERT_TRUE(BuildFaceMesh1311(&face, &r, {1.0f}));
     const float u = (0.97f / 7.0f + 0.03f) * (1.0f - 0.19f / 7.0f);
     const nuvik::Vector2 l0 = MeshSource(r, 105), c2 = At(dense.data(), 170);
@@ -684,9 +686,9 @@ TEST(EyeStripMeshTest, LidRingTypes) {
 TEST(JawContourMeshTest, ChinAndIdentity) {
     std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
-    FaceMesh still;
+    Reshape::FaceMesh still;
     ASSERT_TRUE(BuildFaceMesh2100(&face, &still, {0.0f, 0.0f}));
     ASSERT_EQ(still.pointCount, 240);
     ASSERT_EQ(still.indexCount, 936);
@@ -695,7 +697,7 @@ TEST(JawContourMeshTest, ChinAndIdentity) {
     const nuvik::Vector2 p48 = At(L, 48), p98 = At(L, 98);
     const nuvik::Vector2 x98(p98.x - (p48.x - p98.x) * 0.09f, p98.y - (p48.y - p98.y) * 0.09f);
     for (auto [p1, q] : {std::pair<float, float>{2.0f, 0.2f}, {-2.0f, -0.1f}}) {
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         ASSERT_TRUE(BuildFaceMesh2100(&face, &mesh, {0.0f, p1}));
         for (int side = 0; side < 2; ++side) {
             const int b = 120 * side;
@@ -720,9 +722,9 @@ TEST(JawContourMeshTest, ChinAndIdentity) {
 TEST(NoseMeshTest, PairsMoveByTheirRates) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
-    FaceMesh narrow, wide, still;
+    Reshape::FaceMesh narrow, wide, still;
     ASSERT_TRUE(BuildFaceMesh2101(&face, &narrow, {1.0f}));
     ASSERT_TRUE(BuildFaceMesh2104(&face, &wide, {1.0f}));
     ASSERT_TRUE(BuildFaceMesh2101(&face, &still, {-1.0f}));
@@ -751,10 +753,10 @@ TEST(NoseMeshTest, PairsMoveByTheirRates) {
 // Lower-face ring (2400): the middle ring moves 0.1 p0 of the way to the inner ring.
 TEST(LowerFaceMeshTest, MiddleRingTowardsInnerRing) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
     for (float p0 : {0.0f, 10.0f, 3.0f, -2.0f}) {
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         ASSERT_TRUE(BuildFaceMesh2400(&face, &mesh, {p0}));
         ASSERT_EQ(mesh.pointCount, 51);
         ASSERT_EQ(mesh.indexCount, 186);
@@ -778,12 +780,12 @@ TEST(LowerFaceMeshTest, MiddleRingTowardsInnerRing) {
     for (const std::set<int>& row : std::vector<std::set<int>>{{34, 35, 0}, {0, 18, 35}, {25, 42, 41}, {25, 43, 42}, {25, 26, 43},
                                                              {3, 2, 19}, {18, 2, 19}, {1, 18, 2}, {0, 1, 18}})
         EXPECT_TRUE(all.count(row)) << *row.begin();
-    FaceMesh none;
+    Reshape::FaceMesh none;
     EXPECT_FALSE(BuildFaceMesh2400(&face, &none, {}));
     // Coincident anchors (L84 = L88 = L48) leave no line to measure against.
     std::vector<float> flat = dense;
     for (int i : {84, 88}) flat[2 * i] = flat[2 * 48], flat[2 * i + 1] = flat[2 * 48 + 1];
-    MeshFaceInput degenerate;
+    Reshape::MeshFaceInput degenerate;
     degenerate.points = flat.data();
     EXPECT_FALSE(BuildFaceMesh2400(&degenerate, &none, {1.0f}));
 }
@@ -793,11 +795,11 @@ TEST(LowerFaceMeshTest, MiddleRingTowardsInnerRing) {
 TEST(LowerFaceMeshTest, LipOutlineAndShift) {
     std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
     const float g = LipTurnFactor(L);
     EXPECT_NEAR(g, 1.0f, 0.05f);
-    FaceMesh still, squeeze, shift;
+    Reshape::FaceMesh still, squeeze, shift;
     ASSERT_TRUE(BuildFaceMesh2105(&face, &still, {0.0f, 0.0f}));
     for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
     ASSERT_TRUE(BuildFaceMesh2105(&face, &squeeze, {1.0f, 0.0f}));
@@ -824,14 +826,14 @@ TEST(LowerFaceMeshTest, LipOutlineAndShift) {
 // Forehead band (2111): hand-worked moves at column 6 (profile 0.9).
 TEST(ForeheadArcMeshTest, RowsMoveByTheirFactors) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
     const nuvik::Vector2 c = At(dense.data(), 40);
     struct Case {
         float s0, row0, row1, row3;
     };
     for (const Case& k : {Case{1.0f, 0.18f, 0.162f, 0.063f}, Case{-1.0f, -0.18f, -0.162f, -0.117f}, Case{0.0f, 0, 0, 0}}) {
-        FaceMesh mesh;
+        Reshape::FaceMesh mesh;
         ASSERT_TRUE(BuildFaceMesh2111(&face, &mesh, {k.s0}));
         ASSERT_EQ(mesh.pointCount, 66);
         ASSERT_EQ(mesh.indexCount, 324);
@@ -857,10 +859,10 @@ TEST(ForeheadArcMeshTest, RowsMoveByTheirFactors) {
 TEST(JawStretchMeshTest, VerticesAndMoves) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
     nuvik::Vector2 stretch[11];
-    FaceMesh one;
+    Reshape::FaceMesh one;
     // Weights (0, 0, 0, 0, 0, 0.5): only stretch point 5 (dense 98 pushed out) with 58 vertices.
     ASSERT_TRUE(BuildFaceStretchMesh(&face, &one, {1, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.3f}, stretch));
     EXPECT_EQ(one.pointCount, 58);
@@ -868,29 +870,29 @@ TEST(JawStretchMeshTest, VerticesAndMoves) {
     ExpectNear(stretch[5], {p98.x + (p98.x - c.x) * 0.1f, p98.y + (p98.y - c.y) * 0.1f}, kEps, "pushed", 5);
     ExpectNear(stretch[0], At(L, 89), 0.0f, "stretch", 0);
     for (int i = 0; i < 2 * one.pointCount; ++i) ASSERT_EQ(one.sourcePoints[i], one.targetPoints[i]);
-    FaceMesh ends;
+    Reshape::FaceMesh ends;
     ASSERT_TRUE(BuildFaceStretchMesh(&face, &ends, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, stretch));
     EXPECT_EQ(ends.pointCount, 140);
-    FaceMesh none;
+    Reshape::FaceMesh none;
     EXPECT_FALSE(BuildFaceStretchMesh(&face, &none, std::vector<float>(13, 0.0f), stretch));
     EXPECT_FALSE(BuildFaceStretchMesh(&face, &none, std::vector<float>(12, 1.0f), stretch));
 
     // 2195: the stretch point's own vertex moves half way to L48 x gain x strength.
-    FaceMesh moved;
+    Reshape::FaceMesh moved;
     ASSERT_TRUE(BuildFaceMesh2195(&face, &moved, {0.8f, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.3f}, 640, 480));
     ASSERT_EQ(moved.pointCount, 58);
     const nuvik::Vector2 s5 = stretch[5];
     const float k = 0.3f * 0.8f * 0.5f;
     ExpectNear(MeshTarget(moved, 0), {s5.x + (c.x - s5.x) * k, s5.y + (c.y - s5.y) * k}, 2e-2f, "2195", 0);
     for (int i = 1; i <= 24; ++i) ExpectNear(MeshTarget(moved, i), MeshSource(moved, i), 0.0f, "outside", i);
-    FaceMesh still;
+    Reshape::FaceMesh still;
     ASSERT_TRUE(BuildFaceMesh2195(&face, &still, {0.0f, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.3f}, 640, 480));
     for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
 
     // Warp meshes with the default pull weights: 12 moved points, 48 and 552 vertices.
     std::vector<float> weights(ContourPullDefaultWeights(), ContourPullDefaultWeights() + 25);
     nuvik::Vector2 from[25], to[25];
-    FaceMesh warp2, warp3;
+    Reshape::FaceMesh warp2, warp3;
     ASSERT_TRUE(BuildFaceWarp2Mesh(&face, &warp2, weights, from, to));
     ASSERT_TRUE(BuildFaceWarp3Mesh(&face, &warp3, weights, from, to));
     EXPECT_EQ(warp2.pointCount, 48);
@@ -905,10 +907,10 @@ TEST(JawStretchMeshTest, VerticesAndMoves) {
 // Eye shape (2108): controls one at a time against hand-worked moves.
 TEST(EyeShapeMeshTest, Controls) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    auto build = [&face](std::vector<float> p, FaceMesh& mesh) { ASSERT_TRUE(BuildEyeShapeMesh(&face, &mesh, p)); };
-    FaceMesh still;
+    auto build = [&face](std::vector<float> p, Reshape::FaceMesh& mesh) { ASSERT_TRUE(BuildEyeShapeMesh(&face, &mesh, p)); };
+    Reshape::FaceMesh still;
     build({0, 0, 0, 0, 0}, still);
     ASSERT_EQ(still.pointCount, 162);
     ASSERT_EQ(still.indexCount, 840);
@@ -917,7 +919,7 @@ TEST(EyeShapeMeshTest, Controls) {
     EXPECT_EQ(EyeShapeTriangles().size(), 840u);
 
     // Size: the three inner rings scale by 1 + 0.2 p0 m about the eye centre.
-    FaceMesh big;
+    Reshape::FaceMesh big;
     build({1, 0, 0, 0, 0}, big);
     for (int e = 0; e < 2; ++e) {
         const int b = 80 * e;
@@ -934,7 +936,7 @@ TEST(EyeShapeMeshTest, Controls) {
         }
     }
     // Every control leaves ring 3 alone; distance moves the centres apart.
-    FaceMesh all;
+    Reshape::FaceMesh all;
     build({0.5f, 0.5f, 1.0f, 1.0f, 0.5f}, all);
     for (int e = 0; e < 2; ++e)
         for (int j = 0; j < 20; ++j) ExpectNear(MeshTarget(all, 80 * e + 60 + j), MeshSource(all, 80 * e + 60 + j), 0.0f, "ring 3", j);
@@ -942,7 +944,7 @@ TEST(EyeShapeMeshTest, Controls) {
     const float after = std::hypot(MeshTarget(all, 161).x - MeshTarget(all, 160).x, MeshTarget(all, 161).y - MeshTarget(all, 160).y);
     EXPECT_GT(after, before + 0.5f);
     // Tilt: the two eyes turn by opposite angles.
-    FaceMesh tilt;
+    Reshape::FaceMesh tilt;
     build({0, 0, 2, 0, 0}, tilt);
     float angle[2];
     for (int e = 0; e < 2; ++e) {
@@ -953,7 +955,7 @@ TEST(EyeShapeMeshTest, Controls) {
     EXPECT_NEAR(angle[1], -0.12f, 1e-3f);
     // Given radii (six values): the inner ring sits at 0.7 x the contour distance when the
     // radius exceeds it.
-    FaceMesh radii;
+    Reshape::FaceMesh radii;
     build({0, 0, 0, 0, 1000.0f, 1000.0f}, radii);
     const nuvik::Vector2 o = MeshSource(radii, 160), c = MeshSource(radii, 20);
     ExpectNear(MeshSource(radii, 0), {o.x + (c.x - o.x) * 0.7f, o.y + (c.y - o.y) * 0.7f}, kEps, "inner", 0);
@@ -962,14 +964,14 @@ TEST(EyeShapeMeshTest, Controls) {
 // Nose shape (2110): pulls towards the foot on the nose axis or the bridge line.
 TEST(NoseShapeMeshTest, PullsTowardsLines) {
     std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
     auto foot = [](nuvik::Vector2 a, nuvik::Vector2 b, nuvik::Vector2 p) {
         const float t = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) /
                         ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
         return nuvik::Vector2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
     };
-    FaceMesh still;
+    Reshape::FaceMesh still;
     ASSERT_TRUE(BuildNoseShapeMesh(&face, &still, {0, 0, 0, 0, 0}));
     ASSERT_EQ(still.pointCount, 64);
     ASSERT_EQ(still.indexCount, 300);
@@ -977,13 +979,13 @@ TEST(NoseShapeMeshTest, PullsTowardsLines) {
     std::set<int> used(still.indices, still.indices + still.indexCount);
     EXPECT_EQ(used.size(), 64u);
     // Side width p0 = 1: point 10 (L44) moves 0.11 of the way to its foot on C1-C3.
-    FaceMesh side;
+    Reshape::FaceMesh side;
     ASSERT_TRUE(BuildNoseShapeMesh(&face, &side, {1, 0, 0, 0, 0}));
     const nuvik::Vector2 s10 = MeshSource(side, 10), f10 = foot(MeshSource(side, 1), MeshSource(side, 3), s10);
     ExpectNear(MeshTarget(side, 10), {s10.x + (f10.x - s10.x) * 0.11f, s10.y + (f10.y - s10.y) * 0.11f}, kEps, "side", 10);
     // Length p3 = +1 and -1: the tip region (point 2) by 0.08 and -0.06 of the way to C7-C19.
     for (auto [p3, w] : {std::pair<float, float>{1.0f, 0.08f}, {-1.0f, -0.06f}}) {
-        FaceMesh len;
+        Reshape::FaceMesh len;
         ASSERT_TRUE(BuildNoseShapeMesh(&face, &len, {0, 0, 0, p3, 0}));
         const nuvik::Vector2 s2 = MeshSource(len, 2), f2 = foot(MeshSource(len, 7), MeshSource(len, 19), s2);
         ExpectNear(MeshTarget(len, 2), {s2.x + (f2.x - s2.x) * w, s2.y + (f2.y - s2.y) * w}, kEps, "length", 2);
@@ -993,7 +995,7 @@ TEST(NoseShapeMeshTest, PullsTowardsLines) {
         dense[2 * i] = dense[2 * 41];
         dense[2 * i + 1] = dense[2 * 41 + 1];
     }
-    FaceMesh flat;
+    Reshape::FaceMesh flat;
     ASSERT_TRUE(BuildNoseShapeMesh(&face, &flat, {1, 1, 1, 0, 0}));
     for (int i = 0; i < 64; ++i)
         if (i < 30 || i > 37) ExpectNear(MeshTarget(flat, i), MeshSource(flat, i), kEps, "no axis", i);
@@ -1004,10 +1006,10 @@ TEST(NoseShapeMeshTest, PullsTowardsLines) {
 TEST(MouthShapeMeshTest, SizeHeightAndAnchors) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
     const float s = LipTurnFactor(L);
-    FaceMesh still, size, height, all;
+    Reshape::FaceMesh still, size, height, all;
     ASSERT_TRUE(BuildMouthShapeMesh(&face, &still, {0, 0, 0, 0}));
     for (int i = 0; i < 2 * still.pointCount; ++i) ASSERT_EQ(still.sourcePoints[i], still.targetPoints[i]);
     ExpectValidTriangles(still);
@@ -1023,7 +1025,7 @@ TEST(MouthShapeMeshTest, SizeHeightAndAnchors) {
     }
     // The last 32 points are the cheek curve (17) and the inner chin curve (15).
     for (int j = all.pointCount - 32; j < all.pointCount; ++j) ExpectNear(MeshTarget(all, j), MeshSource(all, j), 0.0f, "anchor", j);
-    FaceMesh none;
+    Reshape::FaceMesh none;
     EXPECT_FALSE(BuildMouthShapeMesh(&face, &none, {1, 1, 1}));
 }
 
@@ -1033,9 +1035,9 @@ TEST(MouthShapeMeshTest, SizeHeightAndAnchors) {
 TEST(MouthMlsMeshTest, SizeHeightBorder) {
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
     const float* L = dense.data();
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = L;
-    FaceMesh shrink, shifted, base;
+    Reshape::FaceMesh shrink, shifted, base;
     ASSERT_TRUE(BuildMouthMlsMesh(&face, &shrink, {1, 0, 0}));
     ASSERT_EQ(shrink.pointCount, 74);
     ExpectValidTriangles(shrink);
@@ -1075,9 +1077,9 @@ TEST(FaceOutlineMeshTest, ControlsAndRings) {
     EXPECT_NEAR(c[0], 1.5f * 0.0192f, 1e-6f);
 
     const std::vector<float> dense = ReferenceDenseFace(0.4f, 20.0f, 15.0f);
-    MeshFaceInput face;
+    Reshape::MeshFaceInput face;
     face.points = dense.data();
-    FaceMesh still, slim;
+    Reshape::FaceMesh still, slim;
     ASSERT_TRUE(BuildFaceOutlineMesh(&face, &still, {7, 0, 0, 0, 0}));
     ASSERT_EQ(still.pointCount, 231);
     ExpectValidTriangles(still);
