@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "config/OVPugiArray.h"
 #include "config/OVPugiDict.h"
-#include "config/ValueListParser.h"
 #include "engine/GlobalStateService.h"
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
 #include "particles/ParticleMath.h"
+#include "particles/ParticleSceneConfig.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 
@@ -42,25 +41,9 @@ uint8_t Makeup3DScenePart::CameraFlag() { return sCameraFlag; }
 
 bool Makeup3DScenePart::ReadConfig(const OVPugiDict& dict) {
     if (!MakeupPart::ReadConfig(dict)) return false;
-    std::array<float, 6> range{{-500.0f, 500.0f, 500.0f, -500.0f, 500.0f, -500.0f}};
-    std::vector<ParticleEmitterInfo> records;
-    for (auto it = dict.Begin(); it != dict.End(); ++it) {
-        if (it->first == "SceneRange") {
-            ScanFloats(it->second.GetString(), range.data(), 6);
-        } else if (it->first == "ParticleEmitterInfo") {
-            const OVPugiArray* array = it->second.ToArray();
-            if (!array) {
-                OV_LOGE("Makeup3DScenePart::ReadConfig(): \"ParticleEmitterInfo\" is not an array");
-                continue;
-            }
-            for (int i = 0; i < array->Count(); ++i) {
-                const OVPugiDict* entry = array->At(i);
-                if (entry) records.push_back(ReadParticleEmitterInfo(*entry));
-            }
-        }
-    }
-    mSceneRange = range;
-    mRecords = std::move(records);
+    ParticleSceneConfig config = ReadParticleScene(dict);
+    mSceneRange = config.sceneRange;
+    mRecords = std::move(config.emitters);
     return true;
 }
 

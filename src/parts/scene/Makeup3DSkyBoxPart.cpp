@@ -4,7 +4,7 @@
 #include "engine/SuitRenderTarget.h"
 #include "parts/scene/Makeup3DScenePart.h"
 #include "particles/MGLSkyBox.h"
-#include "particles/ParticleEmitterInfo.h"
+#include "particles/ParticleSceneConfig.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
 #include "render/GLUtils.h"
@@ -22,13 +22,13 @@ void Makeup3DSkyBoxPart::ClearRuntimeHandles() { mSkyBox.reset(); }
 
 bool Makeup3DSkyBoxPart::ReadConfig(const OVPugiDict& dict) {
     if (!MakeupPart::ReadConfig(dict)) return false;
-    if (dict.HasKey("BlendFunc")) mBlendFunc = ParseBlendFactors(dict.Get("BlendFunc").GetString());
-    if (dict.HasKey("FovY")) mFovY = dict.Get("FovY").ToFloat();
-    static const char* const kFaceKeys[6] = {"RightPath", "LeftPath", "TopPath", "BottomPath", "FrontPath", "BackPath"};
-    std::vector<std::string> paths;
-    for (const char* key : kFaceKeys)
-        if (dict.HasKey(key)) paths.push_back(dict.Get(key).ToPath());
-    mFacePaths = std::move(paths);
+    SkyBoxConfig config;
+    config.blendFunc = mBlendFunc;
+    config.fovY = mFovY;
+    ReadSkyBox(dict, &config);
+    mBlendFunc = config.blendFunc;
+    mFovY = config.fovY;
+    mFacePaths = std::move(config.facePaths);
     return true;
 }
 

@@ -247,3 +247,45 @@ TEST_F(ScenePartGLTest, SampleMaterialSnowfall) {
 
 }  // namespace
 }  // namespace Orvix::Test
+
+#include "parts/scene/Makeup3DSkyBoxPart.h"
+#include "particles/ParticleSceneConfig.h"
+
+namespace Orvix::Test {
+namespace {
+
+TEST_F(ScenePartGLTest, EditorExportsReadBackThroughTheParts) {
+    ParticleSceneConfig scene;
+    scene.sceneRange = {{-100.5f, 100.25f, -200.0f, -1200.0f, 0.1f, 300.0f}};
+    ParticleEmitterInfo a;
+    a.EmitterID = 2;
+    a.Path = "/materials/m/res/a.png";
+    a.Velocity = {{0.0f, -12.345678f, 1e-8f}};
+    a.SpriteFrameInfo = {{3, 2, 2, 1}};
+    ParticleEmitterInfo b;
+    b.EmitterID = 0;
+    b.BlendMode = {{1, 1, 0, 0}};
+    scene.emitters = {a, b};
+    LogCapture log;
+    auto part = ReadPart(ParticleSceneToPlist(scene));
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    EXPECT_EQ(part->SceneRange(), scene.sceneRange);
+    ASSERT_EQ(part->Records().size(), 2u);
+    EXPECT_EQ(part->Records()[0], a);
+    EXPECT_EQ(part->Records()[1], b);
+
+    SkyBoxConfig sky;
+    sky.blendFunc = {{0, 0, 0, 0}};
+    sky.fovY = 72.5f;
+    sky.facePaths = {"/s/px.png", "/s/nx.png", "/s/py.png", "/s/ny.png", "/s/pz.png", "/s/nz.png"};
+    ScenePlist plist(SkyBoxToPlist(sky));
+    Makeup3DSkyBoxPart skyPart;
+    ASSERT_TRUE(skyPart.ReadConfig(plist.Dict()));
+    EXPECT_EQ(skyPart.BlendFunc(), sky.blendFunc);
+    EXPECT_FLOAT_EQ(skyPart.FovY(), 72.5f);
+    EXPECT_EQ(skyPart.FacePaths(), sky.facePaths);
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+}
+
+}  // namespace
+}  // namespace Orvix::Test
