@@ -10,7 +10,10 @@
 #include "engine/PartFactory.h"
 #include "parts/scene3d/Scene3DPartKinds.h"
 #include "parts/scene3d/HeadPoseCamera.h"
+#include "parts/scene3d/Makeup3DAPart.h"
 #include "parts/scene3d/Makeup3DPart.h"
+#include "parts/scene3d/MakeupRtMtlPart.h"
+#include "support/LogCapture.h"
 
 namespace Orvix {
 namespace {
@@ -120,6 +123,16 @@ TEST(Makeup3DPartConfig, TheFactoryMakesThe3DKind) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->TypeCode(), 3);
     EXPECT_NE(dynamic_cast<Makeup3DPart*>(part.get()), nullptr);
+    struct Kind {
+        const char* keyword;
+        int type;
+    };
+    for (const Kind& k : {Kind{"3DA", 6}, Kind{"RtMtl", 32}}) {
+        std::unique_ptr<MakeupPart> p = CreatePart(k.keyword);
+        ASSERT_NE(p, nullptr) << k.keyword;
+        EXPECT_EQ(p->TypeCode(), k.type);
+        EXPECT_NE(dynamic_cast<Makeup3DPart*>(p.get()), nullptr);
+    }
 }
 
 TEST(HeadPoseCamera, ModelPointsLandOnThePinholeProjection) {
@@ -159,6 +172,107 @@ TEST(HeadPoseCamera, ModelPointsLandOnThePinholeProjection) {
     const HeadPoseMatrices m = ComputeHeadPoseMatrices(r, t, 320, 240);
     EXPECT_EQ(m.nearZ, 1.0f);
     EXPECT_EQ(m.farZ, 2900.0f);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// One part dictionary from plist text (for nested arrays of dictionaries).
+struct PlistPart {
+    OVPugiPlist plist;
+    explicit PlistPart(const std::string& body) {
+        EXPECT_TRUE(plist.LoadString(("<plist><array><dict>" + body + "</dict></array></plist>").c_str()));
+    }
+    const OVPugiDict& Dict() const { return *plist.GetRoot()->At(0); }
+};
+
+TEST(Makeup3DAPartConfig, ShapesAndTheirLimits) {
+    PlistPart p(
+        "<key>VideoType</key><string>2</string>"
+        "<key>SoundFollowMesh</key><string>3</string>"
+        "<key>ShapeConfigure</key><array>"
+        "<dict><key>ShapeIndex</key><string>3</string><key>BeforeOnce</key><string>/a/once.png</string>"
+        "<key>BeforeOnceInfo</key><string>1,10,1,10</string><key>AfterCircleIsSharing</key><string>1</string></dict>"
+        "<dict><key>ShapeIndex</key><string>25</string><key>BeforeCircle</key><string>/a/x.png</string></dict>"
+        "<dict><key>ShapeIndex</key><string>-1</string></dict>"
+        "<dict><key>BeforeCircle</key><string>/a/first.png</string></dict>"
+        "<dict><key>BeforeCircle</key><string>/a/second.png</string></dict>"
+        "</array>");
+    Orvix::Test::LogCapture log;
+    Makeup3DAPart part;
+    ASSERT_TRUE(part.ReadConfig(p.Dict()));
+    EXPECT_EQ(part.TypeCode(), 6);
+    EXPECT_EQ(part.VideoType(), 2);
+    EXPECT_EQ(part.SoundFollowMesh(), 3);
+    ASSERT_EQ(part.Shapes().size(), 2u);  // 3 and 0; 25 and -1 refused
+    EXPECT_TRUE(log.HasError({"ShapeIndex 25"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"ShapeIndex -1"})) << log.Dump();
+    const ShapeAnimationRecord& s3 = part.Shapes().at(3);
+    EXPECT_EQ(s3.sequences[ShapeAnimationRecord::kBeforeOnce].path, "/a/once.png");
+    EXPECT_EQ(s3.sequences[ShapeAnimationRecord::kBeforeOnce].info, (std::vector<int32_t>{1, 10, 1, 10}));
+    EXPECT_TRUE(s3.sharing[ShapeAnimationRecord::kAfterCircle]);
+    EXPECT_FALSE(s3.sharing[ShapeAnimationRecord::kBeforeOnce]);
+    // Shape index 0 by default; the later element of an index overwrites the earlier.
+    EXPECT_EQ(part.Shapes().at(0).sequences[ShapeAnimationRecord::kBeforeCircle].path, "/a/second.png");
+}
+
+TEST(Makeup3DAPartConfig, VideoFpsAndDefaults) {
+    Makeup3DAPart fresh;
+    EXPECT_EQ(fresh.VideoType(), 4);
+    EXPECT_FLOAT_EQ(fresh.FramePeriodMs(), 41.666668f);
+    EXPECT_EQ(fresh.SoundFollowMesh(), -1);
+    struct Case {
+        int fps;
+        float period;
+        bool error;
+    };
+    const Case cases[] = {{30, 33.333332f, false}, {1, 1000.0f, false}, {59, 1000.0f / 59.0f, false},
+                          {60, 41.666668f, true}, {0, 41.666668f, true}, {-5, 41.666668f, true}};
+    for (const Case& c : cases) {
+        Orvix::Test::LogCapture log;
+        Makeup3DAPart part;
+        part.SetVideoFPS(c.fps);
+        EXPECT_FLOAT_EQ(part.FramePeriodMs(), c.period) << c.fps;
+        EXPECT_EQ(log.HasError({"VideoFPS ERROR"}), c.error) << c.fps;
+    }
+}
+
+TEST(MakeupRtMtlPartConfig, KeysAndRefusedValues) {
+    struct Case {
+        Orvix::Test::PartKeys keys;
+        std::array<float, 4> refPoints;
+        float ratio;
+        int feature;
+        int target;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0, 0}, 1.0f, 0, 0, nullptr},
+        {{{"RefPoints", "0.5,0.5"}}, {0.5f, 0.5f, 0, 0}, 1.0f, 0, 0, nullptr},
+        {{{"RefPoints", "1,2,3,4"}, {"RefRatio", "0.75"}}, {1, 2, 3, 4}, 0.75f, 0, 0, nullptr},
+        {{{"RefRatio", "0"}}, {0, 0, 0, 0}, 1.0f, 0, 0, "ratio must not be zero"},
+        {{{"FacialFeature", "3"}}, {0, 0, 0, 0}, 1.0f, 3, 0, nullptr},
+        {{{"FacialFeature", "4294967298"}}, {0, 0, 0, 0}, 1.0f, 2, 0, nullptr},  // low 32 bits
+        {{{"TargetMeshIndex", "7"}}, {0, 0, 0, 0}, 1.0f, 0, 7, nullptr},
+        {{{"TargetMeshIndex", "20"}}, {0, 0, 0, 0}, 1.0f, 0, -1, "TargetMeshIndex 20"},
+        {{{"TargetMeshIndex", "-1"}}, {0, 0, 0, 0}, 1.0f, 0, -1, "TargetMeshIndex -1"},
+    };
+    for (const Case& c : cases) {
+        Orvix::Test::LogCapture log;
+        PartDict dict(c.keys);
+        MakeupRtMtlPart part;
+        ASSERT_TRUE(part.ReadConfig(dict.Dict()));
+        EXPECT_EQ(part.TypeCode(), 32);
+        EXPECT_EQ(part.RefPoints(), c.refPoints);
+        EXPECT_EQ(part.RefRatio(), c.ratio);
+        EXPECT_EQ(part.FacialFeature(), c.feature);
+        EXPECT_EQ(part.TargetMeshIndex(), c.target);
+        if (c.error) EXPECT_TRUE(log.HasError({c.error})) << log.Dump();
+        else EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    }
 }
 
 }  // namespace

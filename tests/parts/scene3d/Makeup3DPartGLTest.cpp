@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,7 +28,9 @@
 #include "face/Face.h"
 #include "face/FaceModel3D.h"
 #include "parts/scene3d/Scene3DPartKinds.h"
+#include "parts/scene3d/Makeup3DAPart.h"
 #include "parts/scene3d/Makeup3DPart.h"
+#include "parts/scene3d/MakeupRtMtlPart.h"
 #include "scene3d/Scene3DTestUtil.h"
 #include "support/LogCapture.h"
 
@@ -325,6 +328,167 @@ TEST_F(Makeup3DPartGLTest, SampleMaterialDrawsItsModelOnTheHead) {
     EXPECT_EQ(At(out, int(crown.x), int(crown.y)), hat);
     EXPECT_EQ(At(out, 2, kH - 3), At(scene.Frame(), 2, kH - 3));
     scene.Suit().Clear();
+}
+
+
+// A one-row sheet of `frames` 2 x 2 tiles, tile k coloured TileColour(base, k); written as
+// <dir>/<stem>0.ppm so the sequence path is <dir>/<stem>.ppm.
+Rgba TileColour(int base, int k) { return {uint8_t(base + 10 * k), 100, 200, 255}; }
+
+std::string WriteSheet(const std::string& stem, int frames, int base) {
+    const std::string dir = Orvix::Test::ScratchDir();
+    std::ofstream f(dir + "/" + stem + "0.ppm", std::ios::binary);
+    f << "P6\n" << 2 * frames << " 2\n255\n";
+    for (int row = 0; row < 2; ++row)
+        for (int k = 0; k < frames; ++k)
+            for (int c = 0; c < 2; ++c) {
+                const Rgba t = TileColour(base, k);
+                f << char(t[0]) << char(t[1]) << char(t[2]);
+            }
+    return dir + "/" + stem + ".ppm";
+}
+
+Rgba TexturePixel(GLuint texture, int x, int y) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    Rgba px{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glDeleteFramebuffers(1, &fbo);
+    return px;
+}
+
+class ShapePart {
+public:
+    explicit ShapePart(const std::string& shapes, const std::string& extra = std::string()) {
+        const float cubes[2][4] = {{0, 0, 0, 10}, {30, 0, 0, 10}};
+        const std::string model = Orvix::Test::WriteCubes("shapes.obj", cubes, 2);
+        const std::string text = "<plist><array><dict><key>Path</key><string>" + model +
+                                 "</string><key>VideoType</key><string>2</string>"
+                                 "<key>Trigger</key><string>" + std::to_string((26u << 16) | 2u) + "</string>" + extra +
+                                 "<key>ShapeConfigure</key><array>" + shapes + "</array></dict></array></plist>";
+        EXPECT_TRUE(plist.LoadString(text.c_str()));
+        part.ReadConfig(*plist.GetRoot()->At(0));
+        part.Prepare();
+    }
+    Rgba Shown(int mesh) {
+        const MGLTexture* t = part.Renderer()->MeshTexture(mesh);
+        return t ? TexturePixel(t->Texture(), 0, 0) : Rgba{};
+    }
+    void Trigger() {
+        part.SetEventArrived(1);
+        part.OnEvent(part.Trigger());
+    }
+    OVPugiPlist plist;
+    Makeup3DAPart part;
+};
+
+TEST_F(Makeup3DPartGLTest, ShapesPlayTheirSequencesBeforeAndAfterTheTrigger) {
+    const std::string once = WriteSheet("once", 10, 0);
+    const std::string circle = WriteSheet("circle", 5, 150);
+    const std::string after = WriteSheet("after", 3, 60);
+    ShapePart s("<dict><key>ShapeIndex</key><string>1</string>"
+                "<key>BeforeOnce</key><string>" + once + "</string><key>BeforeOnceInfo</key><string>1,10,1,10</string>"
+                "<key>BeforeCircle</key><string>" + circle + "</string><key>BeforeCircleInfo</key><string>1,5,1,5</string>"
+                "<key>AfterOnce</key><string>" + after + "</string><key>AfterOnceInfo</key><string>1,3,1,3</string>"
+                "</dict>");
+    const float period = s.part.FramePeriodMs();
+    struct Step {
+        float idleFrames;  // idle clock in frame periods after the step
+        Rgba shown;
+    };
+    float t = 0.0f;
+    const Step steps[] = {{0.5f, TileColour(0, 0)}, {3.5f, TileColour(0, 3)}, {9.5f, TileColour(0, 9)},
+                          {12.5f, TileColour(150, 2)}, {16.5f, TileColour(150, 1)}};
+    for (const Step& st : steps) {
+        s.part.Update(st.idleFrames * period - t);
+        t = st.idleFrames * period;
+        EXPECT_EQ(s.Shown(1), st.shown) << st.idleFrames;
+        EXPECT_EQ(s.part.LastShownFrame(1), int(st.idleFrames));
+    }
+    // After the trigger: the after-once frames, then no frame left: back to waiting.
+    s.Trigger();
+    ASSERT_TRUE(s.part.IsTriggered());
+    s.part.Update(1.5f * period);
+    EXPECT_EQ(s.Shown(1), TileColour(60, 1));
+    s.part.Update(2.0f * period);  // trigger clock 3.5 periods: frame 3 of 3 is past the end
+    EXPECT_FALSE(s.part.IsTriggered());
+    EXPECT_EQ(s.Shown(1), TileColour(0, 0));  // the before phase again from frame 0
+}
+
+TEST_F(Makeup3DPartGLTest, ShapeWithoutAfterSequencesReturnsToWaitingAndCuesFollowTheFrames) {
+    const std::string once = WriteSheet("cue_once", 10, 0);
+    const std::string circle = WriteSheet("cue_circle", 5, 150);
+    ShapePart s("<dict><key>ShapeIndex</key><string>0</string>"
+                "<key>BeforeOnce</key><string>" + once + "</string><key>BeforeOnceInfo</key><string>1,10,1,10</string>"
+                "<key>BeforeCircle</key><string>" + circle + "</string><key>BeforeCircleInfo</key><string>1,5,1,5</string>"
+                "</dict>",
+                "<key>SoundFollowMesh</key><string>0</string><key>SoundFollowType</key><string>4</string>");
+    const float period = s.part.FramePeriodMs();
+    // Sound-follow type 4 (start of the before-circle): idle frames 10, 25, 40.
+    std::vector<int> cues;
+    for (int f = 0; f <= 45; ++f)
+        if (s.part.IsSoundCue(Makeup3DAPart::kBefore, (f + 0.5f) * period)) cues.push_back(f);
+    EXPECT_EQ(cues, (std::vector<int>{10, 25, 40}));
+
+    s.part.Update(2.5f * period);
+    s.Trigger();
+    s.part.Update(1.5f * period);  // no after sequence: transparent, then waiting again
+    EXPECT_FALSE(s.part.IsTriggered());
+    EXPECT_EQ(s.part.IdleClockMs(), 0.0f);
+    EXPECT_EQ(s.Shown(0), TileColour(0, 0));
+}
+
+TEST_F(Makeup3DPartGLTest, PartWithoutShapesReturnsToWaitingInTheSameUpdate) {
+    ShapePart s("");
+    s.Trigger();
+    ASSERT_TRUE(s.part.IsTriggered());
+    s.part.Update(10.0f);
+    EXPECT_FALSE(s.part.IsTriggered());
+}
+
+TEST_F(Makeup3DPartGLTest, RealTimeMaterialCopiesTheFaceRegionIntoItsMesh) {
+    const float cube[1][4] = {{0, 0, 0, 10}};
+    const std::string model = Orvix::Test::WriteCubes("rtmtl.obj", cube, 1);
+    PartDict dict({{"Path", model}, {"RefPoints", "-1,0,1,0"}, {"RefRatio", "0.75"}, {"TargetMeshIndex", "0"}});
+    LogCapture log;
+    MakeupRtMtlPart part;
+    ASSERT_TRUE(part.ReadConfig(dict.Dict()));
+    part.Prepare();
+    ASSERT_NE(part.FirstProgram(), nullptr);
+    EXPECT_NE(part.FirstProgram()->Program(), 0u);
+    EXPECT_NE(part.SecondProgram()->Program(), 0u);
+    EXPECT_EQ(part.MaterialWidth(), 360);
+    const MGLTexture* material = part.Renderer()->MeshTexture(0);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->Width(), 360);
+    EXPECT_EQ(material->Height(), 480);
+    EXPECT_FLOAT_EQ(part.MaterialQuad()[0].y, 1.3333334f);
+    EXPECT_FLOAT_EQ(part.MaterialQuad()[1].y, -1.3333334f);
+
+    SyntheticFace face(0.25f, 40.0f, -20.0f, kW, kH);
+    const Pixels frame = StillFrame();
+    GLuint input = CreateTextureEx(frame.data(), kW, kH, GL_RGBA, false, false);
+    {
+        DoubleBufferTarget target;
+        target.InitFromSource(input, 0, kW, kH, false);
+        part.SetVisible(false);  // the material passes run for a hidden part too
+        part.Render(&target, face.Get());
+    }
+    glDeleteTextures(1, &input);
+    EXPECT_EQ(log.Count(LogLevel::Error, {"uniform"}), 0) << log.Dump();
+    EXPECT_FALSE(log.HasError({"bind fbo fail"})) << log.Dump();
+    // The material's centre is the frame between dense points 0 and 5.
+    const FacePoint* dense = face.Record().DenseFace()->GetFacePoints(0);
+    ASSERT_NE(dense, nullptr);
+    const float mx = (dense[0].x + dense[5].x) / 2.0f, my = (dense[0].y + dense[5].y) / 2.0f;
+    const Rgba centre = TexturePixel(material->Texture(), 180, 240);
+    EXPECT_NEAR(centre[0], mx * 255.0f / (kW - 1), 3.0f);
+    EXPECT_NEAR(centre[1], my * 255.0f / (kH - 1), 3.0f);
+    EXPECT_NEAR(centre[2], 96, 1);
+    EXPECT_NEAR(part.MappedPoints()[0].x * kW, dense[0].x, 0.5f * std::fabs(dense[5].x - dense[0].x) + 1.0f);
 }
 
 }  // namespace
