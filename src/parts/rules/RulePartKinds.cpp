@@ -4,10 +4,12 @@
 
 #include "engine/PartFactory.h"
 #include "parts/rules/MakeupFaceDancePart.h"
+#include "parts/rules/MakeupCollisionPart.h"
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
 #include "parts/rules/MakeupPuzzlePart.h"
+#include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
 #include "parts/rules/MakeupTimerPart.h"
 
@@ -29,6 +31,8 @@ bool RegisterRulePartKinds() {
     ok &= RegisterPartKind("Orvix::MakeupGhostPart", Creator<MakeupGhostPart>());
     ok &= RegisterPartKind("Orvix::MakeupMotionPart", Creator<MakeupMotionPart>());
     ok &= RegisterPartKind("MakeupFaceButtonPart", Creator<MakeupFaceButtonPart>());
+    ok &= RegisterPartKind("Orvix::MakeupRulePart1", Creator<MakeupRulePart1>());
+    ok &= RegisterPartKind("Orvix::MakeupCollisionPart", Creator<MakeupCollisionPart>());
     return ok;
 }
 

@@ -15,9 +15,11 @@
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
 #include "parts/rules/MakeupTimerPart.h"
 #include "render/GLProgram.h"
+#include "movie/MVideoDecoder.h"
 #include "render/GLUtils.h"
 
 namespace Orvix::Test {
@@ -264,6 +266,57 @@ TEST_F(RulePartsGLTest, FaceButtonOutlinesOnEachFace) {
     }
     EXPECT_GE(checked, 16);
     EXPECT_EQ(PixelAt(out, w, 2, h - 3), PixelAt(scene.Frame(), w, 2, h - 3));
+    scene.Suit().Clear();
+}
+
+TEST_F(RulePartsGLTest, RulePart1IntervalThenRandomVideo) {
+    // The badge sequence (4 frames: red, green, blue, yellow) as interval video at 100 ms a
+    // frame and twice as random video at 12 frames a second, over the whole frame.
+    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    const std::string video = Key("RandVideoPaths", badge) + Key("RandVideoInfo", "1,4,1,4");
+    XmlDict d(Key("IntervalPath", badge) + Key("IntervalInfo", "1,4,1,4") + Key("IntervalTime", "100") +
+              Key("VideoType", "2") + Key("VideoFPS", "12") + Key("Trigger", "655360") + Key("LocateMethod", "11") +
+              Key("FilterType", "0") + "<key>RandVideos</key><array><dict>" + video + "</dict><dict>" + video +
+              "</dict></array>");
+    SuitScene scene(48, 48);
+    MakeupRulePart1 part;
+    part.ReadConfig(d.Dict());
+    part.SetRandom(Script({1, 0}));
+    part.Prepare();
+    ASSERT_NE(part.IntervalDecoder(), nullptr);
+    ASSERT_EQ(part.RandDecoders().size(), 2u);
+    EXPECT_EQ(part.RandDecoders()[0], part.RandDecoders()[1]) << "equal records share one decoder";
+    EXPECT_EQ(part.IntervalDecoder()->GetFrameCount(), 4);
+    EXPECT_EQ(part.IntervalDecoder()->GetInfo().type, 2);
+    EXPECT_EQ(part.IntervalDecoder()->GetInfo().path, badge);
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    struct Step {
+        const char* event;
+        float dt;
+        int64_t frame;
+        Rgba colour;
+        int chosen;
+    } steps[] = {
+        {"", 40, 0, red, 0},          // interval clock 40: frame 0
+        {"", 80, 1, green, 0},        // 120: frame 1
+        {"", 100, 2, blue, 0},        // 220: frame 2
+        {"trigger", 40, 0, red, 1},   // random clock 40 at 83.3 ms a frame: frame 0; pick 1 % 2
+        {"trigger", 60, 1, green, 1},  // 100: frame 1; a second trigger keeps the pick
+        {"reset", 40, 0, red, 1},     // back to the interval video from 0
+        {"trigger", 100, 1, green, 0},  // a new pick: 0
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE("step " + std::to_string(i++));
+        if (std::string(s.event) == "trigger") part.OnEvent(655360);
+        if (std::string(s.event) == "reset") part.ResetTrigger();
+        const Pixels out = scene.Render({}, s.dt);
+        EXPECT_EQ(part.ShownFrame(), s.frame);
+        EXPECT_EQ(part.Chosen(), s.chosen);
+        EXPECT_EQ(PixelAt(out, 48, 24, 24), s.colour);
+        EXPECT_EQ(PixelAt(out, 48, 2, 45), s.colour);
+    }
     scene.Suit().Clear();
 }
 

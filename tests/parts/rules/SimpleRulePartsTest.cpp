@@ -13,6 +13,7 @@
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
 #include "parts/rules/MakeupTimerPart.h"
 #include "support/LogCapture.h"
@@ -286,6 +287,49 @@ TEST(FaceButtonPart, OutlinesFromDensePoints) {
     MakeupFaceButtonPart part;
     EXPECT_EQ(part.TypeCode(), -1);
     EXPECT_TRUE(part.NeedsFacePoints());
+}
+
+TEST(RulePart1, FrameIndexAndFrameRate) {
+    struct Case {
+        float clock, frameTime;
+        int64_t count, frame;
+    } cases[] = {{250, 100, 4, 2}, {450, 100, 4, 0}, {99.9f, 100, 4, 0}, {500, 0, 4, 0},
+                 {500, -5, 4, 0},  {500, 100, 0, -1}, {500, 100, -1, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeupRulePart1::FrameIndex(c.clock, c.frameTime, c.count), c.frame) << c.clock << " " << c.frameTime;
+    struct Fps {
+        int fps;
+        float frameTime;
+        bool logged;
+    } rates[] = {{59, 1000.0f / 59, false}, {1, 1000.0f, false}, {60, 41.666668f, true}, {0, 41.666668f, true},
+                 {-3, 41.666668f, true}};
+    for (const Fps& r : rates) {
+        LogCapture log;
+        MakeupRulePart1 part;
+        PartDict d(PartKeys{{"VideoFPS", std::to_string(r.fps)}});
+        part.ReadConfig(d.Dict());
+        EXPECT_FLOAT_EQ(part.RandFrameTimeMs(), r.frameTime) << r.fps;
+        EXPECT_EQ(log.HasError({"VideoFPS ERROR"}), r.logged) << r.fps;
+    }
+}
+
+TEST(RulePart1, KeysAndATriggerWithoutRandomVideos) {
+    XmlDict d(Key("IntervalPath", "/m/idle.png") + Key("IntervalInfo", "1,4,1,4") + Key("IntervalTime", "80") +
+              Key("VideoType", "2") + Key("Trigger", "655360") + Key("LocateMethod", "11") +
+              "<key>RandVideos</key><array><dict>" + Key("RandVideoPaths", "/m/a.png") +
+              Key("RandVideoInfo", "1,2") + "</dict><dict>" + Key("RandVideoPaths", "/m/b.png") + "</dict></array>");
+    MakeupRulePart1 part;
+    part.ReadConfig(d.Dict());
+    EXPECT_EQ(part.IntervalPath(), "/m/idle.png");
+    EXPECT_EQ(part.IntervalInfo(), (std::vector<int32_t>{1, 4, 1, 4}));
+    EXPECT_FLOAT_EQ(part.IntervalFrameTimeMs(), 80.0f);
+    EXPECT_EQ(part.VideoType(), 2);
+    EXPECT_EQ(part.RandVideoPaths(), (std::vector<std::string>{"/m/a.png", "/m/b.png"}));
+    EXPECT_EQ(part.RandVideoInfos(), (std::vector<std::vector<int32_t>>{{1, 2}, {}}));
+    EXPECT_EQ(part.LocateMethod(), 11);
+    EXPECT_EQ(part.TypeCode(), 14);
+    part.OnEvent(655360);  // no decoders (not prepared): the trigger is ignored
+    EXPECT_FALSE(part.IsTriggered());
 }
 
 }  // namespace
