@@ -64,6 +64,26 @@ TEST_F(ReshapePartsGLTest, FaceliftRoadSlimsTheFace) {
         for (int y : {0, kH - 1}) EXPECT_EQ(PixelAt(out, kW, x, y), PixelAt(scene.Frame(), kW, x, y));
 }
 
+// Two faces in one frame: the road reshapes each of them.
+TEST_F(ReshapePartsGLTest, FaceliftRoadReshapesEveryFace) {
+    SuitScene scene(kW, kH);
+    SyntheticFace left(0.11f, 0.0f, 30.0f, kW, kH), right(0.11f, 125.0f, 30.0f, kW, kH);
+    auto part = MakePart<MakeupFaceliftPart>({{"FacemeshType", "1104"}, {"FacemeshParameters", "3"}});
+    scene.Suit().SetParts({part.get()}, SuitFlags());
+    const Pixels out = scene.Render({left.Get(), right.Get()}, 33.0f);
+    for (SyntheticFace* face : {&left, &right}) {
+        const FacePoint* L = face->Dense().Points().GetFacePoints(0);
+        const FacePoint s = L[93], c = L[48];
+        const FacePoint t(c.x + (s.x - c.x) * 0.82f, c.y + (s.y - c.y) * 0.82f);
+        const int px = static_cast<int>(std::floor(t.x)), py = static_cast<int>(std::floor(t.y));
+        const float sx = px + 0.5f + (s.x - t.x), sy = py + 0.5f + (s.y - t.y);
+        const Rgba got = PixelAt(out, kW, px, py);
+        EXPECT_NEAR(got[0], (sx - 0.5f) * 255.0f / (kW - 1), 1.5f);
+        EXPECT_NEAR(got[1], (sy - 0.5f) * 255.0f / (kH - 1), 1.5f);
+        EXPECT_GT(std::fabs(s.x - t.x), 3.0f);
+    }
+}
+
 // The road makes the renderer only for a face-lift part; a part without a reshape type
 // leaves the frame alone; strength 0 is the identity.
 TEST_F(ReshapePartsGLTest, RendererOnlyWhenAFaceliftPartIsPresent) {
