@@ -385,5 +385,92 @@ TEST_F(SkinnedMeshGLTest, MultisampleTargetPaths) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+
+TEST_F(SkinnedMeshGLTest, DepthIndexDecidesWhichMeshesWriteDepth) {
+    // Mesh 0 near and small, mesh 1 far and large, drawn in that order. With depth index
+    // 0 the near cube writes no depth, so the far one is drawn over it.
+    const float cubes[2][4] = {{0, 0, -50, 15}, {0, 0, 50, 40}};
+    const std::string path = Orvix::Test::WriteCubes("depth_index.obj", cubes, 2);
+    struct Case {
+        int depthIndex;
+        const uint8_t* centre;
+    };
+    const Case cases[] = {{0, kGreen}, {1, kRed}, {2, kRed}};
+    for (const Case& c : cases) {
+        MGLSkinnedMesh mesh;
+        mesh.Initialize();
+        mesh.SetDepthIndex(c.depthIndex);
+        ASSERT_TRUE(mesh.LoadModel(path));
+        mesh.SetMeshTextureRGBA(0, kRed);
+        mesh.SetMeshTextureRGBA(1, kGreen);
+        Draw(mesh, {{0, 0, 0}, {0, 0, 300}}, mFbo);
+        EXPECT_TRUE(Is(ReadTarget(), W / 2, H / 2, c.centre)) << c.depthIndex;
+    }
+}
+
+TEST_F(SkinnedMeshGLTest, HeadOccluderHidesTheModelBehindItWithTheFramesOwnPixels) {
+    const float model[1][4] = {{0, 0, 50, 40}};
+    const float occluder[1][4] = {{0, 0, -50, 15}};
+    const std::string modelPath = Orvix::Test::WriteCubes("occluded.obj", model, 1);
+    const std::string occluderPath = Orvix::Test::WriteCubes("occluder.obj", occluder, 1);
+    LogCapture log;
+    MGLSkinnedMesh mesh;
+    mesh.Initialize();
+    ASSERT_TRUE(mesh.LoadBasicMesh(occluderPath));
+    EXPECT_TRUE(mesh.BasicLoaded());
+    ASSERT_TRUE(mesh.LoadModel(modelPath));
+    mesh.SetMeshTextureRGBA(0, kGreen);
+    const Pose pose{{0, 0, 0}, {0, 0, 300}};
+    Draw(mesh, pose, mFbo);
+    const std::vector<uint8_t> px = ReadTarget();
+    const std::vector<glm::vec2> inner = CubeHull(pose, occluder[0]);
+    const std::vector<glm::vec2> outer = CubeHull(pose, model[0]);
+    int bad = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const glm::vec2 p{x + 0.5f, y + 0.5f};
+            if (Inside(inner, p) > 1.0f) bad += !Is(px, x, y, kFrame);  // the frame shows through
+            else if (Inside(inner, p) < -1.0f && Inside(outer, p) > 1.0f) bad += !Is(px, x, y, kGreen);
+        }
+    if (bad) SaveImage("occluder", px, W, H);
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    // No occluder path: a notice, no error.
+    LogCapture none;
+    EXPECT_TRUE(mesh.LoadBasicMesh(""));
+    EXPECT_EQ(none.Count(LogLevel::Notice, {"No use basic mesh"}), 1);
+}
+
+TEST_F(SkinnedMeshGLTest, BlendFactorsMixTheModelIntoTheFrame) {
+    const float cube[1][4] = {{0, 0, 0, 30}};
+    const std::string path = Orvix::Test::WriteCubes("blend.obj", cube, 1);
+    const uint8_t halfRed[4] = {255, 0, 0, 128};
+    struct Case {
+        std::array<int, 4> factors;  // alpha src, alpha dst, colour src, colour dst
+        float alpha;                 // expected share of the model colour
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, 1.0f},                                  // blending off
+        {{1, 771, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, 128 / 255.0f},  // separate alpha factors
+        {{0, 0, GL_ONE, GL_ZERO}, 1.0f},
+        {{0, 0, GL_ZERO, GL_ONE}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        MGLSkinnedMesh mesh;
+        mesh.Initialize();
+        mesh.SetBlendFactors(c.factors[0], c.factors[1], c.factors[2], c.factors[3]);
+        ASSERT_TRUE(mesh.LoadModel(path));
+        mesh.SetMeshTextureRGBA(0, halfRed);
+        std::vector<uint8_t> frame(size_t(W) * H * 4);
+        for (size_t i = 0; i < frame.size(); i += 4) std::copy(kFrame, kFrame + 4, frame.begin() + long(i));
+        UpdateTexture(mTarget, frame.data(), W, H);
+        Draw(mesh, {{0, 0, 0}, {0, 0, 300}}, mFbo);
+        const std::vector<uint8_t> px = ReadTarget();
+        const uint8_t* p = &px[(size_t(H / 2) * W + W / 2) * 4];
+        EXPECT_NEAR(p[0], 255 * c.alpha + kFrame[0] * (1 - c.alpha), 1.5) << c.factors[2];
+        EXPECT_NEAR(p[1], kFrame[1] * (1 - c.alpha), 1.5) << c.factors[2];
+    }
+}
+
 }  // namespace
 }  // namespace Orvix
