@@ -112,7 +112,10 @@ void MakeupRulePart1::Prepare() {
         mRandDecoders.push_back(
             LoadVideo(mRandVideoPaths[i], i < mRandVideoInfos.size() ? mRandVideoInfos[i] : std::vector<int32_t>()));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    mIntervalClockMs = mRandClockMs = 0.0f;
+    // The interval video shows from the start, whatever mode the trigger word has (a
+    // mode-0 word would otherwise hide the part for good: this part's OnEvent never
+    // shows it).
+    ResetTrigger();
     mPrepared = true;
 }
 

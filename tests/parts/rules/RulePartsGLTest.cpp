@@ -12,6 +12,9 @@
 #include "../PartsTestUtil.h"
 #include "RulesTestUtil.h"
 #include "face/InterFacePoint.h"
+#include "../../engine/FakeClock.h"
+#include "engine/InputManager.h"
+#include "parts/rules/MakeupCollisionPart.h"
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
@@ -318,6 +321,81 @@ TEST_F(RulePartsGLTest, RulePart1IntervalThenRandomVideo) {
         EXPECT_EQ(PixelAt(out, 48, 2, 45), s.colour);
     }
     scene.Suit().Clear();
+}
+
+TEST_F(RulePartsGLTest, CollisionGameOverFramesAndWhereItDraws) {
+    // Portrait 64 x 128; the player (blue, 16 x 16) held at (24, 100); red square
+    // collidables as wide as the player fall at 0.001 view heights per ms from x 24; two
+    // catches win (message 2), a restart follows 0.2 s later (6), the next face starts (0).
+    const int w = 64, h = 128;
+    FakeClock clock;
+    InputManager input(clock.Fn());
+    std::vector<int> posted;
+    InputManager::MessageListener spy = [&](int32_t code) { posted.push_back(code); };
+    input.AddMessageListener(&spy);
+    SuitScene scene(w, h);
+    ResetGlobalState(w, h);
+    scene.Suit().SetInputManager(&input);
+    const std::string player = Key("Tag", "Player") + Key("Type", "Drawable2D") + Key("Background", kRes + "slider.png") +
+                               Key("Size", "16,16") + Key("SizeUnit", "0,0") + Key("Position", "24,100") +
+                               Key("PositionUnit", "0") + Key("AnchorPoint", "0,0") + Key("ShowMode", "3");
+    XmlDict d(Key("GameMode", "1") + Key("FullScore", "2") + Key("CollidableWidthRange", "1, 1") +
+              Key("CollidableCreateDelta", "0.5") + Key("CollidableSpeed", "0.001") + Key("RestartDelta", "0.2") +
+              Key("LockMove", "1,1") + "<key>Drawables</key><array><dict>" + player + "</dict></array>" +
+              "<key>CollidableTemplates</key><array><dict>" + Key("Type", "Drawable2D") +
+              Key("Background", kRes + "full.png") + "</dict></array>");
+    {
+        MakeupCollisionPart part;
+        part.ReadConfig(d.Dict());
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        part.Prepare();
+        part.Game().SetRandom(Script({0, 0, 24}));
+        BasicSuitFace face;
+        face.rect = RectF{20, 50, 24, 24};
+        face.frameWidth = w;
+        face.frameHeight = h;
+        face.landmarks.assign(154, 30.0f);
+        bool drawnChecked = false;
+        for (int frame = 0; frame < 200 && posted != std::vector<int>{6, 0, 2, 6, 0}; ++frame) {
+            const Pixels out = scene.Render({&face}, 40.0f);
+            clock.AdvanceMs(40.0);
+            const auto& cs = part.Game().collidables;
+            if (!drawnChecked && !cs.empty() && cs[0].y > 8 && cs[0].y < 60) {
+                drawnChecked = true;
+                const Collidable c = cs[0];
+                EXPECT_FLOAT_EQ(c.x, 24.0f);
+                EXPECT_FLOAT_EQ(c.width, 16.0f);
+                EXPECT_FLOAT_EQ(c.height, 16.0f);
+                const CollisionRect p = part.PlayerRect();
+                EXPECT_FLOAT_EQ(p.x, 24.0f);
+                EXPECT_FLOAT_EQ(p.y, 100.0f);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const float cx = x + 0.5f, cy = y + 0.5f;
+                        const bool inC = cx > c.x + 1 && cx < c.x + c.width - 1 && cy > c.y + 1 && cy < c.y + c.height - 1;
+                        const bool inP = cx > 25 && cx < 39 && cy > 101 && cy < 115;
+                        const bool nearC = cx > c.x - 1 && cx < c.x + c.width + 1 && cy > c.y - 1 && cy < c.y + c.height + 1;
+                        const bool nearP = cx > 23 && cx < 41 && cy > 99 && cy < 117;
+                        Rgba want;
+                        if (inC) {
+                            want = {255, 0, 0, 255};
+                        } else if (inP) {
+                            want = {0, 0, 255, 255};
+                        } else if (!nearC && !nearP) {
+                            want = PixelAt(scene.Frame(), w, x, y);
+                        } else {
+                            continue;
+                        }
+                        ASSERT_EQ(PixelAt(out, w, x, y), want) << x << "," << y;
+                    }
+            }
+        }
+        EXPECT_TRUE(drawnChecked);
+        EXPECT_EQ(posted, (std::vector<int>{6, 0, 2, 6, 0}));
+        scene.Suit().Clear();
+    }
+    scene.Suit().SetInputManager(nullptr);
+    input.RemoveMessageListener(&spy);
 }
 
 }  // namespace
