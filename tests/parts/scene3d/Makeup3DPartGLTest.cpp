@@ -491,5 +491,30 @@ TEST_F(Makeup3DPartGLTest, RealTimeMaterialCopiesTheFaceRegionIntoItsMesh) {
     EXPECT_NEAR(part.MappedPoints()[0].x * kW, dense[0].x, 0.5f * std::fabs(dense[5].x - dense[0].x) + 1.0f);
 }
 
+
+TEST_F(Makeup3DPartGLTest, CloneCarriesTheSettingsAndPreparesItsOwnRenderer) {
+    const std::string once = WriteSheet("clone_once", 4, 0);
+    ShapePart s("<dict><key>ShapeIndex</key><string>1</string><key>BeforeOnce</key><string>" + once +
+                "</string><key>BeforeOnceInfo</key><string>1,4,1,4</string></dict>",
+                "<key>MeshTriggerAni</key><string>0</string><key>BlendFunc</key><string>770,771</string>");
+    std::unique_ptr<MakeupPart> copy = s.part.Clone();
+    auto* c = dynamic_cast<Makeup3DAPart*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->Renderer(), nullptr);
+    EXPECT_NE(c->Renderer(), s.part.Renderer());
+    EXPECT_TRUE(c->Renderer()->Loaded());
+    EXPECT_EQ(c->MeshAnimationMode(), 0);
+    EXPECT_EQ(c->BlendFactors(), (std::array<int, 4>{770, 771, 0, 0}));
+    ASSERT_EQ(c->Shapes().size(), 1u);
+    // Each part has its own decoder for the shape and shows its own frames.
+    EXPECT_NE(c->Shapes().at(1).sequences[0].decoder, nullptr);
+    EXPECT_NE(c->Shapes().at(1).sequences[0].decoder, s.part.Shapes().at(1).sequences[0].decoder);
+    c->Update(2.5f * c->FramePeriodMs());
+    const MGLTexture* t = c->Renderer()->MeshTexture(1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(TexturePixel(t->Texture(), 0, 0), TileColour(0, 2));
+    EXPECT_EQ(s.part.Renderer()->MeshTexture(1), nullptr);  // the original has not stepped
+}
+
 }  // namespace
 }  // namespace Orvix::Test
