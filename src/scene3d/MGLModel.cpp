@@ -4,7 +4,9 @@
 #include <assimp/scene.h>
 #include <assimp/texture.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -62,6 +64,27 @@ bool DecodeEmbedded(const aiTexture* tex, std::vector<uint8_t>* rgba, int* width
         (*rgba)[4 * i + 3] = t.a;
     }
     return true;
+}
+
+// The path itself when it exists; otherwise a file of the same folder whose name differs
+// only in letter case (models are often authored on Windows); otherwise the path.
+std::string FindFileIgnoringCase(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    const fs::path p(path);
+    const std::string wanted = p.filename().string();
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string best;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (lower(name) == lower(wanted) && (best.empty() || name < best)) best = name;
+    }
+    return best.empty() ? path : (folder / best).string();
 }
 
 }  // namespace
@@ -218,7 +241,7 @@ MGLTexture* MGLModel::TextureFor(const aiScene* scene, const std::string& direct
                                  bool mipmap) {
     const aiTexture* embedded = scene->GetEmbeddedTexture(texturePath.c_str());
     const std::string key = embedded ? modelPath + "|" + texturePath
-                                     : directory + "/" + GetModelFileName(texturePath);
+                                     : FindFileIgnoringCase(directory + "/" + GetModelFileName(texturePath));
     const auto it = mTextures.find(key);
     if (it != mTextures.end()) return it->second.get();
     auto texture = std::make_unique<MGLTexture>();

@@ -9,6 +9,8 @@
 //          stride, draw index count from base index x 2), one material record per scene
 //          material, the skeleton's bones with per-vertex bone indices and weights (at
 //          most four a vertex, never renormalised).
+// Textures: one object per distinct file; a name that misses only by letter case finds the
+//          file (models are often authored on Windows); embedded textures are decoded.
 // Limits:  a mesh above 65,536 vertices or a model above 256 bones does not fit the 16-bit
 //          indices and one-byte bone indices: Build refuses it with an error naming the
 //          file. Faces that are not triangles (points, lines) are skipped.

@@ -258,6 +258,21 @@ TEST_F(SkinnedMeshGLTest, MaterialTextureIsFoundBesideTheModelByFileName) {
     EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
 }
 
+TEST_F(SkinnedMeshGLTest, MaterialTextureNamedInAnotherLetterCaseIsFound) {
+    const std::string dir = Orvix::Test::ScratchDir();
+    const std::string path = Orvix::Test::WriteTexturedCube("cased.obj", "Cased_Skin.ppm", 200, 20, 30);
+    // The material names the texture in capitals; the file has mixed case.
+    std::ofstream(dir + "/cased.obj.mtl") << "newmtl skin\nKd 1 1 1\nmap_Kd C:\\art\\CASED_SKIN.PPM\n";
+    LogCapture log;
+    MGLSkinnedMesh mesh;
+    mesh.Initialize();
+    ASSERT_TRUE(mesh.LoadModel(path)) << log.Dump();
+    ASSERT_EQ(mesh.Model().Textures().size(), 1u);
+    EXPECT_EQ(mesh.Model().Textures().begin()->first, dir + "/Cased_Skin.ppm");
+    EXPECT_TRUE(mesh.Model().Textures().begin()->second->IsValid());
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+}
+
 TEST_F(SkinnedMeshGLTest, GltfBoxLoadsWithItsEmbeddedTexture) {
     LogCapture log;
     MGLSkinnedMesh mesh;
