@@ -11,6 +11,7 @@
 #include "parts/rules/MakeupPuzzlePart.h"
 #include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
+#include "parts/rules/MakeupSplitEffectPart.h"
 #include "parts/rules/MakeupTimerPart.h"
 
 namespace Orvix {
@@ -33,6 +34,8 @@ bool RegisterRulePartKinds() {
     ok &= RegisterPartKind("MakeupFaceButtonPart", Creator<MakeupFaceButtonPart>());
     ok &= RegisterPartKind("Orvix::MakeupRulePart1", Creator<MakeupRulePart1>());
     ok &= RegisterPartKind("Orvix::MakeupCollisionPart", Creator<MakeupCollisionPart>());
+    ok &= RegisterPartKind("Orvix::MakeupSplitEffectPart", Creator<MakeupSplitEffectPart>());
+    MakeupSplitEffectPart::RegisterRoad();  // the suit hands type 19 the whole frame
     return ok;
 }
 

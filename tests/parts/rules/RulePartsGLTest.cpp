@@ -20,6 +20,9 @@
 #include "parts/rules/MakeupMotionPart.h"
 #include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
+#include "parts/rules/MakeupSplitEffectPart.h"
+#include <filesystem>
+#include <fstream>
 #include "parts/rules/MakeupTimerPart.h"
 #include "render/GLProgram.h"
 #include "movie/MVideoDecoder.h"
@@ -396,6 +399,71 @@ TEST_F(RulePartsGLTest, CollisionGameOverFramesAndWhereItDraws) {
     }
     scene.Suit().SetInputManager(nullptr);
     input.RemoveMessageListener(&spy);
+}
+
+TEST_F(RulePartsGLTest, SplitScreenCellsAndLayouts) {
+    // Two sub-effects: 0 paints its cell white, 1 is empty. Layout 0 is 2 x 2 with the
+    // rule 0, -1 (repeated): the left column white, the right column the whole frame at
+    // cell size; layout 1 is 1 x 1 without a rule: the frame as it is.
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "rules_split";
+    fs::create_directories(dir / "fx" / "fx0");
+    fs::create_directories(dir / "fx" / "fx1");
+    const std::string white = std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/res/white.png";
+    std::ofstream(dir / "fx" / "fx0" / "configuration.plist")
+        << "<plist><array><dict><key>FacePart</key><array><dict>" << Key("Type", "Static") << Key("Path", white)
+        << Key("LocateMethod", "11") << Key("FilterType", "0") << "</dict></array></dict></array></plist>";
+    std::ofstream(dir / "fx" / "fx1" / "configuration.plist")
+        << "<plist><array><dict><key>FacePart</key><array/></dict></array></plist>";
+    const int w = 64, h = 64;
+    SuitScene scene(w, h);
+    ResetGlobalState(w, h);
+    const uint32_t word = (26u << 16) | 2u;  // mode 2: no visibility rule
+    PartDict d(PartKeys{{"EffectPath", "fx"}, {"EffectInfo", "2"}, {"Models", "2,2;1,1"}, {"Rule0", "0,-1"},
+                        {"Trigger", std::to_string(word)}},
+               (dir / "material.plist").string());
+    MakeupSplitEffectPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    ASSERT_EQ(part.SuitCount(), 2u);
+    EXPECT_EQ(part.Suit(0)->Parts().size(), 1u);
+    EXPECT_EQ(part.RuleIndex(), 0);
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    Pixels out = scene.Render({}, 40.0f);
+    EXPECT_EQ(Compare(out, w, h,
+                      [&](int x, int y, Rgba* e) {
+                          if (x == 31 || x == 32 || y == 31 || y == 32) return false;
+                          if (x < 32) {
+                              *e = {255, 255, 255, 255};
+                          } else {
+                              // The frame shrunk by 2 into the cell.
+                              const int lx = x - 32, ly = y % 32;
+                              *e = Still(2.0f * lx + 0.5f, 2.0f * ly + 0.5f, w, h);
+                          }
+                          return true;
+                      },
+                      3, "split layout 0"),
+              0);
+    part.SetEventArrived(1);
+    part.OnEvent(word);
+    EXPECT_EQ(part.RuleIndex(), 1);
+    out = scene.Render({}, 40.0f);
+    EXPECT_EQ(Compare(out, w, h,
+                      [&](int x, int y, Rgba* e) {
+                          *e = PixelAt(scene.Frame(), w, x, y);
+                          return true;
+                      },
+                      1, "split layout 1"),
+              0);
+    part.SetEventArrived(1);
+    part.OnEvent(word);
+    EXPECT_EQ(part.RuleIndex(), 0);  // wraps
+    std::unique_ptr<MakeupPart> copy = part.Clone();
+    auto* clone = dynamic_cast<MakeupSplitEffectPart*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(clone->SuitCount(), 2u);
+    EXPECT_NE(clone->Suit(0), part.Suit(0));
+    scene.Suit().Clear();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "parts/rules/MakeupMotionPart.h"
 #include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
+#include "parts/rules/MakeupSplitEffectPart.h"
+#include "face/Face.h"
 #include "parts/rules/MakeupTimerPart.h"
 #include "support/LogCapture.h"
 
@@ -330,6 +332,48 @@ TEST(RulePart1, KeysAndATriggerWithoutRandomVideos) {
     EXPECT_EQ(part.TypeCode(), 14);
     part.OnEvent(655360);  // no decoders (not prepared): the trigger is ignored
     EXPECT_FALSE(part.IsTriggered());
+}
+
+TEST(SplitEffectPart, ModelsAndKeys) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, int>> models;
+    } cases[] = {{"1,2;2,2", {{1, 2}, {2, 2}}}, {"3", {{3, 1}}}, {"", {{1, 1}}}, {";;", {{1, 1}}},
+                 {"4,4,9;0,2", {{4, 4}, {0, 2}}}};
+    for (const Case& c : cases) EXPECT_EQ(MakeupSplitEffectPart::ParseModels(c.text), c.models) << c.text;
+    PartDict d(PartKeys{{"EffectPath", "fx"}, {"EffectInfo", "2,5"}, {"Models", "1,2;2,2"}, {"Rule0", "0,1"},
+                        {"Rule1", "0,-1,-1,1"}, {"Rule-1", "3"}, {"Rulex", "4"}},
+               "/m/split/material.plist");
+    MakeupSplitEffectPart part;
+    part.ReadConfig(d.Dict());
+    EXPECT_EQ(part.ModelRoot(), "/m/split/fx/fx");
+    EXPECT_EQ(part.EffectCount(), 2);
+    EXPECT_EQ(part.Models(), (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    EXPECT_EQ(part.Rules(), (std::map<int, std::vector<int32_t>>{{0, {0, 1}}, {1, {0, -1, -1, 1}}}));
+    EXPECT_EQ(part.TypeCode(), 19);
+    MakeupSplitEffectPart fresh;
+    EXPECT_EQ(fresh.Models(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {4, 4}}));
+}
+
+TEST(SplitEffectPart, FaceRecordMappedIntoACell) {
+    SyntheticFace source(0.2f, 100.0f, 60.0f, 640, 480);
+    Face& face = source.Record();
+    const float eyes[6] = {300, 200, 20, 340, 200, 24};
+    face.SetEyes(eyes);
+    const float region[4] = {40, 0, 600, 480};
+    const Face mapped = MakeupSplitEffectPart::MapFaceToCell(face, 2.0f, 4.0f, region);
+    EXPECT_EQ(mapped.ImageWidth(), 300);
+    EXPECT_EQ(mapped.ImageHeight(), 120);
+    EXPECT_NEAR(mapped.Rect().x, (face.Rect().x - 40) / 2, 1e-4);
+    EXPECT_NEAR(mapped.Rect().height, face.Rect().height / 4, 1e-4);
+    EXPECT_NEAR(mapped.Landmarks()[2 * 30], (face.Landmarks()[2 * 30] - 40) / 2, 1e-4);
+    EXPECT_NEAR(mapped.Landmarks()[2 * 30 + 1], face.Landmarks()[2 * 30 + 1] / 4, 1e-4);
+    EXPECT_NEAR(mapped.Eyes()[0], 130.0f, 1e-4);
+    EXPECT_NEAR(mapped.Eyes()[2], 5.0f, 1e-4);  // radius x min(1/2, 1/4)
+    EXPECT_NEAR(mapped.Eyes()[4], 50.0f, 1e-4);
+    // The source record is left as it was.
+    EXPECT_NEAR(face.Eyes()[0], 300.0f, 1e-4);
+    EXPECT_NEAR(face.Landmarks()[2 * 30], source.Landmarks()[2 * 30], 1e-6);
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+#include "parts/rules/MakeupSplitEffectPart.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "config/OVPathHelper.h"
+#include "config/OVPugiAny.h"
+#include "config/OVPugiDict.h"
+#include "config/ValueListParser.h"
+#include "engine/DoubleBufferTarget.h"
+#include "engine/FaceRecordAdapter.h"
+#include "engine/GlobalStateService.h"
+#include "engine/MakeupSuit.h"
+#include "engine/SuitFace.h"
+#include "face/Face.h"
+#include "parts/rules/FullFrameCopy.h"
+#include "parts/rules/GameDraw.h"
+#include "platform/Log.h"
+#include "render/GLUtils.h"
+
+namespace Orvix {
+
+MakeupSplitEffectPart::MakeupSplitEffectPart() { mTypeCode = kPartTypeSplitEffect; }
+
+MakeupSplitEffectPart::~MakeupSplitEffectPart() {
+    for (auto& suit : mSuits)
+        if (suit) suit->Clear();
+    mSuits.clear();
+    mPartLists.clear();
+    if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
+}
+
+std::vector<std::pair<int, int>> MakeupSplitEffectPart::ParseModels(const std::string& text) {
+    std::vector<std::pair<int, int>> models;
+    std::stringstream groups(text);
+    std::string group;
+    while (std::getline(groups, group, ';')) {
+        std::vector<int32_t> numbers;
+        ParseIntList(group.c_str(), &numbers);
+        if (numbers.empty()) continue;
+        models.emplace_back(numbers[0], numbers.size() > 1 ? numbers[1] : 1);
+    }
+    if (models.empty()) models.emplace_back(1, 1);
+    return models;
+}
+
+Face MakeupSplitEffectPart::MapFaceToCell(const Face& face, float cols, float rows, const float region[4]) {
+    Face mapped(face);
+    const float sx = cols > 0 ? 1.0f / cols : 1.0f, sy = rows > 0 ? 1.0f / rows : 1.0f;
+    const float smin = std::min(sx, sy), cx = region[0], cy = region[1];
+    mapped.SetImageSize(static_cast<int>(static_cast<int64_t>(region[2] / cols)),
+                        static_cast<int>(static_cast<int64_t>(region[3] / rows)));
+    const nuvik::OvRectF r = face.Rect();
+    mapped.SetPreviousRect(r);
+    mapped.SetRect(nuvik::OvRectF((r.x - cx) * sx, (r.y - cy) * sy, r.width * sx, r.height * sy));
+    const float* e = face.Eyes();
+    const float eyes[6] = {(e[0] - cx) * sx, (e[1] - cy) * sy, e[2] * smin, (e[3] - cx) * sx, (e[4] - cy) * sy,
+                           e[5] * smin};
+    mapped.SetEyes(eyes);
+    float* l = mapped.Landmarks();
+    const float* src = face.Landmarks();
+    if (l && src) {
+        for (int k = 0; k < 77; ++k) {
+            l[2 * k] = (src[2 * k] - cx) * sx;
+            l[2 * k + 1] = (src[2 * k + 1] - cy) * sy;
+        }
+    }
+    mapped.EstimatePose();
+    return mapped;
+}
+
+void MakeupSplitEffectPart::ClearRuntimeHandles() {
+    // Sub-suits and their parts are never copied (Clone builds a fresh part); nothing
+    // copied needs forgetting.
+    mFramebuffer = 0;
+}
+
+std::unique_ptr<MakeupPart> MakeupSplitEffectPart::Clone() const {
+    auto copy = std::make_unique<MakeupSplitEffectPart>();
+    copy->MakeupPart::operator=(*this);
+    copy->mModels = mModels;
+    copy->mRules = mRules;
+    copy->mModelRoot = mModelRoot;
+    copy->mEffectCount = mEffectCount;
+    copy->mRuleIndex = mRuleIndex;
+    copy->mRows = mRows;
+    copy->mCols = mCols;
+    copy->Prepare();
+    return copy;
+}
+
+void MakeupSplitEffectPart::SetEffectCount(const std::vector<int32_t>& list) {
+    if (!list.empty()) mEffectCount = list[0];
+}
+
+bool MakeupSplitEffectPart::ReadConfig(const OVPugiDict& dict) {
+    const bool ok = MakeupPart::ReadConfig(dict);
+    std::string configDir;
+    if (const OVPathHelper* helper = dict.GetPathHelper()) {
+        SetSearchRootA(helper->GetRootA());
+        SetSearchRootB(helper->GetRootB());
+        const std::string& path = helper->GetConfigPath();
+        const size_t slash = path.find_last_of("/\\");
+        if (slash != std::string::npos) configDir = path.substr(0, slash + 1);
+    }
+    for (auto it = dict.Begin(); it != dict.End(); ++it) {
+        const std::string key(it->first);
+        const OVPugiAny& value = it->second;
+        const std::string text = value.GetString() ? value.GetString() : "";
+        if (key == "EffectPath") {
+            SetModelRoot(configDir + text + "/" + text);
+        } else if (key == "EffectInfo") {
+            SetEffectCount(value.ToIntVector());
+        } else if (key == "Models") {
+            mModels = ParseModels(text);
+        } else if (key.compare(0, 4, "Rule") == 0) {
+            int number = -1;
+            if (std::sscanf(key.c_str(), "Rule%d", &number) == 1 && number >= 0) AddRule(number, value.ToIntVector());
+        }
+    }
+    return ok;
+}
+
+void MakeupSplitEffectPart::AddSuit(PartList parts, const SuitFlags& flags) {
+    auto suit = std::make_unique<MakeupSuit>();
+    suit->SetRenderTarget(std::make_unique<DoubleBufferTarget>());
+    suit->Clear();
+    std::vector<MakeupPart*> pointers;
+    for (auto& p : parts) {
+        p->Prepare();
+        pointers.push_back(p.get());
+    }
+    suit->SetParts(pointers, flags);
+    mPartLists.push_back(std::move(parts));
+    mSuits.push_back(std::move(suit));
+}
+
+void MakeupSplitEffectPart::Prepare() {
+    MakeupPart::Prepare();
+    mRuleIndex = -1;
+    mTriggered = false;
+    for (auto& suit : mSuits)
+        if (suit) suit->Clear();
+    mSuits.clear();
+    mPartLists.clear();
+    for (int i = 0; i < mEffectCount; ++i) {
+        char path[4096];
+        std::snprintf(path, sizeof(path), "%s%d/configuration.plist", mModelRoot.c_str(), i);
+        SuitFlags flags;
+        PartList parts = ReadSuitConfig(OVPathHelper(std::string(path)), &flags);
+        AddSuit(std::move(parts), flags);
+    }
+    if (mSuits.empty()) AddSuit(PartList(), SuitFlags{});
+    BuildRuleTables();
+    NextRule();
+}
+
+void MakeupSplitEffectPart::BuildRuleTables() {
+    if (mSuits.empty()) return;
+    mCellTables.assign(mModels.size(), {});
+    for (size_t m = 0; m < mModels.size(); ++m) {
+        const int rows = mModels[m].first > 0 ? mModels[m].first : 1;
+        const int cols = mModels[m].second > 0 ? mModels[m].second : 1;
+        const int cells = rows * cols;
+        auto rule = mRules.find(static_cast<int>(m));
+        std::vector<int32_t> list = rule != mRules.end() && !rule->second.empty() ? rule->second
+                                                                                  : std::vector<int32_t>(cells, -1);
+        for (size_t k = 0; list.size() < static_cast<size_t>(cells); ++k) list.push_back(list[k]);
+        for (int c = 0; c < cells; ++c)
+            mCellTables[m][list[c]].emplace_back(static_cast<float>(c / cols), static_cast<float>(c % cols));
+    }
+}
+
+void MakeupSplitEffectPart::NextRule() {
+    if (mModels.empty()) return;
+    mRuleIndex = (mRuleIndex + 1) % static_cast<int>(mModels.size());
+    mRows = static_cast<float>(mModels[mRuleIndex].first);
+    mCols = static_cast<float>(mModels[mRuleIndex].second);
+}
+
+const std::vector<MakeupSplitEffectPart::Cell>& MakeupSplitEffectPart::GetCells(int suitIndex) {
+    static const std::vector<Cell> kNone;
+    if (mRuleIndex < 0 || mRuleIndex >= static_cast<int>(mCellTables.size())) return kNone;
+    return mCellTables[mRuleIndex][suitIndex];
+}
+
+void MakeupSplitEffectPart::OnEvent(uint32_t word) {
+    MakeupPart::OnEvent(word);
+    if (word == mTrigger && mEventFlag == 1) NextRule();
+}
+
+void MakeupSplitEffectPart::ResetTrigger() {
+    mTriggered = false;
+    if (mTrigger != 0) {
+        const bool condition = mInitialCount >= 0 && mCounter == mTarget;
+        const bool modeZero = (mTrigger & 0xffffu) == 0;
+        SetVisible(modeZero ? condition : !condition);
+    }
+    for (auto& suit : mSuits)
+        for (MakeupPart* p : suit->Parts())
+            if (p->ResetWhenFaceReturns()) p->ResetTrigger();
+}
+
+uint32_t MakeupSplitEffectPart::CropToCellTexture(SuitRenderTarget* target, const float rect[4]) {
+    const int outW = static_cast<int>(rect[2] / mCols), outH = static_cast<int>(rect[3] / mRows);
+    if (outW <= 0 || outH <= 0) return 0;
+    const GLuint texture = CreateTexture(outW, outH);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!mFramebuffer) glGenFramebuffers(1, &mFramebuffer);
+    BindTargetTexture(mFramebuffer, texture);
+    glViewport(0, 0, outW, outH);
+    glDisable(GL_BLEND);
+    const float W = static_cast<float>(target->Width()), H = static_cast<float>(target->Height());
+    const float u0 = rect[0] / W, v0 = rect[1] / H, u1 = (rect[0] + rect[2]) / W, v1 = (rect[1] + rect[3]) / H;
+    const float positions[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const float texcoords[8] = {u0, v0, u1, v0, u0, v1, u1, v1};
+    DrawBaseTextureStrip(PooledProgram(2), target->FrontTexture(), positions, texcoords);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return texture;
+}
+
+void MakeupSplitEffectPart::RenderSuits(SuitRenderTarget* target, float dtMs, int faceCount, SuitFace** faces,
+                                        float alpha) {
+    if (!target) return;
+    if (!IsVisible()) {
+        if (faceCount > 0 && faces && faces[0]) {
+            FaceMeshBuffers b = faces[0]->MeshBuffers();
+            if (b.indexCount) *b.indexCount = 0;
+        }
+        return;
+    }
+    const int W = target->Width(), H = target->Height();
+    auto state = GlobalStateService::getInstance();
+    const RectF saved = state->renderRect;
+    RectF r = saved;
+    if (r.width == 0.0f || r.height == 0.0f) r = RectF{r.x, r.y, state->frameRect.width, state->frameRect.height};
+    const float region[4] = {r.x, r.y, r.width, r.height};
+    const float cellW = r.width / mCols, cellH = r.height / mRows;
+    const GLuint copy1 = CropToCellTexture(target, region);
+    const GLuint copy2 = CropToCellTexture(target, region);
+    if (!copy1 || !copy2) {
+        if (copy1) glDeleteTextures(1, &copy1);
+        if (copy2) glDeleteTextures(1, &copy2);
+        return;
+    }
+    // The faces mapped into the cell: copies, so the suit's own records stay as they are.
+    std::vector<Face> mapped;
+    std::vector<FaceRecordAdapter> adapters;
+    for (int i = 0; i < faceCount && faces; ++i) {
+        auto* adapter = dynamic_cast<FaceRecordAdapter*>(faces[i]);
+        if (adapter && adapter->Record() && !faces[i]->IsNoFace())
+            mapped.push_back(MapFaceToCell(*adapter->Record(), mCols, mRows, region));
+    }
+    for (Face& f : mapped) adapters.emplace_back(&f);
+    std::vector<SuitFace*> mappedFaces;
+    for (auto& a : adapters) mappedFaces.push_back(&a);
+    state->renderRect = RectF{0.0f, 0.0f, cellW, cellH};
+    for (int s = -1; s < static_cast<int>(mSuits.size()); ++s) {
+        const std::vector<Cell>& cells = GetCells(s);
+        if (cells.empty()) continue;
+        GLuint image = copy1;
+        if (s >= 0) {
+            MakeupSuit& suit = *mSuits[s];
+            suit.SetInputTexture(copy2);
+            suit.SetOutputTexture(0);
+            suit.SetSize(static_cast<int>(cellW), static_cast<int>(cellH));
+            suit.SetBorrowInput(false);
+            const int n = std::min<int>(1, static_cast<int>(mappedFaces.size()));
+            suit.Render(n, n ? mappedFaces.data() : nullptr, alpha, dtMs);
+            image = suit.RenderTarget() ? suit.RenderTarget()->FrontTexture() : copy1;
+        }
+        for (const Cell& cell : cells) {
+            const int x0 = static_cast<int>(cell.second * cellW + r.x), y0 = static_cast<int>(cell.first * cellH + r.y);
+            const int x1 = static_cast<int>(x0 + cellW), y1 = static_cast<int>(y0 + cellH);
+            BindTargetTexture(target->FrameBuffer(), target->BackTexture());
+            glViewport(0, 0, W, H);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            DrawTextureStrip(image, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                             static_cast<float>(y1), 0, 0, 1, 1, OrthoMat4(static_cast<float>(W), static_cast<float>(H)),
+                             1.0f, false);
+            glDisable(GL_BLEND);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            const float positions[8] = {float(x0), float(y0), float(x1), float(y0), float(x0), float(y1), float(x1), float(y1)};
+            const float normalised[8] = {x0 / float(W), y0 / float(H), x1 / float(W), y0 / float(H),
+                                         x0 / float(W), y1 / float(H), x1 / float(W), y1 / float(H)};
+            static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+            target->DrawElements(positions, normalised, 6, kIndices);
+        }
+    }
+    state->renderRect = saved;
+    glDeleteTextures(1, &copy1);
+    glDeleteTextures(1, &copy2);
+}
+
+void MakeupSplitEffectPart::RegisterRoad() {
+    SuitRenderRoad road;
+    road.draw = [](MakeupSuit& suit, MakeupPart& part, int faceCount, SuitFace** faces, float alpha, float dtMs) {
+        static_cast<MakeupSplitEffectPart&>(part).RenderSuits(suit.RenderTarget(), dtMs, faceCount, faces, alpha);
+    };
+    MakeupSuit::RegisterRenderRoad(kPartTypeSplitEffect, road);
+}
+
+}  // namespace Orvix
