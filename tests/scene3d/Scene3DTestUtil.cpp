@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +14,10 @@ std::string ScratchDir() {
     static const std::string dir = [] {
         std::string d = "/tmp/ov_scene3d_test_" + std::to_string(::getpid());
         ::mkdir(d.c_str(), 0755);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all("/tmp/ov_scene3d_test_" + std::to_string(::getpid()), ec);
+        });
         return d;
     }();
     return dir;

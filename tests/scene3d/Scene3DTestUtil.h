@@ -10,7 +10,7 @@ inline std::string AssimpModel(const std::string& relative) {
     return "/usr/share/assimp/models/" + relative;
 }
 
-// A scratch folder for this test executable (created on first use).
+// A scratch folder for this test executable (created on first use, removed at exit).
 std::string ScratchDir();
 
 // Writes an axis-aligned cube of half size h centred at (cx, cy, cz) as one "o" object,
