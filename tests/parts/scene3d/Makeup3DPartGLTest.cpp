@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 #include <cmath>
+#include <sys/stat.h>
 #include <fstream>
 #include <memory>
 
@@ -514,6 +515,41 @@ TEST_F(Makeup3DPartGLTest, CloneCarriesTheSettingsAndPreparesItsOwnRenderer) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TexturePixel(t->Texture(), 0, 0), TileColour(0, 2));
     EXPECT_EQ(s.part.Renderer()->MeshTexture(1), nullptr);  // the original has not stepped
+}
+
+
+TEST_F(Makeup3DPartGLTest, ReflectionLoadsTheEnvironmentCubeOnlyWhenOn) {
+    // Six face images (the loader reads the content, whatever the extension says).
+    const std::string sky = Orvix::Test::ScratchDir() + "/sky";
+    ::mkdir(sky.c_str(), 0755);
+    for (const char* face : {"right", "left", "top", "bottom", "front", "back"}) {
+        std::ofstream f(sky + "/" + face + ".jpg", std::ios::binary);
+        f << "P6\n2 2\n255\n";
+        for (int i = 0; i < 4; ++i) f << char(30) << char(60) << char(90);
+    }
+    const std::string model = Orvix::Test::WriteTexturedCube("shiny.obj", "shiny.ppm", 200, 200, 200, 40.0f);
+    for (const char* on : {"0", "1"}) {
+        PartDict dict({{"Path", model}, {"EnableReflection", on}, {"EMTextures", sky}, {"ReflectionConfigure", "0,0.5"}});
+        LogCapture log;
+        Makeup3DPart part;
+        part.ReadConfig(dict.Dict());
+        part.Prepare();
+        ASSERT_TRUE(part.Renderer()->Loaded());
+        EXPECT_EQ(part.Renderer()->EnvironmentCubeMap() != 0, std::string(on) == "1") << on;
+        PosedFace posed({0.0f, 0.3f, 0.0f}, {0, 0, 600});
+        SuitScene scene;
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        const Pixels out = scene.Render({&posed.adapter}, 40.0f);
+        EXPECT_EQ(log.Count(LogLevel::Error, {"uniform"}), 0) << log.Dump();
+        // The cube's centre shows the model: plain, or mixed half with the environment.
+        float t[3], r[3];
+        posed.face.GetPose(t, r, 0);
+        const glm::vec2 c = Pinhole(ToCamera({r[0], r[1], r[2]}, {t[0], t[1], t[2]}, {0, 0, 0}));
+        const Rgba expected = std::string(on) == "1" ? Rgba{115, 130, 145, 255} : Rgba{200, 200, 200, 255};
+        const Rgba got = At(out, int(c.x), int(c.y));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[size_t(k)], expected[size_t(k)], 2) << on;
+        scene.Suit().Clear();
+    }
 }
 
 }  // namespace
