@@ -1,6 +1,7 @@
 #include "PartsTestUtil.h"
 
 #include "engine/GlobalStateService.h"
+#include "face/FaceFixtures.h"
 #include "face/FaceReferenceData.h"
 
 namespace Orvix::Test {
@@ -46,10 +47,13 @@ PartDict::PartDict(const std::vector<std::pair<std::string, std::string>>& entri
 }
 
 SyntheticFace::SyntheticFace(float scale, float tx, float ty, int width, int height)
-    : mScale(scale), mTx(tx), mTy(ty), mLandmarks(2 * kLandmarkCount77) {
-    for (int k = 0; k < kLandmarkCount77; ++k) {
-        mLandmarks[2 * k] = X(RefLandmarks77[k][0] * kReferenceFrameWidth);
-        mLandmarks[2 * k + 1] = Y(RefLandmarks77[k][1] * kReferenceFrameHeight);
+    : mScale(scale), mTx(tx), mTy(ty),
+      mLandmarks(FaceFixture::CanonicalLandmarks(kLandmarkCount77)) {
+    // All 77 landmarks as the tracker places them on the reference face, the
+    // tracker-only points 69-76 included.
+    for (size_t i = 0; i + 1 < mLandmarks.size(); i += 2) {
+        mLandmarks[i] = X(mLandmarks[i]);
+        mLandmarks[i + 1] = Y(mLandmarks[i + 1]);
     }
     const nuvik::OvRectF rect(X(0.0f), Y(0.0f), kReferenceFrameWidth * scale,
                               kReferenceFrameHeight * scale);

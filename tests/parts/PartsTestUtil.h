@@ -30,6 +30,8 @@ private:
 
 // A face of the reference face scaled by `scale` (reference units to pixels) and moved by
 // (tx, ty), on a frame of width x height, fed through the dense face like the suit does.
+// Its 77 landmarks are the tracker's on the canonical face (FaceFixture::CanonicalLandmarks),
+// points 69-76 included.
 class SyntheticFace {
 public:
     SyntheticFace(float scale, float tx, float ty, int width, int height);
