@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "face/FaceFixtures.h"
 #include "face/FaceReferenceData.h"
 #include "media/CVideoDecoder.h"
 #include "media/FrameRecorder.h"
@@ -67,6 +68,8 @@ int CountVideoFrames(const std::string& path, int* width, int* height) {
 bool WriteFaceScript(const std::string& path, const std::vector<std::vector<ScriptFace>>& frames) {
     std::ofstream out(path);
     if (!out) return false;
+    // All 77 landmarks as the tracker places them on the reference face (69-76 included).
+    const std::vector<float> reference = FaceFixture::CanonicalLandmarks(kLandmarkCount77);
     out << "ovfacescript 1\nframes " << frames.size() << "\n";
     for (size_t k = 0; k < frames.size(); ++k) {
         if (frames[k].empty()) continue;
@@ -74,9 +77,8 @@ bool WriteFaceScript(const std::string& path, const std::vector<std::vector<Scri
         for (const ScriptFace& f : frames[k]) {
             out << "face " << f.id << " " << f.X(0) << " " << f.Y(0) << " " << kReferenceFrameWidth * f.scale << " "
                 << kReferenceFrameHeight * f.scale << " points\n";
-            for (int i = 0; i < kLandmarkCount77; ++i)
-                out << f.X(RefLandmarks77[i][0] * kReferenceFrameWidth) << " "
-                    << f.Y(RefLandmarks77[i][1] * kReferenceFrameHeight) << "\n";
+            for (size_t i = 0; i + 1 < reference.size(); i += 2)
+                out << f.X(reference[i]) << " " << f.Y(reference[i + 1]) << "\n";
         }
     }
     return static_cast<bool>(out);

@@ -37,7 +37,7 @@ struct ScriptFace {
     float Y(float v) const { return v * scale + ty; }
 };
 // Writes a face script of frames.size() frames with the faces of each, landmarks given as
-// points (the reference landmarks of the face model); false on failure.
+// points (the tracker's 77 landmarks of the reference face); false on failure.
 bool WriteFaceScript(const std::string& path, const std::vector<std::vector<ScriptFace>>& frames);
 
 // A music service that records what the view asks of it.
