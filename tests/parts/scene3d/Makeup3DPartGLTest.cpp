@@ -294,6 +294,12 @@ TEST_F(Makeup3DPartGLTest, AnimationModesGiveTheirTimes) {
         EXPECT_EQ(s.Step(s.D), 0.0f);       // past the end: back to waiting
         EXPECT_FALSE(s.part.IsTriggered());
     }
+    {
+        ModeScript s(6, {{"MultiTriggerCircleTime", "1000"}});  // window 1000, 0: no loop, hold its start
+        s.Trigger();
+        EXPECT_EQ(s.Step(400.0f), 400.0f);
+        EXPECT_EQ(s.Step(900.0f), 1000.0f);
+    }
 }
 
 TEST_F(Makeup3DPartGLTest, HiddenPartGivesNoTimeAndResetRestartsClocks) {
