@@ -1,0 +1,48 @@
+#pragma once
+// Our stand-in for the still-image part of the maker's face library: a face detector and a
+// 106-point landmark aligner behind opaque handles, built on the tracker's networks
+// (BlazeFace detector and the 468-point face mesh, mapped to the 106-point layout with the
+// reference table MeshToLandmarks106).
+//
+//  - Pixels are 4 bytes a pixel in blue, green, red, alpha order (3 channels: blue,
+//    green, red), rows without padding.
+//  - FaceDetectorLoadModel / FaceAlignerLoadModel take the network file (ONNX); a null
+//    path does nothing. The two detector options are kept but have no effect.
+//  - FaceAlignerAlign aligns each given box (crop of 1.5 x its longer side, then once more
+//    from the mesh's own crop). Its score per face is 1 - face presence: a face scoring
+//    above 0.5 is doubtful.
+//  - Every call on a null handle does nothing and returns 0 / null.
+#include <cstdint>
+
+namespace Orvix {
+
+struct StillFaceDetectorObject;
+struct StillFaceAlignerObject;
+using StillFaceDetectorHandle = StillFaceDetectorObject*;
+using StillFaceAlignerHandle = StillFaceAlignerObject*;
+
+// One 8-byte score entry of the aligner: the score, then a word kept 0.
+struct StillFaceScore {
+    float score = 0.0f;
+    float reserved = 0.0f;
+};
+
+StillFaceDetectorHandle FaceDetectorCreate();
+void FaceDetectorLoadModel(StillFaceDetectorHandle handle, const char* path);
+void FaceDetectorSetOption1(StillFaceDetectorHandle handle, int value);
+void FaceDetectorSetOption2(StillFaceDetectorHandle handle, int value);
+void FaceDetectorDetect(StillFaceDetectorHandle handle, const uint8_t* pixels, int width, int height);
+int FaceDetectorGetFaceCount(StillFaceDetectorHandle handle);
+void FaceDetectorGetFaceRects(StillFaceDetectorHandle handle, float* rects, int n);
+void FaceDetectorDestroy(StillFaceDetectorHandle handle);
+
+StillFaceAlignerHandle FaceAlignerCreate();
+void FaceAlignerLoadModel(StillFaceAlignerHandle handle, const char* path);
+void FaceAlignerAlign(StillFaceAlignerHandle handle, const uint8_t* pixels, int width, int height, int n,
+                      const float* rects, int channels);
+int FaceAlignerGetPointCount(StillFaceAlignerHandle handle);
+void FaceAlignerGetLandmarks(StillFaceAlignerHandle handle, float* points, int count);
+const StillFaceScore* FaceAlignerGetFaceScores(StillFaceAlignerHandle handle);
+void FaceAlignerDestroy(StillFaceAlignerHandle handle);
+
+}  // namespace Orvix
