@@ -12,6 +12,7 @@
 
 #include "render/GLProgramPool.h"
 #include "support/GLTest.h"
+#include "support/TextureReadback.h"  // ReadTexture
 
 namespace Orvix::Test {
 
@@ -30,8 +31,6 @@ protected:
     GLuint SolidTexture(int width, int height, Rgba colour);
     // A frame buffer with texture attached and bound, viewport over it, cleared to colour.
     void BindTarget(GLuint texture, int width, int height, Rgba clear);
-    // Level 0 of a texture, rows from row 0.
-    Pixels ReadTexture(GLuint texture, int width, int height);
     static Rgba At(const Pixels& pixels, int width, int x, int y);
 
     std::string Scratch() const { return mScratch; }

@@ -11,23 +11,12 @@
 #include "render/GLUtils.h"
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
+#include "support/TextureReadback.h"
 
 namespace Orvix::Test {
 namespace {
 
 using Pixels = std::vector<uint8_t>;
-
-Pixels ReadTexture(GLuint texture, int w, int h) {
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    Pixels out(static_cast<size_t>(w * h * 4));
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-    glDeleteFramebuffers(1, &fbo);
-    return out;
-}
 
 // A shader folder holding the type-2 program (position, texture coordinate, one sampler).
 class TextureShaderRoot {

@@ -10,6 +10,7 @@
 
 #include "render/GLProgramPool.h"
 #include "support/GLTest.h"
+#include "support/TextureReadback.h"  // ReadTexture
 
 namespace Orvix::Test {
 
@@ -17,8 +18,6 @@ using Pixels = std::vector<uint8_t>;
 
 // RGBA texture from rows (row 0 at v = 0), clamp to edge, nearest or linear filtering.
 GLuint MakeTexture(const Pixels& rgba, int width, int height, bool linear = false);
-// Level 0 of a texture as RGBA rows (row 0 = v = 0).
-Pixels ReadTexture(GLuint texture, int width, int height);
 // A frame buffer object (the caller deletes it).
 GLuint MakeFramebuffer();
 

@@ -10,6 +10,7 @@
 
 #include "movie/SequenceFiles.h"
 #include "support/GLTest.h"
+#include "support/TextureReadback.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -17,21 +18,6 @@ namespace {
 
 class MVideoDecoderGLTest : public GLTest {
 protected:
-    // RGBA rows of the texture's level 0, row 0 (the picture's top row) first.
-    static std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height) {
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        std::vector<uint8_t> rgba;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-            rgba = ReadPixels(0, 0, width, height);
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-        glDeleteFramebuffers(1, &framebuffer);
-        return rgba;
-    }
-
     void TearDown() override {
         for (int32_t type : mOpenedTypes) MVideoDecoder::SubVideoDecoder(type);
         GLTest::TearDown();

@@ -11,6 +11,7 @@
 
 #include "MovieClips.h"
 #include "support/GLTest.h"
+#include "support/TextureReadback.h"
 
 namespace Orvix::Test {
 namespace {
@@ -24,21 +25,6 @@ protected:
         sPlain = {dir + "/plain.mp4", 96, 48, 24, 24, false};
         sAlpha = {dir + "/alpha.mp4", 96, 48, 24, 24, true};
         sWritten = WriteMovieClip(sPlain) && WriteMovieClip(sAlpha);
-    }
-
-    // RGBA rows of the texture's level 0, the picture's top row first.
-    static std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height) {
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        std::vector<uint8_t> rgba;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-            rgba = ReadPixels(0, 0, width, height);
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-        glDeleteFramebuffers(1, &framebuffer);
-        return rgba;
     }
 
     static MovieClip sPlain;

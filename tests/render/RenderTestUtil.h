@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TextureReadback.h"  // ReadTexture
+
 namespace Orvix {
 class CGLProgram;
 }
@@ -32,9 +34,6 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // An RGBA texture from rows (row 0 at v = 0), nearest filtering, made with plain GL.
 GLuint MakeTexture(const std::vector<uint8_t>& rgba, int width, int height);
-// Reads a texture's level 0 back as RGBA rows (row 0 = v = 0) through a temporary frame
-// buffer.
-std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height);
 // Texture level-0 size.
 void TextureSize(GLuint texture, int* width, int* height);
 

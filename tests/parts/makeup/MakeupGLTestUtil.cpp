@@ -24,18 +24,6 @@ Pixels Checker(int width, int height, int cell, const Rgba& a, const Rgba& b) {
     return p;
 }
 
-Pixels ReadTexturePixels(GLuint texture, int width, int height) {
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    Pixels out(static_cast<size_t>(width) * height * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-    glDeleteFramebuffers(1, &fbo);
-    return out;
-}
-
 double Bilinear(const Pixels& image, int width, int height, double u, double v, int c) {
     const double x = u * width - 0.5, y = v * height - 0.5;
     const double fx = std::floor(x), fy = std::floor(y);
@@ -91,7 +79,7 @@ FrameScene::~FrameScene() {
 Pixels FrameScene::Render(const std::vector<SuitFace*>& faces, float dtMs, float alpha) {
     std::vector<SuitFace*> list = faces;
     Suit().Render(static_cast<int>(list.size()), list.empty() ? nullptr : list.data(), alpha, dtMs);
-    return ReadTexturePixels(Suit().RenderTarget()->FrontTexture(), mWidth, mHeight);
+    return ReadTexture(Suit().RenderTarget()->FrontTexture(), mWidth, mHeight);
 }
 
 InstalledSegmentation::InstalledSegmentation(const std::vector<uint8_t>& grey, int width, int height) {
@@ -143,7 +131,7 @@ std::string SheetInfo(size_t frames) {
 
 Rgb CentreColour(GLuint texture, int width, int height) {
     if (texture == 0 || width <= 0 || height <= 0) return {0, 0, 0};
-    const Pixels p = ReadTexturePixels(texture, width, height);
+    const Pixels p = ReadTexture(texture, width, height);
     const size_t i = (static_cast<size_t>(height / 2) * width + width / 2) * 4;
     return {p[i], p[i + 1], p[i + 2]};
 }

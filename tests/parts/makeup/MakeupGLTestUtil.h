@@ -11,6 +11,7 @@
 
 #include "../PartsGLTestUtil.h"
 #include "segmentation/SegmentationState.h"
+#include "support/TextureReadback.h"  // ReadTexture
 
 namespace Orvix::Test {
 
@@ -18,8 +19,6 @@ using Rgb = std::array<uint8_t, 3>;
 
 // Two colours in square cells of `cell` pixels (a picture every blur changes).
 Pixels Checker(int width, int height, int cell, const Rgba& a, const Rgba& b);
-// RGBA of a texture (row 0 = texture row 0).
-Pixels ReadTexturePixels(GLuint texture, int width, int height);
 // GL sampling of an RGBA picture (linear filter, clamp to edge) at (u, v), channel c,
 // 0..255 unrounded.
 double Bilinear(const Pixels& image, int width, int height, double u, double v, int c);

@@ -23,12 +23,12 @@ TEST_F(PointPassGLTest, CopyThenPointsAndLines) {
     pass.BindSource(source, kW, kH, 0);
     const GLuint own = pass.CopySourceToFBO();
     ASSERT_NE(own, 0u);
-    EXPECT_EQ(ReadTexturePixels(own, kW, kH), frame) << "the copy is exact";
+    EXPECT_EQ(ReadTexture(own, kW, kH), frame) << "the copy is exact";
 
     pass.SetDrawColor(1.0f, 0.0f, 1.0f);
     const float points[6] = {3.5f, 2.5f, 20.2f, 12.7f, 10.5f, 8.5f};
     EXPECT_EQ(pass.DrawPoints(points, 2), own);
-    Pixels out = ReadTexturePixels(own, kW, kH);
+    Pixels out = ReadTexture(own, kW, kH);
     const Rgba magenta{255, 0, 255, 255};
     EXPECT_EQ(PixelAt(out, kW, 3, 2), magenta);
     EXPECT_EQ(PixelAt(out, kW, 20, 12), magenta);
@@ -38,7 +38,7 @@ TEST_F(PointPassGLTest, CopyThenPointsAndLines) {
     const uint16_t third[1] = {2};
     pass.SetDrawColor(0.0f, 1.0f, 0.0f);
     pass.DrawIndexedPoints(points, 1, third);
-    out = ReadTexturePixels(own, kW, kH);
+    out = ReadTexture(own, kW, kH);
     EXPECT_EQ(PixelAt(out, kW, 10, 8), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(PixelAt(out, kW, 3, 2), magenta) << "marks land on what the target held";
 
@@ -47,7 +47,7 @@ TEST_F(PointPassGLTest, CopyThenPointsAndLines) {
     const uint16_t strip[2] = {0, 1};
     pass.SetDrawColor(0.0f, 0.0f, 1.0f);
     pass.DrawLineStrip(line, 2, strip);
-    out = ReadTexturePixels(own, kW, kH);
+    out = ReadTexture(own, kW, kH);
     for (int x = 3; x <= 19; ++x) EXPECT_EQ(PixelAt(out, kW, x, 14), (Rgba{0, 0, 255, 255})) << x;
     EXPECT_EQ(PixelAt(out, kW, 10, 11), PixelAt(frame, kW, 10, 11));
     glDeleteTextures(1, &source);
@@ -66,7 +66,7 @@ TEST_F(PointPassGLTest, CopyIntoATargetDrawsNothingAndRefusalsAreLogged) {
     pass.SetTargetFrameBuffer(fbo);
     pass.SetTargetTexture(target);
     EXPECT_EQ(pass.CopySourceToFBO(), target);
-    EXPECT_EQ(ReadTexturePixels(target, kW, kH), blank);
+    EXPECT_EQ(ReadTexture(target, kW, kH), blank);
 
     LogCapture log;
     EXPECT_EQ(pass.DrawPoints(nullptr, 3), 0u);
