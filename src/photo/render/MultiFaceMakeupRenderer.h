@@ -1,0 +1,217 @@
+#pragma once
+// MultiFaceMakeupRenderer: the still-image tool's GPU makeup engine.
+//
+// Inputs:  the dense face of the photo (up to 5 faces, 106 landmarks each), the photo's
+//          beautification data (MakeupBeautySource), the photo texture and the
+//          beautified photo texture; per face and position (MakeupPositions.h) a record
+//          with the makeup alpha and the parts of the chosen material (the renderer keeps
+//          clones and owns them).
+// Output:  Render builds the picture in its double buffer, starting each call from the
+//          beautified photo, in the fixed order of positions, and reads it back into the
+//          caller's result storage (RGBA, photo size, rows in texture order).
+// Routing: a part is drawn by its kind, and a static part by "MUType" and "Operation"
+//          (DispatchPosition); strength = trunc(min + (max - min) x alpha / 100) x
+//          opacity / 100 with (min, max) = "MakeUpAlphaRange".
+// Not built here: the lip gloss and flattened-highlight finishes (operations 2 and 3 of
+//          makeup type 1), the eyebrow wipe, teeth whitening, the fitted 3D face and 3D
+//          parts and the CPU hair dye; their parts are skipped with one log line each.
+// GL thread only; the context of the view must be current for every call but the
+// record operations of GL-free data.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "catalogue/MakeupPositionRecord.h"
+#include "face/CalFaceMask.h"
+#include "face/DenseFace.h"
+#include "face/TriangleMeshRequest.h"
+#include "photo/render/MakeupPositions.h"
+
+namespace Orvix {
+
+class CInterFacePoint;
+class DoubleBufferTarget;
+class DoubleBuffer;
+class MakeupPart;
+class MakeupStaticPart;
+class SVFilterBase;
+class SVFilterPoint;
+class SVFilterEraser;
+class SVFilterAlphaMix;
+class SVFilterMaskMix;
+class CGLFaceLiftPreview;
+
+// What the renderer reads of the photo's beautification object. Masks are 8-bit at the
+// work size; the working image is RGBA at the photo size (the mix of the beauty slider
+// is written back into it).
+class MakeupBeautySource {
+public:
+    virtual ~MakeupBeautySource() = default;
+    virtual int WorkWidth() const = 0;
+    virtual int WorkHeight() const = 0;
+    virtual const uint8_t* SkinMask() const = 0;
+    virtual const uint8_t* BlurredSkinMask() const = 0;
+    virtual const uint8_t* FaceSkinMask(int face) const = 0;
+    virtual uint8_t* WorkingImage() = 0;
+};
+
+// One dispatch seen by the probe (tests and diagnostics).
+struct MakeupDispatchEvent {
+    int pass = 0;        // 0 foundation, 1..4 the passes, 5 the closing steps
+    int face = 0;
+    int position = 0;
+    int partIndex = 0;
+    const char* routine = "";
+};
+
+class MultiFaceMakeupRenderer {
+public:
+    MultiFaceMakeupRenderer();
+    ~MultiFaceMakeupRenderer();
+    MultiFaceMakeupRenderer(const MultiFaceMakeupRenderer&) = delete;
+    MultiFaceMakeupRenderer& operator=(const MultiFaceMakeupRenderer&) = delete;
+
+    // False for a null dense face or an empty size (the size stays stored). The records
+    // stay: makeup chosen before applies to the new photo.
+    bool SetInput(CInterFacePoint* denseFace, MakeupBeautySource* beautifier, int width,
+                  int height);
+    // The buffer must hold width x height RGBA pixels of the renderer's size; another size
+    // is refused (logged) and no storage is kept.
+    bool SetResultStorage(uint8_t* rgba, int width, int height);
+    // Clones the record's parts into the position of the face (face 0 for position 12),
+    // with its alpha and eyebrow shape; the caller keeps its own parts.
+    void SetMakingUpPart(const MakeupPositionRecord& record, int face, int position);
+    void ClearPosition(int face, int position);
+    bool SetPositionColour(int position, int face, float r, float g, float b, float a,
+                           float opacity);
+    // New 106 landmarks of a face: its dense points and the renderer's copies follow.
+    void UpdateFacePoints(const float* landmarks106, int face);
+    void Render(GLuint photoTexture, GLuint beautifiedTexture);
+
+    // Hair mask (1 channel, or the first byte of 4-channel pixels); the first mask after
+    // SetInput is refined. Other channel counts are refused (logged).
+    bool SetHairMask(const uint8_t* data, int width, int height, int channels);
+    // The beauty slider: mix of the beautified (0) and tuned (1) photo, written back into
+    // the beautification's working image. Returns the mixed texture (owned by the pass).
+    GLuint MixBeautyAlpha(GLuint texture0, GLuint texture1, int width, int height, int alpha);
+    // Half-face view of a face: after the passes the photo shows again on one half.
+    void SetHalfFace(int face, bool on);
+    void MixOriginalInFace(GLuint photoTexture, int face);
+
+    void SetShowPoints(bool on) { mShowPoints = on; }
+    void SetEraserMaskTexture(GLuint texture) { mEraserMaskTexture = texture; }
+
+    const MakeupPositionRecord& Record(int face, int position) const {
+        return mRecords[MakeupRecordIndex(face, position)];
+    }
+    int FaceCount() const { return mFaceCount; }
+    int CurrentFace() const { return mCurrentFace; }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+    const uint8_t* ResultStorage() const { return mResultStorage; }
+    const std::vector<uint8_t>& HairMask() const { return mHairMask; }
+    int HairMaskWidth() const { return mHairMaskWidth; }
+    int HairMaskHeight() const { return mHairMaskHeight; }
+    const float* HairCentre() const { return mHairCentre; }
+    // Strength a static part gets at a makeup alpha (see the header comment).
+    static float PartStrength(const MakeupStaticPart& part, int makeupAlpha);
+
+    using DispatchProbe = std::function<void(const MakeupDispatchEvent&)>;
+    void SetDispatchProbe(DispatchProbe probe) { mProbe = std::move(probe); }
+
+private:
+    // The mesh of the part being drawn (renderer storage, valid until the next build).
+    struct PartMesh {
+        std::vector<FacePoint> positions, normalised, material, mask;
+        std::vector<uint16_t> indices;
+        int vertexCount = 0;
+        int indexCount = 0;
+        void SetQuad(const float* pos, const float* src, const float* mat, const float* msk,
+                     int vertices, const uint16_t* idx, int count);
+    };
+
+    void SelectFace(int face, bool withCopies);
+    void RefreshMaskCopies(int face);
+    void Probe(int position, int partIndex, const char* routine);
+    void RenderFoundation();
+    void ApplyEraser();
+    void ReadBack();
+    void DrawPointOverlay();
+    void DispatchPosition(int face, int position, GLuint photoTexture);
+    void DispatchStatic(MakeupStaticPart& part, int partIndex, GLuint photoTexture);
+    void BuildPartMesh(MakeupStaticPart& part);
+    void PreparePartMesh(MakeupStaticPart& part);
+    void DrawMesh(SVFilterBase* filter);  // pass through mMesh, then copy into the buffer
+    void DrawMeshWithMask(SVFilterBase* filter, const FacePoint* maskCoords);
+    void SimpleMesh(MakeupStaticPart& part, int muType, int operation);
+    void DrawFullFrameMaterial(MakeupStaticPart& part);
+    void LipRoutine(MakeupStaticPart& part, GLuint photoTexture);
+    void CheekRoutine(MakeupStaticPart& part);
+    void EyeRoutine(MakeupStaticPart& part, bool mirror, int operation);
+    void EyebrowRoutine(MakeupStaticPart& part);
+    void HairRoutine(MakeupStaticPart& part, int operation);
+    void DrawEyeRegionPatches(MakeupStaticPart& part);
+    bool DrawPlacedOverlay(MakeupStaticPart& part);
+    void ShiftEyebrows();
+    void ShiftEyebrow(MakeupStaticPart& part);
+    void ApplyFaceLift(MakeupPart& part);
+    // Loads a real mask into a filter (recorded, see FilterHasMask).
+    void LoadMask(SVFilterBase* filter, const uint8_t* mask, int width, int height);
+    bool FilterHasMask(const SVFilterBase* filter) const {
+        return mMaskedFilters.count(filter) != 0;
+    }
+    void ForgetFilters(MakeupPositionRecord& record);
+    void BindToBuffer(SVFilterBase* filter);  // source = front, target = back
+    void CutOutCoords(int x0, int y0, int w, int h);
+    void LogOnce(int what, const char* message);
+
+    CInterFacePoint* mDenseFace = nullptr;
+    std::unique_ptr<DoubleBufferTarget> mTarget;
+    MakeupPositionRecord mRecords[kMakeupRecordCount];
+    int mCurrentFace = -1;
+    int mFaceCount = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    std::unique_ptr<SVFilterPoint> mReadbackFilter;
+    uint8_t* mResultStorage = nullptr;
+    CCalFaceMask mFaceMask;
+    MakeupBeautySource* mBeautifier = nullptr;
+    int mCurrentMaskWidth = 0;
+    int mCurrentMaskHeight = 0;
+    int mCurrentAlpha = 0;
+    std::unique_ptr<SVFilterPoint> mPointOverlayFilter;
+    bool mShowPoints = false;
+    std::unique_ptr<CGLFaceLiftPreview> mFaceLiftPreview;
+    GLuint mEraserMaskTexture = 0;
+    GLuint mBeforeMakeupTexture = 0;
+    GLuint mAfterHairTexture = 0;
+    std::unique_ptr<SVFilterEraser> mEraserFilter;
+    float mHairCentre[2] = {-1.0f, -1.0f};
+    std::unique_ptr<SVFilterAlphaMix> mAlphaMixFilter;
+    GLuint mHairTexture = 0;
+    std::vector<uint8_t> mHairMask;
+    int mHairMaskWidth = 0;
+    int mHairMaskHeight = 0;
+    std::unique_ptr<SVFilterMaskMix> mMaskMixFilter;
+    uint8_t mEyebrowWipedFlags[kMakeupFaceCount] = {};
+    FacePoint mMeshCorners[4];
+    bool mOverlayDrawn = false;
+    bool mOverlayDrawnThisFace = false;
+    bool mFullFrameDone13 = false;
+    bool mFullFrameDone14 = false;
+    int mCurrentPosition = kPositionBeforeMakeup;
+    bool mHalfFace[kMakeupFaceCount] = {};
+    GLuint mFaceMaskTextures[kMakeupFaceCount] = {};
+
+    PartMesh mMesh;
+    std::set<const SVFilterBase*> mMaskedFilters;
+    int mPass = 0;
+    unsigned mLoggedOnce = 0;
+    DispatchProbe mProbe;
+};
+
+}  // namespace Orvix

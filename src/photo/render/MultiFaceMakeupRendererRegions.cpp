@@ -1,0 +1,211 @@
+// The routines that draw through CPU-made region masks: cheeks, eyes, eyebrows, hair.
+#include <cmath>
+#include <vector>
+
+#include "engine/DoubleBufferTarget.h"
+#include "face/FaceReferenceData.h"
+#include "face/InterFacePoint.h"
+#include "nuvik/SFDSP.h"
+#include "photo/render/MultiFaceMakeupRenderer.h"
+#include "photo/render/MultiFaceMakeupRendererInternal.h"
+#include "render/SVFilterBase.h"
+
+namespace Orvix {
+
+namespace {
+
+// Cut-out box of a work-size mask in photo pixels.
+struct PhotoBox {
+    float x0, y0, w, h;
+};
+PhotoBox ToPhoto(const MaskBox& box, float sx, float sy) {
+    return {box.left * sx, box.top * sy, box.width * sx, box.height * sy};
+}
+
+// Tilt of the line from the midpoint of a and b to a.
+float LineAngle(const FacePoint& a, const FacePoint& b) {
+    const float mx = (a.x + b.x) * 0.5f, my = (a.y + b.y) * 0.5f;
+    const float dx = a.x - mx, dy = a.y - my;
+    if (dx == 0.0f) return 0.0f;
+    return std::atan(dy / dx);
+}
+
+FacePoint RefPoint(int i) {
+    return FacePoint(RefDenseFace106[i][0] * kReferenceFrameWidth,
+                     RefDenseFace106[i][1] * kReferenceFrameHeight);
+}
+
+}  // namespace
+
+void MultiFaceMakeupRenderer::CheekRoutine(MakeupStaticPart& part) {
+    BuildPartMesh(part);
+    mCurrentMaskWidth = mBeautifier ? mBeautifier->WorkWidth() : 0;
+    mCurrentMaskHeight = mBeautifier ? mBeautifier->WorkHeight() : 0;
+    const uint8_t* skin = mBeautifier ? mBeautifier->SkinMask() : nullptr;
+    const int op = part.Operation();
+    const bool left = op == 0 || (op >= 8 && op % 2 == 0);
+    MaskBox box;
+    MaskBytes mask;
+    if (skin && mCurrentMaskWidth > 0 && mCurrentMaskHeight > 0) {
+        mask = left ? mFaceMask.CalcRectMaskLeft(skin, mCurrentMaskWidth, mCurrentMaskHeight, box,
+                                                 mMeshCorners)
+                    : mFaceMask.CalcRectMaskRight(skin, mCurrentMaskWidth, mCurrentMaskHeight,
+                                                  box, mMeshCorners);
+    }
+    if (mask) LoadMask(part.MainPass(), mask.get(), box.width, box.height);
+    if (mask && box.width > 0 && box.height > 0) {
+        const PhotoBox b = ToPhoto(box, float(mWidth) / mCurrentMaskWidth,
+                                   float(mHeight) / mCurrentMaskHeight);
+        mMesh.mask.resize(mMesh.vertexCount);
+        for (int i = 0; i < mMesh.vertexCount; ++i)
+            mMesh.mask[i] = FacePoint((mMesh.positions[i].x - b.x0) / b.w,
+                                      (mMesh.positions[i].y - b.y0) / b.h);
+    } else {
+        mMesh.mask = mMesh.normalised;
+    }
+    DrawMesh(part.MainPass());
+}
+
+void MultiFaceMakeupRenderer::EyeRoutine(MakeupStaticPart& part, bool mirror, int operation) {
+    const FacePoint* dense = mFaceMask.CurrentDense();
+    const FacePoint* marks = mFaceMask.CurrentLandmarks();
+    if (!dense || !marks || mFaceMask.ImageWidth() < 1) return;
+    const float k = float(mWidth) / mFaceMask.ImageWidth();
+    SVFilterBase* filter = part.MainPass();
+    for (int side = 0; side < 2; ++side) {
+        MaskBox box;
+        FacePoint centre, unused;
+        MaskBytes mask;
+        const int p0 = side == 0 ? 0 : 10, p5 = side == 0 ? 5 : 15;
+        if (operation == 2 || operation == 3) {
+            mask = side == 0 ? mFaceMask.CalcEllipseMaskLeft(mWidth, box, unused, 1.0f, 1.0f)
+                             : mFaceMask.CalcEllipseMaskRight(mWidth, box, unused, 1.0f, 1.0f);
+            const FacePoint& l = marks[side == 0 ? 59 : 69];
+            centre = FacePoint(l.x * k, l.y * k);
+        } else {
+            // Operation 20 weighs the outer corner 0.65 on the first eye; 21 the inner.
+            const float w = (operation == 20) == (side == 0) ? 0.65f : 0.35f;
+            mask = side == 0
+                       ? mFaceMask.CalcEllipseRectMaskLeft(mWidth, box, unused, 1.0f, 1.0f, w)
+                       : mFaceMask.CalcEllipseRectMaskRight(mWidth, box, unused, 1.0f, 1.0f, w);
+            const float a = side == 0 ? (operation == 20 ? 0.35f : 0.65f)
+                                      : (operation == 20 ? 0.35f : 0.65f);
+            centre = FacePoint(a * dense[p0].x + (1 - a) * dense[p5].x,
+                               a * dense[p0].y + (1 - a) * dense[p5].y);
+        }
+        if (!mask || box.width <= 0 || box.height <= 0) continue;
+        const float cx = std::trunc(centre.x), cy = std::trunc(centre.y);
+        const float radius = side == 0 ? mFaceMask.EyeRadius1(mFaceMask.CurrentFace())
+                                       : mFaceMask.EyeRadius2(mFaceMask.CurrentFace());
+        const int base = static_cast<int>(radius * k);
+        const float angle = LineAngle(dense[p0], dense[p5]) - LineAngle(RefPoint(p0), RefPoint(p5));
+        const float s = base * 1.38f;
+        const float raw[8] = {std::trunc(cx - s), std::trunc(cy - s), std::trunc(cx + s),
+                              std::trunc(cy - s), std::trunc(cx - s), std::trunc(cy + s),
+                              std::trunc(cx + s), std::trunc(cy + s)};
+        float pos[8], src[8], msk[8];
+        const float ca = std::cos(angle), sa = std::sin(angle);
+        for (int i = 0; i < 4; ++i) {
+            const float dx = raw[2 * i] - cx, dy = raw[2 * i + 1] - cy;
+            pos[2 * i] = cx + dx * ca - dy * sa;
+            pos[2 * i + 1] = cy + dx * sa + dy * ca;
+            src[2 * i] = pos[2 * i] / mWidth;
+            src[2 * i + 1] = pos[2 * i + 1] / mHeight;
+            msk[2 * i] = (pos[2 * i] - box.left) / box.width;
+            msk[2 * i + 1] = (pos[2 * i + 1] - box.top) / box.height;
+        }
+        static const float kPlain[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+        static const float kMirror[8] = {1, 0, 0, 0, 1, 1, 0, 1};
+        if (part.MaterialTexture()) filter->SetExtraTexture(part.MaterialTexture(), 0);
+        if (part.AdditionalTexture()) filter->SetExtraTexture(part.AdditionalTexture(), 1);
+        LoadMask(filter, mask.get(), box.width, box.height);
+        mMesh.SetQuad(pos, src, mirror && side == 0 ? kMirror : kPlain, msk, 4, kQuadIndices, 6);
+        DrawMesh(filter);
+    }
+}
+
+void MultiFaceMakeupRenderer::EyebrowRoutine(MakeupStaticPart& part) {
+    mCurrentMaskWidth = mBeautifier ? mBeautifier->WorkWidth() : 0;
+    mCurrentMaskHeight = mBeautifier ? mBeautifier->WorkHeight() : 0;
+    const uint8_t* skin = mBeautifier ? mBeautifier->SkinMask() : nullptr;
+    RefreshMaskCopies(mCurrentFace);
+    MaskBox box;
+    MaskBytes mask;
+    if (skin && mCurrentMaskWidth > 0 && mCurrentMaskHeight > 0) {
+        mask = part.Operation() == 0
+                   ? mFaceMask.CalcBezierMaskRight(skin, mCurrentMaskWidth, mCurrentMaskHeight, box)
+                   : mFaceMask.CalcBezierMaskLeft(skin, mCurrentMaskWidth, mCurrentMaskHeight, box);
+    }
+    if (mask && box.width > 0 && box.height > 0) {
+        nuvik::SFDSP::BlurOneChannel(mask.get(), box.width, box.height, 20);
+        LoadMask(part.MainPass(), mask.get(), box.width, box.height);
+    }
+    PreparePartMesh(part);
+    if (mask && box.width > 0 && box.height > 0) {
+        const PhotoBox b = ToPhoto(box, float(mWidth) / mCurrentMaskWidth,
+                                   float(mHeight) / mCurrentMaskHeight);
+        mMesh.mask.resize(mMesh.vertexCount);
+        for (int i = 0; i < mMesh.vertexCount; ++i)
+            mMesh.mask[i] = FacePoint((mMesh.positions[i].x - b.x0) / b.w,
+                                      (mMesh.positions[i].y - b.y0) / b.h);
+    } else {
+        mMesh.mask = mMesh.normalised;
+    }
+    DrawMesh(part.MainPass());
+}
+
+void MultiFaceMakeupRenderer::HairRoutine(MakeupStaticPart& part, int operation) {
+    if (mHairMask.empty() || mHairMaskWidth < 1 || mHairMaskHeight < 1) return;
+    SVFilterBase* filter = part.MainPass();
+    const bool first = !FilterHasMask(filter);
+    if (first) LoadMask(filter, mHairMask.data(), mHairMaskWidth, mHairMaskHeight);
+    if (part.MaterialTexture()) filter->SetExtraTexture(part.MaterialTexture(), 0);
+    if (part.AdditionalTexture()) filter->SetExtraTexture(part.AdditionalTexture(), 1);
+    const float W = float(mWidth), H = float(mHeight);
+    if (operation == 0) {
+        FullFrameQuad quad(mWidth, mHeight);
+        mMesh.SetQuad(quad.positions, quad.texcoords, quad.texcoords, quad.texcoords, 4,
+                      kQuadIndices, 6);
+        DrawMesh(filter);
+        return;
+    }
+    if (first && mHairCentre[0] == -1.0f && mHairCentre[1] == -1.0f) {
+        const FacePoint* dense = mDenseFace->GetFacePoints(mCurrentFace);
+        if (dense) {
+            mHairCentre[0] = dense[40].x;
+            mHairCentre[1] = dense[40].y;
+        }
+        int top = -1, bottom = -1;
+        for (int y = 0; y < mHairMaskHeight; ++y) {
+            const uint8_t* row = &mHairMask[static_cast<size_t>(y) * mHairMaskWidth];
+            for (int x = 0; x < mHairMaskWidth; ++x) {
+                if (row[x] >= 200) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        if (top >= 0) mHairCentre[1] = (top + bottom) * 0.5f * (H / mHairMaskHeight);
+    }
+    static const uint16_t kNine[24] = {0, 6, 7, 7, 6, 4, 4, 6, 1, 4, 1, 8,
+                                       7, 4, 2, 2, 4, 5, 5, 4, 8, 5, 8, 3};
+    auto nine = [&](float cx, float cy, float* pos, float* tex) {
+        const float v[18] = {0, H, W, H, 0, 0, W, 0, cx, cy, cx, 0, cx, H, 0, cy, W, cy};
+        for (int i = 0; i < 9; ++i) {
+            pos[2 * i] = v[2 * i];
+            pos[2 * i + 1] = v[2 * i + 1];
+            tex[2 * i] = v[2 * i] / W;
+            tex[2 * i + 1] = v[2 * i + 1] / H;
+        }
+    };
+    float pos[18], tex[18], copyPos[18], copyTex[18];
+    nine(mHairCentre[0], mHairCentre[1], pos, tex);
+    nine(W * 0.5f, H * 0.5f, copyPos, copyTex);
+    mMesh.SetQuad(pos, tex, tex, tex, 9, kNine, 24);
+    filter->FilterToFBOMesh(&mMesh.positions[0].x, &mMesh.normalised[0].x, &mMesh.material[0].x,
+                            &mMesh.mask[0].x, 24, kNine);
+    mTarget->Buffer().DrawElements(copyPos, copyTex, 24, kNine);
+}
+
+}  // namespace Orvix
