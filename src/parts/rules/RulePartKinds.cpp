@@ -8,6 +8,7 @@
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupPickPairPart.h"
 #include "parts/rules/MakeupPuzzlePart.h"
 #include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
@@ -35,7 +36,8 @@ bool RegisterRulePartKinds() {
     ok &= RegisterPartKind("Orvix::MakeupRulePart1", Creator<MakeupRulePart1>());
     ok &= RegisterPartKind("Orvix::MakeupCollisionPart", Creator<MakeupCollisionPart>());
     ok &= RegisterPartKind("Orvix::MakeupSplitEffectPart", Creator<MakeupSplitEffectPart>());
-    MakeupSplitEffectPart::RegisterRoad();  // the suit hands type 19 the whole frame
+    MakeupSplitEffectPart::RegisterRoad();
+    ok &= RegisterPartKind("Orvix::MakeupPickPairPart", Creator<MakeupPickPairPart>());  // the suit hands type 19 the whole frame
     return ok;
 }
 

@@ -18,6 +18,7 @@
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupPickPairPart.h"
 #include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
 #include "parts/rules/MakeupSplitEffectPart.h"
@@ -463,6 +464,76 @@ TEST_F(RulePartsGLTest, SplitScreenCellsAndLayouts) {
     ASSERT_NE(clone, nullptr);
     ASSERT_EQ(clone->SuitCount(), 2u);
     EXPECT_NE(clone->Suit(0), part.Suit(0));
+    scene.Suit().Clear();
+}
+
+TEST_F(RulePartsGLTest, PickPairBoardCellsAndCovers) {
+    // Frame and board 120 x 240 (LocateMethod 11 lays the board over the frame 1:1): the
+    // grid is the 120 square from y 60, cells 40 apart. Cover, timer and the four looks
+    // are the badge sequence (red, green, blue, yellow) at 20 frames a second.
+    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    std::string looks = "<key>MakeupVideos</key><array>";
+    for (int i = 0; i < 4; ++i)
+        looks += "<dict>" + Key("Path", badge) + Key("Type", "2") + Key("Info", "1,4,1,4") + "</dict>";
+    looks += "</array>";
+    XmlDict d(Key("CoverVideoPath", badge) + Key("CoverVideoType", "2") + Key("CoverVideoInfo", "1,4,1,4") +
+              Key("TimerVideoPath", badge) + Key("TimerVideoType", "2") + Key("TimerVideoInfo", "1,4,1,4") +
+              Key("ShowHintDelta", "100") + Key("LocateMethod", "11") + Key("FilterType", "0") + looks);
+    const int w = 120, h = 240;
+    SuitScene scene(w, h);
+    ResetGlobalState(w, h);
+    MakeupPickPairPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    part.Game().SetRandom(Script({0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FLOAT_EQ(part.Game().timeLimitMs, 4000.0f);
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    BasicSuitFace face;
+    face.rect = RectF{40, 80, 40, 40};
+    face.frameWidth = w;
+    face.frameHeight = h;
+    face.landmarks.assign(154, 30.0f);
+    // Card centres: cell 3c + r at x 20 + 40c, y 80 + 40r.
+    auto centre = [](int card, int* x, int* y) {
+        const int cell = PickPairGame::CellOfCard(card);
+        *x = 20 + 40 * (cell / 3);
+        *y = 80 + 40 * (cell % 3);
+    };
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
+    Pixels out = scene.Render({&face}, 40.0f);  // board set up: UNCOVERING, no cover frame yet
+    EXPECT_EQ(part.BoardWidth(), 120);
+    EXPECT_EQ(part.BoardHeight(), 240);
+    EXPECT_EQ(PixelAt(out, w, 60, 120), red) << "the timer's first frame in the centre cell";
+    for (int card = 0; card < 8; ++card) {
+        int x, y;
+        centre(card, &x, &y);
+        EXPECT_EQ(PixelAt(out, w, x, y), PixelAt(scene.Frame(), w, x, y)) << "card " << card;
+    }
+    const Rgba covers[] = {green, blue, yellow};
+    for (const Rgba& colour : covers) {
+        out = scene.Render({&face}, 50.0f);  // the cover video forwards on every card
+        for (int card = 0; card < 8; ++card) {
+            int x, y;
+            centre(card, &x, &y);
+            EXPECT_EQ(PixelAt(out, w, x, y), colour) << "card " << card;
+        }
+        EXPECT_EQ(PixelAt(out, w, 60, 10), PixelAt(scene.Frame(), w, 60, 10)) << "above the grid";
+        EXPECT_EQ(PixelAt(out, w, 60, 230), PixelAt(scene.Frame(), w, 60, 230)) << "below the grid";
+    }
+    EXPECT_EQ(part.Game().state, kPickUncovered);
+    for (int i = 0; i < 10 && part.Game().state != kPickPickable; ++i) out = scene.Render({&face}, 50.0f);
+    ASSERT_EQ(part.Game().state, kPickPickable);
+    // Covered cards show the cover's first frame; a tap on card 5 starts its cover video.
+    int x5, y5, x0, y0;
+    centre(5, &x5, &y5);
+    centre(0, &x0, &y0);
+    EXPECT_EQ(PixelAt(out, w, x5, y5), red);
+    part.OnTap(static_cast<float>(x5), static_cast<float>(y5), 1);
+    EXPECT_EQ(part.Game().state, kPickPicking);
+    EXPECT_EQ(part.Game().thisPick, 5);
+    out = scene.Render({&face}, 50.0f);
+    EXPECT_EQ(PixelAt(out, w, x5, y5), green);
+    EXPECT_EQ(PixelAt(out, w, x0, y0), red);
     scene.Suit().Clear();
 }
 

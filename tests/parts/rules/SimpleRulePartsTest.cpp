@@ -13,6 +13,7 @@
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupPickPairPart.h"
 #include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
 #include "parts/rules/MakeupSplitEffectPart.h"
@@ -374,6 +375,54 @@ TEST(SplitEffectPart, FaceRecordMappedIntoACell) {
     // The source record is left as it was.
     EXPECT_NEAR(face.Eyes()[0], 300.0f, 1e-4);
     EXPECT_NEAR(face.Landmarks()[2 * 30], source.Landmarks()[2 * 30], 1e-6);
+}
+
+TEST(PickPairPart, KeysVideosAndDrawables) {
+    LogCapture log;
+    XmlDict d(Key("CoverVideoPath", "/m/cover.png") + Key("CoverVideoType", "2") + Key("CoverVideoInfo", "1,4") +
+              Key("TimerVideoPath", "/m/timer.png") + Key("TimerVideoType", "3") +  // no info: not set
+              Key("BackgroundPath", "/m/bg.png") + Key("MaskPath", "/m/mask.png") + Key("WinSound", "/m/win.mp3") +
+              Key("ShowHintDelta", "1000") + Key("WrongPickDelta", "250") + Key("FaceRectExtend", "0.5,0.5,0.5,0.5") +
+              "<key>MakeupVideos</key><array><dict>" + Key("Path", "/m/a.png") + Key("Type", "2") +
+              Key("Info", "1") + Key("FPS", "0.5") + "</dict><dict>" + Key("Path", "/m/b.png") + Key("Type", "2") +
+              "</dict><dict>" + Key("Path", "/m/c.png") + Key("Type", "2") + Key("Info", "1") + Key("FPS", "25") +
+              "</dict></array><key>Drawable2Ds</key><array><dict>" + Key("Tag", "Button") +
+              Key("Type", "Drawable2D") + "</dict><dict>" + Key("Tag", "Mystery") + Key("Type", "Drawable2D") +
+              "</dict><dict>" + Key("Tag", "Win") + Key("Type", "AnimatedDrawable2D") + "</dict></array>");
+    MakeupPickPairPart part;
+    part.ReadConfig(d.Dict());
+    EXPECT_EQ(part.CoverVideo().path, "/m/cover.png");
+    EXPECT_FLOAT_EQ(part.CoverVideo().frameIntervalMs, 50.0f);  // 20 frames a second by default
+    EXPECT_TRUE(part.TimerVideo().path.empty());
+    ASSERT_EQ(part.MakeupVideos().size(), 2u);  // the entry without "Info" is skipped
+    EXPECT_FLOAT_EQ(part.MakeupVideos()[0].frameIntervalMs, 50.0f);  // FPS 0.5 keeps 20
+    EXPECT_FLOAT_EQ(part.MakeupVideos()[1].frameIntervalMs, 40.0f);
+    EXPECT_EQ(part.BackgroundPath(), "/m/bg.png");
+    EXPECT_EQ(part.MaskPath(), "/m/mask.png");
+    EXPECT_EQ(part.Sound("Win"), "/m/win.mp3");
+    EXPECT_FLOAT_EQ(part.Game().showHintDeltaMs, 1000.0f);
+    EXPECT_FLOAT_EQ(part.Game().wrongPickDeltaMs, 250.0f);
+    EXPECT_FLOAT_EQ(part.FaceRectExtend()[2], 0.5f);
+    EXPECT_NE(part.Button(), nullptr);
+    EXPECT_NE(part.Win(), nullptr);
+    EXPECT_EQ(part.Logo(), nullptr);
+    EXPECT_TRUE(log.HasError({"invalid drawable in pick pair part"}));
+    EXPECT_EQ(part.TypeCode(), 35);
+}
+
+TEST(PickPairPart, CellQuadsAndFaceCrop) {
+    // A 720 x 1280 board: k = 0.5625; cell 0 (column 0, row 0) centred at (-2/3, -2k/3).
+    const std::vector<float> q = MakeupPickPairPart::CellQuads(720, 1280);
+    ASSERT_EQ(q.size(), 108u);
+    const float k = 720.0f / 1280.0f;
+    EXPECT_NEAR(q[0], -2.0f / 3 - 0.36666668f, 1e-5);
+    EXPECT_NEAR(q[1], -2 * k / 3 - 1.1f * k / 3, 1e-5);
+    EXPECT_NEAR(q[12 * 4 + 6], 0.36666668f, 1e-5);  // cell 4 (the timer) in the middle
+    EXPECT_NEAR(q[12 * 8 + 7], 2 * k / 3 + 1.1f * k / 3, 1e-5);
+    const float extend[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const std::vector<float> uv = MakeupPickPairPart::FaceUVs(100, 200, 40, 60, 400, 800, extend);
+    // left 80, top 180, right 160, bottom 280 (all in face widths).
+    EXPECT_EQ(uv, (std::vector<float>{0.2f, 0.225f, 0.2f, 0.35f, 0.4f, 0.225f, 0.4f, 0.35f, 0.4f, 0.225f, 0.2f, 0.35f}));
 }
 
 }  // namespace
