@@ -12,7 +12,7 @@
 
 #include "render/GLProgramPool.h"
 #include "support/GLTest.h"
-#include "support/TextureReadback.h"  // ReadTexture
+#include "support/TestTextures.h"  // ReadTexture
 
 namespace Orvix::Test {
 

@@ -11,7 +11,7 @@
 #include "render/GLUtils.h"
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
-#include "support/TextureReadback.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {

@@ -10,14 +10,12 @@
 
 #include "render/GLProgramPool.h"
 #include "support/GLTest.h"
-#include "support/TextureReadback.h"  // ReadTexture
+#include "support/TestTextures.h"  // MakeTexture, ReadTexture
 
 namespace Orvix::Test {
 
 using Pixels = std::vector<uint8_t>;
 
-// RGBA texture from rows (row 0 at v = 0), clamp to edge, nearest or linear filtering.
-GLuint MakeTexture(const Pixels& rgba, int width, int height, bool linear = false);
 // A frame buffer object (the caller deletes it).
 GLuint MakeFramebuffer();
 

@@ -10,7 +10,7 @@
 
 #include "movie/SequenceFiles.h"
 #include "support/GLTest.h"
-#include "support/TextureReadback.h"
+#include "support/TestTextures.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {

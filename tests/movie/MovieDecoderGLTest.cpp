@@ -11,7 +11,7 @@
 
 #include "MovieClips.h"
 #include "support/GLTest.h"
-#include "support/TextureReadback.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TextureReadback.h"  // ReadTexture
+#include "support/TestTextures.h"  // MakeTexture, ReadTexture
 
 namespace Orvix {
 class CGLProgram;
@@ -32,8 +32,6 @@ private:
 void WriteTextFile(const std::string& path, const std::string& text);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// An RGBA texture from rows (row 0 at v = 0), nearest filtering, made with plain GL.
-GLuint MakeTexture(const std::vector<uint8_t>& rgba, int width, int height);
 // Texture level-0 size.
 void TextureSize(GLuint texture, int* width, int* height);
 

@@ -10,6 +10,7 @@
 
 #include "render/GLProgramPool.h"
 #include "support/GLTest.h"
+#include "support/TestTextures.h"  // MakeTexture, ReadTexture
 
 namespace Orvix::Test {
 
@@ -44,8 +45,6 @@ Plane RedPlane(const Rgba& rgba, int w, int h);
 // An RGBA pattern in which every pixel and channel differ.
 Rgba PatternRgba(int w, int h, int seed);
 
-GLuint MakeTexture(const Rgba& rgba, int w, int h, bool linear = false);
-Rgba ReadTexture(GLuint texture, int w, int h);
 // Width of level 0 of a texture.
 int TextureWidth(GLuint texture);
 // The texture bound to GL_TEXTURE_2D on a unit.

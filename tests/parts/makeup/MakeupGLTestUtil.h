@@ -11,7 +11,7 @@
 
 #include "../PartsGLTestUtil.h"
 #include "segmentation/SegmentationState.h"
-#include "support/TextureReadback.h"  // ReadTexture
+#include "support/TestTextures.h"  // ReadTexture
 
 namespace Orvix::Test {
 
