@@ -5,6 +5,7 @@
 #include <new>
 
 #include "movie/FrameAnimationName.h"
+#include "movie/SequenceIndex.h"
 #include "render/GLUtils.h"
 #include "platform/Log.h"
 
@@ -162,12 +163,11 @@ std::shared_ptr<OVBufferFrame> MFrameAnimation::getFrameByFrameIndex(int32_t fra
         OV_LOGE("MFrameAnimation::getFrameByFrameIndex: invalid material size !");
         return nullptr;
     }
-    const int64_t c = std::min<int64_t>(frameIndex, mTotalCount - 1);
-    if (c < 0) {
+    const int64_t j = StoredFrameIndex(frameIndex, mHeadHold, mFrameCount, mTotalCount);
+    if (j < 0) {
         OV_LOGE("MFrameAnimation::getFrameByFrameIndex: invalid index !");
         return nullptr;
     }
-    const int64_t j = std::clamp<int64_t>(c - mHeadHold, 0, mFrameCount - 1);
     mCurrentIndex = j;
     std::vector<uint8_t>& frame = mFrames[static_cast<size_t>(j)];
     if (frame.empty()) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "movie/FrameAnimationName.h"
+#include "movie/SequenceIndex.h"
 #include "platform/Log.h"
 #include "render/ImageLoader.h"
 
@@ -177,12 +178,11 @@ std::shared_ptr<OVBufferFrame> MFrameAnimationThreading::getFrameByFrameIndex(in
         OV_LOGE("OVMovieFrameAnimation::getFrameByFrameIndex: invalid material size !");
         return nullptr;
     }
-    const int64_t c = std::min<int64_t>(frameIndex, mTotalCount - 1);
-    if (c < 0) {
+    const int64_t j = StoredFrameIndex(frameIndex, mHeadHold, mFrameCount, mTotalCount);
+    if (j < 0) {
         OV_LOGE("OVMovieFrameAnimation::getFrameByFrameIndex: invalid index !");
         return nullptr;
     }
-    const int64_t j = std::clamp<int64_t>(c - mHeadHold, 0, mFrameCount - 1);
     mCurrentIndex = j;
     const std::unique_ptr<uint8_t[]>& frame = mFrames[static_cast<size_t>(j)];
     if (!frame) {

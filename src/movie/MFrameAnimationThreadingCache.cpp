@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "movie/FrameAnimationName.h"
+#include "movie/SequenceIndex.h"
 #include "platform/Log.h"
 #include "render/ImageLoader.h"
 
@@ -251,8 +252,9 @@ std::shared_ptr<OVBufferFrame> MFrameAnimationThreadingCache::getFrameByFrameInd
         OV_LOGE("MFrameAnimationThreadingCache::getFrameByFrameIndex: material is nullptr !");
         return nullptr;
     }
-    const int64_t c = std::clamp<int64_t>(frameIndex, 0, mTotalCount - 1);
-    const int64_t j = std::clamp<int64_t>(c - mHeadHold, 0, mFrameCount - 1);
+    // A negative index shows the first frame here.
+    const int64_t j =
+        StoredFrameIndex(std::max(frameIndex, 0), mHeadHold, mFrameCount, mTotalCount);
 
     std::shared_ptr<OVBufferFrame> view;
     bool taken = false;
