@@ -302,6 +302,10 @@ void MultiFaceMakeupRenderer::Render(GLuint photoTexture, GLuint beautifiedTextu
     ReadBack();
 }
 
+GLuint MultiFaceMakeupRenderer::PictureTexture() const {
+    return mTarget ? mTarget->Buffer().FrontTexture() : 0;
+}
+
 void MultiFaceMakeupRenderer::ReadBack() {
     if (!mReadbackFilter) {
         mReadbackFilter = std::make_unique<SVFilterPoint>();

@@ -113,6 +113,8 @@ public:
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     const uint8_t* ResultStorage() const { return mResultStorage; }
+    // The picture being built (the double buffer's front texture), 0 before SetInput.
+    GLuint PictureTexture() const;
     const std::vector<uint8_t>& HairMask() const { return mHairMask; }
     int HairMaskWidth() const { return mHairMaskWidth; }
     int HairMaskHeight() const { return mHairMaskHeight; }
@@ -148,7 +150,7 @@ private:
     void DrawMesh(SVFilterBase* filter);  // pass through mMesh, then copy into the buffer
     void DrawMeshWithMask(SVFilterBase* filter, const FacePoint* maskCoords);
     void SimpleMesh(MakeupStaticPart& part, int muType, int operation);
-    void DrawFullFrameMaterial(MakeupStaticPart& part);
+    void DrawFullFrameMaterial(MakeupStaticPart& part, int index);
     void LipRoutine(MakeupStaticPart& part, GLuint photoTexture);
     void CheekRoutine(MakeupStaticPart& part);
     void EyeRoutine(MakeupStaticPart& part, bool mirror, int operation);

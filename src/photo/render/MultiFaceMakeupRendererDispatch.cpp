@@ -27,7 +27,9 @@ void MultiFaceMakeupRenderer::DispatchPosition(int face, int position, GLuint ph
         mCurrentFace = face;
         mFaceMask.SetCurrentFace(face);
     }
-    auto& record = mRecords[MakeupRecordIndex(face, position)];
+    // The record of the face being drawn: the single hair record is face 0's, so hair
+    // parts are drawn while face 0 is.
+    auto& record = mRecords[position + face * kMakeupPositionCount];
     if (position == kPositionHairColor && !record.parts.empty())
         mTarget->Buffer().CopyTo(&mHairTexture);
     for (size_t i = 0; i < record.parts.size(); ++i) {
@@ -122,8 +124,7 @@ void MultiFaceMakeupRenderer::DispatchStatic(MakeupStaticPart& part, int index,
         return;
     case 8:
         if (op == 0) {
-            Probe(position, index, "full frame");
-            DrawFullFrameMaterial(part);
+            DrawFullFrameMaterial(part, index);
         } else if (op == 1 || op == 2) {
             Probe(position, index, "fitted 3D face (not available)");
             LogOnce(3, "the fitted 3D face is not available in this build; the part is skipped");
@@ -235,7 +236,7 @@ void MultiFaceMakeupRenderer::SimpleMesh(MakeupStaticPart& part, int mu, int op)
     DrawMesh(filter);
 }
 
-void MultiFaceMakeupRenderer::DrawFullFrameMaterial(MakeupStaticPart& part) {
+void MultiFaceMakeupRenderer::DrawFullFrameMaterial(MakeupStaticPart& part, int index) {
     if (mCurrentPosition == kPositionBeforeMakeup) {
         if (mFullFrameDone13) return;
         mFullFrameDone13 = true;
@@ -243,6 +244,7 @@ void MultiFaceMakeupRenderer::DrawFullFrameMaterial(MakeupStaticPart& part) {
         if (mFullFrameDone14) return;
         mFullFrameDone14 = true;
     }
+    Probe(mCurrentPosition, index, "full frame");
     SVFilterBase* filter = part.MainPass();
     if (part.MaterialTexture()) filter->SetExtraTexture(part.MaterialTexture(), 0);
     if (part.AdditionalTexture()) filter->SetExtraTexture(part.AdditionalTexture(), 1);

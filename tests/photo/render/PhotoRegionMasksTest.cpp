@@ -1,0 +1,63 @@
+// CPU masks of the renderer: hair-mask refinement and the half-face region.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "face/FaceReferenceData.h"
+#include "photo/render/MakeupPositions.h"
+#include "photo/render/PhotoRegionMasks.h"
+
+namespace Orvix {
+namespace {
+
+TEST(PhotoRegionMasks, RefineHairMaskErodesThenBlurs) {
+    const int w = 40, h = 30;
+    std::vector<uint8_t> mask(w * h, 0);
+    for (int y = 5; y < 25; ++y)
+        for (int x = 10; x < 30; ++x) mask[y * w + x] = 180;  // grey values are kept
+    PhotoRegionMasks::RefineHairMask(mask.data(), w, h);
+    EXPECT_EQ(mask[15 * w + 20], 180);  // deep inside
+    EXPECT_EQ(mask[15 * w + 10], 0);    // the eroded border and its blur
+    EXPECT_EQ(mask[15 * w + 8], 0);
+    EXPECT_EQ(mask[2 * w + 20], 0);
+    EXPECT_GT(mask[15 * w + 13], 0);
+    EXPECT_LT(mask[15 * w + 13], 180);
+}
+
+TEST(PhotoRegionMasks, HalfFaceRegionCoversOneSideOfTheAxis) {
+    std::vector<FacePoint> p(kDensePointCount);
+    for (int i = 0; i < kDensePointCount; ++i)
+        p[i] = FacePoint(RefDenseFace106[i][0] * 400.0f, RefDenseFace106[i][1] * 600.0f);
+    float l, t, r, b;
+    PhotoRegionMasks::SmoothedRegionRect(p.data(), l, t, r, b);
+    for (int i : {248, 249, 250, 88, 107, 98}) {
+        EXPECT_GE(p[i].x, l + 29.0f);
+        EXPECT_LE(p[i].x, r - 29.0f);
+        EXPECT_GE(p[i].y, t + 29.0f);
+        EXPECT_LE(p[i].y, b - 29.0f);
+    }
+    const int qw = 100, qh = 150;
+    std::vector<uint8_t> mask(qw * qh, 7);
+    PhotoRegionMasks::SmoothedRegionMask(p.data(), mask.data(), qw, qh, 0.25f);
+    // Halfway between the mouth corner side outline and the nose: inside; mirrored
+    // across the face's middle: outside.
+    const FacePoint in((p[103].x + p[48].x) * 0.125f, (p[103].y + p[48].y) * 0.125f);
+    const FacePoint out(2 * p[48].x * 0.25f - in.x, in.y);
+    EXPECT_EQ(mask[int(in.y) * qw + int(in.x)], 255);
+    EXPECT_EQ(mask[int(out.y) * qw + int(out.x)], 0);
+    EXPECT_EQ(mask[0], 0);
+}
+
+TEST(MakeupPositions, TableAndOrder) {
+    EXPECT_STREQ(PositionInfo(kPositionBlushes).colourKey, "BlusherColor");
+    EXPECT_STREQ(PositionInfo(kPositionHairColor).partFolder, "Hair");
+    EXPECT_STREQ(PositionInfo(kPositionWaterMark).chineseLabel, "水印");
+    EXPECT_STREQ(PositionInfo(99).englishLabel, "");
+    EXPECT_EQ(MakeupRecordIndex(3, kPositionHairColor), kPositionHairColor);
+    EXPECT_EQ(MakeupRecordIndex(3, kPositionLipstick), 3 * 18 + 2);
+    const int order[18] = {15, 1, 13, 6, 3, 2, 7, 5, 10, 11, 4, 9, 12, 8, 14, 16, 17, 0};
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(kMakeupRenderOrder[i], order[i]);
+}
+
+}  // namespace
+}  // namespace Orvix

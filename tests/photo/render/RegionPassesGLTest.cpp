@@ -1,0 +1,212 @@
+// Each pass family changes only its region of the photo: lips, brows, eyes, hair, and
+// the half-face view. Regions are rasterised here from the face points, independently
+// of the masks the renderer builds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "PhotoRenderTestUtil.h"
+#include "support/LogCapture.h"
+
+namespace Orvix::Test {
+namespace {
+
+class RegionPassesGLTest : public PhotoRenderGLTest {
+protected:
+    // Every pixel with outside(x, y) must equal the photo; every pixel with inside(x, y)
+    // must be the part's blue (0, 0, 255) within `tolerance`. Returns mismatches.
+    int Check(const Pixels& out, const std::function<bool(int, int)>& outside,
+              const std::function<bool(int, int)>& inside, int tolerance, const char* name,
+              int* insideCount = nullptr) {
+        int bad = 0, in = 0;
+        const int w = mPhoto->width;
+        for (int y = 0; y < mPhoto->height; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto got = At(out, w, x, y);
+                if (outside(x, y)) {
+                    if (got != At(mPhoto->photo, w, x, y)) {
+                        if (bad++ < 5)
+                            ADD_FAILURE() << name << ": changed outside at " << x << "," << y;
+                    }
+                } else if (inside(x, y)) {
+                    ++in;
+                    if (std::abs(got[0] - 0) > tolerance || std::abs(got[1] - 0) > tolerance ||
+                        std::abs(got[2] - 255) > tolerance) {
+                        if (bad++ < 5)
+                            ADD_FAILURE() << name << ": not coloured at " << x << "," << y << " ("
+                                          << int(got[0]) << "," << int(got[1]) << ","
+                                          << int(got[2]) << ")";
+                    }
+                }
+            }
+        if (bad) SaveImage(std::string("photo_render_") + name, out, w, mPhoto->height);
+        if (insideCount) *insideCount = in;
+        return bad;
+    }
+};
+
+Keys Blue(int muType, int operation, int locate = 2) {
+    return {{"FilterType", "1"},
+            {"Path", WhiteMaterial()},
+            {"ORGBA", "100, 0, 0, 255, 255"},
+            {"LocateMethod", std::to_string(locate)},
+            {"MUType", std::to_string(muType)},
+            {"Operation", std::to_string(operation)}};
+}
+
+TEST_F(RegionPassesGLTest, LipColourStaysOnTheLips) {
+    SyntheticPhoto photo(1, 240);
+    Start(photo);
+    Put(Blue(1, 1), 0, kPositionLipstick);
+    const Pixels out = RenderOnce();
+    const FacePoint* d = photo.Dense(0);
+    const auto lips = Polygon(d, {50, 51, 52, 53, 54, 55, 56, 57, 58, 79, 78, 77, 76, 75, 74, 73});
+    const auto opening = Polygon(d, {50, 59, 60, 61, 62, 63, 64, 65, 58, 72, 71, 70, 69, 68, 67});
+    float top = 1e9f, bottom = -1e9f;
+    for (const auto& p : lips) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const float blur = std::max(1.0f, std::floor((bottom - top) * 0.03f)) + 2.0f;
+    const float drop = 0.05f * std::hypot(d[76].x - d[54].x, d[76].y - d[54].y);  // lower lip margin
+    int inside = 0;
+    EXPECT_EQ(Check(out,
+                    [&](int x, int y) {
+                        const float px = x + 0.5f, py = y + 0.5f;
+                        return !InsidePolygon(lips, px, py) &&
+                               DistanceToPolygon(lips, px, py) > blur + drop + 2.0f;
+                    },
+                    [&](int x, int y) {
+                        const float px = x + 0.5f, py = y + 0.5f;
+                        return InsidePolygon(lips, px, py) && !InsidePolygon(opening, px, py) &&
+                               DistanceToPolygon(lips, px, py) > 2 * blur &&
+                               DistanceToPolygon(opening, px, py) > 2 * blur;
+                    },
+                    3, "lips", &inside),
+              0);
+    EXPECT_GT(inside, 20);
+}
+
+TEST_F(RegionPassesGLTest, BrowColourStaysAroundOneBrow) {
+    SyntheticPhoto photo(1, 240);
+    Start(photo);
+    Put(Blue(2, 0), 0, kPositionBrows);  // operation 0: the brow of dense points 20..29
+    const Pixels out = RenderOnce();
+    const FacePoint* d = photo.Dense(0);
+    const auto brow = Polygon(d, {20, 21, 22, 23, 24, 25, 29, 28, 27, 26});
+    const auto other = Polygon(d, {30, 31, 32, 33, 34, 35, 39, 38, 37, 36});
+    FacePoint c;
+    for (const auto& p : brow) {
+        c.x += p.x / brow.size();
+        c.y += p.y / brow.size();
+    }
+    // Far from the brow (blur 20 and the mask's margin) nothing changes, the other brow
+    // included; the brow's centre is coloured.
+    EXPECT_EQ(Check(out,
+                    [&](int x, int y) {
+                        return !InsidePolygon(brow, x + 0.5f, y + 0.5f) &&
+                               DistanceToPolygon(brow, x + 0.5f, y + 0.5f) > 45.0f;
+                    },
+                    [](int, int) { return false; }, 0, "brow"),
+              0);
+    const auto centre = At(out, photo.width, int(c.x), int(c.y));
+    const auto before = At(photo.photo, photo.width, int(c.x), int(c.y));
+    EXPECT_GT(centre[2], before[2] + 40) << "brow centre not coloured";
+    for (const auto& p : other)
+        EXPECT_EQ(At(out, photo.width, int(p.x), int(p.y)), At(photo.photo, photo.width, int(p.x), int(p.y)));
+}
+
+TEST_F(RegionPassesGLTest, EyeMaterialIsDrawnAroundBothEyesOnly) {
+    SyntheticPhoto photo(1, 240);
+    Start(photo);
+    Put(Blue(3, 2), 0, kPositionEyeshadow);
+    const Pixels out = RenderOnce();
+    const auto& lm = photo.landmarks[0];
+    const float radius = photo.width * 0.03f;
+    const float half = std::trunc(radius) * 1.38f * std::sqrt(2.0f) + 2.0f;  // turned square
+    auto nearEye = [&](int x, int y) {
+        for (int l : {59, 69}) {
+            if (std::hypot(x + 0.5f - lm[2 * l], y + 0.5f - lm[2 * l + 1]) <= half) return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(Check(out, [&](int x, int y) { return !nearEye(x, y); },
+                    [](int, int) { return false; }, 0, "eyes"),
+              0);
+    for (int l : {59, 69}) {
+        const int x = int(lm[2 * l]), y = int(lm[2 * l + 1]);
+        EXPECT_GT(At(out, photo.width, x, y)[2], At(photo.photo, photo.width, x, y)[2] + 40)
+            << "eye " << l << " not coloured";
+    }
+}
+
+TEST_F(RegionPassesGLTest, HairColourFollowsTheHairMask) {
+    SyntheticPhoto photo(1, 120);
+    Start(photo);
+    Put(Blue(6, 0), 0, kPositionHairColor);
+    // Hair: the top 40 rows.
+    std::vector<uint8_t> mask(static_cast<size_t>(photo.width) * photo.height, 0);
+    std::fill(mask.begin(), mask.begin() + 40 * photo.width, 255);
+    ASSERT_TRUE(mRenderer->SetHairMask(mask.data(), photo.width, photo.height, 1));
+    const Pixels out = RenderOnce();
+    // The first mask is eroded by 2 and blurred by 2: rows from 40 on keep the photo, rows
+    // up to 34 are fully coloured (the left and right columns lose 4 pixels too).
+    EXPECT_EQ(Check(out, [](int, int y) { return y >= 40; },
+                    [&](int x, int y) { return y <= 34 && x >= 5 && x < photo.width - 5; }, 2,
+                    "hair"),
+              0);
+}
+
+TEST_F(RegionPassesGLTest, HairMaskWithOtherChannelCountsIsRefused) {
+    SyntheticPhoto photo(1, 120);
+    Start(photo);
+    std::vector<uint8_t> rgba(static_cast<size_t>(photo.width) * photo.height * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 255;
+    {
+        LogCapture log;
+        EXPECT_FALSE(mRenderer->SetHairMask(rgba.data(), photo.width, photo.height, 3));
+        EXPECT_TRUE(log.HasError({"SetHairMask", "3 channels"})) << log.Dump();
+    }
+    EXPECT_EQ(mRenderer->HairMaskWidth(), 0);
+    // Four channels take the first byte; the first mask of a photo is refined (eroded
+    // at the border), the second is kept as given.
+    ASSERT_TRUE(mRenderer->SetHairMask(rgba.data(), photo.width, photo.height, 4));
+    EXPECT_EQ(mRenderer->HairMask()[0], 0);
+    EXPECT_EQ(mRenderer->HairMask()[static_cast<size_t>(photo.height / 2) * photo.width + photo.width / 2], 255);
+    ASSERT_TRUE(mRenderer->SetHairMask(rgba.data(), photo.width, photo.height, 4));
+    EXPECT_EQ(mRenderer->HairMask()[0], 255);
+}
+
+TEST_F(RegionPassesGLTest, HalfFaceShowsThePhotoOnOneHalfOnly) {
+    SyntheticPhoto photo(2, 160);
+    Start(photo);
+    // The whole photo blue (full-frame material), half-face on face 1.
+    Put(Blue(8, 0), 0, kPositionBeforeMakeup);
+    mRenderer->SetHalfFace(1, true);
+    const Pixels out = RenderOnce();
+    const FacePoint* d = photo.Dense(1);
+    // The axis from dense point 76 (below the mouth) to 40 (nose top) splits the face;
+    // the half of the outline points 98..107 shows the photo again.
+    const FacePoint a = d[40], b = d[76];
+    auto side = [&](float x, float y) { return (x - a.x) * (b.y - a.y) - (y - a.y) * (b.x - a.x); };
+    const float sOutline = side(d[103].x, d[103].y);
+    const FacePoint cheek((d[103].x + d[48].x) * 0.5f, (d[103].y + d[48].y) * 0.5f);
+    const FacePoint mirror(2 * d[48].x - cheek.x, cheek.y);
+    ASSERT_GT(side(cheek.x, cheek.y) * sOutline, 0.0f);
+    ASSERT_LT(side(mirror.x, mirror.y) * sOutline, 0.0f);
+    EXPECT_EQ(At(out, photo.width, int(cheek.x), int(cheek.y)),
+              At(photo.photo, photo.width, int(cheek.x), int(cheek.y)));
+    const auto made = At(out, photo.width, int(mirror.x), int(mirror.y));
+    EXPECT_EQ(made[0], 0);
+    EXPECT_EQ(made[2], 255);
+    // Face 0 keeps its makeup everywhere.
+    for (int i : {48, 103, 90}) {
+        const FacePoint p = photo.Dense(0)[i];
+        EXPECT_EQ(At(out, photo.width, int(p.x), int(p.y))[2], 255) << i;
+    }
+}
+
+}  // namespace
+}  // namespace Orvix::Test
