@@ -5,6 +5,7 @@
 #include "engine/PartFactory.h"
 #include "parts/rules/MakeupFaceDancePart.h"
 #include "parts/rules/MakeupCollisionPart.h"
+#include "parts/rules/MakeupFaceAnimatedPart.h"
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
@@ -37,7 +38,8 @@ bool RegisterRulePartKinds() {
     ok &= RegisterPartKind("Orvix::MakeupCollisionPart", Creator<MakeupCollisionPart>());
     ok &= RegisterPartKind("Orvix::MakeupSplitEffectPart", Creator<MakeupSplitEffectPart>());
     MakeupSplitEffectPart::RegisterRoad();
-    ok &= RegisterPartKind("Orvix::MakeupPickPairPart", Creator<MakeupPickPairPart>());  // the suit hands type 19 the whole frame
+    ok &= RegisterPartKind("Orvix::MakeupPickPairPart", Creator<MakeupPickPairPart>());
+    ok &= RegisterPartKind("Orvix::MakeupFaceAnimatedPart", Creator<MakeupFaceAnimatedPart>());  // the suit hands type 19 the whole frame
     return ok;
 }
 
