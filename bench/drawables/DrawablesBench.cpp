@@ -27,6 +27,7 @@
 #include "render/DoubleBuffer.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
+#include "support/GLBench.h"
 
 using namespace Orvix;
 
@@ -173,25 +174,14 @@ void WriteInputs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::SetQuiet(true);
-    std::string error;
-    auto context = OffscreenGLContext::Create(64, 64, &error);
-    if (!context) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", error.c_str());
-        return 1;
-    }
-    auto pool = std::make_unique<CGLProgramPool>();
-    CGLProgramPool::SetProgramPool(pool.get());
+    Orvix::Bench::GLBenchEnvironment gl;
+    if (!gl.Ready()) return 1;
     char folderTemplate[] = "/tmp/ov_drawables_bench_XXXXXX";
     const char* folder = ::mkdtemp(folderTemplate);
     if (!folder) return 1;
     gFolder = folder;
     WriteInputs();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = Orvix::Bench::RunBenchmarks(argc, argv);
     std::filesystem::remove_all(gFolder);
-    pool.reset();
-    context.reset();
-    return 0;
+    return result;
 }

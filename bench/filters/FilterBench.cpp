@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
+#include "support/GLBench.h"
 
 namespace {
 
@@ -76,19 +77,7 @@ BENCHMARK(BM_ComicPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::SetQuiet(true);
-    std::string error;
-    auto context = OffscreenGLContext::Create(64, 64, &error);
-    if (!context) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", error.c_str());
-        return 1;
-    }
-    auto pool = std::make_unique<CGLProgramPool>();
-    CGLProgramPool::SetProgramPool(pool.get());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pool.reset();
-    context.reset();
-    return 0;
+    Orvix::Bench::GLBenchEnvironment gl;
+    if (!gl.Ready()) return 1;
+    return Orvix::Bench::RunBenchmarks(argc, argv);
 }

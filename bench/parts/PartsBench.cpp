@@ -31,6 +31,7 @@
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
+#include "support/GLBench.h"
 
 namespace {
 
@@ -188,26 +189,8 @@ BENCHMARK_CAPTURE(BM_SampleMaterial, colour_filter_1280x720, "colour_filter")
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::SetQuiet(true);
-    std::string error;
-    auto context = OffscreenGLContext::Create(64, 64, &error);
-    if (!context) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("GL: %s\n", context->Renderer().c_str());
-    auto pool = std::make_unique<CGLProgramPool>();
-    CGLProgramPool::SetProgramPool(pool.get());
-    if (!pool->GetProgram(0) || pool->GetProgram(0)->Program() == 0) {
-        std::fprintf(stderr, "the copy program could not be built (shader root %s)\n",
-                     CGLProgramPool::ShaderRoot().c_str());
-        return 1;
-    }
+    Orvix::Bench::GLBenchEnvironment gl;
+    if (!gl.Ready() || !gl.CheckCopyProgram()) return 1;
     RegisterAllPartKinds();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pool.reset();
-    context.reset();
-    return 0;
+    return Orvix::Bench::RunBenchmarks(argc, argv);
 }

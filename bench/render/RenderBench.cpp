@@ -26,6 +26,7 @@
 #include "render/GLUtils.h"
 #include "render/ImageLoader.h"
 #include "render/SVFilterBase.h"
+#include "support/GLBench.h"
 
 namespace {
 
@@ -206,31 +207,14 @@ void WriteTestImages(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::SetQuiet(true);
-    std::string error;
-    auto context = OffscreenGLContext::Create(64, 64, &error);
-    if (!context) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("GL: %s\n", context->Renderer().c_str());
-    auto pool = std::make_unique<CGLProgramPool>();
-    CGLProgramPool::SetProgramPool(pool.get());
-    if (!pool->GetProgram(0) || pool->GetProgram(0)->Program() == 0) {
-        std::fprintf(stderr, "the copy program could not be built (shader root %s)\n",
-                     CGLProgramPool::ShaderRoot().c_str());
-        return 1;
-    }
+    Orvix::Bench::GLBenchEnvironment gl;
+    if (!gl.Ready() || !gl.CheckCopyProgram()) return 1;
     char folderTemplate[] = "/tmp/ov_render_bench_XXXXXX";
     const char* folder = ::mkdtemp(folderTemplate);
     if (!folder) return 1;
     WriteTestImages(folder);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = Orvix::Bench::RunBenchmarks(argc, argv);
     std::filesystem::remove_all(folder);
-    pool.reset();
-    context.reset();
-    return 0;
+    return result;
 }
