@@ -253,6 +253,21 @@ void MultiFaceMakeupRenderer::LoadMask(SVFilterBase* filter, const uint8_t* mask
     mMaskedFilters.insert(filter);
 }
 
+void MultiFaceMakeupRenderer::LoadCutOutMask(SVFilterBase* filter, const uint8_t* mask,
+                                             int width, int height) {
+    LoadMask(filter, mask, width, height);
+    // A cut-out mask covers its box only: mesh parts outside the box read 0, not the
+    // (blurred, non-zero) edge of the box.
+    const GLuint texture = filter ? filter->ExtraTexture(SVFilterBase::kMaskIndex) : 0;
+    if (!texture) return;
+    static const float kNone[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kNone);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void MultiFaceMakeupRenderer::Render(GLuint photoTexture, GLuint beautifiedTexture) {
     if (mWidth < 1 || mHeight < 1 || !mDenseFace) {
         OV_LOGE("MultiFaceMakeupRenderer::Render(): no input (SetInput first)");

@@ -163,6 +163,8 @@ private:
     void ApplyFaceLift(MakeupPart& part);
     // Loads a real mask into a filter (recorded, see FilterHasMask).
     void LoadMask(SVFilterBase* filter, const uint8_t* mask, int width, int height);
+    // A mask of a box of the photo (lips, cheeks, eyes, brows): reads 0 outside the box.
+    void LoadCutOutMask(SVFilterBase* filter, const uint8_t* mask, int width, int height);
     bool FilterHasMask(const SVFilterBase* filter) const {
         return mMaskedFilters.count(filter) != 0;
     }

@@ -270,7 +270,7 @@ void MultiFaceMakeupRenderer::LipRoutine(MakeupStaticPart& part, GLuint /*photoT
     int r = static_cast<int>(box.height * (op == 0 ? 0.08f : 0.03f));
     r = std::min(std::max(r, 1), 25);
     nuvik::SFDSP::BlurOneChannel(mask.get(), box.width, box.height, r);
-    LoadMask(part.MainPass(), mask.get(), box.width, box.height);
+    LoadCutOutMask(part.MainPass(), mask.get(), box.width, box.height);
     PreparePartMesh(part);
     CutOutCoords(box.left, box.top, box.width, box.height);
     DrawMesh(part.MainPass());

@@ -52,7 +52,7 @@ void MultiFaceMakeupRenderer::CheekRoutine(MakeupStaticPart& part) {
                     : mFaceMask.CalcRectMaskRight(skin, mCurrentMaskWidth, mCurrentMaskHeight,
                                                   box, mMeshCorners);
     }
-    if (mask) LoadMask(part.MainPass(), mask.get(), box.width, box.height);
+    if (mask) LoadCutOutMask(part.MainPass(), mask.get(), box.width, box.height);
     if (mask && box.width > 0 && box.height > 0) {
         const PhotoBox b = ToPhoto(box, float(mWidth) / mCurrentMaskWidth,
                                    float(mHeight) / mCurrentMaskHeight);
@@ -118,7 +118,7 @@ void MultiFaceMakeupRenderer::EyeRoutine(MakeupStaticPart& part, bool mirror, in
         static const float kMirror[8] = {1, 0, 0, 0, 1, 1, 0, 1};
         if (part.MaterialTexture()) filter->SetExtraTexture(part.MaterialTexture(), 0);
         if (part.AdditionalTexture()) filter->SetExtraTexture(part.AdditionalTexture(), 1);
-        LoadMask(filter, mask.get(), box.width, box.height);
+        LoadCutOutMask(filter, mask.get(), box.width, box.height);
         mMesh.SetQuad(pos, src, mirror && side == 0 ? kMirror : kPlain, msk, 4, kQuadIndices, 6);
         DrawMesh(filter);
     }
@@ -138,7 +138,7 @@ void MultiFaceMakeupRenderer::EyebrowRoutine(MakeupStaticPart& part) {
     }
     if (mask && box.width > 0 && box.height > 0) {
         nuvik::SFDSP::BlurOneChannel(mask.get(), box.width, box.height, 20);
-        LoadMask(part.MainPass(), mask.get(), box.width, box.height);
+        LoadCutOutMask(part.MainPass(), mask.get(), box.width, box.height);
     }
     PreparePartMesh(part);
     if (mask && box.width > 0 && box.height > 0) {

@@ -14,6 +14,7 @@ class MakeupRecordsGLTest : public PhotoRenderGLTest {};
 
 Keys Blue() {
     return {{"FilterType", "1"}, {"Path", WhiteMaterial()}, {"ORGBA", "100, 0, 0, 255, 255"},
+            {"Rectangle", "0, 0, 1000, 1500"},
             {"LocateMethod", "2"}, {"MUType", "0"}};
 }
 

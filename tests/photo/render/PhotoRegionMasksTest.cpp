@@ -17,11 +17,12 @@ TEST(PhotoRegionMasks, RefineHairMaskErodesThenBlurs) {
         for (int x = 10; x < 30; ++x) mask[y * w + x] = 180;  // grey values are kept
     PhotoRegionMasks::RefineHairMask(mask.data(), w, h);
     EXPECT_EQ(mask[15 * w + 20], 180);  // deep inside
-    EXPECT_EQ(mask[15 * w + 10], 0);    // the eroded border and its blur
-    EXPECT_EQ(mask[15 * w + 8], 0);
-    EXPECT_EQ(mask[2 * w + 20], 0);
-    EXPECT_GT(mask[15 * w + 13], 0);
-    EXPECT_LT(mask[15 * w + 13], 180);
+    // Erosion leaves columns 12..27; the 5 x 5 box blur then gives column 10 one fifth
+    // of 180, column 11 two fifths, and nothing at column 9 or above row 5.
+    EXPECT_EQ(mask[15 * w + 10], 36);
+    EXPECT_EQ(mask[15 * w + 11], 72);
+    EXPECT_EQ(mask[15 * w + 9], 0);
+    EXPECT_EQ(mask[4 * w + 20], 0);
 }
 
 TEST(PhotoRegionMasks, HalfFaceRegionCoversOneSideOfTheAxis) {

@@ -3,11 +3,13 @@
 // of the masks the renderer builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
 #include "PhotoRenderTestUtil.h"
+#include "face/FaceReferenceData.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -51,13 +53,14 @@ Keys Blue(int muType, int operation, int locate = 2) {
     return {{"FilterType", "1"},
             {"Path", WhiteMaterial()},
             {"ORGBA", "100, 0, 0, 255, 255"},
+            {"Rectangle", "0, 0, 1000, 1500"},
             {"LocateMethod", std::to_string(locate)},
             {"MUType", std::to_string(muType)},
             {"Operation", std::to_string(operation)}};
 }
 
 TEST_F(RegionPassesGLTest, LipColourStaysOnTheLips) {
-    SyntheticPhoto photo(1, 240);
+    SyntheticPhoto photo(1, 320);
     Start(photo);
     Put(Blue(1, 1), 0, kPositionLipstick);
     const Pixels out = RenderOnce();
@@ -81,8 +84,8 @@ TEST_F(RegionPassesGLTest, LipColourStaysOnTheLips) {
                     [&](int x, int y) {
                         const float px = x + 0.5f, py = y + 0.5f;
                         return InsidePolygon(lips, px, py) && !InsidePolygon(opening, px, py) &&
-                               DistanceToPolygon(lips, px, py) > 2 * blur &&
-                               DistanceToPolygon(opening, px, py) > 2 * blur;
+                               DistanceToPolygon(lips, px, py) > blur + 1.0f &&
+                               DistanceToPolygon(opening, px, py) > blur + 1.0f;
                     },
                     3, "lips", &inside),
               0);
@@ -92,9 +95,26 @@ TEST_F(RegionPassesGLTest, LipColourStaysOnTheLips) {
 TEST_F(RegionPassesGLTest, BrowColourStaysAroundOneBrow) {
     SyntheticPhoto photo(1, 240);
     Start(photo);
-    Put(Blue(2, 0), 0, kPositionBrows);  // operation 0: the brow of dense points 20..29
+    // Operation 0: the brow of dense points 20..29. The part's mesh is the dense face
+    // clipped to a rectangle around that brow (reference units, grown by 60).
+    float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+    for (int i = 20; i < 30; ++i) {
+        l = std::min(l, RefDenseFace106[i][0] * 1000.0f);
+        r = std::max(r, RefDenseFace106[i][0] * 1000.0f);
+        t = std::min(t, RefDenseFace106[i][1] * 1500.0f);
+        b = std::max(b, RefDenseFace106[i][1] * 1500.0f);
+    }
+    l -= 60.0f, t -= 60.0f, r += 60.0f, b += 60.0f;
+    Keys keys = Blue(2, 0);
+    keys.back() = {"Operation", "0"};
+    for (auto& kv : keys)
+        if (kv.first == "Rectangle")
+            kv.second = std::to_string(l) + ", " + std::to_string(t) + ", " +
+                        std::to_string(r - l) + ", " + std::to_string(b - t);
+    Put(keys, 0, kPositionBrows);
     const Pixels out = RenderOnce();
     const FacePoint* d = photo.Dense(0);
+    const float k = photo.width / 1000.0f;  // reference units to pixels
     const auto brow = Polygon(d, {20, 21, 22, 23, 24, 25, 29, 28, 27, 26});
     const auto other = Polygon(d, {30, 31, 32, 33, 34, 35, 39, 38, 37, 36});
     FacePoint c;
@@ -102,12 +122,13 @@ TEST_F(RegionPassesGLTest, BrowColourStaysAroundOneBrow) {
         c.x += p.x / brow.size();
         c.y += p.y / brow.size();
     }
-    // Far from the brow (blur 20 and the mask's margin) nothing changes, the other brow
-    // included; the brow's centre is coloured.
+    // Outside the rectangle and farther than the mask's blur from the brow nothing
+    // changes, the other brow included; the brow's centre is coloured.
     EXPECT_EQ(Check(out,
                     [&](int x, int y) {
-                        return !InsidePolygon(brow, x + 0.5f, y + 0.5f) &&
-                               DistanceToPolygon(brow, x + 0.5f, y + 0.5f) > 45.0f;
+                        return x + 1 < l * k || x > r * k + 1 || y + 1 < t * k || y > b * k + 1 ||
+                               (!InsidePolygon(brow, x + 0.5f, y + 0.5f) &&
+                                DistanceToPolygon(brow, x + 0.5f, y + 0.5f) > 40.0f);
                     },
                     [](int, int) { return false; }, 0, "brow"),
               0);
@@ -162,8 +183,12 @@ TEST_F(RegionPassesGLTest, HairColourFollowsTheHairMask) {
 TEST_F(RegionPassesGLTest, HairMaskWithOtherChannelCountsIsRefused) {
     SyntheticPhoto photo(1, 120);
     Start(photo);
+    // Hair: a block of rows 20..59, columns 20..99 (first byte of each pixel).
     std::vector<uint8_t> rgba(static_cast<size_t>(photo.width) * photo.height * 4, 0);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 255;
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 100; ++x) rgba[(static_cast<size_t>(y) * photo.width + x) * 4] = 255;
+    const size_t edge = static_cast<size_t>(40) * photo.width + 20;
+    const size_t middle = static_cast<size_t>(40) * photo.width + 60;
     {
         LogCapture log;
         EXPECT_FALSE(mRenderer->SetHairMask(rgba.data(), photo.width, photo.height, 3));
@@ -173,10 +198,11 @@ TEST_F(RegionPassesGLTest, HairMaskWithOtherChannelCountsIsRefused) {
     // Four channels take the first byte; the first mask of a photo is refined (eroded
     // at the border), the second is kept as given.
     ASSERT_TRUE(mRenderer->SetHairMask(rgba.data(), photo.width, photo.height, 4));
-    EXPECT_EQ(mRenderer->HairMask()[0], 0);
-    EXPECT_EQ(mRenderer->HairMask()[static_cast<size_t>(photo.height / 2) * photo.width + photo.width / 2], 255);
+    // Erosion leaves columns 22 on; the 5 x 5 blur gives column 20 one column of five.
+    EXPECT_EQ(mRenderer->HairMask()[edge], 51);
+    EXPECT_EQ(mRenderer->HairMask()[middle], 255);
     ASSERT_TRUE(mRenderer->SetHairMask(rgba.data(), photo.width, photo.height, 4));
-    EXPECT_EQ(mRenderer->HairMask()[0], 255);
+    EXPECT_EQ(mRenderer->HairMask()[edge], 255);
 }
 
 TEST_F(RegionPassesGLTest, HalfFaceShowsThePhotoOnOneHalfOnly) {

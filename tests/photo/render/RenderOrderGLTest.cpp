@@ -17,6 +17,7 @@ Keys Part(int muType, int operation, int locate = 2) {
     return {{"FilterType", "1"},
             {"Path", WhiteMaterial()},
             {"ORGBA", "100, 0, 0, 255, 255"},
+            {"Rectangle", "0, 0, 1000, 1500"},
             {"LocateMethod", std::to_string(locate)},
             {"MUType", std::to_string(muType)},
             {"Operation", std::to_string(operation)}};
