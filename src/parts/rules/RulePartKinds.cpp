@@ -15,6 +15,7 @@
 #include "parts/rules/MakeupScissorPart.h"
 #include "parts/rules/MakeupSplitEffectPart.h"
 #include "parts/rules/MakeupTimerPart.h"
+#include "parts/rules/MakeupTransferFeaturesPart.h"
 
 namespace Orvix {
 
@@ -39,7 +40,8 @@ bool RegisterRulePartKinds() {
     ok &= RegisterPartKind("Orvix::MakeupSplitEffectPart", Creator<MakeupSplitEffectPart>());
     MakeupSplitEffectPart::RegisterRoad();
     ok &= RegisterPartKind("Orvix::MakeupPickPairPart", Creator<MakeupPickPairPart>());
-    ok &= RegisterPartKind("Orvix::MakeupFaceAnimatedPart", Creator<MakeupFaceAnimatedPart>());  // the suit hands type 19 the whole frame
+    ok &= RegisterPartKind("Orvix::MakeupFaceAnimatedPart", Creator<MakeupFaceAnimatedPart>());
+    ok &= RegisterPartKind("Orvix::MakeupTransferFeaturesPart", Creator<MakeupTransferFeaturesPart>());  // the suit hands type 19 the whole frame
     return ok;
 }
 

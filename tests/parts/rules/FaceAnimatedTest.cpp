@@ -10,6 +10,7 @@
 #include "RulesTestUtil.h"
 #include "parts/rules/FacePointFrames.h"
 #include "parts/rules/MakeupFaceAnimatedPart.h"
+#include "parts/rules/MakeupTransferFeaturesPart.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -150,6 +151,62 @@ TEST(FaceAnimatedKeys, KeysAndReady) {
     LogCapture log;
     EXPECT_FALSE(empty.Ready());
     EXPECT_TRUE(log.HasError({"is not load material face points"}));
+}
+
+std::string WriteText(const std::string& name, const std::string& text) {
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(TransferData, RecordsFramesAndRefusals) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+        std::vector<size_t> perFrame;
+        const char* message;
+    } cases[] = {
+        {"one record", "2, 0, 1, 0.1, 0.2, 0.3, 0.4,", true, {1, 0}, nullptr},
+        {"out of range skipped", "2,\n0,1,0.1,0.2,0.3,0.4,\n2,1,0.1,0.2,0.3,0.4,\n1,3,0.1,0.2,0.3,0.4,\n1,2,.5,.5,.6,.6,",
+         true, {1, 1}, nullptr},
+        {"a broken record stops the reading", "3,0,0,0.1,0.2,0.3,0.4,x,1,1,1,1,1,1,2,0,0.1,0.1,0.1,0.1,", true,
+         {1, 0, 0}, nullptr},
+        {"no total", "abc", false, {}, "read frame total failed"},
+        {"total 0", "0,", false, {}, "outside 1..100000"},
+        {"total too large", "100001,", false, {}, "outside 1..100000"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "\n");
+        LogCapture log;
+        std::vector<std::vector<TransferRecord>> frames;
+        const std::string path = WriteText("transfer_" + std::to_string(i++) + ".txt", text);
+        EXPECT_EQ(LoadTransferData(path, &frames), c.ok) << c.what;
+        std::vector<size_t> sizes;
+        for (const auto& f : frames) sizes.push_back(f.size());
+        if (c.ok) {
+            EXPECT_EQ(sizes, c.perFrame) << c.what;
+        }
+        if (c.message) {
+            EXPECT_TRUE(log.HasError({c.message})) << c.what << "\n" << log.Dump();
+        }
+    }
+    std::vector<std::vector<TransferRecord>> frames;
+    LoadTransferData(WriteText("transfer_values.txt", "2, 0, 1, 0.1, 0.2, 0.3, 0.4,"), &frames);
+    ASSERT_EQ(frames[0].size(), 1u);
+    EXPECT_EQ(frames[0][0].kind, 1);
+    EXPECT_FLOAT_EQ(frames[0][0].h, 0.4f);
+    LogCapture log;
+    EXPECT_FALSE(LoadTransferData(testing::TempDir() + "transfer_none.txt", &frames));
+    EXPECT_TRUE(log.HasError({"load failed"}));
+    MakeupTransferFeaturesPart part;
+    XmlDict d(Key("DataPath", "/m/data.txt"));
+    part.ReadConfig(d.Dict());
+    EXPECT_EQ(part.DataPath(), "/m/data.txt");
+    EXPECT_FALSE(part.Ready());
+    EXPECT_EQ(part.TypeCode(), 26);
 }
 
 }  // namespace
