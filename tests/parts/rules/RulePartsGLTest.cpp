@@ -4,6 +4,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -18,6 +20,8 @@
 #include "parts/rules/MakeupFaceButtonPart.h"
 #include "parts/rules/MakeupGhostPart.h"
 #include "parts/rules/MakeupMotionPart.h"
+#include "parts/rules/MakeupFaceAnimatedPart.h"
+#include "parts/rules/MakeupTransferFeaturesPart.h"
 #include "parts/rules/MakeupPickPairPart.h"
 #include "parts/rules/MakeupRulePart1.h"
 #include "parts/rules/MakeupScissorPart.h"
@@ -534,6 +538,88 @@ TEST_F(RulePartsGLTest, PickPairBoardCellsAndCovers) {
     out = scene.Render({&face}, 50.0f);
     EXPECT_EQ(PixelAt(out, w, x5, y5), green);
     EXPECT_EQ(PixelAt(out, w, x0, y0), red);
+    scene.Suit().Clear();
+}
+
+// A face-point file of one frame holding one face: the 171 points (x, y) given.
+std::string WriteFacePoints(const std::string& name, const std::vector<float>& points) {
+    std::vector<uint32_t> words = {1u, 171u, 1u, 1u, 0u, 0u, 0u, 0u};
+    for (float v : points) {
+        uint32_t w;
+        std::memcpy(&w, &v, 4);
+        words.push_back(w);
+    }
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()),
+                                                std::streamsize(words.size() * 4));
+    return path;
+}
+
+TEST_F(RulePartsGLTest, FaceAnimatedBackgroundWithoutAFaceAndFusionWithOne) {
+    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    const int w = 64, h = 48;
+    SyntheticFace face(0.03f, 10.0f, 0.0f, w, h);
+    SuitScene scene(w, h);
+    ResetGlobalState(w, h);
+    // The character face: the live face's own first 171 dense points, as fractions of the
+    // work picture (48 x 24 for a 2 x 1 material rectangle on this frame).
+    scene.Render({face.Get()}, 0.0f);  // fills the dense face
+    const FacePoint* dense = face.Record().DenseFace()->GetFacePoints(face.Record().Index());
+    ASSERT_NE(dense, nullptr);
+    std::vector<float> points;
+    for (int k = 0; k < 171; ++k) points.insert(points.end(), {dense[k].x / w, dense[k].y / h});
+    XmlDict d(Key("MaterialFacePointsFilePath", WriteFacePoints("fa_gl.bin", points)) +
+              Key("BackgroundVideoPath", badge) + Key("BackgroundVideoType", "2") + Key("BackgroundVideoInfo", "1,4,1,4") +
+              Key("LocateMethod", "11") + Key("FilterType", "0") + Key("Rectangle", "0, 0, 2, 1"));
+    MakeupFaceAnimatedPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    ASSERT_TRUE(part.Ready());
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    Pixels out = scene.Render({}, 10.0f);  // no face: the background video over the screen
+    EXPECT_EQ(PixelAt(out, w, 5, 5), red);
+    EXPECT_EQ(PixelAt(out, w, 60, 40), red);
+    out = scene.Render({}, 50.0f);  // 60 ms: the background's next frame (20 a second)
+    EXPECT_EQ(part.BackgroundFrameIndex(), 1);
+    EXPECT_EQ(PixelAt(out, w, 30, 20), green);
+    out = scene.Render({face.Get()}, 10.0f);
+    EXPECT_EQ(part.WorkWidth(), 48);
+    EXPECT_EQ(part.WorkHeight(), 24);
+    scene.Suit().Clear();
+}
+
+TEST_F(RulePartsGLTest, TransferFeaturesChangeTheSequenceFrameAroundTheAnchors) {
+    // The badge loop (48 x 48, flat colours) with a lips record on every frame: anchors at
+    // (0.3, 0.5) and (0.7, 0.5) of the frame. The frame's corners keep the badge colour;
+    // the middle takes the live pixels through the lips mask.
+    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    std::string data = "4,";
+    for (int f = 0; f < 4; ++f) data += std::to_string(f) + ",2,0.3,0.5,0.7,0.5,";
+    const std::string path = testing::TempDir() + "transfer_gl.txt";
+    std::ofstream(path) << data;
+    const int w = 320, h = 240;
+    SyntheticFace face(0.2f, 60.0f, -30.0f, w, h);
+    SuitScene scene(w, h);
+    ResetGlobalState(w, h);
+    PartDict d(PartKeys{{"VideoType", "2"}, {"VideoCirclePath", badge}, {"VideoCircleInfo", "1,4,1,4"},
+                        {"LocateMethod", "11"}, {"FilterType", "0"}, {"DataPath", path}, {"LoopMode", "1"}});
+    MakeupTransferFeaturesPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    ASSERT_TRUE(part.Ready());
+    ASSERT_EQ(part.Frames().size(), 4u);
+    scene.Suit().SetParts({&part}, SuitFlags{});
+    scene.Render({face.Get()}, 10.0f);
+    const Pixels out = scene.Render({face.Get()}, 10.0f);
+    EXPECT_EQ(part.LastRenderCounts(), (std::array<int, 3>{0, 0, 1}));
+    const Rgba red{255, 0, 0, 255};
+    EXPECT_EQ(PixelAt(out, w, 3, 3), red);
+    EXPECT_EQ(PixelAt(out, w, w - 4, h - 4), red);
+    int changed = 0;
+    for (int y = h / 4; y < 3 * h / 4; ++y)
+        for (int x = w / 4; x < 3 * w / 4; ++x) changed += PixelAt(out, w, x, y) != red;
+    EXPECT_GT(changed, 0);
     scene.Suit().Clear();
 }
 
