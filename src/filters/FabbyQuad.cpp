@@ -13,6 +13,15 @@ void SetFabbyProjection(CGLProgram* program, int width, int height) {
     program->SetUniformMatrix4fv("u_MVPMatrix", projection.getTranspose());
 }
 
+void UseFabbyProgram(CGLProgram* program, GLuint source, int width, int height) {
+    glViewport(0, 0, width, height);
+    glUseProgram(program->Program());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    program->SetUniform1i("s_texture", 0);
+    SetFabbyProjection(program, width, height);
+}
+
 void DrawFabbyQuad(CGLProgram* program, int width, int height) {
     const float w = float(width), h = float(height);
     const float positions[8] = {0, h, w, h, 0, 0, w, 0};

@@ -13,6 +13,11 @@ class CGLProgram;
 // uploaded to "u_MVPMatrix" of the current program.
 void SetFabbyProjection(CGLProgram* program, int width, int height);
 
+// Starts a pass over one source: viewport 0, 0, width x height, the program current, the
+// source on unit 0 as "s_texture" and the projection above. The caller sets the pass's own
+// uniforms, then draws with DrawFabbyQuad.
+void UseFabbyProgram(CGLProgram* program, GLuint source, int width, int height);
+
 // Draws the 4-vertex strip at (0, h), (w, h), (0, 0), (w, 0) with texture coordinates
 // (0, 1), (1, 1), (0, 0), (1, 0) through "a_position"/"a_texcoord", then disables both
 // arrays. The program must be current and "u_MVPMatrix" set.

@@ -47,13 +47,8 @@ GLuint SVFilterFabbyGaussian::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(vertical->Program());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mSources[0]);
-    vertical->SetUniform1i("s_texture", 0);
+    UseFabbyProgram(vertical, mSources[0], mWidth, mHeight);
     vertical->SetUniform1i("u_radius", radius);
-    SetFabbyProjection(vertical, mWidth, mHeight);
     vertical->SetUniform1f("u_singleStepOffset", 1.0f / float(mHeight));
     DrawFabbyQuad(vertical, mWidth, mHeight);
     UnbindFrameBuffer();
@@ -64,13 +59,8 @@ GLuint SVFilterFabbyGaussian::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(horizontal->Program());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mGaussTexture);
-    horizontal->SetUniform1i("s_texture", 0);
+    UseFabbyProgram(horizontal, mGaussTexture, mWidth, mHeight);
     horizontal->SetUniform1i("u_radius", radius);
-    SetFabbyProjection(horizontal, mWidth, mHeight);
     horizontal->SetUniform1f("u_singleStepOffset", 1.0f / float(mWidth));
     DrawFabbyQuad(horizontal, mWidth, mHeight);
     UnbindFrameBuffer();

@@ -64,11 +64,7 @@ GLuint SVFilterFabbyStroke2::DrawStroke(const StrokeLayer* const* layers, int co
         UnbindFrameBuffer();
         return 0;
     }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(mProgram->Program());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mSources[0]);
-    mProgram->SetUniform1i("s_texture", 0);
+    UseFabbyProgram(mProgram, mSources[0], mWidth, mHeight);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, mSources[1]);
     mProgram->SetUniform1i("s_textureMask", 1);
@@ -98,7 +94,6 @@ GLuint SVFilterFabbyStroke2::DrawStroke(const StrokeLayer* const* layers, int co
         mProgram->SetUniform1i(name, unit + 1);
     }
     glActiveTexture(GL_TEXTURE0);
-    SetFabbyProjection(mProgram, mWidth, mHeight);
     DrawFabbyQuad(mProgram, mWidth, mHeight);
     UnbindFrameBuffer();
     return OutputTexture();

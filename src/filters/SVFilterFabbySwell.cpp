@@ -47,12 +47,7 @@ GLuint SVFilterFabbySwell::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(first->Program());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mSources[0]);
-    first->SetUniform1i("s_texture", 0);
-    SetFabbyProjection(first, mWidth, mHeight);
+    UseFabbyProgram(first, mSources[0], mWidth, mHeight);
     first->SetUniform1f("u_singleStepOffset", horizontalStep * kTapScale);
     DrawFabbyQuad(first, mWidth, mHeight);
     UnbindFrameBuffer();
@@ -63,12 +58,7 @@ GLuint SVFilterFabbySwell::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(second->Program());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mGaussTexture);
-    second->SetUniform1i("s_texture", 0);
-    SetFabbyProjection(second, mWidth, mHeight);
+    UseFabbyProgram(second, mGaussTexture, mWidth, mHeight);
     second->SetUniform1f("u_singleStepOffset", verticalStep * kTapScale);
     DrawFabbyQuad(second, mWidth, mHeight);
     UnbindFrameBuffer();

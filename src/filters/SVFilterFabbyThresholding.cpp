@@ -20,13 +20,8 @@ GLuint SVFilterFabbyThresholding::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(mProgram->Program());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mSources[0]);
-    mProgram->SetUniform1i("s_texture", 0);
+    UseFabbyProgram(mProgram, mSources[0], mWidth, mHeight);
     mProgram->SetUniform1f("u_Threshold", kThreshold);
-    SetFabbyProjection(mProgram, mWidth, mHeight);
     DrawFabbyQuad(mProgram, mWidth, mHeight);
     UnbindFrameBuffer();
     return OutputTexture();

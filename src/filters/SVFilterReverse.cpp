@@ -20,12 +20,7 @@ GLuint SVFilterReverse::FilterToFBO() {
         UnbindFrameBuffer();
         return 0;
     }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(mProgram->Program());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mSources[0]);
-    mProgram->SetUniform1i("s_texture", 0);
-    SetFabbyProjection(mProgram, mWidth, mHeight);
+    UseFabbyProgram(mProgram, mSources[0], mWidth, mHeight);
     DrawFabbyQuad(mProgram, mWidth, mHeight);
     UnbindFrameBuffer();
     return OutputTexture();
