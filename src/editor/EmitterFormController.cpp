@@ -1,0 +1,426 @@
+#include "editor/EmitterFormController.h"
+
+#include <cstdio>
+#include <functional>
+
+#include "editor/EmitterFieldRules.h"
+
+namespace Orvix {
+
+namespace {
+
+const char* const kModify = "修改";
+const char* const kLock = "锁定";
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> ids;
+    for (int id = first; id <= last; ++id) ids.push_back(id);
+    return ids;
+}
+
+std::string IntText(int value) { return std::to_string(value); }
+
+std::string FloatText(const char* format, double value) {
+    char out[64];
+    std::snprintf(out, sizeof(out), format, value);
+    return out;
+}
+
+}  // namespace
+
+EmitterFormController::EmitterFormController(EmitterFormHost* host) : mHost(host) {
+    for (int id : EditIds()) mTexts[id] = std::string();
+    for (int id : ListIds()) mLists[id] = 0;
+    for (int id : CheckIds()) mChecks[id] = false;
+    for (const auto& row : LockRows()) mLocks[row.first] = true;
+    for (int id : EditIds()) mReadOnly[id] = true;
+}
+
+const std::vector<std::pair<int, std::vector<int>>>& EmitterFormController::LockRows() {
+    static const std::vector<std::pair<int, std::vector<int>>> kRows = {
+        {1284, {1283}},           {1288, {1287}},           {1297, {1296}},           {1302, {1301}},
+        {1439, {1438}},           {1308, {1307}},           {1311, {1310}},           {1314, {1313}},
+        {1328, Range(1324, 1327)}, {1331, {1330}},          {1335, {1333, 1334}},     {1340, {1338, 1339}},
+        {1343, {1342}},           {1346, {1345}},           {1351, {1349, 1350}},     {1355, {1353, 1354}},
+        {1359, {1357, 1358}},     {1366, Range(1362, 1365)}, {1372, Range(1368, 1371)}, {1378, Range(1374, 1377)},
+        {1383, Range(1380, 1383)}, {1391, Range(1388, 1390)}, {1396, Range(1393, 1395)}, {1401, Range(1398, 1400)},
+        {1406, Range(1403, 1405)}, {1411, Range(1408, 1410)}, {1416, Range(1413, 1415)}, {1421, Range(1418, 1420)},
+        {1425, {1423, 1424}},     {1430, Range(1427, 1429)}, {1435, Range(1432, 1434)},
+    };
+    return kRows;
+}
+
+const std::vector<int>& EmitterFormController::EditIds() {
+    static const std::vector<int> kIds = [] {
+        std::vector<int> ids;
+        for (const auto& row : LockRows())
+            for (int id : row.second) ids.push_back(id);
+        ids.push_back(kIdPath);
+        return ids;
+    }();
+    return kIds;
+}
+
+const std::vector<int>& EmitterFormController::ListIds() {
+    static const std::vector<int> kIds = {kIdBlendList, kIdTriggerList, kIdInitialList, kIdSubList, kIdRefreshList};
+    return kIds;
+}
+
+const std::vector<int>& EmitterFormController::CheckIds() {
+    static const std::vector<int> kIds = {1436, 1316, 1317, 1318, 1386};
+    return kIds;
+}
+
+const std::vector<FormListEntry>& EmitterFormController::ListEntries(int listId) {
+    static const std::vector<FormListEntry> kBlend = {{"正常", 770, 771},
+                                                      {"正片叠底", 0, 768},
+                                                      {"叠加", 770, 1},
+                                                      {"源色覆盖目标色", 1, 0},
+                                                      {"目标色覆盖源色", 0, 1}};
+    static const std::vector<FormListEntry> kTrigger = {{"永不触发", -1, 0}, {"正常循环", 0, 0}, {"粒子生成", 1, 0},
+                                                        {"粒子刷新", 2, 0},  {"粒子死亡", 3, 0}, {"点击屏幕", 4, 0}};
+    static const std::vector<FormListEntry> kInitial = {{"未知类型", -1, 0}, {"没有初始发射", 0, 0}, {"均匀生成粒子", 1, 0}};
+    static const std::vector<FormListEntry> kSub = {{"非子系统存在", -1, 0}, {"虚影", 0, 0}};
+    static const std::vector<FormListEntry> kRefresh = {{"未知类型", -1, 0}, {"默认发射", 0, 0}};
+    static const std::vector<FormListEntry> kNone;
+    switch (listId) {
+        case kIdBlendList: return kBlend;
+        case kIdTriggerList: return kTrigger;
+        case kIdInitialList: return kInitial;
+        case kIdSubList: return kSub;
+        case kIdRefreshList: return kRefresh;
+        default: return kNone;
+    }
+}
+
+const std::string& EmitterFormController::Text(int id) const {
+    static const std::string kEmpty;
+    auto it = mTexts.find(id);
+    return it == mTexts.end() ? kEmpty : it->second;
+}
+
+int EmitterFormController::ListSelection(int listId) const {
+    auto it = mLists.find(listId);
+    return it == mLists.end() ? -1 : it->second;
+}
+
+bool EmitterFormController::Checked(int id) const {
+    auto it = mChecks.find(id);
+    return it != mChecks.end() && it->second;
+}
+
+bool EmitterFormController::Locked(int buttonId) const {
+    auto it = mLocks.find(buttonId);
+    return it != mLocks.end() && it->second;
+}
+
+bool EmitterFormController::ReadOnly(int editId) const {
+    auto it = mReadOnly.find(editId);
+    return it == mReadOnly.end() || it->second;
+}
+
+void EmitterFormController::Build() {
+    for (int id : ListIds()) {
+        SetList(id, 0);
+        mListKeepsLoaded[id] = false;
+    }
+    LockAllFields();
+}
+
+void EmitterFormController::LockAllFields() {
+    for (auto& lock : mLocks) {
+        lock.second = true;
+        if (mHost) mHost->SetButtonText(lock.first, kModify);
+    }
+    for (int id : EditIds()) {
+        mReadOnly[id] = true;
+        if (mHost) mHost->SetEditReadOnly(id, true);
+    }
+    if (mHost) mHost->SetButtonText(kIdBrowse, kModify);
+}
+
+void EmitterFormController::SetText(int id, const std::string& text) {
+    mTexts[id] = text;
+    if (mHost) mHost->SetEditText(id, text, static_cast<int>(text.size()));
+}
+
+void EmitterFormController::SetList(int listId, int index) {
+    mLists[listId] = index;
+    if (mHost) mHost->SetListSelection(listId, index);
+}
+
+void EmitterFormController::SetEmitterName(const std::string& name) {
+    mLoaded.name = name;
+    mEdited.name = name;
+    mLoading = true;
+    SetText(kIdTitle, name);
+    mLoading = false;
+}
+
+void EmitterFormController::SetEmitterInfo(const ParticleEmitterInfo& info) {
+    mLoaded.info = info;
+    mEdited.info = info;
+    LoadFields();
+}
+
+void EmitterFormController::LoadFields() {
+    LockAllFields();
+    mLoading = true;
+    const ParticleEmitterInfo& in = mLoaded.info;
+    auto list = [this](int listId, int v0, int v1, bool both, const std::string& message) {
+        const auto& entries = ListEntries(listId);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].value0 == v0 && (!both || entries[i].value1 == v1)) {
+                SetList(listId, static_cast<int>(i));
+                mListKeepsLoaded[listId] = false;
+                return;
+            }
+        }
+        // No entry holds the value: the record keeps it until the user picks an entry.
+        mListKeepsLoaded[listId] = true;
+        SetList(listId, -1);
+        if (mHost) mHost->ShowMessage(message);
+    };
+    auto typeMessage = [](const char* format, int value) {
+        char out[128];
+        std::snprintf(out, sizeof(out), format, value);
+        return std::string(out);
+    };
+    char blendMessage[128];
+    std::snprintf(blendMessage, sizeof(blendMessage), "当前混合模式(src:%3d dst:%3d)未定义", in.BlendMode[0],
+                  in.BlendMode[1]);
+    auto check = [this](int id, bool on) {
+        mChecks[id] = on;
+        if (mHost) mHost->SetCheck(id, on);
+    };
+    const char* const f2 = "%.2f";
+    auto floats = [&](std::initializer_list<int> ids, const float* values, const char* format, double scale) {
+        size_t i = 0;
+        for (int id : ids) SetText(id, FloatText(format, static_cast<double>(values[i++]) * scale));
+    };
+
+    SetText(1287, IntText(in.EmitterID));
+    list(kIdBlendList, in.BlendMode[0], in.BlendMode[1], true, blendMessage);
+    list(kIdTriggerList, in.TriggerType, 0, false, typeMessage("当前触发条件(Type:%3d)未定义", in.TriggerType));
+    list(kIdInitialList, in.InitialType, 0, false, typeMessage("当前初始化操作(Type:%3d)未定义", in.InitialType));
+    SetText(1296, IntText(in.InitialNumber));
+    list(kIdSubList, in.SubordinationType, 0, false,
+         typeMessage("当前子发射器类型(Type:%3d)未定义", in.SubordinationType));
+    SetText(1301, IntText(in.SubordinationNumber));
+    check(1436, in.SubIsProTri);
+    SetText(1438, FloatText(f2, in.SubTriPro));
+    list(kIdRefreshList, in.RefreshType, 0, false, typeMessage("当前刷新操作(Type:%3d)未定义", in.RefreshType));
+    SetText(1307, IntText(in.GenerationEmitterID));
+    SetText(1310, IntText(in.RefreshEmitterID));
+    SetText(1313, IntText(in.DeathEmitterID));
+    check(1316, in.FollowGyroscope);
+    check(1317, in.SpriteAnimated);
+    check(1318, in.SpriteLooped);
+    SetText(kIdPath, in.Path);
+    SetText(1324, IntText(in.Rows()));
+    SetText(1325, IntText(in.Columns()));
+    SetText(1326, IntText(in.FrameCount()));
+    SetText(1327, IntText(in.RandomFrameCount()));
+    SetText(1330, IntText(in.SpriteFrameDuration));
+    floats({1333, 1334}, in.RotationPerParticleSpeedRange.data(), f2, 1.0);
+    SetText(1338, IntText(in.EnergyRange[0]));
+    SetText(1339, IntText(in.EnergyRange[1]));
+    SetText(1342, IntText(in.ParticleCountMAX));
+    SetText(1345, IntText(in.EmissionRate));
+    floats({1349, 1350}, in.DefaultSize.data(), f2, 1.0);
+    floats({1353, 1354}, in.SizeStartRange.data(), f2, 1.0);
+    floats({1357, 1358}, in.SizeEndRange.data(), f2, 1.0);
+    floats({1362, 1363, 1364, 1365}, in.ColorStart.data(), "%.0f", 255.0);
+    floats({1368, 1369, 1370, 1371}, in.ColorStartVariance.data(), "%.0f", 255.0);
+    floats({1374, 1375, 1376, 1377}, in.ColorEnd.data(), "%.0f", 255.0);
+    floats({1380, 1381, 1382, 1383}, in.ColorEndVariance.data(), "%.0f", 255.0);
+    check(1386, in.PositionIsRandomRotate);
+    floats({1388, 1389, 1390}, in.PositionRandomRotateAxis.data(), f2, 1.0);
+    floats({1393, 1394, 1395}, in.Position.data(), f2, 1.0);
+    floats({1398, 1399, 1400}, in.PositionVariance.data(), f2, 1.0);
+    floats({1403, 1404, 1405}, in.Velocity.data(), f2, 1.0);
+    floats({1408, 1409, 1410}, in.VelocityVariance.data(), f2, 1.0);
+    floats({1413, 1414, 1415}, in.Acceleration.data(), f2, 1.0);
+    floats({1418, 1419, 1420}, in.AccelerationVariance.data(), f2, 1.0);
+    floats({1423, 1424}, in.RotationSpeedRange.data(), f2, 1.0);
+    floats({1427, 1428, 1429}, in.RotationAxis.data(), f2, 1.0);
+    floats({1432, 1433, 1434}, in.RotationAxisVariance.data(), f2, 1.0);
+    mLoading = false;
+    if (mHost) mHost->TextureChanged();
+}
+
+bool EmitterFormController::OnEditChanged(int id, const std::string& text) {
+    mTexts[id] = text;
+    if (mLoading) return true;
+    if (mSkipNextChange) {
+        mSkipNextChange = false;
+        return true;
+    }
+    if (id < 1287 || id > 1438) return true;
+    const FieldFamily family = FamilyOfField(id);
+    if (family == FieldFamily::None) return true;
+    const FieldCleanup result = SanitizeField(family, text);
+    if (result.rewrite) {
+        mSkipNextChange = true;
+        mTexts[id] = result.text;
+        if (mHost) mHost->SetEditText(id, result.text, result.caret);
+    }
+    return result.acceptable;
+}
+
+void EmitterFormController::OnListSelected(int listId, int index) {
+    mLists[listId] = index;
+    mListKeepsLoaded[listId] = false;
+}
+
+void EmitterFormController::OnCheckClicked(int id, bool checked) { mChecks[id] = checked; }
+
+void EmitterFormController::ToggleRow(int buttonId) {
+    for (const auto& row : LockRows()) {
+        if (row.first != buttonId) continue;
+        const bool locked = !mLocks[buttonId];
+        mLocks[buttonId] = locked;
+        for (int id : row.second) {
+            mReadOnly[id] = locked;
+            if (mHost) mHost->SetEditReadOnly(id, locked);
+        }
+        if (mHost) mHost->SetButtonText(buttonId, locked ? kModify : kLock);
+        return;
+    }
+}
+
+void EmitterFormController::OnFieldButton(int id) {
+    if (id == kIdConfirm) {
+        ConfirmChanges();
+    } else if (id == kIdBrowse) {
+        const std::string& current = Text(kIdPath);
+        std::string folder;
+        const size_t slash = current.find_last_of("\\/");
+        if (!current.empty() && slash != std::string::npos) folder = current.substr(0, slash);
+        std::string chosen;
+        if (mHost && mHost->ChooseTexture(folder, &chosen)) {
+            SetText(kIdPath, chosen);
+            mHost->TextureChanged();
+        }
+    } else {
+        ToggleRow(id);
+    }
+}
+
+bool EmitterFormController::StoreFields() {
+    ParticleEmitterInfo& out = mEdited.info;
+    mEdited.name = Text(kIdTitle);
+    auto fail = [this](const char* message) {
+        if (mHost) mHost->ShowMessage(message);
+        return false;
+    };
+    auto allFilled = [this](std::initializer_list<int> ids) {
+        for (int id : ids)
+            if (Text(id).empty()) return false;
+        return true;
+    };
+    auto intField = [&](int id, int32_t* field) {
+        if (Text(id).empty()) return false;
+        *field = ParseIntText(Text(id));
+        return true;
+    };
+    auto floats = [&](std::initializer_list<int> ids, float* fields, double divisor) {
+        if (!allFilled(ids)) return false;
+        size_t i = 0;
+        for (int id : ids) fields[i++] = static_cast<float>(ParseDoubleText(Text(id))) / static_cast<float>(divisor);
+        return true;
+    };
+    auto refField = [&](int id, int32_t* field) {
+        if (Text(id) == "-") return false;
+        return intField(id, field);
+    };
+    // A list: its selected entry, or the loaded value while no entry was picked for it.
+    auto listValue = [&](int listId, int first, int last, int* v0, int* v1) {
+        if (mListKeepsLoaded[listId]) return 0;  // keep the field as loaded
+        const int sel = ListSelection(listId);
+        if (sel < first || sel > last) return -1;
+        const auto& entries = ListEntries(listId);
+        if (sel >= static_cast<int>(entries.size())) return -1;
+        *v0 = entries[static_cast<size_t>(sel)].value0;
+        *v1 = entries[static_cast<size_t>(sel)].value1;
+        return 1;
+    };
+    int v0 = 0, v1 = 0, got = 0;
+
+    if (!intField(1287, &out.EmitterID)) return fail("ID不能为空");
+    got = listValue(kIdBlendList, 0, 4, &v0, &v1);
+    if (got < 0) return fail("未选择混合模式！");
+    if (got > 0) {
+        out.BlendMode[0] = v0;
+        out.BlendMode[1] = v1;
+    }
+    got = listValue(kIdTriggerList, 0, 5, &v0, &v1);
+    if (got < 0) return fail("未选择触发条件！");
+    if (got > 0) out.TriggerType = v0;
+    got = listValue(kIdInitialList, 0, 2, &v0, &v1);
+    if (got < 0) return fail("未选择初始化操作！");
+    if (got > 0) out.InitialType = v0;
+    if (!intField(1296, &out.InitialNumber)) return fail("初始化数量不能为空！");
+    got = listValue(kIdSubList, 0, 1, &v0, &v1);
+    if (got < 0) return fail("未选择子发射器类型！");
+    if (got > 0) out.SubordinationType = v0;
+    if (!intField(1301, &out.SubordinationNumber)) return fail("其发射器发射数量不能为空！");
+    out.SubIsProTri = Checked(1436);
+    if (!floats({1438}, &out.SubTriPro, 1.0)) return fail("子发射器触发概率不能为空！");
+    got = listValue(kIdRefreshList, 1, 1, &v0, &v1);
+    if (got < 0) return fail("未选择刷新操作！");
+    if (got > 0) out.RefreshType = v0;
+    if (!refField(1307, &out.GenerationEmitterID)) return fail("粒子生成发射器ID不能为空！");
+    if (!refField(1310, &out.RefreshEmitterID)) return fail("粒子刷新发射器ID不能为空！");
+    if (!refField(1313, &out.DeathEmitterID)) return fail("粒子死亡发射器ID不能为空！");
+    out.FollowGyroscope = Checked(1316);
+    out.SpriteAnimated = Checked(1317);
+    out.SpriteLooped = Checked(1318);
+    if (Text(kIdPath).empty()) return fail("粒子纹理不能为空！");
+    out.Path = Text(kIdPath);
+    if (!allFilled({1324, 1325, 1326, 1327})) return fail("粒子动画信息不能为空！");
+    out.SpriteFrameInfo[1] = ParseIntText(Text(1324));  // rows
+    out.SpriteFrameInfo[2] = ParseIntText(Text(1325));  // columns
+    out.SpriteFrameInfo[0] = ParseIntText(Text(1326));  // frame count
+    out.SpriteFrameInfo[3] = ParseIntText(Text(1327));  // random frames
+    if (!intField(1330, &out.SpriteFrameDuration)) return fail("动画帧率不能为空！");
+    if (!floats({1333, 1334}, out.RotationPerParticleSpeedRange.data(), 1.0)) return fail("粒子动画自旋转不能为空！");
+    if (!allFilled({1338, 1339})) return fail("粒子存活时间不能为空！");
+    out.EnergyRange[0] = ParseIntText(Text(1338));
+    out.EnergyRange[1] = ParseIntText(Text(1339));
+    if (!intField(1342, &out.ParticleCountMAX)) return fail("粒子存活上限不能为空！");
+    if (!intField(1345, &out.EmissionRate)) return fail("粒子发射速率不能为空！");
+    if (!floats({1349, 1350}, out.DefaultSize.data(), 1.0)) return fail("粒子默认大小不能为空！");
+    if (!floats({1353, 1354}, out.SizeStartRange.data(), 1.0)) return fail("粒子开始倍数不能为空！");
+    if (!floats({1357, 1358}, out.SizeEndRange.data(), 1.0)) return fail("粒子结束倍数不能为空！");
+    if (!floats({1362, 1363, 1364, 1365}, out.ColorStart.data(), 255.0)) return fail("粒子开始颜色不能为空！");
+    if (!floats({1368, 1369, 1370, 1371}, out.ColorStartVariance.data(), 255.0))
+        return fail("粒子开始颜色偏差不能为空！");
+    if (!floats({1374, 1375, 1376, 1377}, out.ColorEnd.data(), 255.0)) return fail("粒子结束颜色不能为空！");
+    if (!floats({1380, 1381, 1382, 1383}, out.ColorEndVariance.data(), 255.0))
+        return fail("粒子结束颜色偏差不能为空！");
+    out.PositionIsRandomRotate = Checked(1386);
+    if (!floats({1388, 1389, 1390}, out.PositionRandomRotateAxis.data(), 1.0))
+        return fail("起始位置随机旋转轴不能为空！");
+    if (!floats({1393, 1394, 1395}, out.Position.data(), 1.0)) return fail("起始位置不能为空！");
+    if (!floats({1398, 1399, 1400}, out.PositionVariance.data(), 1.0)) return fail("起始位置偏差不能为空！");
+    if (!floats({1403, 1404, 1405}, out.Velocity.data(), 1.0)) return fail("速度不能为空！");
+    if (!floats({1408, 1409, 1410}, out.VelocityVariance.data(), 1.0)) return fail("速度偏差不能为空！");
+    if (!floats({1413, 1414, 1415}, out.Acceleration.data(), 1.0)) return fail("加速度不能为空！");
+    if (!floats({1418, 1419, 1420}, out.AccelerationVariance.data(), 1.0)) return fail("加速度偏差不能为空！");
+    if (!floats({1423, 1424}, out.RotationSpeedRange.data(), 1.0)) return fail("旋转角度范围不能为空！");
+    if (!floats({1427, 1428, 1429}, out.RotationAxis.data(), 1.0)) return fail("旋转轴不能为空！");
+    if (!floats({1432, 1433, 1434}, out.RotationAxisVariance.data(), 1.0)) return fail("旋转轴偏差不能为空！");
+    return true;
+}
+
+bool EmitterFormController::ConfirmChanges() {
+    if (!StoreFields()) return false;
+    if (!mHost || !mHost->SendToOwner(mEdited.name, mEdited.info)) {
+        if (mHost) mHost->ShowMessage("获得父窗口句柄失败！");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Orvix

@@ -1,0 +1,126 @@
+#pragma once
+// EmitterFormController: the logic of the emitter form, the property editor of one
+// particle emitter. It holds the form's control state (box texts by control id, list
+// selections, check boxes, the per-row lock flags), the loaded and the edited copy of
+// the entry, and runs the clean-up of numeric boxes (EmitterFieldRules) and the
+// validation on "确认修改". The window binds its widgets to it through EmitterFormHost.
+//
+//   form.SetEmitterName("snow");          // from the editor
+//   form.SetEmitterInfo(info);            // fills every control, all rows locked
+//   form.OnFieldButton(kIdConfirm);       // validates, then host.SendToOwner(title, info)
+//
+// Box ids: the title 1283, the texture path 1320 and the numeric boxes 1287..1438; list
+// ids 1290, 1292, 1294, 1299, 1304; check boxes 1436, 1316, 1317, 1318, 1386; modify
+// buttons, one per row (EmitterFormLayout.h). Id 1383 names both the last colour row's
+// button and its alpha box: OnFieldButton and OnEditChanged tell them apart.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/EditorTypes.h"
+
+namespace Orvix {
+
+class EmitterFormHost {
+public:
+    virtual ~EmitterFormHost() = default;
+    // Message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // The form's own rewrite of a box; the window answers with OnEditChanged as for any
+    // other change of the text.
+    virtual void SetEditText(int id, const std::string& text, int caret) = 0;
+    virtual void SetEditReadOnly(int id, bool readOnly) = 0;
+    virtual void SetButtonText(int buttonId, const std::string& text) = 0;
+    virtual void SetListSelection(int listId, int index) = 0;
+    virtual void SetCheck(int id, bool checked) = 0;
+    // Hands the confirmed entry to the editor; false when there is no editor window.
+    virtual bool SendToOwner(const std::string& title, const ParticleEmitterInfo& info) = 0;
+    // The texture chooser; true with the chosen path.
+    virtual bool ChooseTexture(const std::string& initialFolder, std::string* path) = 0;
+    // The texture preview is to be drawn again.
+    virtual void TextureChanged() {}
+};
+
+struct FormListEntry {
+    const char* text;
+    int value0;
+    int value1;
+};
+
+class EmitterFormController {
+public:
+    static constexpr int kIdConfirm = 1281;
+    static constexpr int kIdTitle = 1283;
+    static constexpr int kIdPath = 1320;
+    static constexpr int kIdBrowse = 1321;
+    static constexpr int kIdBlendList = 1290;
+    static constexpr int kIdTriggerList = 1292;
+    static constexpr int kIdInitialList = 1294;
+    static constexpr int kIdSubList = 1299;
+    static constexpr int kIdRefreshList = 1304;
+
+    explicit EmitterFormController(EmitterFormHost* host);
+
+    // The rows: modify button id and the boxes it locks (31 rows, the texture excluded).
+    static const std::vector<std::pair<int, std::vector<int>>>& LockRows();
+    // Every box id (71, in layout order).
+    static const std::vector<int>& EditIds();
+    static const std::vector<int>& ListIds();
+    static const std::vector<int>& CheckIds();
+    // The entries of a list in order (text and stored value(s)).
+    static const std::vector<FormListEntry>& ListEntries(int listId);
+
+    // Selects the first entry of every list and locks every row: the form as built.
+    void Build();
+    // Every row locked, every box read-only, every modify button "修改".
+    void LockAllFields();
+
+    // From the editor: the title, then the record (both copies, then the controls).
+    void SetEmitterName(const std::string& name);
+    void SetEmitterInfo(const ParticleEmitterInfo& info);
+
+    // A box's text changed (typed or rewritten); returns the clean-up's verdict (true
+    // when nothing was done).
+    bool OnEditChanged(int id, const std::string& text);
+    // The user picked a list entry or clicked a check box.
+    void OnListSelected(int listId, int index);
+    void OnCheckClicked(int id, bool checked);
+    // A button click: confirm, browse, or a row's lock toggle.
+    void OnFieldButton(int id);
+
+    // Validation and storing into the edited copy; false after the first failing row
+    // (its message shown).
+    bool StoreFields();
+    // StoreFields, then the entry to the owner ("获得父窗口句柄失败！" without one).
+    bool ConfirmChanges();
+
+    const std::string& Text(int id) const;
+    int ListSelection(int listId) const;
+    bool Checked(int id) const;
+    bool Locked(int buttonId) const;
+    bool ReadOnly(int editId) const;
+    const EmitterEntry& Loaded() const { return mLoaded; }
+    const EmitterEntry& Edited() const { return mEdited; }
+    bool SkipNextChange() const { return mSkipNextChange; }
+    bool Loading() const { return mLoading; }
+
+private:
+    void SetText(int id, const std::string& text);
+    void SetList(int listId, int index);
+    void LoadFields();
+    void ToggleRow(int buttonId);
+
+    EmitterFormHost* mHost;
+    std::map<int, std::string> mTexts;
+    std::map<int, int> mLists;
+    std::map<int, bool> mListKeepsLoaded;  // the loaded value matched no entry
+    std::map<int, bool> mChecks;
+    std::map<int, bool> mLocks;
+    std::map<int, bool> mReadOnly;
+    EmitterEntry mEdited;
+    EmitterEntry mLoaded;
+    bool mSkipNextChange = false;
+    bool mLoading = false;
+};
+
+}  // namespace Orvix

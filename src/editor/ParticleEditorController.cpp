@@ -1,0 +1,255 @@
+#include "editor/ParticleEditorController.h"
+
+#include "editor/SceneConfigFile.h"
+#include "parts/scene/Makeup3DScenePart.h"
+#include "parts/scene/Makeup3DSkyBoxPart.h"
+
+namespace Orvix {
+
+namespace {
+
+std::unique_ptr<MakeupPart> MakeSkyBoxPart(const SkyBoxSettings& s) {
+    auto part = std::make_unique<Makeup3DSkyBoxPart>();
+    part->SetBlendFunc({{s.srcBlend, s.dstBlend, 0, 0}});
+    part->SetFovY(s.fovY);
+    part->SetFacePaths(std::vector<std::string>(s.facePaths.begin(), s.facePaths.end()));
+    return part;
+}
+
+}  // namespace
+
+ParticleEditorController::ParticleEditorController(ParticleEditorHost* host, EditorPreviewSink* preview)
+    : mHost(host), mPreview(preview) {}
+
+ParticleEditorController::~ParticleEditorController() = default;
+
+void ParticleEditorController::Init() {
+    mEmitters.clear();
+    mEditedEntry = -1;
+    mSkyBoxName = kSkyBoxEntryName;
+    mSkyBox = DefaultSkyBox();
+    mItems.clear();
+    mItems.push_back({mSkyBoxName, true});
+    if (mPreview) mPreview->SetResolution(1);
+    mBackgroundShown = true;
+    mBackgrounds.clear();
+    mBackgrounds.push_back({DefaultSkyBox(), "默认"});
+    mBackgroundSel = 0;
+    if (mHost) mHost->ListChanged();
+    RebuildScene();
+}
+
+void ParticleEditorController::ReleasePreviewParts() {
+    if (mPreview) mPreview->SetParts({});
+    mPreviewParts.clear();
+    mBackgroundPart = mSkyBoxPart = mScenePart = -1;
+}
+
+void ParticleEditorController::RebuildScene() {
+    std::vector<std::unique_ptr<MakeupPart>> fresh;
+    int background = -1, sky = -1, scene = -1;
+    if (mBackgroundSel >= 0 && mBackgroundSel < static_cast<int>(mBackgrounds.size())) {
+        background = static_cast<int>(fresh.size());
+        fresh.push_back(MakeSkyBoxPart(mBackgrounds[static_cast<size_t>(mBackgroundSel)].settings));
+    }
+    sky = static_cast<int>(fresh.size());
+    fresh.push_back(MakeSkyBoxPart(mSkyBox));
+    if (!mEmitters.empty()) {
+        auto part = std::make_unique<Makeup3DScenePart>();
+        for (const EmitterEntry& entry : mEmitters) part->Records().push_back(entry.info);
+        scene = static_cast<int>(fresh.size());
+        fresh.push_back(std::move(part));
+    }
+    // The preview draws clones (prepared by the clone); the previous ones go first.
+    ReleasePreviewParts();
+    for (const auto& part : fresh) mPreviewParts.push_back(part->Clone());
+    mBackgroundPart = background;
+    mSkyBoxPart = sky;
+    mScenePart = scene;
+    std::vector<MakeupPart*> pointers;
+    for (const auto& part : mPreviewParts) pointers.push_back(part.get());
+    if (mPreview) mPreview->SetParts(pointers);
+    ApplyVisibility();
+    if (mHost) mHost->RestartTimer();
+}
+
+void ParticleEditorController::ApplyVisibility() {
+    std::unique_lock<std::mutex> lock;
+    if (mPreview) lock = std::unique_lock<std::mutex>(mPreview->SceneMutex());
+    if (mBackgroundPart >= 0) mPreviewParts[static_cast<size_t>(mBackgroundPart)]->SetVisible(mBackgroundShown);
+    if (mSkyBoxPart >= 0) mPreviewParts[static_cast<size_t>(mSkyBoxPart)]->SetVisible(mItems[0].checked);
+    if (mScenePart >= 0) {
+        auto* scene = static_cast<Makeup3DScenePart*>(mPreviewParts[static_cast<size_t>(mScenePart)].get());
+        for (size_t i = 0; i < mEmitters.size() && i + 1 < mItems.size(); ++i)
+            scene->SetEmitterEnabled(mEmitters[i].info.EmitterID, mItems[i + 1].checked);
+    }
+}
+
+bool ParticleEditorController::ConfirmCloseEditors() {
+    if (!mHost) return true;
+    if (mHost->IsSkyBoxEditorVisible()) {
+        if (!mHost->AskYesNo("SkyBox正在编辑中，确认退出？", "警告")) return false;
+        mHost->HideSkyBoxEditor();
+    }
+    if (mHost->IsEmitterFormVisible()) {
+        if (!mHost->AskYesNo("Emitter正在编辑中，确认退出？", "警告")) return false;
+        mHost->HideEmitterForm();
+    }
+    return true;
+}
+
+void ParticleEditorController::OnRefresh() {
+    if (!ConfirmCloseEditors()) return;
+    mEmitters.clear();
+    mItems.resize(1);
+    if (mHost) mHost->ListChanged();
+    RebuildScene();
+}
+
+void ParticleEditorController::OnResetView() {
+    if (!mPreview) return;
+    mPreview->ResetView();
+    mPreview->Repaint();
+}
+
+void ParticleEditorController::OnExport() {
+    std::string path;
+    if (!mHost || !mHost->ChooseExportFile(&path)) return;
+    std::string message;
+    if (!ExportSceneConfig(path, mSkyBox, mEmitters, &message)) mHost->ShowMessage(message, "错误");
+}
+
+void ParticleEditorController::OnImport() {
+    std::string path;
+    if (!mHost || !mHost->ChooseImportFile(&path)) return;
+    mHost->HideSkyBoxEditor();
+    mHost->HideEmitterForm();
+    ImportedScene scene;
+    if (!ImportSceneConfig(path, &scene)) {
+        mHost->ShowMessage("导入配置失败：" + path, "错误");
+        return;
+    }
+    mEmitters.clear();
+    if (scene.hasSkyBox) {
+        mSkyBox = scene.skyBox;
+        mSkyBoxName = kSkyBoxEntryName;
+    }
+    for (const ParticleEmitterInfo& info : scene.emitters) mEmitters.push_back({kNewEmitterName, info});
+    mItems.clear();
+    mItems.push_back({mSkyBoxName, true});
+    for (const EmitterEntry& entry : mEmitters) mItems.push_back({entry.name, true});
+    mEditedEntry = -1;
+    mHost->ListChanged();
+    RebuildScene();
+}
+
+void ParticleEditorController::OpenEmitterEditor(size_t index) {
+    if (index >= mEmitters.size() || !mHost) return;
+    const EmitterEntry copy = mEmitters[index];
+    mHost->OpenEmitterForm(copy.name, copy.info);
+}
+
+void ParticleEditorController::OnAddEmitter() {
+    if (!ConfirmCloseEditors()) return;
+    mEmitters.push_back({kNewEmitterName, ParticleEmitterInfo{}});
+    mItems.push_back({kNewEmitterName, true});
+    mEditedEntry = static_cast<int>(mItems.size()) - 1;
+    if (mHost) mHost->ListChanged();
+    OpenEmitterEditor(mEmitters.size() - 1);
+}
+
+void ParticleEditorController::OnDeleteEmitter(int sel) {
+    if (sel < 0 || sel >= static_cast<int>(mItems.size())) return;
+    if (sel == 0) {
+        if (mHost) mHost->ShowMessage("天空盒不可删除！", "警告");
+        return;
+    }
+    const size_t index = static_cast<size_t>(sel - 1);
+    if (index >= mEmitters.size()) return;
+    if (!ConfirmCloseEditors()) return;
+    const std::string name = mEmitters[index].name;
+    if (mHost && !mHost->AskYesNo("确认删除 " + name + "?", "提示")) return;
+    mItems.erase(mItems.begin() + sel);
+    mEmitters.erase(mEmitters.begin() + static_cast<long>(index));
+    // The edited entry moves with the list (or is gone).
+    if (mEditedEntry == sel)
+        mEditedEntry = -1;
+    else if (mEditedEntry > sel)
+        --mEditedEntry;
+    if (mHost) {
+        mHost->ListChanged();
+        mHost->ShowMessage("删除粒子 " + name + " 成功", "提示");
+    }
+    RebuildScene();
+}
+
+void ParticleEditorController::OnListSelChange(int sel) {
+    if (sel < 0 || sel >= static_cast<int>(mItems.size())) return;
+    const bool enabled = !mItems[static_cast<size_t>(sel)].checked;
+    mItems[static_cast<size_t>(sel)].checked = enabled;
+    if (mHost) mHost->ListChanged();
+    {
+        std::unique_lock<std::mutex> lock;
+        if (mPreview) lock = std::unique_lock<std::mutex>(mPreview->SceneMutex());
+        if (sel == 0) {
+            if (mSkyBoxPart >= 0) mPreviewParts[static_cast<size_t>(mSkyBoxPart)]->SetVisible(enabled);
+        } else if (mScenePart >= 0 && static_cast<size_t>(sel - 1) < mEmitters.size()) {
+            static_cast<Makeup3DScenePart*>(mPreviewParts[static_cast<size_t>(mScenePart)].get())
+                ->SetEmitterEnabled(mEmitters[static_cast<size_t>(sel - 1)].info.EmitterID, enabled);
+        }
+    }
+    if (mPreview) mPreview->Repaint();
+}
+
+void ParticleEditorController::OnListDblClk(int sel) {
+    if (sel < 0 || sel >= static_cast<int>(mItems.size())) return;
+    if (!ConfirmCloseEditors()) return;
+    mEditedEntry = sel;
+    if (sel == 0) {
+        if (mHost && !mHost->OpenSkyBoxEditor(mSkyBoxName, mSkyBox)) mHost->ShowMessage("获得子窗口句柄失败！", "");
+    } else {
+        OpenEmitterEditor(static_cast<size_t>(sel - 1));
+    }
+}
+
+void ParticleEditorController::OnResolutionChange(int index) {
+    if (index >= 0 && index < 6 && mPreview) mPreview->SetResolution(index);
+}
+
+void ParticleEditorController::OnBackgroundCheck(bool shown) {
+    mBackgroundShown = shown;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (mPreview) lock = std::unique_lock<std::mutex>(mPreview->SceneMutex());
+        if (mBackgroundPart >= 0) mPreviewParts[static_cast<size_t>(mBackgroundPart)]->SetVisible(shown);
+    }
+    if (mPreview) mPreview->Repaint();
+}
+
+void ParticleEditorController::OnBackgroundSelected(int index) { mBackgroundSel = index; }
+
+void ParticleEditorController::OnEntryRenamed(const std::string& name) {
+    if (mEditedEntry == 0) {
+        mSkyBoxName = name;
+    } else if (mEditedEntry >= 1 && static_cast<size_t>(mEditedEntry - 1) < mEmitters.size()) {
+        mEmitters[static_cast<size_t>(mEditedEntry - 1)].name = name;
+    } else {
+        return;
+    }
+    mItems[static_cast<size_t>(mEditedEntry)].name = name;
+    if (mHost) mHost->ListChanged();
+}
+
+void ParticleEditorController::OnSkyBoxChanged(const SkyBoxSettings& settings) {
+    if (mEditedEntry != 0) return;
+    mSkyBox = settings;
+    RebuildScene();
+}
+
+void ParticleEditorController::OnEmitterChanged(const ParticleEmitterInfo& info) {
+    if (mEditedEntry < 1 || static_cast<size_t>(mEditedEntry - 1) >= mEmitters.size()) return;
+    mEmitters[static_cast<size_t>(mEditedEntry - 1)].info = info;
+    RebuildScene();
+}
+
+}  // namespace Orvix

@@ -1,0 +1,133 @@
+#pragma once
+// ParticleEditorController: the logic of the particle-system editor dialog. It edits one
+// 3D scene, a sky box and an ordered list of particle emitters, mirrored by the entry list
+// (item 0 the sky box, items 1..n the emitters; each item's check says whether it is
+// drawn), and after every change of the scene's content rebuilds the previewed parts:
+// the background sky box (when a background is chosen), the edited sky box, and a scene
+// part holding the emitters (when there are any). The preview draws clones, which this
+// controller owns; visibility is set under the preview's scene mutex.
+//
+//   ParticleEditorController editor(&host, &preview);
+//   editor.Init();                       // the sky-box item, one background, first scene
+//   editor.OnAddEmitter();               // opens the emitter form on the new entry
+//   editor.OnEmitterChanged(info);       // the form confirmed: rebuilt and drawn
+//
+// The window (Qt) implements ParticleEditorHost: message boxes, the two property
+// dialogs, the file choosers; it redraws the entry list from Items() on ListChanged().
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "editor/EditorTypes.h"
+
+namespace Orvix {
+
+class MakeupPart;
+
+// What the editor uses of its preview.
+class EditorPreviewSink {
+public:
+    virtual ~EditorPreviewSink() = default;
+    // The parts to draw (owned by the editor; kept until the next call).
+    virtual void SetParts(const std::vector<MakeupPart*>& parts) = 0;
+    virtual std::mutex& SceneMutex() = 0;
+    virtual void Repaint() = 0;
+    virtual void ResetView() = 0;
+    virtual void SetResolution(int index) = 0;
+};
+
+class ParticleEditorHost {
+public:
+    virtual ~ParticleEditorHost() = default;
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+    virtual bool IsSkyBoxEditorVisible() const = 0;
+    virtual void HideSkyBoxEditor() = 0;
+    virtual bool IsEmitterFormVisible() const = 0;
+    virtual void HideEmitterForm() = 0;
+    // Fills the sky-box dialog and shows it; false when it has no window.
+    virtual bool OpenSkyBoxEditor(const std::string& name, const SkyBoxSettings& settings) = 0;
+    virtual void OpenEmitterForm(const std::string& name, const ParticleEmitterInfo& info) = 0;
+    virtual bool ChooseExportFile(std::string* path) = 0;
+    virtual bool ChooseImportFile(std::string* path) = 0;
+    // The entry list changed (names, checks or count).
+    virtual void ListChanged() {}
+    // The 40 ms repaint timer is to be (re)started.
+    virtual void RestartTimer() {}
+};
+
+struct EditorListItem {
+    std::string name;
+    bool checked = true;
+};
+
+class ParticleEditorController {
+public:
+    ParticleEditorController(ParticleEditorHost* host, EditorPreviewSink* preview);
+    ~ParticleEditorController();
+
+    // The dialog's start: sky-box item checked, default sky box, one background "默认",
+    // background shown, the first scene built.
+    void Init();
+
+    // Buttons and lists (sel: the list's selected index, -1 for none).
+    void OnRefresh();
+    void OnResetView();
+    void OnExport();
+    void OnImport();
+    void OnAddEmitter();
+    void OnDeleteEmitter(int sel);
+    void OnListSelChange(int sel);  // a single click: toggles the item's check
+    void OnListDblClk(int sel);     // opens the item's editor
+    void OnResolutionChange(int index);
+    void OnBackgroundCheck(bool shown);
+    void OnBackgroundSelected(int index);  // read by the next rebuild
+
+    // From the property dialogs, for the edited entry.
+    void OnEntryRenamed(const std::string& name);
+    void OnSkyBoxChanged(const SkyBoxSettings& settings);
+    void OnEmitterChanged(const ParticleEmitterInfo& info);
+
+    // Parts built anew from the state, cloned for the preview, visibility applied.
+    void RebuildScene();
+    // Empties the preview and deletes its parts (with the GL context current).
+    void ReleasePreviewParts();
+
+    bool ConfirmCloseEditors();
+
+    const std::vector<EditorListItem>& Items() const { return mItems; }
+    const std::vector<EmitterEntry>& Emitters() const { return mEmitters; }
+    const SkyBoxSettings& SkyBox() const { return mSkyBox; }
+    const std::string& SkyBoxName() const { return mSkyBoxName; }
+    const std::vector<BackgroundEntry>& Backgrounds() const { return mBackgrounds; }
+    int BackgroundSelection() const { return mBackgroundSel; }
+    bool BackgroundShown() const { return mBackgroundShown; }
+    int EditedEntry() const { return mEditedEntry; }
+    const std::vector<std::unique_ptr<MakeupPart>>& PreviewParts() const { return mPreviewParts; }
+    // Roles in PreviewParts(): -1 when absent.
+    int BackgroundPartIndex() const { return mBackgroundPart; }
+    int SkyBoxPartIndex() const { return mSkyBoxPart; }
+    int ScenePartIndex() const { return mScenePart; }
+
+private:
+    void OpenEmitterEditor(size_t index);
+    void ApplyVisibility();
+
+    ParticleEditorHost* mHost;
+    EditorPreviewSink* mPreview;
+    int mEditedEntry = -1;
+    std::string mSkyBoxName;
+    SkyBoxSettings mSkyBox;
+    std::vector<EmitterEntry> mEmitters;
+    std::vector<BackgroundEntry> mBackgrounds;
+    int mBackgroundSel = -1;
+    bool mBackgroundShown = false;
+    std::vector<EditorListItem> mItems;
+    std::vector<std::unique_ptr<MakeupPart>> mPreviewParts;
+    int mBackgroundPart = -1;
+    int mSkyBoxPart = -1;
+    int mScenePart = -1;
+};
+
+}  // namespace Orvix

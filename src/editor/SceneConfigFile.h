@@ -1,0 +1,54 @@
+#pragma once
+// Export and import of the editor's 3D scene as a material configuration.
+//
+// Export writes an XML property list that the engine's material reader loads as one
+// effect ("Name" "3DScene_Export", "ID" 16060000) with a "3DSkyBox" part and, when there
+// are emitters, a "3DScene" part holding every emitter in list order:
+//   <plist version="1.0"><array><dict> ... <key>FacePart</key><array>
+//     <dict><key>Type</key><string>3DSkyBox</string><key>BlendFunc</key><string>770,771;</string>
+//           <key>FovY</key><string>90.0</string><key>RightPath</key><string>right.jpg</string> ...</dict>
+//     <dict><key>Type</key><string>3DScene</string>
+//           <key>SceneRange</key><string>-1000.0,1000.0,1000.0,-1000.0,1000.0,-1000.0;</string>
+//           <key>ParticleEmitterInfo</key><array><dict>...</dict></array></dict>
+//   </array></dict></array></plist>
+// Every texture (six faces, each emitter's "Path") is copied into the folder "res" beside
+// the file and named in it by its bare file name (after the last '/' or '\'), which the
+// engine resolves under "res/". Texts are UTF-8 and XML-escaped.
+//
+// Import reads such a file (or any material) through the engine's reader; the last
+// "3DSkyBox" part gives the sky box, the last "3DScene" part the emitters. A file that
+// cannot be read or holds neither kind is an error naming the file, and nothing is taken.
+#include <string>
+#include <vector>
+
+#include "editor/EditorTypes.h"
+
+namespace Orvix {
+
+// The file's text (lines end with '\n', tabs indent).
+std::string SceneConfigText(const SkyBoxSettings& skyBox, const std::vector<EmitterEntry>& emitters);
+
+// The bare file name of a path: after its last '/' or '\' (the whole text without one).
+std::string ExportedFileName(const std::string& path);
+
+// Copies source into folder (an existing copy is overwritten); false when it fails.
+bool CopyIntoFolder(const std::string& folder, const std::string& source);
+
+// Creates "<folder of path>/res", copies the textures into it (failed copies are
+// ignored) and writes the file. On failure *errorMessage is the message for the user
+// ("无法生成目录：<folder>" or "无法生成配置文件：<path>") and false is returned.
+bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& skyBox,
+                       const std::vector<EmitterEntry>& emitters, std::string* errorMessage);
+
+struct ImportedScene {
+    bool hasSkyBox = false;
+    SkyBoxSettings skyBox;
+    bool hasScene = false;
+    std::vector<ParticleEmitterInfo> emitters;
+};
+
+// False (logged "ImportSceneConfig(): <path>: reason") for a file that does not read or
+// holds no sky-box or scene part; *scene is then untouched.
+bool ImportSceneConfig(const std::string& path, ImportedScene* scene);
+
+}  // namespace Orvix
