@@ -22,6 +22,20 @@ void UseFabbyProgram(CGLProgram* program, GLuint source, int width, int height) 
     SetFabbyProjection(program, width, height);
 }
 
+void BindFabbyMixSources(CGLProgram* program, GLuint base, GLuint background, GLuint mask,
+                         int maskUnit) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, base);
+    program->SetUniform1i("s_textureBase", 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, background);
+    program->SetUniform1i("s_textureBackground", 1);
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + maskUnit));
+    glBindTexture(GL_TEXTURE_2D, mask);
+    program->SetUniform1i("s_textureMask", maskUnit);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void DrawFabbyQuad(CGLProgram* program, int width, int height) {
     const float w = float(width), h = float(height);
     const float positions[8] = {0, h, w, h, 0, 0, w, 0};

@@ -18,6 +18,12 @@ void SetFabbyProjection(CGLProgram* program, int width, int height);
 // uniforms, then draws with DrawFabbyQuad.
 void UseFabbyProgram(CGLProgram* program, GLuint source, int width, int height);
 
+// Binds the three sources of a mask mixer to the current program: base on unit 0
+// ("s_textureBase"), background on unit 1 ("s_textureBackground"), mask on maskUnit
+// ("s_textureMask"); unit 0 is active afterwards. A source of 0 leaves its unit empty.
+void BindFabbyMixSources(CGLProgram* program, GLuint base, GLuint background, GLuint mask,
+                         int maskUnit);
+
 // Draws the 4-vertex strip at (0, h), (w, h), (0, 0), (w, 0) with texture coordinates
 // (0, 1), (1, 1), (0, 0), (1, 0) through "a_position"/"a_texcoord", then disables both
 // arrays. The program must be current and "u_MVPMatrix" set.

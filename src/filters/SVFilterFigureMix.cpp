@@ -13,16 +13,7 @@ void SVFilterFigureMix::BindTexture() {
         OV_LOGE("No intilize!");
         return;
     }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mSources[0]);
-    mProgram->SetUniform1i("s_textureBase", 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, mSources[1]);
-    mProgram->SetUniform1i("s_textureBackground", 1);
-    glActiveTexture(GL_TEXTURE0 + kMaskUnit);
-    glBindTexture(GL_TEXTURE_2D, mSources[2]);
-    mProgram->SetUniform1i("s_textureMask", kMaskUnit);
-    glActiveTexture(GL_TEXTURE0);
+    BindFabbyMixSources(mProgram, mSources[0], mSources[1], mSources[2], kMaskUnit);
 }
 
 GLuint SVFilterFigureMix::FilterToFBOMix(const float* positions, const float* texcoords,
