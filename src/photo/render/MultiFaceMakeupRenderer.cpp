@@ -310,6 +310,7 @@ void MultiFaceMakeupRenderer::Render(GLuint photoTexture, GLuint beautifiedTextu
             }
         }
         mPass = 5;
+        if (mLanguageMarkOn) DrawWatermark();
         for (int f = 0; f < mFaceCount; ++f)
             if (mHalfFace[f]) MixOriginalInFace(photoTexture, f);
         if (mShowPoints) DrawPointOverlay();

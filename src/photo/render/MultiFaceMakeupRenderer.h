@@ -103,6 +103,10 @@ public:
     void MixOriginalInFace(GLuint photoTexture, int face);
 
     void SetShowPoints(bool on) { mShowPoints = on; }
+    // The watermark (a static part of makeup type 12 at position 14 or 17) is drawn at
+    // the end of a render only while the language mark is on (off by default).
+    void SetLanguageMark(bool on) { mLanguageMarkOn = on; }
+    bool HasWatermarkPart() const;
     void SetEraserMaskTexture(GLuint texture) { mEraserMaskTexture = texture; }
 
     const MakeupPositionRecord& Record(int face, int position) const {
@@ -161,6 +165,8 @@ private:
     void ShiftEyebrows();
     void ShiftEyebrow(MakeupStaticPart& part);
     void ApplyFaceLift(MakeupPart& part);
+    bool RenderLipstickPart(MakeupPart* part, GLuint photoTexture);
+    void DrawWatermark();
     // Loads a real mask into a filter (recorded, see FilterHasMask).
     void LoadMask(SVFilterBase* filter, const uint8_t* mask, int width, int height);
     // A mask of a box of the photo (lips, cheeks, eyes, brows): reads 0 outside the box.
@@ -189,6 +195,9 @@ private:
     int mCurrentAlpha = 0;
     std::unique_ptr<SVFilterPoint> mPointOverlayFilter;
     bool mShowPoints = false;
+    bool mLanguageMarkOn = false;
+    int mLanguageIndex = 0;
+    int mOutlineMaskWork[2] = {0, 0};  // work size the face-outline masks were made at
     std::unique_ptr<CGLFaceLiftPreview> mFaceLiftPreview;
     GLuint mEraserMaskTexture = 0;
     GLuint mBeforeMakeupTexture = 0;

@@ -47,8 +47,8 @@ void MultiFaceMakeupRenderer::DispatchPosition(int face, int position, GLuint ph
             LogOnce(0, "3D parts are not drawn on photos in this build");
             break;
         case kPartTypeLipstick:
-            Probe(position, index, "lipstick part (not available)");
-            LogOnce(1, "lipstick parts are not drawn on photos in this build");
+            Probe(position, index, "lipstick part");
+            RenderLipstickPart(part, photoTexture);
             break;
         case kPartTypeStatic: {
             auto& sp = static_cast<MakeupStaticPart&>(*part);

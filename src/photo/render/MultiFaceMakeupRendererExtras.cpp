@@ -9,6 +9,7 @@
 #include "filters/SVFilterMaskMix.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/render/MultiFaceMakeupRendererInternal.h"
+#include "photo/algorithms/SmoothedRegionMask.h"
 #include "photo/render/PhotoRegionMasks.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
@@ -86,13 +87,13 @@ void MultiFaceMakeupRenderer::MixOriginalInFace(GLuint photoTexture, int face) {
         const int qw = static_cast<int>(mWidth * 0.25), qh = static_cast<int>(mHeight * 0.25);
         if (qw < 1 || qh < 1) return;
         std::vector<uint8_t> mask(static_cast<size_t>(qw) * qh);
-        PhotoRegionMasks::SmoothedRegionMask(points, mask.data(), qw, qh, 0.25f);
+        CalcSmoothedRegionMask(&points[0].x, mask.data(), qw, qh, 0.25f);
         mFaceMaskTextures[face] = CreateTextureEx(mask.data(), qw, qh, GL_LUMINANCE,
                                                            false, false);
     }
     mMaskMixFilter->SetMaskTexture(mFaceMaskTextures[face]);
     float l, t, r, b;
-    PhotoRegionMasks::SmoothedRegionRect(points, l, t, r, b);
+    CalcSmoothedRegionRect(&points[0].x, l, t, r, b);
     mMaskMixFilter->FilterToFBO(l, t, r, b);
     const float pos[8] = {l, b, r, b, l, t, r, t};
     const float tex[8] = {l / mWidth, b / mHeight, r / mWidth, b / mHeight,
@@ -104,18 +105,5 @@ void MultiFaceMakeupRenderer::MixOriginalInFace(GLuint photoTexture, int face) {
 void MultiFaceMakeupRenderer::ShiftEyebrows() {}
 
 void MultiFaceMakeupRenderer::ShiftEyebrow(MakeupStaticPart& /*part*/) {}
-
-void MultiFaceMakeupRenderer::ApplyFaceLift(MakeupPart& /*part*/) {
-    LogOnce(5, "face-lift parts are not drawn on photos in this build");
-}
-
-void MultiFaceMakeupRenderer::DrawEyeRegionPatches(MakeupStaticPart& /*part*/) {
-    LogOnce(6, "eye-region colour patches are not available in this build");
-}
-
-bool MultiFaceMakeupRenderer::DrawPlacedOverlay(MakeupStaticPart& /*part*/) {
-    LogOnce(7, "placed overlays are not available in this build");
-    return false;
-}
 
 }  // namespace Orvix

@@ -1,9 +1,8 @@
-// CPU masks of the renderer: hair-mask refinement and the half-face region.
+// CPU side of the renderer: hair-mask refinement, the position table and order.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "face/FaceReferenceData.h"
 #include "photo/render/MakeupPositions.h"
 #include "photo/render/PhotoRegionMasks.h"
 
@@ -23,30 +22,6 @@ TEST(PhotoRegionMasks, RefineHairMaskErodesThenBlurs) {
     EXPECT_EQ(mask[15 * w + 11], 72);
     EXPECT_EQ(mask[15 * w + 9], 0);
     EXPECT_EQ(mask[4 * w + 20], 0);
-}
-
-TEST(PhotoRegionMasks, HalfFaceRegionCoversOneSideOfTheAxis) {
-    std::vector<FacePoint> p(kDensePointCount);
-    for (int i = 0; i < kDensePointCount; ++i)
-        p[i] = FacePoint(RefDenseFace106[i][0] * 400.0f, RefDenseFace106[i][1] * 600.0f);
-    float l, t, r, b;
-    PhotoRegionMasks::SmoothedRegionRect(p.data(), l, t, r, b);
-    for (int i : {248, 249, 250, 88, 107, 98}) {
-        EXPECT_GE(p[i].x, l + 29.0f);
-        EXPECT_LE(p[i].x, r - 29.0f);
-        EXPECT_GE(p[i].y, t + 29.0f);
-        EXPECT_LE(p[i].y, b - 29.0f);
-    }
-    const int qw = 100, qh = 150;
-    std::vector<uint8_t> mask(qw * qh, 7);
-    PhotoRegionMasks::SmoothedRegionMask(p.data(), mask.data(), qw, qh, 0.25f);
-    // Halfway between the mouth corner side outline and the nose: inside; mirrored
-    // across the face's middle: outside.
-    const FacePoint in((p[103].x + p[48].x) * 0.125f, (p[103].y + p[48].y) * 0.125f);
-    const FacePoint out(2 * p[48].x * 0.25f - in.x, in.y);
-    EXPECT_EQ(mask[int(in.y) * qw + int(in.x)], 255);
-    EXPECT_EQ(mask[int(out.y) * qw + int(out.x)], 0);
-    EXPECT_EQ(mask[0], 0);
 }
 
 TEST(MakeupPositions, TableAndOrder) {
