@@ -62,6 +62,43 @@ struct OverlayTarget {
     }
 };
 
+// The part's mesh, moved into the box, drawn by `pass` with `texture` into a fresh
+// transparent shape target of the box's size; false, nothing drawn, without a target or a
+// texture.
+bool DrawShapeInBox(SVFilterBase* pass, GLuint texture, const PartQuad& quad,
+                    const OverlayBox& box, OverlayTarget* shape) {
+    float moved[2 * kOverlayMaxVertices];
+    for (int i = 0; i < quad.vertexCount; ++i) {
+        moved[2 * i] = quad.positions[2 * i] - static_cast<float>(box.x0);
+        moved[2 * i + 1] = quad.positions[2 * i + 1] - static_cast<float>(box.y0);
+    }
+    if (!shape->Create(box.width, box.height) || texture == 0) return false;
+    pass->BindSource(texture, box.width, box.height, 0);
+    pass->SetTargetFrameBuffer(shape->framebuffer.get());
+    pass->SetTargetTexture(shape->texture.get());
+    pass->FilterToFBOMesh(moved, nullptr, quad.texCoords, nullptr, quad.indexCount, quad.indices);
+    return true;
+}
+
+// The quad at the four corners (frame pixels) drawn by `pass` with `extra` as its extra
+// texture and the shape, sampled at the corners' place in the box, as its mask.
+void DrawCornersMasked(SVFilterBase* pass, const SuitRenderTarget* target, const float corners[8],
+                       GLuint extra, const OverlayBox& box, GLuint shape) {
+    float norm[8], maskUv[8];
+    for (int i = 0; i < 4; ++i) {
+        norm[2 * i] = corners[2 * i] / static_cast<float>(target->Width());
+        norm[2 * i + 1] = corners[2 * i + 1] / static_cast<float>(target->Height());
+        maskUv[2 * i] = (corners[2 * i] - static_cast<float>(box.x0)) / static_cast<float>(box.width);
+        maskUv[2 * i + 1] =
+            (corners[2 * i + 1] - static_cast<float>(box.y0)) / static_cast<float>(box.height);
+    }
+    static const uint16_t kIndices[6] = {0, 1, 2, 1, 2, 3};
+    pass->SetExtraTexture(extra, 0);
+    pass->SetMaskTexture(shape);
+    pass->FilterToFBOMesh(corners, norm, kUnitQuad, maskUv, 6, kIndices);
+    pass->SetMaskTexture(0);
+}
+
 }  // namespace
 
 bool IsUsableRect(const float rect[4]) {
@@ -464,34 +501,12 @@ void MakeupStaticPart::RenderPupil(SuitRenderTarget* target, SuitFace* face, int
     if (!ComputeOverlayBox("MakeupStaticPart::RenderPupil()", mQuad.positions, mQuad.vertexCount,
                            3, kOverlayMaxVertices, &box))
         return;
-    float moved[2 * kOverlayMaxVertices];
-    for (int i = 0; i < mQuad.vertexCount; ++i) {
-        moved[2 * i] = mQuad.positions[2 * i] - static_cast<float>(box.x0);
-        moved[2 * i + 1] = mQuad.positions[2 * i + 1] - static_cast<float>(box.y0);
-    }
     OverlayTarget shape;
-    if (!shape.Create(box.width, box.height) || mMaterialTexture == 0) return;
-    mSecondPass->BindSource(mMaterialTexture, box.width, box.height, 0);
-    mSecondPass->SetTargetFrameBuffer(shape.framebuffer.get());
-    mSecondPass->SetTargetTexture(shape.texture.get());
-    mSecondPass->FilterToFBOMesh(moved, nullptr, mQuad.texCoords, nullptr, mQuad.indexCount,
-                                 mQuad.indices);
+    if (!DrawShapeInBox(mSecondPass, mMaterialTexture, mQuad, box, &shape)) return;
     const float* eyes = record->Eyes();
     const float cx = eyes[3 * eye], cy = eyes[3 * eye + 1], s = 1.38f * eyes[3 * eye + 2];
     const float corners[8] = {cx - s, cy - s, cx + s, cy - s, cx - s, cy + s, cx + s, cy + s};
-    float norm[8], maskUv[8];
-    for (int i = 0; i < 4; ++i) {
-        norm[2 * i] = corners[2 * i] / static_cast<float>(target->Width());
-        norm[2 * i + 1] = corners[2 * i + 1] / static_cast<float>(target->Height());
-        maskUv[2 * i] = (corners[2 * i] - static_cast<float>(box.x0)) / static_cast<float>(box.width);
-        maskUv[2 * i + 1] =
-            (corners[2 * i + 1] - static_cast<float>(box.y0)) / static_cast<float>(box.height);
-    }
-    static const uint16_t kIndices[6] = {0, 1, 2, 1, 2, 3};
-    mMainPass->SetExtraTexture(mAdditionalMapTexture, 0);
-    mMainPass->SetMaskTexture(shape.texture.get());
-    mMainPass->FilterToFBOMesh(corners, norm, kUnitQuad, maskUv, 6, kIndices);
-    mMainPass->SetMaskTexture(0);
+    DrawCornersMasked(mMainPass, target, corners, mAdditionalMapTexture, box, shape.texture.get());
 }
 
 void MakeupStaticPart::RenderMaskedOverlay(SuitRenderTarget* target) {
@@ -500,34 +515,12 @@ void MakeupStaticPart::RenderMaskedOverlay(SuitRenderTarget* target) {
     if (!ComputeOverlayBox("MakeupStaticPart::RenderMaskedOverlay()", mQuad.positions,
                            mQuad.vertexCount, 4, kOverlayMaxVertices, &box))
         return;
-    float moved[2 * kOverlayMaxVertices];
-    for (int i = 0; i < mQuad.vertexCount; ++i) {
-        moved[2 * i] = mQuad.positions[2 * i] - static_cast<float>(box.x0);
-        moved[2 * i + 1] = mQuad.positions[2 * i + 1] - static_cast<float>(box.y0);
-    }
     OverlayTarget shape;
-    if (!shape.Create(box.width, box.height) || mAdditionalTexture == 0) return;
-    mSecondPass->BindSource(mAdditionalTexture, box.width, box.height, 0);
-    mSecondPass->SetTargetFrameBuffer(shape.framebuffer.get());
-    mSecondPass->SetTargetTexture(shape.texture.get());
-    mSecondPass->FilterToFBOMesh(moved, nullptr, mQuad.texCoords, nullptr, mQuad.indexCount,
-                                 mQuad.indices);
+    if (!DrawShapeInBox(mSecondPass, mAdditionalTexture, mQuad, box, &shape)) return;
+    float corners[8];
     const float* last = mQuad.positions + 2 * (mQuad.vertexCount - 4);
-    float corners[8], norm[8], maskUv[8];
-    for (int i = 0; i < 4; ++i) {
-        corners[2 * i] = last[2 * i];
-        corners[2 * i + 1] = last[2 * i + 1];
-        norm[2 * i] = corners[2 * i] / static_cast<float>(target->Width());
-        norm[2 * i + 1] = corners[2 * i + 1] / static_cast<float>(target->Height());
-        maskUv[2 * i] = (corners[2 * i] - static_cast<float>(box.x0)) / static_cast<float>(box.width);
-        maskUv[2 * i + 1] =
-            (corners[2 * i + 1] - static_cast<float>(box.y0)) / static_cast<float>(box.height);
-    }
-    static const uint16_t kIndices[6] = {0, 1, 2, 1, 2, 3};
-    mMainPass->SetExtraTexture(mMaterialTexture, 0);
-    mMainPass->SetMaskTexture(shape.texture.get());
-    mMainPass->FilterToFBOMesh(corners, norm, kUnitQuad, maskUv, 6, kIndices);
-    mMainPass->SetMaskTexture(0);
+    std::copy(last, last + 8, corners);
+    DrawCornersMasked(mMainPass, target, corners, mMaterialTexture, box, shape.texture.get());
 }
 
 bool MakeupStaticPart::BuildLipMask(uint8_t* mask, int bw, int bh, const float* lipPoints,
