@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "capture/VideoCaptureOpenCV.h"
+#include "catalogue/MaterialListReader.h"
 #include "capture/VideoCaptureQirvo.h"
 #include "config/OVPathHelper.h"
 #include "config/OVPugiArray.h"
@@ -107,26 +108,6 @@ void DropTexture(uint32_t* texture) {
 }
 
 }  // namespace
-
-bool ReadAlphaConfig(const std::string& path, std::vector<PartAlphaConfig>* list) {
-    if (list == nullptr) return false;
-    OVPugiPlist plist;
-    if (!plist.Load(path) || plist.GetRoot() == nullptr || plist.GetRoot()->Count() < 1) {
-        OV_LOGE("ReadAlphaConfig(): %s: not a part configuration", path.c_str());
-        return false;
-    }
-    const OVPugiDict* dict = plist.GetRoot()->At(0);
-    if (dict == nullptr) return false;
-    PartAlphaConfig record;
-    record.path = path;
-    if (dict->HasKey("DefaultAlpha")) record.defaultAlpha = dict->Get("DefaultAlpha").ToFloat();
-    if (dict->HasKey("ORGBA")) {
-        const std::vector<float> values = dict->Get("ORGBA").ToFloatVector();
-        for (size_t i = 0; i < values.size() && i < record.orgba.size(); ++i) record.orgba[i] = values[i];
-    }
-    list->push_back(record);
-    return true;
-}
 
 bool CShowView::EffectLoaded() { return sEffectLoaded.load(); }
 long long CShowView::OpenedVideoMemoryKB() { return sVideoMemoryKB.load(); }
@@ -357,6 +338,13 @@ bool CShowView::OpenCamera() {
     // A running recording follows the new source's size, as when a video is opened.
     RestartRecordingForNewSource();
     UpdateFrame();
+    return true;
+}
+
+bool CShowView::RestartSource() {
+    std::lock_guard<std::mutex> frame(mFrameMutex);
+    if (!mCreated || !mSource) return false;
+    mSource->Restart();
     return true;
 }
 
@@ -667,20 +655,27 @@ bool CShowView::LoadListConfig(int kind, const std::string& path) {
                                            "CShowView::LoadFilterConfig()"};
     if (!mCreated) return false;
     sEffectLoaded = true;
-    if (!EndsWith(path, ".plist")) {
-        OV_LOGE("%s: %s: not a material file (only .plist materials are read)", kCaller[kind], path.c_str());
+    const bool makeup = kind == kMusicMakeup;
+    const bool json = makeup && EndsWith(path, ".json");
+    const bool catalogue = makeup && EndsWith(path, ".ovdata");
+    if (!EndsWith(path, ".plist") && !json && !catalogue) {
+        OV_LOGE("%s: %s: not a material file (%s)", kCaller[kind], path.c_str(),
+                makeup ? "materials are .plist files, material lists .ovdata and <n>.json" : "only .plist materials are read");
         return false;
     }
-    if (!OVPathHelper::Opens(path)) {
+    // "<n>.json" names a material of the loaded list, not a file.
+    if (!json && !OVPathHelper::Opens(path)) {
         OV_LOGE("%s: %s: no such file", kCaller[kind], path.c_str());
         return false;
     }
     ClearList(kind);
     InstallPool();
     SuitFlags local;
-    SuitFlags* flags = kind == kMusicMakeup ? &mFlags : &local;
+    SuitFlags* flags = makeup ? &mFlags : &local;
     *flags = SuitFlags();
-    const OwnedParts parts = ReadSuitConfig(OVPathHelper(path), flags);
+    std::string why;
+    const OwnedParts parts = (json || catalogue) ? ReadMaterialListParts(path, json, &why)
+                                                 : ReadSuitConfig(OVPathHelper(path), flags);
     mMusic[kind] = MusicChoice{flags->bgm, kind};
     StoreClones(kind, parts);
     {
@@ -688,9 +683,59 @@ bool CShowView::LoadListConfig(int kind, const std::string& path) {
         ApplyConfiguration();
     }
     if (parts.empty()) {
-        OV_LOGE("%s: %s: the material holds no effect part", kCaller[kind], path.c_str());
+        OV_LOGE("%s: %s: %s", kCaller[kind], path.c_str(), why.empty() ? "the material holds no effect part" : why.c_str());
         return false;
     }
+    return true;
+}
+
+CShowView::OwnedParts CShowView::ReadMaterialListParts(const std::string& path, bool json, std::string* why) {
+    size_t index = 0;
+    if (json) {
+        const int n = JsonMaterialIndex(path);
+        if (n < 0) {
+            *why = "the file name is not a material number";
+            return {};
+        }
+        index = static_cast<size_t>(n);
+    } else {
+        // A fresh list: records of an earlier list must not lend their values to this one.
+        std::vector<MakingUpMaterialInfo> materials;
+        if (!ReadMakeupMaterialList(path, &materials)) {
+            *why = "not a material list";
+            return {};
+        }
+        mMaterials = std::move(materials);
+    }
+    if (index >= mMaterials.size()) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "no material %zu in the material list (%zu materials)", index,
+                      mMaterials.size());
+        *why = text;
+        return {};
+    }
+    return BuildMaterialParts(mMaterials[index], ColourTableOf(mPartConfigs), OVPathHelper());
+}
+
+std::vector<MakingUpMaterialInfo> CShowView::LoadMaterialList(const std::string& path) {
+    mMaterials.clear();
+    if (ReadMaterialList(path, &mMaterials, true) && mMaterials.empty())
+        OV_LOGE("CShowView::LoadMaterialList(): %s: the list holds no real-time material", path.c_str());
+    return mMaterials;
+}
+
+std::vector<const MakeupPart*> CShowView::LayerParts(ConfigKind kind) const {
+    std::lock_guard<std::mutex> render(mRenderMutex);
+    std::vector<const MakeupPart*> parts;
+    for (const auto& part : mLists[static_cast<int>(kind)]) parts.push_back(part.get());
+    return parts;
+}
+
+bool CShowView::SetLayerPartVisible(ConfigKind kind, int index, bool visible) {
+    std::lock_guard<std::mutex> render(mRenderMutex);
+    OwnedParts& list = mLists[static_cast<int>(kind)];
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return false;
+    list[static_cast<size_t>(index)]->SetVisible(visible);
     return true;
 }
 
@@ -744,7 +789,25 @@ void CShowView::ApplyConfiguration() {
     }
     if (!merged.empty()) mSuit->SetParts(merged, mFlags);
     for (auto& adapter : mAdapters) RegisterSuitParts(adapter.get());
+    ApplyEraser();
     mTimer = FrameTimer();
+}
+
+void CShowView::ApplyEraser() {
+    if (!mSuit || !mSuit->HasPaintPart()) return;
+    if (auto* target = dynamic_cast<PaintStrokeTarget*>(mSuit->PaintPart())) target->SetEraseMode(mEraser ? 1 : 0);
+}
+
+void CShowView::SetEraser(bool on) {
+    std::lock_guard<std::mutex> render(mRenderMutex);
+    mEraser = on;
+    ApplyEraser();
+}
+
+void CShowView::ResetView() {
+    ResetDeviceRotation();
+    mZoom = 1.0f;
+    mPanX = mPanY = 0.0f;
 }
 
 // ---------------------------------------------------------------------------------------

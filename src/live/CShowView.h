@@ -37,9 +37,11 @@
 #include "engine/FrameTimer.h"
 #include "engine/HandRecord.h"
 #include "engine/MakeupPart.h"
+#include "catalogue/MakingUpMaterialInfo.h"
 #include "engine/SuitFlags.h"
 #include "live/DeviceCamera.h"
 #include "live/LiveViewOptions.h"
+#include "live/MaterialLists.h"
 #include "live/MaterialMerge.h"
 #include "live/ViewGeometry.h"
 #include "media/FrameRecorder.h"
@@ -59,17 +61,6 @@ class SegmentationState;
 class SVFilterBase;
 class SuitFace;
 class VideoCaptureMapper;
-
-// One record of a part-configuration file of the per-position lists: "DefaultAlpha" and
-// "ORGBA" (padded with 1.0 to five values).
-struct PartAlphaConfig {
-    std::string path;
-    float defaultAlpha = 1.0f;
-    std::array<float, 5> orgba{{1.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
-};
-
-// Reads one part-configuration file into the list; false (logged) when it cannot be read.
-bool ReadAlphaConfig(const std::string& path, std::vector<PartAlphaConfig>* list);
 
 class CShowView {
 public:
@@ -111,6 +102,10 @@ public:
     bool OpenVideo(const std::string& path);
     bool OpenCamera();
 
+    // Rewinds the open source to its first frame (a video; a camera goes on). False
+    // without a source. Holds the frame mutex.
+    bool RestartSource();
+
     // --- the live loop ---------------------------------------------------------------
     // The tick: 1 when a frame was processed, 0 without a source or at the end of a
     // video (which restarts it).
@@ -123,9 +118,13 @@ public:
     // --- materials -------------------------------------------------------------------
     // ".plist" files through the material reader; the list's previous parts are replaced,
     // the three lists merged by "Layer" into the suit and the background music chosen.
-    // False (logged with the file) when the file is missing or not a ".plist" (nothing
-    // changes) or when it holds no effect part (the list is then empty). Material lists
-    // (".ovdata", ".json") are not read.
+    // False (logged with the file) when the file is missing or of another kind (nothing
+    // changes) or when it holds no effect part (the list is then empty).
+    // The makeup list also takes material lists: an ".ovdata" catalogue replaces the
+    // view's material list and its first material is assembled; "<n>.json" (no such file
+    // needs to exist) assembles material n of the list LoadMaterialList read last (no
+    // parts when n is outside it). Their colourable parts take the colour variants of the
+    // per-position part configurations read at creation.
     bool LoadMakeupConfig(const std::string& path);
     bool LoadFabbyConfig(const std::string& path);
     bool LoadFilterConfig(const std::string& path);
@@ -134,6 +133,18 @@ public:
     void ClearFilterConfig();
     // Clears all three lists.
     void ClearConfig();
+    // Replaces the view's material list with the real-time materials of a json catalogue
+    // and returns them (empty, logged with the file, when it cannot be read). Loading
+    // "<n>.json" then assembles material n.
+    std::vector<MakingUpMaterialInfo> LoadMaterialList(const std::string& path);
+    const std::vector<MakingUpMaterialInfo>& MaterialList() const { return mMaterials; }
+
+    // The parts of one configuration list in list order (owned by the view: valid until
+    // the list is loaded again or cleared).
+    std::vector<const MakeupPart*> LayerParts(ConfigKind kind) const;
+    // Shows or hides part `index` of the list (a hidden part draws nothing); false when
+    // there is no such part.
+    bool SetLayerPartVisible(ConfigKind kind, int index, bool visible);
 
     // --- input -----------------------------------------------------------------------
     // Window coordinates (pixels, origin top left). Left button: pan (drag), touch events
@@ -167,6 +178,14 @@ public:
     void SetTouchMode(bool on) { mTouchMode = on; }
     void SetGyroscopeMode(bool on) { mGyroscope = on; }
     void SetMaskNeeded(bool on) { mMaskNeeded = on; }
+    // The eraser switch of the suit's 3D-paint part (kept, and given to every paint part
+    // the suit is handed later).
+    void SetEraser(bool on);
+    bool Eraser() const { return mEraser; }
+    // The simulated device rotation back to its start (camera axes and vectors).
+    void ResetDeviceRotation() { mCamera.Reset(); }
+    // The dialog's "reset view": the device rotation, zoom (1) and pan (0) back to their start.
+    void ResetView();
     bool ShowOriginal() const { return mShowOriginal; }
 
     // --- state for hosts and tests ----------------------------------------------------
@@ -243,6 +262,10 @@ private:
     // Merge, sort, hand to the suit, bind to every face, choose the music (render mutex held).
     void ApplyConfiguration();
     void RegisterSuitParts(SuitFace* face);
+    // The makeup parts of a material list path (".ovdata" or "<n>.json"); *why is set when
+    // none can be built.
+    OwnedParts ReadMaterialListParts(const std::string& path, bool json, std::string* why);
+    void ApplyEraser();
     bool WindowToTouch(float x, float y, float* fx, float* fy) const;
     void PaintStroke(int phase, float x, float y);
 
@@ -257,6 +280,7 @@ private:
     bool mFeaturePoints = false;
     bool mTouchMode = false;
     bool mShowOriginal = false;
+    bool mEraser = false;
 
     // GL objects (created by Create, freed by Destroy).
     std::unique_ptr<CGLProgramPool> mPool;
@@ -293,7 +317,7 @@ private:
     int mFrameWidth = 0;
     int mFrameHeight = 0;
 
-    std::mutex mRenderMutex;
+    mutable std::mutex mRenderMutex;
     std::mutex mFrameMutex;
 
     // Source and trackers.
@@ -340,6 +364,7 @@ private:
     MusicChoice mMusic[3];
     MusicChoice mCurrentMusic;
     std::vector<std::vector<PartAlphaConfig>> mPartConfigs;  // by makeup position
+    std::vector<MakingUpMaterialInfo> mMaterials;            // the material list
 };
 
 }  // namespace Orvix

@@ -8,6 +8,9 @@ namespace Orvix {
 
 class MakeupPart;
 
+// The view's three configuration lists; the values are the music kinds below.
+enum class ConfigKind : int { Makeup = 0, Fabby = 1, Filter = 2 };
+
 // The background music of one list: kind 0 makeup, 1 Fabby, 2 filter; -1 none.
 struct MusicChoice {
     std::string path;

@@ -44,6 +44,12 @@ public:
     void SetPartVisible(ConfigLayer layer, int index, bool visible) override {
         parts[layer].at(static_cast<size_t>(index)).visible = visible;
     }
+    bool LoadMaterialList(const std::string& path, std::vector<std::string>* names) override {
+        calls.push_back("LoadMaterialList " + path);
+        if (materialNames.empty()) return false;
+        *names = materialNames;
+        return true;
+    }
     bool StartRecord(const std::string& folder) override {
         calls.push_back("StartRecord " + folder);
         recording = true;
@@ -62,7 +68,7 @@ public:
     void SetTouchMode(bool on) override { switches["touch"] = on; }
     void SetHandTracking(bool on) override { switches["hands"] = on; }
     void SetEraser(bool on) override { switches["eraser"] = on; }
-    void ResetDeviceRotation() override { calls.push_back("ResetDeviceRotation"); }
+    void ResetView() override { calls.push_back("ResetView"); }
     void SetAcceptDrops(bool on) override { switches["drops"] = on; }
 
     bool videoOpens = true;
@@ -74,6 +80,7 @@ public:
     int frames = 0;
     int redraws = 0;
     std::vector<PartListEntry> partsOnLoad;
+    std::vector<std::string> materialNames;
     std::map<ConfigLayer, std::vector<PartListEntry>> parts;
     std::map<std::string, bool> switches;
     std::vector<std::string> calls;

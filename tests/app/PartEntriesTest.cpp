@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/controllers/PartTypeLabel.h"
@@ -32,6 +33,23 @@ TEST(PartEntriesTest, SampleMaterialPartsAreLabelledByKind) {
         EXPECT_EQ(PartTypeLabel(entries[0].fields).rfind(c.label, 0), 0u)
             << c.material << ": " << PartTypeLabel(entries[0].fields);
     }
+}
+
+TEST(PartEntriesTest, FaceBeautifyShowsStrengthInPercentAndType) {
+    ASSERT_TRUE(RegisterAllPartKinds());
+    const std::string path = std::string(OV_TEST_OUTPUT_DIR) + "/part_entries_beautify.plist";
+    std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><dict><key>FacePart</key><array>
+<dict><key>Type</key><string>FaceBeautify</string><key>Degree</key><string>50</string><key>FBType</key><string>1</string></dict>
+</array></dict></array></plist>
+)";
+    SuitFlags flags;
+    PartList parts = ReadSuitConfig(OVPathHelper(path), &flags);
+    ASSERT_EQ(parts.size(), 1u);
+    const std::vector<PartListEntry> entries = PartEntriesOf({parts[0].get()});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].visible);
+    EXPECT_EQ(PartTypeLabel(entries[0].fields), "美颜: 力度(50), 类型(1)");
 }
 
 }  // namespace

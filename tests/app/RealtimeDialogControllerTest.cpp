@@ -223,6 +223,37 @@ TEST_F(RealtimeDialogControllerTest, SwitchesOptionsRecordingAndQuality) {
     EXPECT_EQ(mController.RecordQualityName(), "VeryLow");
 }
 
+TEST_F(RealtimeDialogControllerTest, JsonMaterialListFillsTheMakeupComboWithNumberedEntries) {
+    // A list the view cannot read leaves the combo as it was.
+    EXPECT_FALSE(mController.OnMaterialListChosen(Path("lists/none.json")));
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).front(), "Empty");
+
+    mView.materialNames = {"00042_玫瑰", "00007_Plain", "00009_Dusk"};
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    ASSERT_TRUE(mController.OnMaterialListChosen(Path("lists/makeups.json")));
+    EXPECT_EQ(mView.calls.back(), "LoadMaterialList " + Path("lists/makeups.json")) << "nothing loaded yet";
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup),
+              (std::vector<std::string>{"0.json", "1.json", "2.json"}));
+    EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup), mView.materialNames);
+    EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 0);
+    EXPECT_EQ(DataManager::GetLastMakeupJson(), Path("lists") + "/");
+
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
+    EXPECT_EQ(mView.calls.back(), "Load 0 2.json");
+    EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+
+    // Filling the combos from the settings again brings the configuration files back.
+    mController.FillConfigCombo(ConfigLayer::Makeup);
+    EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup).front(), "Empty");
+}
+
+TEST_F(RealtimeDialogControllerTest, ResetViewResetsAndRedraws) {
+    const int redraws = mView.redraws;
+    mController.OnResetView();
+    EXPECT_EQ(mView.calls.back(), "ResetView");
+    EXPECT_EQ(mView.redraws, redraws + 1);
+}
+
 TEST_F(RealtimeDialogControllerTest, MemoryLabelLeavesOutTheVideosOfThisDialog) {
     mView.videoKB = 4000;  // videos opened before the dialog started
     mController.Init(&mView, &mHost);

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "LiveTestUtil.h"
 #include "config/OVPathHelper.h"
 #include "engine/GestureListener.h"
@@ -21,6 +23,7 @@
 #include "face/Face.h"
 #include "live/CShowView.h"
 #include "live/PaintStrokeTarget.h"
+#include "parts/generic/MakeupStaticPart.h"
 #include "filters/CFabbyProcessing.h"
 #include "segmentation/SegmentationState.h"
 #include "parts/PartKinds.h"
@@ -394,6 +397,195 @@ TEST_F(ShowViewGLTest, MaterialLoadingSortsByLayerAndReplacesTheParts) {
     EXPECT_TRUE(view.Suit()->Parts().empty());
 }
 
+TEST_F(ShowViewGLTest, LayerPartsAreListedAndAHiddenPartDrawsNothing) {
+    const ScriptFace face = StickerFace();
+    CShowView& view = MakeView({{face}});
+    EXPECT_TRUE(view.LayerParts(ConfigKind::Makeup).empty());
+    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.LoadFilterConfig(SampleMaterial("colour_filter")));
+    const std::vector<const MakeupPart*> makeup = view.LayerParts(ConfigKind::Makeup);
+    const std::vector<const MakeupPart*> filter = view.LayerParts(ConfigKind::Filter);
+    ASSERT_EQ(makeup.size(), 1u);
+    ASSERT_EQ(filter.size(), 1u);
+    EXPECT_TRUE(view.LayerParts(ConfigKind::Fabby).empty());
+    EXPECT_EQ(makeup[0]->TypeCode(), kPartTypeStatic);
+    // The listed parts are the ones the suit runs.
+    const std::vector<MakeupPart*> suitParts = view.Suit()->Parts();
+    for (const MakeupPart* part : {makeup[0], filter[0]})
+        EXPECT_EQ(std::count(suitParts.begin(), suitParts.end(), part), 1);
+
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    const Pixels frame = CurrentFrame();
+    ASSERT_TRUE(view.SetLayerPartVisible(ConfigKind::Makeup, 0, false));
+    ASSERT_TRUE(view.SetLayerPartVisible(ConfigKind::Filter, 0, false));
+    EXPECT_FALSE(makeup[0]->IsVisible());
+    view.Paint();
+    Pixels out;
+    ASSERT_TRUE(view.ReadOutput(&out));
+    EXPECT_EQ(out, frame) << "both parts hidden: the bare frame";
+
+    // The sticker shown again: its opaque left bar is magenta, the colour mix stays off.
+    ASSERT_TRUE(view.SetLayerPartVisible(ConfigKind::Makeup, 0, true));
+    view.Paint();
+    ASSERT_TRUE(view.ReadOutput(&out));
+    const int barX = static_cast<int>(face.X(270)) + 3, barY = static_cast<int>((face.Y(470) + face.Y(630)) / 2);
+    EXPECT_EQ(PixelAt(out, kW, barX, barY), Solid(255, 0, 255));
+    EXPECT_EQ(PixelAt(out, kW, 5, 5), PixelAt(frame, kW, 5, 5));
+
+    EXPECT_FALSE(view.SetLayerPartVisible(ConfigKind::Makeup, 1, false));
+    EXPECT_FALSE(view.SetLayerPartVisible(ConfigKind::Fabby, 0, false));
+    EXPECT_FALSE(view.SetLayerPartVisible(ConfigKind::Makeup, -1, false));
+}
+
+// The test catalogue (tests/data/catalogue) and what its real-time material assembles to.
+std::string CatalogueFile(const std::string& name) { return std::string(OV_SOURCE_ROOT) + "/tests/data/catalogue/" + name; }
+
+TEST_F(ShowViewGLTest, JsonMaterialListLoadsAMaterialIntoTheMakeupList) {
+    // A blusher colour variant among the part configurations: file "9.ovdata", so id 9, the
+    // colour type of the catalogue's blusher.
+    const std::string root = MakeTempDir("colour_root");
+    const std::string lists = root + "/MakeUpMaterial/SmallPartPlist/MakeUpPart/BlusherColorPlist";
+    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
+    std::ofstream(lists + "/9.ovdata") << "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict>"
+                                          "<key>ORGBA</key><string>40, 10, 20, 30, 255</string>"
+                                          "</dict></array></plist>\n";
+    CShowView view(LiveViewOptions{mEmpty, root, ""});
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(view.Create(kGLTestWidth, kGLTestHeight));
+    }
+    const std::vector<MakingUpMaterialInfo> materials =
+        view.LoadMaterialList(CatalogueFile("MakeUpMaterial/MaterialList/makeups.json"));
+    ASSERT_EQ(materials.size(), 1u) << "only the real-time material";
+    EXPECT_EQ(materials[0].name, "00042_\xE7\x8E\xAB\xE7\x91\xB0");
+
+    // Foundation (beautify and tint), blusher (two images), mouth, eyebrow: one list.
+    for (const std::string& path : {std::string("0.json"), mEmpty + "/no/such/folder/0.json"}) {
+        LogCapture log;
+        ASSERT_TRUE(view.LoadMakeupConfig(path)) << path << "\n" << log.Dump();
+        const std::vector<const MakeupPart*> parts = view.LayerParts(ConfigKind::Makeup);
+        std::vector<int> types;
+        for (const MakeupPart* part : parts) types.push_back(part->TypeCode());
+        EXPECT_EQ(types, (std::vector<int>{kPartTypeFaceBeautify, 0, 0, 0, 0, 0})) << path;
+        EXPECT_EQ(view.Suit()->Parts().size(), 6u);
+        // The blusher takes variant 9 at the material's strength (80 %); the eyebrow has no
+        // variant among the configurations and gets none.
+        for (size_t i : {2u, 3u}) {
+            const auto* blush = dynamic_cast<const MakeupStaticPart*>(parts[i]);
+            ASSERT_NE(blush, nullptr);
+            EXPECT_NEAR(blush->Opacity(), 0.4f * 0.8f, 1e-6);
+            EXPECT_NEAR(blush->Colour()[0], 10 / 255.0f, 1e-6);
+            EXPECT_NEAR(blush->Colour()[2], 30 / 255.0f, 1e-6);
+        }
+        const auto* brow = dynamic_cast<const MakeupStaticPart*>(parts[5]);
+        ASSERT_NE(brow, nullptr);
+        EXPECT_EQ(brow->Opacity(), 0.0f);
+    }
+
+    // Outside the list, or no number: the list is emptied, the error names the path.
+    for (const char* path : {"1.json", "rose.json", "-1.json"}) {
+        LogCapture log;
+        EXPECT_FALSE(view.LoadMakeupConfig(path)) << path;
+        EXPECT_TRUE(log.HasError({path})) << log.Dump();
+        EXPECT_TRUE(view.LayerParts(ConfigKind::Makeup).empty());
+        EXPECT_TRUE(view.Suit()->Parts().empty());
+    }
+    // Only the makeup list takes material lists: the Fabby list refuses and keeps its parts.
+    ASSERT_TRUE(view.LoadFabbyConfig(SampleMaterial("face_sticker")));
+    {
+        LogCapture log;
+        EXPECT_FALSE(view.LoadFabbyConfig("0.json"));
+        EXPECT_TRUE(log.HasError({"0.json"}));
+    }
+    EXPECT_EQ(view.LayerParts(ConfigKind::Fabby).size(), 1u);
+
+    // A list that cannot be read leaves no materials to choose from.
+    {
+        LogCapture log;
+        EXPECT_TRUE(view.LoadMaterialList(mEmpty + "/absent.json").empty());
+        EXPECT_TRUE(log.HasError({"absent.json"}));
+        EXPECT_FALSE(view.LoadMakeupConfig("0.json"));
+    }
+    view.Destroy();
+}
+
+TEST_F(ShowViewGLTest, OvdataMaterialListAssemblesItsFirstMaterial) {
+    // The property-list catalogue names its part files relative to the catalogue root.
+    const std::string list = mEmpty + "/catalogue.ovdata";
+    {
+        std::ifstream src(CatalogueFile("MakeUpMaterial/MaterialList/makeups.plist"), std::ios::binary);
+        std::ofstream(list, std::ios::binary) << src.rdbuf();
+    }
+    CShowView& view = MakeView();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(CatalogueFile("").c_str()), 0);
+    LogCapture log;
+    const bool loaded = view.LoadMakeupConfig(list);
+    const std::vector<const MakeupPart*> parts = view.LayerParts(ConfigKind::Makeup);
+    // "1.json" now selects the second material of this list, which names no part file.
+    const bool second = view.LoadMakeupConfig("1.json");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(loaded) << log.Dump();
+    ASSERT_EQ(view.MaterialList().size(), 2u);
+    EXPECT_EQ(view.MaterialList()[0].materialId, 101);
+    // Blusher (two images) and mouth variant 2 (one image); the watermark file is missing.
+    EXPECT_EQ(parts.size(), 3u) << log.Dump();
+    EXPECT_TRUE(log.HasError({"1.ovdata"})) << log.Dump();
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(view.LayerParts(ConfigKind::Makeup).empty());
+}
+
+TEST_F(ShowViewGLTest, RestartGoesBackToTheFirstFrame) {
+    CShowView& view = MakeView();
+    EXPECT_FALSE(view.RestartSource()) << "no source";
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    const Pixels first = CurrentFrame();
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(view.UpdateFrame(), 1);
+    ASSERT_NE(CurrentFrame(), first);
+    EXPECT_TRUE(view.RestartSource());
+    ASSERT_EQ(view.UpdateFrame(), 1);
+    EXPECT_EQ(CurrentFrame(), first);
+}
+
+TEST_F(ShowViewGLTest, ResetViewRestoresZoomPanAndTheDeviceRotation) {
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    view.Paint();
+    const Rgba centre = ReadPixel(128, 128);
+    view.MouseWheel(120);
+    view.MouseDown(CShowView::MouseButton::Left, 100, 100);
+    view.MouseUp(CShowView::MouseButton::Left, 160, 130);
+    view.SetGyroscopeMode(true);
+    view.MouseDown(CShowView::MouseButton::Left, 128, 0);
+    view.MouseUp(CShowView::MouseButton::Left, 128, kH);
+    view.SetGyroscopeMode(false);
+    ASSERT_NE(view.Zoom(), 1.0f);
+    ASSERT_NEAR(std::fabs(view.Camera().Vector(1).z), 1.0f, 1e-5);
+
+    // The device rotation alone leaves zoom and pan.
+    view.ResetDeviceRotation();
+    EXPECT_FLOAT_EQ(view.Camera().Vector(1).y, 1.0f);
+    EXPECT_NEAR(view.Zoom(), 1.1f, 1e-6);
+
+    view.SetGyroscopeMode(true);
+    view.MouseDown(CShowView::MouseButton::Left, 128, 0);
+    view.MouseUp(CShowView::MouseButton::Left, 128, kH);
+    view.SetGyroscopeMode(false);
+    view.ResetView();
+    EXPECT_FLOAT_EQ(view.Zoom(), 1.0f);
+    EXPECT_FLOAT_EQ(view.PanX(), 0.0f);
+    EXPECT_FLOAT_EQ(view.PanY(), 0.0f);
+    const DeviceCamera fresh;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(view.Camera().Vector(i).x, fresh.Vector(i).x) << i;
+        EXPECT_FLOAT_EQ(view.Camera().Vector(i).y, fresh.Vector(i).y) << i;
+        EXPECT_FLOAT_EQ(view.Camera().Vector(i).z, fresh.Vector(i).z) << i;
+    }
+    view.Paint();
+    EXPECT_EQ(ReadPixel(128, 128), centre) << "the picture is back where it started";
+}
+
 TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
     CShowView& view = MakeView({{StickerFace()}});
     ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
@@ -652,12 +844,26 @@ public:
     void PaintPress(float x, float y) override { strokes.push_back({0, x, y}); }
     void PaintMove(float x, float y) override { strokes.push_back({1, x, y}); }
     void PaintRelease(float x, float y) override { strokes.push_back({2, x, y}); }
+    void SetEraseMode(int mode) override { eraseModes.push_back(mode); }
     struct Stroke {
         int phase;
         float x, y;
     };
     std::vector<Stroke> strokes;
+    std::vector<int> eraseModes;
 };
+
+TEST_F(ShowViewGLTest, EraserSwitchReachesThePaintPart) {
+    CShowView& view = MakeView();
+    view.SetEraser(true);  // no paint part yet: only kept
+    EXPECT_TRUE(view.Eraser());
+    PaintRecorderPart paint;
+    view.Suit()->SetParts({&paint}, SuitFlags());
+    view.SetEraser(false);
+    view.SetEraser(true);
+    EXPECT_EQ(paint.eraseModes, (std::vector<int>{0, 1}));
+    view.Suit()->SetParts({}, SuitFlags());
+}
 
 TEST_F(ShowViewGLTest, RightButtonPaintsOnThePaintPartInFramePoints) {
     CShowView& view = MakeView();

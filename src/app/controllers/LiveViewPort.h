@@ -33,11 +33,16 @@ public:
     virtual void UpdateFrame() = 0;
     virtual void Redraw() = 0;
 
+    // The makeup layer also takes material lists (".ovdata", and "<n>.json" for material n of
+    // the list LoadMaterialList read).
     virtual bool LoadConfig(ConfigLayer layer, const std::string& path) = 0;
     virtual void ClearConfig(ConfigLayer layer) = 0;
     // The parts of the layer's loaded configuration in list order.
     virtual std::vector<PartListEntry> Parts(ConfigLayer layer) const = 0;
     virtual void SetPartVisible(ConfigLayer layer, int index, bool visible) = 0;
+    // Reads a json material list; the names of its materials in list order. False (logged with
+    // the file) when it cannot be read or holds no material.
+    virtual bool LoadMaterialList(const std::string& path, std::vector<std::string>* names) = 0;
 
     virtual bool StartRecord(const std::string& folder) = 0;
     virtual void StopRecord() = 0;
@@ -51,7 +56,8 @@ public:
     virtual void SetTouchMode(bool on) = 0;
     virtual void SetHandTracking(bool on) = 0;
     virtual void SetEraser(bool on) = 0;
-    virtual void ResetDeviceRotation() = 0;
+    // "重置视图": the simulated device rotation, zoom and pan back to their start.
+    virtual void ResetView() = 0;
     // Whether a video dropped on the view is opened.
     virtual void SetAcceptDrops(bool on) = 0;
 };

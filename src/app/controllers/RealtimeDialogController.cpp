@@ -38,11 +38,13 @@ void RealtimeDialogController::FillConfigCombo(ConfigLayer layer) {
     DataManager::ReadLayerConfiguration(layer, &directories, &suffixes);
     state.suffixes = EffectiveSuffixes(suffixes);
     state.paths = BuildConfigList(directories, state.suffixes);
+    state.names.clear();
     state.selection = 0;
 }
 
 std::vector<std::string> RealtimeDialogController::ConfigComboTexts(ConfigLayer layer) const {
-    return ConfigDisplayNames(mLayers[Index(layer)].paths);
+    const LayerState& state = mLayers[Index(layer)];
+    return state.names.empty() ? ConfigDisplayNames(state.paths) : state.names;
 }
 
 bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& path) {
@@ -96,6 +98,19 @@ void RealtimeDialogController::OnClearLayer(ConfigLayer layer) {
     mLayers[Index(layer)].selection = 0;
     if (mView) mView->ClearConfig(layer);
     FillPartList(layer);
+}
+
+bool RealtimeDialogController::OnMaterialListChosen(const std::string& path) {
+    if (path.empty() || !mView) return false;
+    std::vector<std::string> names;
+    if (!mView->LoadMaterialList(path, &names) || names.empty()) return false;
+    LayerState& state = mLayers[Index(ConfigLayer::Makeup)];
+    state.paths.clear();
+    for (size_t i = 0; i < names.size(); ++i) state.paths.push_back(std::to_string(i) + ".json");
+    state.names = names;
+    state.selection = 0;
+    DataManager::SetLastMakeupJson(GetPathDirectory(path));
+    return true;
 }
 
 bool RealtimeDialogController::OnConfigPathMessage(const std::string& path) {
@@ -222,7 +237,7 @@ void RealtimeDialogController::OnFeaturePoints(bool ticked) {
 
 void RealtimeDialogController::OnResetView() {
     if (!mView) return;
-    mView->ResetDeviceRotation();
+    mView->ResetView();
     mView->Redraw();
 }
 

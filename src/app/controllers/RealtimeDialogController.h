@@ -72,6 +72,11 @@ public:
     void OnReload(ConfigLayer layer);
     // "清空" of the Fabby and filter layers: combo to "Empty", layer cleared, current path kept.
     void OnClearLayer(ConfigLayer layer);
+    // "载入美妆配置": a json material list. The makeup paths become "0.json", "1.json", ... (one
+    // per material, "Empty" gone) shown by the materials' names, entry 0 selected and nothing
+    // loaded; the list's folder is kept as "LastMakeupJson". False (combo unchanged) when the
+    // view reads no material from the file.
+    bool OnMaterialListChosen(const std::string& path);
     // A path sent by another process: loaded as the makeup configuration, its folder kept.
     bool OnConfigPathMessage(const std::string& path);
     // The folder a file dialog of the layer opens in.
@@ -127,6 +132,7 @@ public:
 private:
     struct LayerState {
         std::vector<std::string> paths{"Empty"};
+        std::vector<std::string> names;  // combo texts of a material list (else from the paths)
         std::vector<std::string> suffixes;
         std::string current{"Empty"};
         int selection = 0;

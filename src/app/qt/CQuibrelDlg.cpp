@@ -59,8 +59,6 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
     makeupLayout->addWidget(BuildLayerGroup(ConfigLayer::Makeup, QString()));
     mLoadJson = new QPushButton(QStringLiteral("载入美妆配置"), makeup);
     mLoadJson->setObjectName("loadJson");
-    mLoadJson->setEnabled(false);
-    mLoadJson->setToolTip(QStringLiteral("Material lists are not available in this build"));
     mClearSelectAll = new QCheckBox(QStringLiteral("清空/全选"), makeup);
     mClearSelectAll->setObjectName("clearSelectAll");
     mRefreshParts = new QPushButton(QStringLiteral("刷新部位列表"), makeup);
@@ -188,6 +186,7 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
         RefreshState();
     });
     connect(mRecord, &QPushButton::clicked, this, &CQuibrelDlg::Record);
+    connect(mLoadJson, &QPushButton::clicked, this, &CQuibrelDlg::ChooseMaterialList);
     connect(mQuality, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { mController.OnRecordQualityChange(S(text)); });
     connect(mResetView, &QPushButton::clicked, this, [this]() { mController.OnResetView(); });
@@ -337,6 +336,31 @@ void CQuibrelDlg::OpenVideo() {
     if (path.isEmpty()) return;
     mController.OnOpenVideo(S(path));
     RefreshState();
+}
+
+void CQuibrelDlg::ChooseMaterialList() {
+    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("加载makeup.json"),
+                                                      Q(DataManager::GetLastMakeupJson()),
+                                                      QStringLiteral("配置文件(*.json)"));
+    if (path.isEmpty()) return;
+    LoadMaterialList(path);
+}
+
+bool CQuibrelDlg::LoadMaterialList(const QString& path) {
+    const bool loaded = mController.OnMaterialListChosen(S(path));
+    QMessageBox* box = nullptr;
+    if (loaded) {
+        FillCombos();
+        RefreshState();
+        box = new QMessageBox(QMessageBox::NoIcon, QString(), QStringLiteral("载入成功"), QMessageBox::Ok, this);
+    } else {
+        box = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("载入失败: ") + path, QMessageBox::Ok,
+                              this);
+    }
+    box->setObjectName("materialListMessage");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return loaded;
 }
 
 void CQuibrelDlg::Record() {

@@ -38,6 +38,9 @@ public:
     QString ServerName() const;
 
     void ShowMemoryWarning() override;
+    // A json material list chosen with "载入美妆配置": the makeup combo then lists its materials
+    // and "载入成功" is shown; a list without materials shows a warning naming the file.
+    bool LoadMaterialList(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +55,7 @@ private:
     void RefreshMemoryLabel();
     void LoadConfigFile(ConfigLayer layer);
     void OpenVideo();
+    void ChooseMaterialList();
     void Record();
 
     RealtimeDialogController mController;

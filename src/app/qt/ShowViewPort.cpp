@@ -3,12 +3,22 @@
 
 #include <QTimer>
 
+#include "app/view/PartEntries.h"
 #include "live/CShowView.h"
 
 namespace Orvix {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+ConfigKind KindOf(ConfigLayer layer) {
+    switch (layer) {
+        case ConfigLayer::Makeup: return ConfigKind::Makeup;
+        case ConfigLayer::Fabby: return ConfigKind::Fabby;
+        case ConfigLayer::Filter: return ConfigKind::Filter;
+    }
+    return ConfigKind::Makeup;
+}
 
 }  // namespace
 
@@ -33,31 +43,18 @@ void ShowViewPort::StopOwnTimer() {
 bool ShowViewPort::OpenVideo(const std::string& path) {
     const bool opened = mWidget->OpenVideo(Q(path));
     StopOwnTimer();
-    if (opened) {
-        mHasSource = true;
-        mCamera = false;
-        mVideoPath = path;
-    }
+    if (opened) mHasSource = true;
     return opened;
 }
 
 bool ShowViewPort::OpenCamera() {
     const bool opened = mWidget->OpenCamera();
     StopOwnTimer();
-    if (opened) {
-        mHasSource = true;
-        mCamera = true;
-    }
+    if (opened) mHasSource = true;
     return opened;
 }
 
-void ShowViewPort::RestartSource() {
-    // A video starts again from its first frame by opening it anew; the camera has no start.
-    if (mHasSource && !mCamera && !mVideoPath.empty()) {
-        mWidget->OpenVideo(Q(mVideoPath));
-        StopOwnTimer();
-    }
-}
+void ShowViewPort::RestartSource() { mWidget->RestartSource(); }
 
 int ShowViewPort::FrameWidth() const { return mWidget->view()->FrameWidth(); }
 int ShowViewPort::FrameHeight() const { return mWidget->view()->FrameHeight(); }
@@ -87,9 +84,23 @@ void ShowViewPort::ClearConfig(ConfigLayer layer) {
     }
 }
 
-// The view does not list a layer's parts yet: the part lists stay empty.
-std::vector<PartListEntry> ShowViewPort::Parts(ConfigLayer) const { return {}; }
-void ShowViewPort::SetPartVisible(ConfigLayer, int, bool) {}
+std::vector<PartListEntry> ShowViewPort::Parts(ConfigLayer layer) const {
+    return PartEntriesOf(mWidget->LayerParts(KindOf(layer)));
+}
+
+void ShowViewPort::SetPartVisible(ConfigLayer layer, int index, bool visible) {
+    mWidget->SetLayerPartVisible(KindOf(layer), index, visible);
+}
+
+bool ShowViewPort::LoadMaterialList(const std::string& path, std::vector<std::string>* names) {
+    const std::vector<MakingUpMaterialInfo> materials = mWidget->LoadMaterialList(Q(path));
+    if (materials.empty()) return false;  // logged by the view with the file
+    if (names) {
+        names->clear();
+        for (const MakingUpMaterialInfo& material : materials) names->push_back(material.name);
+    }
+    return true;
+}
 
 bool ShowViewPort::StartRecord(const std::string& folder) { return mWidget->StartRecord(Q(folder)); }
 void ShowViewPort::StopRecord() { mWidget->StopRecord(); }
@@ -101,9 +112,8 @@ void ShowViewPort::SetSegmentation(bool on) { mWidget->SetSegmentation(on); }
 void ShowViewPort::SetPreprocessedSegmentation(bool on) { mWidget->view()->SetMaskNeeded(on); }
 void ShowViewPort::SetTouchMode(bool on) { mWidget->SetTouchMode(on); }
 void ShowViewPort::SetHandTracking(bool on) { mWidget->SetHandTracking(on); }
-// The 3D paint part's eraser and the device rotation are not reachable through the view yet.
-void ShowViewPort::SetEraser(bool) {}
-void ShowViewPort::ResetDeviceRotation() {}
+void ShowViewPort::SetEraser(bool on) { mWidget->SetEraser(on); }
+void ShowViewPort::ResetView() { mWidget->ResetView(); }
 void ShowViewPort::SetAcceptDrops(bool on) { mWidget->setAcceptDrops(on); }
 
 }  // namespace Orvix

@@ -33,6 +33,7 @@ public:
     void ClearConfig(ConfigLayer layer) override;
     std::vector<PartListEntry> Parts(ConfigLayer layer) const override;
     void SetPartVisible(ConfigLayer layer, int index, bool visible) override;
+    bool LoadMaterialList(const std::string& path, std::vector<std::string>* names) override;
     bool StartRecord(const std::string& folder) override;
     void StopRecord() override;
     bool IsRecording() const override;
@@ -44,7 +45,7 @@ public:
     void SetTouchMode(bool on) override;
     void SetHandTracking(bool on) override;
     void SetEraser(bool on) override;
-    void ResetDeviceRotation() override;
+    void ResetView() override;
     void SetAcceptDrops(bool on) override;
 
 private:
@@ -53,8 +54,6 @@ private:
     ShowViewWidget* mWidget;
     std::function<void(const std::string&)> mDropHandler;
     bool mHasSource = false;
-    bool mCamera = false;
-    std::string mVideoPath;
 };
 
 }  // namespace Orvix

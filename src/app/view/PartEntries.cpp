@@ -1,6 +1,7 @@
 #include "app/view/PartEntries.h"
 
 #include "engine/MakeupPart.h"
+#include "parts/beauty/MakeupFaceBeautifyPart.h"
 #include "parts/generic/MakeupStaticPart.h"
 
 namespace Orvix {
@@ -15,6 +16,11 @@ PartListEntry PartEntryOf(const MakeupPart& part) {
                                                                                : staticPart->AdditionalMapPath();
             entry.fields.filterType = staticPart->FilterType();
             entry.fields.locateMethod = staticPart->LocateMethod();
+        }
+    } else if (part.TypeCode() == kPartTypeFaceBeautify) {
+        if (const auto* beautify = dynamic_cast<const MakeupFaceBeautifyPart*>(&part)) {
+            entry.fields.degree = beautify->Degree();
+            entry.fields.fbType = beautify->FBType();
         }
     }
     return entry;

@@ -10,7 +10,8 @@ namespace Orvix {
 class MakeupPart;
 
 // Type code and visibility of any part; the texture file ("AdditionalTexture" when set, else
-// "Path"), "FilterType" and "LocateMethod" of a static part.
+// "Path"), "FilterType" and "LocateMethod" of a static part; "Degree" (as stored: the key's
+// value x 0.01) and "FBType" of a face-beautify part.
 PartListEntry PartEntryOf(const MakeupPart& part);
 
 std::vector<PartListEntry> PartEntriesOf(const std::vector<const MakeupPart*>& parts);

@@ -124,6 +124,8 @@ bool ShowViewWidget::OpenCamera() {
     });
 }
 
+bool ShowViewWidget::RestartSource() { return mView->RestartSource(); }
+
 bool ShowViewWidget::LoadMakeupConfig(const QString& path) {
     const std::string file = Utf8(path);
     return RunOnView([this, file] { return mView->LoadMakeupConfig(file); });
@@ -155,6 +157,18 @@ void ShowViewWidget::ClearConfig() {
     RunOnView([this] { mView->ClearConfig(); return true; });
 }
 
+std::vector<MakingUpMaterialInfo> ShowViewWidget::LoadMaterialList(const QString& path) {
+    return mView->LoadMaterialList(Utf8(path));
+}
+
+std::vector<const MakeupPart*> ShowViewWidget::LayerParts(ConfigKind kind) const { return mView->LayerParts(kind); }
+
+bool ShowViewWidget::SetLayerPartVisible(ConfigKind kind, int index, bool visible) {
+    const bool ok = mView->SetLayerPartVisible(kind, index, visible);
+    update();
+    return ok;
+}
+
 bool ShowViewWidget::StartRecord(const QString& folder) {
     const std::string dir = Utf8(folder);
     return RunOnView([this, dir] {
@@ -181,6 +195,11 @@ void ShowViewWidget::SetSegmentation(bool on) { mView->SetSegmentation(on); }
 void ShowViewWidget::SetHandTracking(bool on) { mView->SetHandTracking(on); }
 void ShowViewWidget::SetTouchMode(bool on) { mView->SetTouchMode(on); }
 void ShowViewWidget::SetGyroscopeMode(bool on) { mView->SetGyroscopeMode(on); }
+void ShowViewWidget::SetEraser(bool on) { mView->SetEraser(on); }
+void ShowViewWidget::ResetView() {
+    mView->ResetView();
+    update();
+}
 
 void ShowViewWidget::mousePressEvent(QMouseEvent* event) {
     setFocus();

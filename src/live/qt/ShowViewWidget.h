@@ -24,13 +24,16 @@
 #include <memory>
 #include <vector>
 
+#include "catalogue/MakingUpMaterialInfo.h"
 #include "live/LiveViewOptions.h"
+#include "live/MaterialMerge.h"
 
 class QTimer;
 
 namespace Orvix {
 
 class CShowView;
+class MakeupPart;
 
 class ShowViewWidget : public QOpenGLWidget {
     Q_OBJECT
@@ -51,7 +54,11 @@ public:
     bool OpenVideo(const QString& path);
     bool OpenCamera();
 
-    // Configuration lists (".plist" materials).
+    // Rewinds the open video to its first frame; false without a source.
+    bool RestartSource();
+
+    // Configuration lists (".plist" materials; the makeup list also takes ".ovdata" and
+    // "<n>.json" material lists, see CShowView).
     bool LoadMakeupConfig(const QString& path);
     bool LoadFabbyConfig(const QString& path);
     bool LoadFilterConfig(const QString& path);
@@ -59,6 +66,11 @@ public:
     void ClearFabbyConfig();
     void ClearFilterConfig();
     void ClearConfig();
+    // Reads a json material list (the materials "<n>.json" selects).
+    std::vector<MakingUpMaterialInfo> LoadMaterialList(const QString& path);
+    // The parts of one list in list order (owned by the view) and their visibility.
+    std::vector<const MakeupPart*> LayerParts(ConfigKind kind) const;
+    bool SetLayerPartVisible(ConfigKind kind, int index, bool visible);
 
     // Recording into <folder>/Record.mp4.
     bool StartRecord(const QString& folder);
@@ -72,6 +84,9 @@ public:
     void SetHandTracking(bool on);
     void SetTouchMode(bool on);
     void SetGyroscopeMode(bool on);
+    void SetEraser(bool on);
+    // Device rotation, zoom and pan back to their start.
+    void ResetView();
 
     QTimer* frameTimer() const { return mTimer; }
 
