@@ -148,7 +148,7 @@ void CUnsharpMask::Run(uint8_t* pixels, int width, int height, int stride, int r
 void CSelectiveColor::Init() { std::memset(mAdjust, 0, sizeof(mAdjust)); }
 
 void CSelectiveColor::SetSelectiveColor(int colourType, int cyan, int magenta, int yellow, int black) {
-    if (colourType < 0 || colourType > 1) return;
+    if (colourType != 0 && colourType != 1 && colourType != 7) return;
     mAdjust[colourType][0] = std::clamp(cyan, -100, 100);
     mAdjust[colourType][1] = std::clamp(magenta, -100, 100);
     mAdjust[colourType][2] = std::clamp(yellow, -100, 100);
@@ -163,14 +163,18 @@ void CSelectiveColor::Execute(uint8_t* pixels, int width, int height, const uint
         const int r = p[0], g = p[1], b = p[2];
         const int mx = std::max({r, g, b}), mn = std::min({r, g, b}), mid = r + g + b - mx - mn;
         // Amount of each colour class: reds where red is largest, yellows where blue is smallest.
-        const int amounts[2] = {r == mx ? mx - mid : 0, b == mn ? mid - mn : 0};
+        // Neutrals: how far the pixel is from both white and black.
+        const int neutral = std::max(0, 255 - std::abs(mx - 128) - std::abs(mn - 127));
+        const int amounts[3] = {r == mx ? mx - mid : 0, b == mn ? mid - mn : 0, neutral};
+        static const int kTypes[3] = {0, 1, 7};
         float out[3] = {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)};
-        for (int t = 0; t < 2; ++t) {
-            if (amounts[t] == 0) continue;
+        for (int a = 0; a < 3; ++a) {
+            const int t = kTypes[a];
+            if (amounts[a] == 0) continue;
             for (int c = 0; c < 3; ++c) {
                 // Relative mode: cyan/magenta/yellow ink of channel c plus black.
                 const float ink = (mAdjust[t][c] + mAdjust[t][3]) / 100.0f;
-                out[c] -= amounts[t] * ink * (out[c] / 255.0f);
+                out[c] -= amounts[a] * ink * (out[c] / 255.0f);
             }
         }
         for (int c = 0; c < 3; ++c) p[c] = Sat(out[c]);

@@ -37,8 +37,9 @@ public:
     static void Run(uint8_t* pixels, int width, int height, int stride, int radius, float amount, int threshold);
 };
 
-// Relative selective colour for the reds (type 0) and yellows (type 1): cyan, magenta,
-// yellow and black adjustments in per cent, -100..100.
+// Relative selective colour for the reds (type 0), yellows (type 1) and neutrals (type 7):
+// cyan, magenta, yellow and black adjustments in per cent, -100..100. Other types are
+// ignored.
 class CSelectiveColor {
 public:
     void Init();
@@ -46,7 +47,7 @@ public:
     void Execute(uint8_t* pixels, int width, int height, const uint8_t* mask);
 
 private:
-    int mAdjust[2][4] = {};
+    int mAdjust[9][4] = {};
 };
 
 class CFaceMaskDetector {

@@ -12,10 +12,9 @@
 #include "platform/Log.h"
 
 namespace Orvix {
-namespace {
 
-// Middle point of the skin curve by skin luma.
-void CurveMiddle(int luma, bool overseas, int& x, int& y) {
+// Middle point of the skin curve by skin luma (shared with the working-size smoothing).
+void SkinCurveMiddle(int luma, bool overseas, int& x, int& y) {
     struct Row {
         int upTo, overseasX, overseasY, homeX, homeY;
     };
@@ -30,8 +29,6 @@ void CurveMiddle(int luma, bool overseas, int& x, int& y) {
         }
     }
 }
-
-}  // namespace
 
 void FaceBeautyMakeupV3_1::Retouch(uint8_t* pixels, int w, int h, StillImageFaceInfo faces) {
     const BeautyParams& params = faces.beautyParams;
@@ -53,9 +50,13 @@ void FaceBeautyMakeupV3_1::Retouch(uint8_t* pixels, int w, int h, StillImageFace
 }
 
 bool FaceBeautyMakeupV3_1::RefineSkin(uint8_t* pixels, int w, int h, StillImageFaceInfo* faces) {
-    // Photos above the working size are smoothed with the skin mask resampled to full size.
-    const uint8_t* skin = resized ? skinMaskFull : skinMaskBlurred;
-    if (skin != nullptr) SmoothSkinFull(pixels, w, h, faces, skin);
+    if (resized) {
+        if (skinMaskBlurred != nullptr && skinMaskFull != nullptr) {
+            SmoothSkinScaled(pixels, w, h, workWidth, workHeight, workScale, faces);
+        }
+    } else if (skinMaskBlurred != nullptr) {
+        SmoothSkinFull(pixels, w, h, faces, skinMaskBlurred);
+    }
     const BeautyParams& params = faces->beautyParams;
     if (params.mouthTone > 0.000001f && skinLuma > 75) {
         for (int i = 0; i < std::min<int>(faces->faceCount, kStillImageMaxFaces); ++i) {
@@ -82,7 +83,7 @@ bool FaceBeautyMakeupV3_1::SmoothSkinFull(uint8_t* pixels, int w, int h, StillIm
     if (params.faceAnalysis) EstimateSmoothLevel(b.data(), m, w, h, faces);
     uint8_t curve[256];
     int cx = 128, cy = 150;
-    CurveMiddle(skinLuma, params.overseasStyle, cx, cy);
+    SkinCurveMiddle(skinLuma, params.overseasStyle, cx, cy);
     nuvik::SFDSP_Photo::GeneCurveMiddle(curve, cx, cy);
     for (size_t i = 0; i < n; ++i) {
         for (int c = 0; c < 3; ++c) {

@@ -16,6 +16,7 @@
 // "BeautyResource/skinBeautyTune1..3.png", "BeautyResource/mouthzr.png" (512 x 512
 // 64-level tables) and "Overlay/PSOverlay.png" (256 x 256 overlay table). A missing image
 // makes its stage do nothing; the missing overlay table logs "FaceBeautify file miss!".
+// Photos above the working size are smoothed at the working size and rebuilt at full size.
 // Face-shape warps, fleck and dark-circle removal, teeth whitening, bright eyes, face
 // highlight, skin lightening, automatic contrast, tone and nose recovery are not part of
 // this object (their switches are read and clamped, and do nothing).
@@ -53,6 +54,10 @@ public:
     void Retouch(uint8_t* pixels, int width, int height, StillImageFaceInfo faces);
     bool RefineSkin(uint8_t* pixels, int width, int height, StillImageFaceInfo* faces);
     bool SmoothSkinFull(uint8_t* pixels, int width, int height, StillImageFaceInfo* faces, const uint8_t* skin);
+    // Photos above the working size: smoothing, keep-detail mask and blemish detail at the
+    // working size, rebuilt at full size by bilinear interpolation.
+    bool SmoothSkinScaled(uint8_t* pixels, int width, int height, int workW, int workH, float scale,
+                          StillImageFaceInfo* faces);
     void AdjustSkinSelectiveColour(uint8_t* pixels, int width, int height, const uint8_t* mask, uint8_t r, uint8_t g,
                                    uint8_t b);
     void EstimateSmoothLevel(const uint8_t* detail, const uint8_t* skin, int width, int height,

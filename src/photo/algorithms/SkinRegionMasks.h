@@ -12,6 +12,11 @@
 //    detail), a = F[b] x skin / 255 (how much the skin curve applies).
 //  - ApplyBrightCurve(pixels, w, h, mask): the brightening curve, mixed in by the mask.
 //  - SuggestLevel(c): the beauty level suggested for a smoothness of c.
+//  - LocalRangeMap(grey, w, h, out): 2 x 2 local range, blurred, through a steep table.
+//  - DarkSpotMap(grey, w, h, out): how much darker a pixel's neighbourhood (radius 5) is
+//    than its surroundings (radius 12), through a steep table.
+//  - BuildDetailMask(grey, w, h, out, skin, t): the keep-detail mask of the working-size
+//    smoothing: high on edges, dark spots and outside the skin, at least t.
 #include <cstdint>
 
 namespace Orvix {
@@ -24,6 +29,9 @@ void BuildBlemishMaps(const uint8_t* grey, int width, int height, const uint8_t*
                       int radius);
 void ApplyBrightCurve(uint8_t* pixels, int width, int height, const uint8_t* mask);
 int SuggestLevel(int c);
+void LocalRangeMap(const uint8_t* grey, int width, int height, uint8_t* out);
+void DarkSpotMap(const uint8_t* grey, int width, int height, uint8_t* out);
+bool BuildDetailMask(const uint8_t* grey, int width, int height, uint8_t* out, const uint8_t* skin, int t);
 
 extern const uint8_t kBlemishWeight[256];
 extern const uint8_t kBrightCurve[256];

@@ -352,3 +352,65 @@ TEST(BeautyTest, SkinMaskWithoutFacesUsesTheColourRule) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Orvix;
+using namespace Orvix::Test;
+
+TEST(BeautyScaledTest, WorkingSizeSmoothingLowersNoiseAndKeepsTheEdge) {
+    ResourceFolder resources;
+    const int w = 1000, h = 850;
+    const uint8_t skin[3] = {205, 155, 135};
+    std::vector<uint8_t> img = NoisyImage(w, h, skin, 6.0f, 17);
+    for (int y = 0; y < h; ++y) {
+        for (int x = w / 2; x < w; ++x) {
+            uint8_t* p = &img[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(std::max(0, p[0] - 140));
+            p[1] = static_cast<uint8_t>(std::max(0, p[1] - 110));
+            p[2] = static_cast<uint8_t>(std::max(0, p[2] - 100));
+        }
+    }
+    const std::vector<uint8_t> before = img;
+    FaceBeautyMakeupV3_1 beauty;
+    beauty.SetResourceRoot(resources.Root());
+    beauty.ComputeWorkingSize(w, h);
+    ASSERT_TRUE(beauty.resized);
+    ASSERT_EQ(beauty.workWidth, 800);
+    ASSERT_EQ(beauty.workHeight, 680);
+    beauty.skinMaskBlurred = new uint8_t[static_cast<size_t>(beauty.workWidth) * beauty.workHeight];
+    std::fill_n(beauty.skinMaskBlurred, beauty.workWidth * beauty.workHeight, 255);
+    beauty.skinMaskFull = new uint8_t[static_cast<size_t>(w) * h];
+    std::fill_n(beauty.skinMaskFull, w * h, 255);
+    beauty.skinLuma = 165;
+    auto faces = std::make_unique<StillImageFaceInfo>();
+    faces->beautyParams.selectiveColour = false;
+    ASSERT_TRUE(beauty.SmoothSkinScaled(img.data(), w, h, beauty.workWidth, beauty.workHeight, beauty.workScale,
+                                        faces.get()));
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LT(ChannelStd(img, w, 50, 50, 400, 800, c), 0.75 * ChannelStd(before, w, 50, 50, 400, 800, c)) << c;
+        const double edgeBefore = ChannelMean(before, w, 460, 50, 495, 800, c) - ChannelMean(before, w, 505, 50, 540, 800, c);
+        const double edgeAfter = ChannelMean(img, w, 460, 50, 495, 800, c) - ChannelMean(img, w, 505, 50, 540, 800, c);
+        EXPECT_GT(edgeAfter, 0.85 * edgeBefore) << c;
+    }
+}
+
+TEST(BeautyScaledTest, DetailMaskKeepsEdgesAndNonSkin) {
+    // 120 x 80 grey: flat 150 on the left, a strong edge in the middle; skin only on the
+    // left two thirds.
+    const int w = 120, h = 80;
+    std::vector<uint8_t> grey(w * h), skin(w * h), out(w * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            grey[y * w + x] = x < 60 ? 150 : 40;
+            skin[y * w + x] = x < 80 ? 255 : 0;
+        }
+    }
+    ASSERT_TRUE(BuildDetailMask(grey.data(), w, h, out.data(), skin.data(), 36));
+    EXPECT_LT(out[40 * w + 20], 80);   // flat skin: smoothed
+    EXPECT_GT(out[40 * w + 60], out[40 * w + 20] + 20);  // the edge: kept more
+    EXPECT_GT(out[40 * w + 110], 150);  // outside the skin: kept
+    for (uint8_t v : out) ASSERT_GE(v, 36);
+}
+
+}  // namespace
