@@ -79,6 +79,7 @@ bool MultiFaceMakeupRenderer::SetInput(CInterFacePoint* denseFace, MakeupBeautyS
     if (mFaceCount > 0) mDenseFace->SetCurrentFace(0);
     mHairMaskWidth = mHairMaskHeight = 0;
     mHairCentre[0] = mHairCentre[1] = -1.0f;
+    for (float& v : mHairDyeState) v = -1.0f;
     if (!mAlphaMixFilter) {
         mAlphaMixFilter = std::make_unique<SVFilterAlphaMix>();
         mAlphaMixFilter->Initialize();
@@ -280,6 +281,7 @@ void MultiFaceMakeupRenderer::Render(GLuint photoTexture, GLuint beautifiedTextu
         mPass = 0;
         std::memset(mEyebrowWipedFlags, 0, sizeof(mEyebrowWipedFlags));
         ShiftEyebrows();
+        WhitenTeeth(photoTexture);
         RenderFoundation();
         mOverlayDrawn = mFullFrameDone13 = mFullFrameDone14 = false;
         mPass = 1;

@@ -13,8 +13,8 @@
 //          (DispatchPosition); strength = trunc(min + (max - min) x alpha / 100) x
 //          opacity / 100 with (min, max) = "MakeUpAlphaRange".
 // Not built here: the lip gloss and flattened-highlight finishes (operations 2 and 3 of
-//          makeup type 1), the eyebrow wipe, teeth whitening, the fitted 3D face and 3D
-//          parts and the CPU hair dye; their parts are skipped with one log line each.
+//          makeup type 1), the eyebrow wipe and the fitted 3D face and 3D parts; their
+//          parts are skipped with one log line each.
 // GL thread only; the context of the view must be current for every call but the
 // record operations of GL-free data.
 #include <GL/glew.h>
@@ -102,6 +102,11 @@ public:
     void SetHalfFace(int face, bool on);
     void MixOriginalInFace(GLuint photoTexture, int face);
 
+    // The picture as it was just before the hair colour was drawn (last render), read
+    // into the result storage; null (and 0 x 0) before a hair part was drawn.
+    uint8_t* ReadPreHairImage(int* width, int* height);
+    // Teeth whitening before the makeup (on by default).
+    void SetTeethWhitening(bool on) { mTeethWhitenOn = on; }
     void SetShowPoints(bool on) { mShowPoints = on; }
     // The watermark (a static part of makeup type 12 at position 14 or 17) is drawn at
     // the end of a render only while the language mark is on (off by default).
@@ -167,6 +172,8 @@ private:
     void ApplyFaceLift(MakeupPart& part);
     bool RenderLipstickPart(MakeupPart* part, GLuint photoTexture);
     void DrawWatermark();
+    bool WhitenTeeth(GLuint photoTexture);
+    void DyeHairPass(MakeupStaticPart& part);
     // Loads a real mask into a filter (recorded, see FilterHasMask).
     void LoadMask(SVFilterBase* filter, const uint8_t* mask, int width, int height);
     // A mask of a box of the photo (lips, cheeks, eyes, brows): reads 0 outside the box.
@@ -204,12 +211,15 @@ private:
     GLuint mAfterHairTexture = 0;
     std::unique_ptr<SVFilterEraser> mEraserFilter;
     float mHairCentre[2] = {-1.0f, -1.0f};
+    float mHairDyeState[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // box t, b, l, r; split line
     std::unique_ptr<SVFilterAlphaMix> mAlphaMixFilter;
     GLuint mHairTexture = 0;
     std::vector<uint8_t> mHairMask;
     int mHairMaskWidth = 0;
     int mHairMaskHeight = 0;
     std::unique_ptr<SVFilterMaskMix> mMaskMixFilter;
+    std::unique_ptr<SVFilterBase> mTeethFilter;
+    bool mTeethWhitenOn = true;
     uint8_t mEyebrowWipedFlags[kMakeupFaceCount] = {};
     FacePoint mMeshCorners[4];
     bool mOverlayDrawn = false;

@@ -118,8 +118,8 @@ void MultiFaceMakeupRenderer::DispatchStatic(MakeupStaticPart& part, int index,
             Probe(position, index, op == 0 ? "hair quad" : "hair mesh");
             HairRoutine(part, op);
         } else if (op == 2) {
-            Probe(position, index, "hair dye (not available)");
-            LogOnce(2, "the CPU hair dye is not available in this build; the part is skipped");
+            Probe(position, index, "hair dye");
+            DyeHairPass(part);
         }
         return;
     case 8:

@@ -151,6 +151,7 @@ void PhotoRenderGLTest::Start(SyntheticPhoto& photo) {
     mBeauty = std::make_unique<FakeBeauty>(photo.width, photo.height);
     mPhotoTexture = Texture(photo.photo, photo.width, photo.height);
     ASSERT_TRUE(mRenderer->SetInput(&photo.dense, mBeauty.get(), photo.width, photo.height));
+    mRenderer->SetTeethWhitening(false);  // the tests of other regions keep the mouth as it is
     mResult.assign(static_cast<size_t>(photo.width) * photo.height * 4, 0);
     ASSERT_TRUE(mRenderer->SetResultStorage(mResult.data(), photo.width, photo.height));
 }

@@ -180,6 +180,31 @@ TEST_F(RegionPassesGLTest, HairColourFollowsTheHairMask) {
               0);
 }
 
+TEST_F(RegionPassesGLTest, HairDyeKeepsThePhotoAwayFromTheHairAndPreHairImage) {
+    SyntheticPhoto photo(1, 120);
+    Start(photo);
+    int w = -1, h = -1;
+    EXPECT_EQ(mRenderer->ReadPreHairImage(&w, &h), nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    Keys keys = Blue(6, 2);
+    keys.push_back({"MakeUpHairAlpha", "80, 100, 60"});
+    Put(keys, 0, kPositionHairColor);
+    std::vector<uint8_t> mask(static_cast<size_t>(photo.width) * photo.height, 0);
+    std::fill(mask.begin(), mask.begin() + 40 * photo.width, 255);
+    ASSERT_TRUE(mRenderer->SetHairMask(mask.data(), photo.width, photo.height, 1));
+    const Pixels out = RenderOnce();
+    for (int y = 80; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x)
+            ASSERT_EQ(At(out, photo.width, x, y), At(photo.photo, photo.width, x, y)) << x << "," << y;
+    // Nothing was drawn before the hair: the pre-hair image is the photo.
+    const uint8_t* pre = mRenderer->ReadPreHairImage(&w, &h);
+    ASSERT_NE(pre, nullptr);
+    EXPECT_EQ(w, photo.width);
+    EXPECT_EQ(h, photo.height);
+    EXPECT_EQ(Pixels(pre, pre + photo.photo.size()), photo.photo);
+}
+
 TEST_F(RegionPassesGLTest, HairMaskWithOtherChannelCountsIsRefused) {
     SyntheticPhoto photo(1, 120);
     Start(photo);
@@ -203,6 +228,35 @@ TEST_F(RegionPassesGLTest, HairMaskWithOtherChannelCountsIsRefused) {
     EXPECT_EQ(mRenderer->HairMask()[middle], 255);
     ASSERT_TRUE(mRenderer->SetHairMask(rgba.data(), photo.width, photo.height, 4));
     EXPECT_EQ(mRenderer->HairMask()[edge], 255);
+}
+
+TEST_F(RegionPassesGLTest, TeethWhiteningStaysInTheMouthBox) {
+    SyntheticPhoto photo(1, 320);
+    // Teeth-coloured pixels between the lips.
+    const FacePoint* d = photo.Dense(0);
+    const auto lips = Polygon(d, {50, 51, 52, 53, 54, 55, 56, 57, 58, 79, 78, 77, 76, 75, 74, 73});
+    float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+    for (const auto& p : lips) {
+        l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
+    }
+    const float cy = (t + b) * 0.5f;
+    for (int y = int(cy) - 3; y <= int(cy) + 3; ++y)
+        for (int x = int(l) + 8; x < int(r) - 8; ++x) {
+            uint8_t* q = &photo.photo[(static_cast<size_t>(y) * photo.width + x) * 4];
+            q[0] = 230, q[1] = 215, q[2] = 190;
+        }
+    Start(photo);
+    mRenderer->SetTeethWhitening(true);
+    const Pixels out = RenderOnce();
+    // The segmenter's box is the lips' box with a 10-pixel margin.
+    int changedOutside = 0;
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x) {
+            const bool inBox = x >= l - 11 && x <= r + 11 && y >= t - 11 && y <= b + 11;
+            if (!inBox && At(out, photo.width, x, y) != At(photo.photo, photo.width, x, y))
+                ++changedOutside;
+        }
+    EXPECT_EQ(changedOutside, 0);
 }
 
 TEST_F(RegionPassesGLTest, HalfFaceShowsThePhotoOnOneHalfOnly) {
