@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
@@ -201,11 +202,65 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
               std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist");
     EXPECT_TRUE(dialog.Controller().Memory().Monitoring()) << log.Dump();
     EXPECT_FALSE(log.HasError({"face_sticker"})) << log.Dump();
+    // Its part is listed, ticked; choosing the entry unticks it and hides the part.
+    auto* parts = dialog.findChild<QListWidget*>("makeupParts");
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->count(), 1);
+    EXPECT_EQ(parts->item(0)->text().toStdString(), "静态: glasses.png, 叠加(0), 定位(0)");
+    EXPECT_EQ(parts->item(0)->checkState(), Qt::Checked);
+    parts->setCurrentRow(0);
+    EXPECT_EQ(parts->item(0)->checkState(), Qt::Unchecked);
+    ASSERT_EQ(view->LayerParts(ConfigKind::Makeup).size(), 1u);
+    EXPECT_FALSE(view->LayerParts(ConfigKind::Makeup)[0]->IsVisible());
     // The memory timer then shows the effect's share.
     auto* memory = dialog.findChild<QLabel*>("memoryLabel");
     ASSERT_NE(memory, nullptr);
     EXPECT_TRUE(WaitFor([&]() { return memory->text().endsWith(" M") || memory->text() == "低于1M"; }, 2500))
         << memory->text().toStdString();
+    dialog.reject();
+}
+
+TEST_F(GuiTest, JsonMaterialListFillsTheMakeupComboAndLoadsAMaterial) {
+    Orvix::Test::LogCapture log;
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    auto* button = dialog.findChild<QPushButton*>("loadJson");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text().toStdString(), "载入美妆配置");
+
+    const std::string list = std::string(OV_TEST_DATA_DIR) + "/catalogue/MakeUpMaterial/MaterialList/makeups.json";
+    ASSERT_TRUE(dialog.LoadMaterialList(QString::fromStdString(list)));
+    auto* message = dialog.findChild<QMessageBox*>("materialListMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text().toStdString(), "载入成功");
+    message->close();
+    auto* combo = dialog.findChild<QComboBox*>("makeupCombo");
+    EXPECT_EQ(ComboTexts(combo), std::vector<std::string>{"00042_玫瑰"});
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(DataManager::GetLastMakeupJson(), std::string(OV_TEST_DATA_DIR) + "/catalogue/MakeUpMaterial/MaterialList/");
+    // Nothing is loaded until an entry is chosen; entry 0 is material 0, "0.json".
+    EXPECT_TRUE(view->LayerParts(ConfigKind::Makeup).empty());
+    dialog.Controller().OnConfigComboChange(ConfigLayer::Makeup, 0);
+    EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup), "0.json");
+    EXPECT_EQ(view->LayerParts(ConfigKind::Makeup).size(), 6u) << log.Dump();
+    EXPECT_EQ(dialog.Controller().PartList(ConfigLayer::Makeup).size(), 6u);
+
+    // A file without materials: a warning naming it, the combo unchanged.
+    EXPECT_FALSE(dialog.LoadMaterialList(QString::fromStdString((mDir / "absent.json").string())));
+    const QList<QMessageBox*> boxes = dialog.findChildren<QMessageBox*>("materialListMessage");
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_NE(boxes.last()->text().toStdString().find("absent.json"), std::string::npos);
+    boxes.last()->close();
+    EXPECT_EQ(ComboTexts(combo), std::vector<std::string>{"00042_玫瑰"});
+
+    // "重置视图" puts zoom and pan back.
+    view->view()->MouseWheel(120);
+    dialog.findChild<QPushButton*>("resetView")->click();
+    EXPECT_FLOAT_EQ(view->view()->Zoom(), 1.0f);
     dialog.reject();
 }
 

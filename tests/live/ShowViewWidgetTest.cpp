@@ -82,6 +82,17 @@ TEST(ShowViewWidgetTest, OpensTicksPaintsRecordsAndCloses) {
     const QColor right = image.pixelColor(static_cast<int>(300 * ratio), static_cast<int>(200 * ratio));
     EXPECT_LT(left.red() + 100, right.red());
 
+    // The makeup list holds the sticker; hidden, it leaves the frame's colour at its bar.
+    ASSERT_EQ(widget->LayerParts(ConfigKind::Makeup).size(), 1u);
+    EXPECT_TRUE(widget->LayerParts(ConfigKind::Fabby).empty());
+    EXPECT_TRUE(widget->SetLayerPartVisible(ConfigKind::Makeup, 0, false));
+    EXPECT_TRUE(widget->RestartSource());
+    widget->Tick();
+    ProcessEventsFor(30);
+    const QImage hidden = widget->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    const QColor plain = hidden.pixelColor(static_cast<int>((x0 + 3) * ratio), static_cast<int>((y0 + y1) / 2 * ratio));
+    EXPECT_GT(plain.green(), 60) << "the frame's green rises downwards; the bar has none";
+
     widget->StopRecord();
     EXPECT_FALSE(widget->IsRecording());
     EXPECT_GE(CountVideoFrames(dir + "/Record.mp4"), 1);
