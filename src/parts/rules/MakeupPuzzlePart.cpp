@@ -56,7 +56,13 @@ void MakeupPuzzlePart::ReleaseOwn() {
         delete mMessageListener;
         mMessageListener = nullptr;
     }
+    if (mGestures) {
+        if (mListeningTo) mListeningTo->RemoveGestureListener(mGestures);
+        delete mGestures;
+        mGestures = nullptr;
+    }
     mListeningTo = nullptr;
+    mDragReported = false;
 }
 
 void MakeupPuzzlePart::ClearRuntimeHandles() {
@@ -64,6 +70,7 @@ void MakeupPuzzlePart::ClearRuntimeHandles() {
     mPuzzleProgram = nullptr;
     mBackgroundTexture = mWorkTexture = mFramebuffer = 0;
     mMessageListener = nullptr;
+    mGestures = nullptr;
     mListeningTo = nullptr;
     mCurrentFace = nullptr;
 }
@@ -114,8 +121,22 @@ void MakeupPuzzlePart::Prepare() {
     SetVisible(true);
     mSlideClockMs = 0.0f;
     mMessageListener = new InputManager::MessageListener([this](int32_t code) { OnPartMessage(code); });
+    mGestures = new GestureListener();
+    mGestures->OnDrag = [this](float x, float y, float dx, float dy) {
+        if (!mDragReported) {
+            mDragReported = true;
+            OnTouchDown(x - dx, y - dy, 0);
+        }
+        OnTouchMove(x, y, 0);
+    };
+    mGestures->OnDragEnd = [this](float x, float y, int32_t finger) {
+        mDragReported = false;
+        (void)finger;  // the drag is the mouse's, finger 0
+        OnTouchUp(x, y, 0);
+    };
     if (input) {
         input->AddMessageListener(mMessageListener);
+        input->AddGestureListener(mGestures);
         mListeningTo = input;
     }
     mPrepared = true;

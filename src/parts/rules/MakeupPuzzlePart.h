@@ -19,6 +19,7 @@
 //   <key>FaceRectScale</key><string>1.6</string><key>LocateMethod</key><string>1</string>
 //   <key>FilterType</key><string>0</string><key>Path</key><string>board.png</string></dict>
 // While scrambling, one slide happens every 500 ms of rendered time with a tracked face.
+// Touches arrive as drags of the suit's gesture listener (down, moves, release).
 // Shaders: "Shaders/puzzle.vs", "Shaders/puzzle.fs". GL thread only.
 #include <GL/glew.h>
 
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/GestureListener.h"
 #include "engine/InputManager.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "parts/rules/PuzzleBoard.h"
@@ -91,6 +93,11 @@ private:
     float mFrameStepMs = 0.0f;
     InputManager::MessageListener* mMessageListener = nullptr;  // owned
     InputManager* mListeningTo = nullptr;
+    // The input manager hands parts gestures, not raw touches: a drag's first report is
+    // the touch-down (at its point minus its step), its next reports moves, its end the
+    // release.
+    GestureListener* mGestures = nullptr;  // owned
+    bool mDragReported = false;
 };
 
 }  // namespace Orvix

@@ -314,9 +314,17 @@ TEST_F(RulesGLTest, PuzzleTilesShowTheirHomeRegions) {
     const int moved = part.Board().MissingSlot();
     float hx = (hole % 2) * 32 + 16.0f, hy = (hole / 2) * 32 + 16.0f;
     float mx = (moved % 2) * 32 + 16.0f, my = (moved / 2) * 32 + 16.0f;
-    part.OnTouchDown(mx, my, 0);
-    part.OnTouchMove(hx, hy, 0);
-    part.OnTouchUp(hx, hy, 0);
+    // Through the input manager: the mouse's touches become a drag of the gesture listener,
+    // whose first report comes once the finger has left the tap slop; the drag goes on
+    // past the hole's centre to make up for the slop.
+    input.SetViewSize(64, 64);
+    input.SetFrameSize(64, 64);
+    input.PostTouch(kTouchBegin, 0, mx, my);
+    const float ux = hx == mx ? 0.0f : (hx < mx ? -1.0f : 1.0f), uy = hy == my ? 0.0f : (hy < my ? -1.0f : 1.0f);
+    input.PostTouch(kTouchMove, 0, mx + 4 * ux, my + 4 * uy);
+    input.PostTouch(kTouchMove, 0, hx + 12 * ux, hy + 12 * uy);
+    input.PostTouch(kTouchEnd, 0, hx + 12 * ux, hy + 12 * uy);
+    scene.Render({&face}, 0.0f);  // dispatches the touches: the tile slides back
     EXPECT_TRUE(part.Board().IsSolved());
     scene.Render({&face}, 0.0f);
     EXPECT_EQ(posted, (std::vector<int>{6, 6, 2}));
@@ -349,6 +357,42 @@ TEST_F(RulesGLTest, PuzzleScrambleAdvancesOnlyWithATrackedFace) {
     for (int i = 0; i < 30; ++i) scene.Render({&face}, 100.0f);  // 3 s: one slide per 500 ms
     EXPECT_EQ(part.Board().SlidesMade(), 5);
     scene.Suit().Clear();
+}
+
+TEST_F(RulesGLTest, SampleGamesLoadAndDraw) {
+    const int w = 320, h = 240;
+    {
+        // face_dance: a white game layer, the progress bar's slider at the left edge.
+        SuitFlags flags;
+        PartList parts = LoadMaterial(SampleMaterial("face_dance"), &flags);
+        ASSERT_EQ(parts.size(), 1u);
+        SuitScene scene(w, h);
+        scene.Suit().SetParts(Pointers(parts), flags);
+        BasicSuitFace face;
+        face.frameWidth = w;
+        face.frameHeight = h;
+        face.landmarks.assign(154, 0.0f);
+        scene.Render({&face}, 40.0f);
+        const Pixels out = scene.Render({&face}, 40.0f);
+        EXPECT_EQ(PixelAt(out, w, 200, 200), (Rgba{255, 255, 255, 255}));
+        EXPECT_EQ(PixelAt(out, w, 2, 12), (Rgba{0, 0, 255, 255}));
+        scene.Suit().Clear();
+    }
+    {
+        // face_puzzle: a 3 x 3 board centred on the screen (x 40..280), solved at first:
+        // its empty bottom-right slot shows the dark grey board picture.
+        SuitFlags flags;
+        PartList parts = LoadMaterial(SampleMaterial("face_puzzle"), &flags);
+        ASSERT_EQ(parts.size(), 1u);
+        SuitScene scene(w, h);
+        ResetGlobalState(w, h);
+        scene.Suit().SetParts(Pointers(parts), flags);
+        SyntheticFace face(0.08f, 120.0f, 40.0f, w, h);
+        const Pixels out = scene.Render({face.Get()}, 0.0f);
+        EXPECT_EQ(PixelAt(out, w, 240, 200), (Rgba{40, 40, 40, 255}));
+        EXPECT_EQ(PixelAt(out, w, 10, 100), PixelAt(scene.Frame(), w, 10, 100));
+        scene.Suit().Clear();
+    }
 }
 
 }  // namespace
