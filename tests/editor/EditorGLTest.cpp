@@ -1,0 +1,352 @@
+// The editor's scene and its preview on the offscreen context: the entry list and the
+// parts it builds (add, edit, rename, toggle, delete, refresh, sky box, background),
+// import of a bad file, and the preview's picture read back (the sky box's colour, the
+// particles over it, hidden parts gone), its fitting into the window and its camera.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "editor/EditorPreview.h"
+#include "editor/ParticleEditorController.h"
+#include "editor/SceneConfigFile.h"
+#include "engine/GlobalStateService.h"
+#include "engine/MakeupSuit.h"
+#include "parts/scene/Makeup3DScenePart.h"
+#include "parts/scene/Makeup3DSkyBoxPart.h"
+#include "render/GLProgramPool.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeEditorHost : public ParticleEditorHost {
+public:
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        return answer;
+    }
+    void ShowMessage(const std::string& text, const std::string&) override { messages.push_back(text); }
+    bool IsSkyBoxEditorVisible() const override { return skyVisible; }
+    void HideSkyBoxEditor() override { skyVisible = false; }
+    bool IsEmitterFormVisible() const override { return formVisible; }
+    void HideEmitterForm() override { formVisible = false; }
+    bool OpenSkyBoxEditor(const std::string& name, const SkyBoxSettings& settings) override {
+        skyName = name;
+        skySettings = settings;
+        skyVisible = true;
+        return true;
+    }
+    void OpenEmitterForm(const std::string& name, const ParticleEmitterInfo& info) override {
+        formName = name;
+        formInfo = info;
+        formVisible = true;
+    }
+    bool ChooseExportFile(std::string* path) override {
+        *path = file;
+        return !file.empty();
+    }
+    bool ChooseImportFile(std::string* path) override {
+        *path = file;
+        return !file.empty();
+    }
+    void RestartTimer() override { ++timerStarts; }
+
+    bool answer = true;
+    bool skyVisible = false;
+    bool formVisible = false;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+    std::string skyName;
+    SkyBoxSettings skySettings;
+    std::string formName;
+    ParticleEmitterInfo formInfo;
+    std::string file;
+    int timerStarts = 0;
+};
+
+// A solid image file of side x side (binary PPM).
+std::string SolidImage(const fs::path& path, uint8_t r, uint8_t g, uint8_t b, int side = 8) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << side << " " << side << "\n255\n";
+    for (int i = 0; i < side * side; ++i) out << static_cast<char>(r) << static_cast<char>(g) << static_cast<char>(b);
+    return path.string();
+}
+
+class EditorGLTest : public Orvix::Test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        mDir = fs::path(::testing::TempDir()) /
+               ("editor_gl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(mDir);
+        ASSERT_TRUE(preview.Create(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight));
+        preview.SetResolution(0);
+    }
+    void TearDown() override {
+        editor.ReleasePreviewParts();
+        preview.Destroy();
+        GlobalStateService::getInstance()->Reset();
+        fs::remove_all(mDir);
+        GLTest::TearDown();
+    }
+    SkyBoxSettings RedSky() {
+        SkyBoxSettings s;
+        for (size_t i = 0; i < 6; ++i) s.facePaths[i] = SolidImage(mDir / ("face" + std::to_string(i) + ".ppm"), 255, 0, 0);
+        return s;
+    }
+    ParticleEmitterInfo Emitter(int id) {
+        ParticleEmitterInfo info;
+        info.EmitterID = id;
+        info.TriggerType = 0;
+        info.InitialType = 1;
+        info.InitialNumber = 400;
+        info.EmissionRate = 0;
+        info.DefaultSize = {{40.0f, 40.0f}};
+        info.EnergyRange = {{100000, 100000}};
+        info.ColorStart = {{0.0f, 1.0f, 0.0f, 1.0f}};
+        info.ColorEnd = {{0.0f, 1.0f, 0.0f, 1.0f}};
+        info.Path = SolidImage(mDir / "sprite.ppm", 255, 255, 255);
+        return info;
+    }
+    Makeup3DScenePart* ScenePart() {
+        if (editor.ScenePartIndex() < 0) return nullptr;
+        return dynamic_cast<Makeup3DScenePart*>(editor.PreviewParts()[static_cast<size_t>(editor.ScenePartIndex())].get());
+    }
+    MakeupPart* Part(int index) { return index < 0 ? nullptr : editor.PreviewParts()[static_cast<size_t>(index)].get(); }
+    // Adds an emitter and confirms it from the form.
+    void AddEmitter(int id, const std::string& name) {
+        editor.OnAddEmitter();
+        host.formVisible = false;
+        editor.OnEmitterChanged(Emitter(id));
+        editor.OnEntryRenamed(name);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& item : editor.Items()) names.push_back(item.name);
+        return names;
+    }
+
+    fs::path mDir;
+    FakeEditorHost host;
+    EditorPreview preview;
+    ParticleEditorController editor{&host, &preview};
+};
+
+TEST_F(EditorGLTest, StartsWithTheSkyBoxAndBuildsTheSceneOnEveryChange) {
+    editor.Init();
+    ASSERT_EQ(editor.Items().size(), 1u);
+    EXPECT_EQ(editor.Items()[0].name, "天空盒");
+    EXPECT_TRUE(editor.Items()[0].checked);
+    EXPECT_EQ(preview.RenderWidth(), 720);  // the initial resolution "720x1280"
+    ASSERT_EQ(editor.PreviewParts().size(), 2u);
+    EXPECT_EQ(editor.PreviewParts()[0]->TypeCode(), 10);
+    EXPECT_EQ(editor.PreviewParts()[1]->TypeCode(), 10);
+    EXPECT_EQ(dynamic_cast<Makeup3DSkyBoxPart*>(Part(1))->FacePaths()[0], "BGSkyBox/Default/right.jpg");
+    EXPECT_EQ(editor.ScenePartIndex(), -1);
+    EXPECT_EQ(preview.Suit()->Parts().size(), 2u);
+
+    // A new emitter opens the form; nothing is drawn until the form confirms.
+    editor.OnAddEmitter();
+    EXPECT_TRUE(host.formVisible);
+    EXPECT_EQ(host.formName, "粒子发射器");
+    EXPECT_EQ(editor.Items().size(), 2u);
+    EXPECT_TRUE(editor.Items()[1].checked);
+    EXPECT_EQ(editor.ScenePartIndex(), -1);
+    editor.OnEmitterChanged(Emitter(4));
+    ASSERT_NE(ScenePart(), nullptr);
+    ASSERT_EQ(ScenePart()->EmitterCount(), 1u);
+    EXPECT_EQ(ScenePart()->Records()[0].EmitterID, 4);
+
+    // Renaming changes the item's text only.
+    editor.OnListSelChange(1);  // unchecked
+    editor.OnEntryRenamed("snow");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "snow"}));
+    EXPECT_FALSE(editor.Items()[1].checked);
+    EXPECT_FALSE(ScenePart()->Emitter(0)->Visible());
+    editor.OnListSelChange(1);
+    EXPECT_TRUE(ScenePart()->Emitter(0)->Visible());
+}
+
+TEST_F(EditorGLTest, DeleteRefreshAndChecksSurviveRebuilds) {
+    editor.Init();
+    for (int i = 0; i < 5; ++i) AddEmitter(i, "e" + std::to_string(i));
+    editor.OnListSelChange(2);  // e1 hidden
+    ASSERT_EQ(ScenePart()->EmitterCount(), 5u);
+    EXPECT_FALSE(ScenePart()->Emitter(1)->Visible());
+
+    host.answer = false;
+    editor.OnDeleteEmitter(3);
+    EXPECT_EQ(editor.Emitters().size(), 5u);  // answered No
+    host.answer = true;
+    editor.OnDeleteEmitter(3);
+    EXPECT_EQ(host.questions.back(), "确认删除 e2?");
+    EXPECT_EQ(host.messages.back(), "删除粒子 e2 成功");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "e0", "e1", "e3", "e4"}));
+    EXPECT_FALSE(editor.Items()[2].checked);
+    ASSERT_EQ(ScenePart()->EmitterCount(), 4u);
+    // After the rebuild the unchecked emitter is still hidden, the others drawn.
+    EXPECT_FALSE(ScenePart()->Emitter(1)->Visible());
+    EXPECT_TRUE(ScenePart()->Emitter(2)->Visible());
+
+    editor.OnDeleteEmitter(0);
+    EXPECT_EQ(host.messages.back(), "天空盒不可删除！");
+    EXPECT_EQ(editor.Items().size(), 5u);
+
+    // An open editor must be given up first; No keeps everything.
+    host.formVisible = true;
+    host.answer = false;
+    editor.OnRefresh();
+    EXPECT_EQ(editor.Emitters().size(), 4u);
+    EXPECT_EQ(host.questions.back(), "Emitter正在编辑中，确认退出？");
+    host.answer = true;
+    editor.OnListSelChange(0);  // the sky-box item unchecked
+    editor.OnRefresh();
+    EXPECT_FALSE(host.formVisible);
+    EXPECT_EQ(Names(), std::vector<std::string>{"天空盒"});
+    EXPECT_FALSE(editor.Items()[0].checked);
+    EXPECT_EQ(editor.ScenePartIndex(), -1);
+    EXPECT_FALSE(Part(editor.SkyBoxPartIndex())->IsVisible());
+    EXPECT_TRUE(Part(editor.BackgroundPartIndex())->IsVisible());
+    editor.OnBackgroundCheck(false);
+    EXPECT_FALSE(Part(editor.BackgroundPartIndex())->IsVisible());
+}
+
+TEST_F(EditorGLTest, SkyBoxEditRoundTrip) {
+    editor.Init();
+    editor.OnListDblClk(0);
+    EXPECT_TRUE(host.skyVisible);
+    EXPECT_EQ(host.skyName, "天空盒");
+    EXPECT_EQ(host.skySettings, DefaultSkyBox());
+    SkyBoxSettings edited = RedSky();
+    edited.fovY = 60.0f;
+    editor.OnEntryRenamed("sky");
+    editor.OnSkyBoxChanged(edited);
+    EXPECT_EQ(editor.SkyBox(), edited);
+    EXPECT_EQ(editor.Items()[0].name, "sky");
+    auto* sky = dynamic_cast<Makeup3DSkyBoxPart*>(Part(editor.SkyBoxPartIndex()));
+    ASSERT_NE(sky, nullptr);
+    EXPECT_FLOAT_EQ(sky->FovY(), 60.0f);
+    EXPECT_EQ(sky->FacePaths()[5], edited.facePaths[5]);
+    EXPECT_EQ(sky->BlendFunc(), (std::array<int32_t, 4>{{770, 771, 0, 0}}));
+    EXPECT_TRUE(sky->Ready());
+}
+
+TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) {
+    editor.Init();
+    AddEmitter(1, "kept");
+    const SkyBoxSettings before = editor.SkyBox();
+    const fs::path bad = mDir / "bad.plist";
+    fs::create_directories(mDir);
+    std::ofstream(bad) << "this is no property list";
+    host.file = bad.string();
+    {
+        Orvix::Test::LogCapture log;
+        editor.OnImport();
+        EXPECT_TRUE(log.HasError({bad.string()}));
+    }
+    EXPECT_EQ(host.messages.back(), "导入配置失败：" + bad.string());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "kept"}));
+    EXPECT_EQ(editor.SkyBox(), before);
+    ASSERT_NE(ScenePart(), nullptr);
+
+    // Export, then import into the cleared editor: entries come back named and checked.
+    host.file = (mDir / "out" / "emitter.plist").string();
+    fs::create_directories(mDir / "out");
+    editor.OnListSelChange(1);
+    editor.OnExport();
+    ASSERT_TRUE(fs::exists(host.file));
+    editor.OnRefresh();
+    editor.OnImport();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "粒子发射器"}));
+    EXPECT_TRUE(editor.Items()[1].checked);
+    ASSERT_EQ(editor.Emitters().size(), 1u);
+    EXPECT_EQ(editor.Emitters()[0].info.EmitterID, 1);
+    EXPECT_EQ(editor.Emitters()[0].info.Path, (mDir / "out" / "res" / "sprite.ppm").string());
+    ASSERT_NE(ScenePart(), nullptr);
+}
+
+int CountPixels(const std::vector<uint8_t>& rgba, bool (*match)(const uint8_t*)) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += match(&rgba[i]) ? 1 : 0;
+    return n;
+}
+bool IsRed(const uint8_t* p) { return p[0] > 245 && p[1] < 10 && p[2] < 10; }
+bool IsGreen(const uint8_t* p) { return p[0] < 10 && p[1] > 245 && p[2] < 10; }
+
+TEST_F(EditorGLTest, PreviewDrawsTheSkyBoxAndTheParticles) {
+    editor.Init();
+    editor.OnBackgroundCheck(false);
+    editor.OnResolutionChange(0);  // 540 x 960
+    editor.OnListDblClk(0);
+    editor.OnSkyBoxChanged(RedSky());
+    AddEmitter(0, "green");
+    ASSERT_TRUE(preview.PaintFrame(0.0f));
+    ASSERT_TRUE(preview.PaintFrame(40.0f));
+    const std::vector<uint8_t> picture = preview.ReadPicture();
+    ASSERT_EQ(picture.size(), 540u * 960u * 4u);
+    const int total = 540 * 960;
+    const int red = CountPixels(picture, IsRed), green = CountPixels(picture, IsGreen);
+    // The sky box covers the frame with its one colour; particles are drawn over it.
+    EXPECT_GT(red, total / 2);
+    EXPECT_GT(green, 200);
+    EXPECT_EQ(red + green, total) << "every pixel is sky or particle";
+    // The window shows the picture fitted: 256 x 256 holds 144 x 256, centred.
+    int w = 0, h = 0;
+    EditorPreview::FitSize(256, 256, 540, 960, &w, &h);
+    EXPECT_EQ(w, 144);
+    EXPECT_EQ(h, 256);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    const auto border = ReadPixel(20, 128);
+    EXPECT_EQ(border[0], 240);
+    EXPECT_EQ(border[1], 240);
+    const auto inside = ReadPixel(128, 5);
+    EXPECT_TRUE(IsRed(inside.data()) || IsGreen(inside.data()));
+
+    // The emitter's item unchecked: no particle; the sky box unchecked too: nothing.
+    editor.OnListSelChange(1);
+    ASSERT_TRUE(preview.PaintFrame(40.0f));
+    EXPECT_EQ(CountPixels(preview.ReadPicture(), IsGreen), 0);
+    editor.OnListSelChange(0);
+    ASSERT_TRUE(preview.PaintFrame(40.0f));
+    EXPECT_EQ(CountPixels(preview.ReadPicture(), IsRed), 0);
+
+    // While the editor holds the scene mutex the frame is skipped.
+    std::lock_guard<std::mutex> hold(preview.SceneMutex());
+    EXPECT_FALSE(preview.PaintFrame(40.0f));
+}
+
+TEST_F(EditorGLTest, PreviewFitAndOrbitCamera) {
+    int w = 0, h = 0;
+    EditorPreview::FitSize(600, 500, 720, 1280, &w, &h);
+    EXPECT_EQ(w, 281);
+    EXPECT_EQ(h, 500);
+    EditorPreview::FitSize(600, 500, 1280, 720, &w, &h);
+    EXPECT_EQ(w, 600);
+    EXPECT_EQ(h, 337);
+
+    preview.SetResolution(0);  // 540 x 960, client 256 x 256
+    const nuvik::Matrix4 start = preview.ViewMatrix();
+    // A click without a move commits no rotation.
+    preview.MouseDown(100, 100);
+    preview.MouseUp(100, 100);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(preview.ViewMatrix()[i], start[i], 1e-6) << i;
+    // A drag upwards by the render height turns 90 degrees about the x axis: the camera
+    // looking along +y with -z up then looks along +z with +y up.
+    preview.MouseDown(128, 128);
+    preview.MouseMove(128, 128 - 480);
+    preview.MouseUp(128, 128 - 960);
+    const float eye[3] = {0, 0, 0}, target[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    const nuvik::Matrix4 expected = EditorPreview::LookAt(eye, target, up);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(preview.ViewMatrix()[i], expected[i], 1e-5) << i;
+    preview.ResetView();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(preview.ViewMatrix()[i], start[i], 1e-6) << i;
+}
+
+}  // namespace
+}  // namespace Orvix
