@@ -85,6 +85,7 @@ bool MultiFaceMakeupRenderer::SetInput(CInterFacePoint* denseFace, MakeupBeautyS
         mAlphaMixFilter->Initialize();
     }
     for (GLuint& t : mFaceMaskTextures) DeleteTex(&t);
+    for (auto& patch : mEyebrowPatches) patch = EyebrowPatch();
     return true;
 }
 
@@ -279,7 +280,7 @@ void MultiFaceMakeupRenderer::Render(GLuint photoTexture, GLuint beautifiedTextu
     db.Init(beautifiedTexture, mWidth, mHeight);
     if (mCurrentFace >= 0) {
         mPass = 0;
-        std::memset(mEyebrowWipedFlags, 0, sizeof(mEyebrowWipedFlags));
+        ProcWipeEyeBrow();
         ShiftEyebrows();
         WhitenTeeth(photoTexture);
         RenderFoundation();

@@ -13,8 +13,9 @@
 //          (DispatchPosition); strength = trunc(min + (max - min) x alpha / 100) x
 //          opacity / 100 with (min, max) = "MakeUpAlphaRange".
 // Not built here: the lip gloss and flattened-highlight finishes (operations 2 and 3 of
-//          makeup type 1), the eyebrow wipe and the fitted 3D face and 3D parts; their
-//          parts are skipped with one log line each.
+//          makeup type 1) and the fitted 3D face and 3D parts; their parts are skipped
+//          with one log line each. Brow materials of a face whose brows were wiped are
+//          drawn on the face mesh like the others.
 // GL thread only; the context of the view must be current for every call but the
 // record operations of GL-free data.
 #include <GL/glew.h>
@@ -105,6 +106,12 @@ public:
     // The picture as it was just before the hair colour was drawn (last render), read
     // into the result storage; null (and 0 x 0) before a hair part was drawn.
     uint8_t* ReadPreHairImage(int* width, int* height);
+    // Natural eyebrows of a face removed before its makeup: adds (or removes) the two
+    // wipe markers of the face's brows position. Face -1 changes nothing.
+    void SetEyebrowRemoval(bool enable, int face);
+    bool EyebrowRemoval() const { return mEyebrowRemoval; }
+    // Drops the cached wiped-brow patches (the base picture changed).
+    void ClearEyebrowPatches();
     // Teeth whitening before the makeup (on by default).
     void SetTeethWhitening(bool on) { mTeethWhitenOn = on; }
     void SetShowPoints(bool on) { mShowPoints = on; }
@@ -167,6 +174,7 @@ private:
     void HairRoutine(MakeupStaticPart& part, int operation);
     void DrawEyeRegionPatches(MakeupStaticPart& part);
     bool DrawPlacedOverlay(MakeupStaticPart& part);
+    void ProcWipeEyeBrow();
     void ShiftEyebrows();
     void ShiftEyebrow(MakeupStaticPart& part);
     void ApplyFaceLift(MakeupPart& part);
@@ -221,6 +229,12 @@ private:
     std::unique_ptr<SVFilterBase> mTeethFilter;
     bool mTeethWhitenOn = true;
     uint8_t mEyebrowWipedFlags[kMakeupFaceCount] = {};
+    struct EyebrowPatch {
+        int top = 0, left = 0, width = 0, height = 0;
+        std::vector<uint8_t> pixels;  // empty: no cached patch
+    };
+    EyebrowPatch mEyebrowPatches[kMakeupFaceCount];
+    bool mEyebrowRemoval = false;
     FacePoint mMeshCorners[4];
     bool mOverlayDrawn = false;
     bool mOverlayDrawnThisFace = false;

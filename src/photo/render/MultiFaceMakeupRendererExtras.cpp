@@ -65,6 +65,7 @@ GLuint MultiFaceMakeupRenderer::MixBeautyAlpha(GLuint texture0, GLuint texture1,
         if (mAlphaMixFilter->ReadPixels(pixels.data()))
             std::memcpy(image, pixels.data(), pixels.size());
     }
+    ClearEyebrowPatches();  // the wiped brows belong to the previous base picture
     return out;
 }
 
@@ -100,10 +101,5 @@ void MultiFaceMakeupRenderer::MixOriginalInFace(GLuint photoTexture, int face) {
                           l / mWidth, t / mHeight, r / mWidth, t / mHeight};
     db.DrawElements(pos, tex, 6, kQuadIndices);
 }
-
-// Routines of makeup families this build leaves out; their parts are skipped.
-void MultiFaceMakeupRenderer::ShiftEyebrows() {}
-
-void MultiFaceMakeupRenderer::ShiftEyebrow(MakeupStaticPart& /*part*/) {}
 
 }  // namespace Orvix
