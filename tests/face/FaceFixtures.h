@@ -2,6 +2,7 @@
 // Landmark fixtures on a real-looking face: the canonical face of the reference tables
 // in the 1000 x 1500 reference frame, and copies of it moved, scaled and turned in the
 // image plane.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -67,6 +68,38 @@ inline double Cross(const FacePoint& a, const FacePoint& b, const FacePoint& c) 
 
 inline float Distance(const FacePoint& a, const FacePoint& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Even-odd rule: whether (x, y) lies inside the polygon.
+inline bool InsideEvenOdd(const std::vector<FacePoint>& polygon, double x, double y) {
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const FacePoint &a = polygon[i], &b = polygon[j];
+        if ((a.y > y) != (b.y > y)) {
+            const double cx = a.x + (y - a.y) * (b.x - a.x) / (static_cast<double>(b.y) - a.y);
+            if (x < cx) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+// Convex hull of the points (monotone chain), collinear points dropped.
+inline std::vector<FacePoint> ConvexHull(std::vector<FacePoint> p) {
+    std::sort(p.begin(), p.end(), [](const FacePoint& a, const FacePoint& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    std::vector<FacePoint> h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
 }
 
 }  // namespace FaceFixture

@@ -52,18 +52,6 @@ struct SyntheticFace {
 
 // ---- independent geometry of the reference rasterisation -----------------------------
 
-bool InsideEvenOdd(const std::vector<Vector2>& polygon, double x, double y) {
-    bool inside = false;
-    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const Vector2 &a = polygon[i], &b = polygon[j];
-        if ((a.y > y) != (b.y > y)) {
-            const double cx = a.x + (y - a.y) * (b.x - a.x) / (double(b.y) - a.y);
-            if (x < cx) inside = !inside;
-        }
-    }
-    return inside;
-}
-
 double DistanceToEdges(const std::vector<Vector2>& polygon, double x, double y) {
     double best = 1e30;
     for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
@@ -76,27 +64,8 @@ double DistanceToEdges(const std::vector<Vector2>& polygon, double x, double y) 
     return best;
 }
 
-// Monotone-chain hull.
-std::vector<Vector2> Hull(std::vector<Vector2> p) {
-    std::sort(p.begin(), p.end(), [](const Vector2& a, const Vector2& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
-    const auto cross = [](const Vector2& o, const Vector2& a, const Vector2& b) {
-        return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
-    };
-    std::vector<Vector2> h(2 * p.size());
-    size_t k = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-        h[k++] = p[i - 1];
-    }
-    h.resize(k - 1);
-    return h;
-}
+using FaceFixture::InsideEvenOdd;
+using FaceFixture::ConvexHull;
 
 std::vector<Vector2> Points(const SyntheticFace& f, std::initializer_list<int> idx, float scale = 1.0f) {
     std::vector<Vector2> out;
@@ -163,15 +132,15 @@ TEST_P(FaceHullMaskTest, ClearsTheSelectedRegionsOfA255Mask) {
     masks.CalcFaceHullMask(mask.data(), w, h, c.flags);
 
     std::vector<std::vector<Vector2>> cleared;  // regions made 0 (inside)
-    if (c.flags & 1) cleared.push_back(Hull(Range(face, 0, 10, c.scale)));
-    if (c.flags & 2) cleared.push_back(Hull(Range(face, 10, 10, c.scale)));
-    if (c.flags & 4) cleared.push_back(Hull(Range(face, 20, 10, c.scale)));
-    if (c.flags & 8) cleared.push_back(Hull(Range(face, 30, 10, c.scale)));
+    if (c.flags & 1) cleared.push_back(ConvexHull(Range(face, 0, 10, c.scale)));
+    if (c.flags & 2) cleared.push_back(ConvexHull(Range(face, 10, 10, c.scale)));
+    if (c.flags & 4) cleared.push_back(ConvexHull(Range(face, 20, 10, c.scale)));
+    if (c.flags & 8) cleared.push_back(ConvexHull(Range(face, 30, 10, c.scale)));
     if (c.flags & 16)
         cleared.push_back(Points(face, {50, 51, 52, 53, 54, 55, 56, 57, 58, 79, 78, 77, 76, 75, 74, 73},
                                  c.scale));
-    if (c.flags & 64) cleared.push_back(Hull(Range(face, 0, 6, c.scale)));
-    const std::vector<Vector2> outline = Hull(Range(face, 80, 28, c.scale));
+    if (c.flags & 64) cleared.push_back(ConvexHull(Range(face, 0, 6, c.scale)));
+    const std::vector<Vector2> outline = ConvexHull(Range(face, 80, 28, c.scale));
     std::vector<std::vector<Vector2>> edges = cleared;
     if (c.flags & 32) edges.push_back(outline);
 
@@ -211,7 +180,7 @@ TEST_F(FaceMaskTest, SkinFlagsKeepTheMouthAndClearEyesAndBrows) {
 TEST_F(FaceMaskTest, OutlineHullClearsTheWholeFace) {
     std::vector<uint8_t> mask(size_t(kWidth) * kHeight, 255);
     masks.CalcOutlineHullMask(mask.data(), kWidth, kHeight);
-    const std::vector<Vector2> outline = Hull(Range(face, 80, 28));
+    const std::vector<Vector2> outline = ConvexHull(Range(face, 80, 28));
     std::string first;
     EXPECT_EQ(Compare(mask.data(), kWidth, kHeight, 0, 0,
                       [&](double x, double y) { return InsideEvenOdd(outline, x, y) ? 0 : 255; },

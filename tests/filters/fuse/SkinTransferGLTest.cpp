@@ -37,38 +37,11 @@ std::vector<float> DenseFace(float scale, float dx, float dy) {
     return out;
 }
 
-bool Inside(const std::vector<Vector2>& polygon, double x, double y) {
-    bool inside = false;
-    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        if ((polygon[i].y > y) != (polygon[j].y > y)) {
-            const double cx = polygon[i].x + (y - polygon[i].y) * (polygon[j].x - polygon[i].x) /
-                                                 (double(polygon[j].y) - polygon[i].y);
-            if (x < cx) inside = !inside;
-        }
-    }
-    return inside;
-}
-
 // Convex hull (monotone chain) of dense points first..first+count-1.
 std::vector<Vector2> Hull(const std::vector<float>& d, int first, int count) {
     std::vector<Vector2> p;
     for (int i = first; i < first + count; ++i) p.emplace_back(d[2 * i], d[2 * i + 1]);
-    std::sort(p.begin(), p.end(), [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    const auto cross = [](const Vector2& o, const Vector2& a, const Vector2& b) {
-        return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
-    };
-    std::vector<Vector2> h(2 * p.size());
-    size_t k = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-        h[k++] = p[i - 1];
-    }
-    h.resize(k - 1);
-    return h;
+    return FaceFixture::ConvexHull(p);
 }
 
 // 0 background, 1 skin, 2 eyes and brows (pixel centres).
@@ -79,9 +52,9 @@ std::vector<int> Regions(const std::vector<float>& d) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const double cx = x + 0.5, cy = y + 0.5;
-            int r = Inside(face, cx, cy) ? 1 : 0;
+            int r = FaceFixture::InsideEvenOdd(face, cx, cy) ? 1 : 0;
             for (const auto& f : features)
-                if (Inside(f, cx, cy)) r = 2;
+                if (FaceFixture::InsideEvenOdd(f, cx, cy)) r = 2;
             regions[size_t(y) * kWidth + size_t(x)] = r;
         }
     return regions;
