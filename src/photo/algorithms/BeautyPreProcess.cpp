@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nuvik/MaskFill.h"
+#include "nuvik/FaceRetouch.h"
 #include "nuvik/MathUtils.h"
 #include "nuvik/PhotoAdjust.h"
 #include "nuvik/SFDSP.h"
@@ -51,19 +52,47 @@ void FaceBeautyMakeupV3_1::BeautyWithPreProcess(uint8_t* pixels, int w, int h, S
         }
     }
     OV_LOGI("BeautyWithPreProcess #1");
+    const int count = std::min<int>(faces->faceCount, kStillImageMaxFaces);
     if (params.thinFace > 0.000001f || params.bigEyes > 0.000001f) {
         params.thinFace = std::min(params.thinFace, 1.0f);
         params.bigEyes = std::min(params.bigEyes, 1.0f);
+        for (int i = 0; i < count; ++i) {
+            nuvik::CThinFace warp;
+            warp.RunThinFace(&faces->faces[i].densePoints[0][0], pixels, w, h, params.thinFace);
+            warp.RunBigEyes(&faces->faces[i].densePoints[0][0], pixels, w, h, params.bigEyes);
+        }
     }
     OV_LOGI("BeautyWithPreProcess #2");
     OV_LOGI("BeautyWithPreProcess #3");
     if (params.flashLut) ApplyLutStage(pixels, w, h, "BeautyResource/flash.png");
     OV_LOGI("BeautyWithPreProcess #4");
+    const uint8_t* fleckMask = resized ? skinMaskFull : skinMaskBlurred;
+    if (params.fleckRemoval && count != 0 && fleckMask != nullptr) {
+        std::vector<std::vector<float>> clamped(count, std::vector<float>(2 * 171));
+        std::vector<const float*> arrays(count);
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < 171; ++k) {
+                clamped[i][2 * k] = std::clamp(faces->faces[i].densePoints[k][0], 0.0f, static_cast<float>(w - 1));
+                clamped[i][2 * k + 1] = std::clamp(faces->faces[i].densePoints[k][1], 0.0f, static_cast<float>(h - 1));
+            }
+            arrays[i] = clamped[i].data();
+        }
+        nuvik::FaceFleckCleaner cleaner;
+        cleaner.Run(pixels, w, h, fleckMask, arrays.data(), count, nullptr, params.fleckOption);
+    }
     OV_LOGI("BeautyWithPreProcess #5");
     if (params.toneLut) ApplyLutStage(pixels, w, h, "BeautyResource/7+tone.png");
     OV_LOGI("BeautyWithPreProcess #6");
     if (faces->faceCount > 0 && params.teethWhiten > 0.000001f) params.teethWhiten = std::min(params.teethWhiten, 1.0f);
     OV_LOGI("BeautyWithPreProcess #7");
+    if (params.brightEyes > 0.000001f) {
+        for (int i = 0; i < count; ++i) {
+            const StillImageFaceRecord& r = faces->faces[i];
+            nuvik::COVBrightEye::Run(pixels, w, h, &r.densePoints[0][0], r.firstPupil[0], r.firstPupil[1],
+                                     r.firstPupilRadius, r.secondPupil[0], r.secondPupil[1], r.secondPupilRadius,
+                                     params.brightEyes);
+        }
+    }
     OV_LOGI("BeautyWithPreProcess #8");
     if (params.overseasStyle && skinMask != nullptr) {
         std::vector<uint8_t> fullMask(static_cast<size_t>(w) * h);

@@ -3,8 +3,8 @@
 //
 // Run(pixels, w, h, faces) works in place on RGBA pixels (rows of w x 4 bytes):
 //   1. BeautyWithPreProcess: working size (longer side fitted into 800), skin mask, per-face
-//      masks and skin levels at working size, then the colour stages (flash and tone
-//      look-up tables, skin-tune table and its strength) on the full photo;
+//      masks and skin levels at working size, then on the full photo: thin face and big
+//      eyes, flash table, fleck removal, tone table, bright eyes, skin-tune table;
 //   2. Retouch: skin refinement (blemish-weighted curve, edge-preserving smoothing inside
 //      the skin mask, detail overlay, selective colour, brightening curve, unsharp mask;
 //      smoothness estimate and suggested level), mouth tone, and the blend of the result
@@ -17,9 +17,9 @@
 // 64-level tables) and "Overlay/PSOverlay.png" (256 x 256 overlay table). A missing image
 // makes its stage do nothing; the missing overlay table logs "FaceBeautify file miss!".
 // Photos above the working size are smoothed at the working size and rebuilt at full size.
-// Face-shape warps, fleck and dark-circle removal, teeth whitening, bright eyes, face
-// highlight, skin lightening, automatic contrast, tone and nose recovery are not part of
-// this object (their switches are read and clamped, and do nothing).
+// Dark-circle removal, teeth whitening, face highlight, skin lightening, automatic
+// contrast, tone and nose recovery are not part of this object (their switches are read
+// and clamped, and do nothing).
 #include <cstdint>
 #include <string>
 #include <vector>
