@@ -13,6 +13,7 @@
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/render/MultiFaceMakeupRendererInternal.h"
 #include "render/GLUtils.h"
+#include "platform/Log.h"
 #include "render/ImageLoader.h"
 
 namespace Orvix {
@@ -21,10 +22,26 @@ namespace {
 
 constexpr const char* kHairLut = "BeautyResource/LUT64.bmp";
 
-std::unique_ptr<uint8_t[]> LoadOptional(const std::string& path) {
+// An image of the dye at the size the dye reads (colour and erase maps 200 x 200, the
+// dye table 512 x 512): another size is resampled (colour maps, logged) or dropped (the
+// table, logged); a missing or empty path gives none.
+std::unique_ptr<uint8_t[]> LoadDyeImage(const std::string& path, int size, bool resample) {
     if (path.empty()) return nullptr;
     int w = 0, h = 0;
-    return LoadImagePixels(path, &w, &h);
+    std::unique_ptr<uint8_t[]> pixels = LoadImagePixels(path, &w, &h);
+    if (!pixels || (w == size && h == size)) return pixels;
+    if (!resample) {
+        OV_LOGE("MultiFaceMakeupRenderer::DyeHairPass(): %s: %dx%d, the dye table must be %dx%d; "
+                "dyeing without it",
+                path.c_str(), w, h, size, size);
+        return nullptr;
+    }
+    OV_LOGW("MultiFaceMakeupRenderer::DyeHairPass(): %s: %dx%d resampled to %dx%d", path.c_str(),
+            w, h, size, size);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[static_cast<size_t>(size) * size * 4]);
+    if (!nuvik::SFDSP::BilinearReSample(pixels.get(), w, h, out.get(), size, size, 4))
+        return nullptr;
+    return out;
 }
 
 }  // namespace
@@ -111,10 +128,10 @@ void MultiFaceMakeupRenderer::DyeHairPass(MakeupStaticPart& part) {
         reader.Release();
     }
     std::memcpy(dst.data(), src.data(), bytes);
-    auto colourMap = LoadOptional(part.MaterialPath());
-    auto secondMap = LoadOptional(part.AdditionalPath());
-    auto eraseMap = LoadOptional(part.AdditionalMapPath());
-    auto lut = LoadOptional(FilterResources::ResolveResourcePath(kHairLut));
+    auto colourMap = LoadDyeImage(part.MaterialPath(), 200, true);
+    auto secondMap = LoadDyeImage(part.AdditionalPath(), 200, true);
+    auto eraseMap = LoadDyeImage(part.AdditionalMapPath(), 200, true);
+    auto lut = LoadDyeImage(FilterResources::ResolveResourcePath(kHairLut), 512, false);
     const float a = pass->Opacity();
     const int32_t* hair = part.HairAlpha();
     const int dye = static_cast<int>(hair[1] * a), colour = static_cast<int>(hair[0] * a),

@@ -193,7 +193,11 @@ TEST_F(RegionPassesGLTest, HairDyeKeepsThePhotoAwayFromTheHairAndPreHairImage) {
     std::vector<uint8_t> mask(static_cast<size_t>(photo.width) * photo.height, 0);
     std::fill(mask.begin(), mask.begin() + 40 * photo.width, 255);
     ASSERT_TRUE(mRenderer->SetHairMask(mask.data(), photo.width, photo.height, 1));
+    LogCapture log;
     const Pixels out = RenderOnce();
+    // The 16 x 16 colour map is brought to the dye's 200 x 200, with a warning naming it.
+    EXPECT_EQ(log.Count(LogLevel::Warning, {"DyeHairPass", WhiteMaterial(), "resampled to 200x200"}), 1)
+        << log.Dump();
     for (int y = 80; y < photo.height; ++y)
         for (int x = 0; x < photo.width; ++x)
             ASSERT_EQ(At(out, photo.width, x, y), At(photo.photo, photo.width, x, y)) << x << "," << y;
