@@ -7,6 +7,7 @@
 
 #include "nuvik/MaskFill.h"
 #include "nuvik/FaceRetouch.h"
+#include "nuvik/FaceTone.h"
 #include "nuvik/MathUtils.h"
 #include "nuvik/PhotoAdjust.h"
 #include "nuvik/SFDSP.h"
@@ -83,7 +84,17 @@ void FaceBeautyMakeupV3_1::BeautyWithPreProcess(uint8_t* pixels, int w, int h, S
     OV_LOGI("BeautyWithPreProcess #5");
     if (params.toneLut) ApplyLutStage(pixels, w, h, "BeautyResource/7+tone.png");
     OV_LOGI("BeautyWithPreProcess #6");
-    if (faces->faceCount > 0 && params.teethWhiten > 0.000001f) params.teethWhiten = std::min(params.teethWhiten, 1.0f);
+    if (faces->faceCount > 0 && params.teethWhiten > 0.000001f) {
+        params.teethWhiten = std::min(params.teethWhiten, 1.0f);
+        std::vector<uint8_t> lut;
+        int lw = 0, lh = 0;
+        if (LoadResource("BeautyResource/TeethWhiteLut.png", lut, lw, lh)) {
+            nuvik::CTeethWhiteNew teeth;
+            for (int i = 0; i < count; ++i) {
+                teeth.Run(pixels, lut.data(), lw, w, h, &faces->faces[i].densePoints[0][0], params.teethWhiten);
+            }
+        }
+    }
     OV_LOGI("BeautyWithPreProcess #7");
     if (params.brightEyes > 0.000001f) {
         for (int i = 0; i < count; ++i) {

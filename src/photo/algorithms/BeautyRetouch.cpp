@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "nuvik/FaceTone.h"
 #include "nuvik/PhotoAdjust.h"
 #include "nuvik/SFDSP.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
@@ -34,6 +35,14 @@ void FaceBeautyMakeupV3_1::Retouch(uint8_t* pixels, int w, int h, StillImageFace
     const BeautyParams& params = faces.beautyParams;
     const size_t bytes = static_cast<size_t>(w) * h * 4;
     const std::vector<uint8_t> input(pixels, pixels + bytes);
+    if (params.darkCircles > 0.0001f) {
+        for (int i = 0; i < std::min<int>(faces.faceCount, kStillImageMaxFaces); ++i) {
+            const nuvik::OvRectI& box = faces.faces[i].faceBox;
+            nuvik::CBlackEyeCleaner cleaner;
+            cleaner.Run(pixels, w, h, w * 4, &faces.faces[i].densePoints[0][0], box.x, box.y, box.width, box.height,
+                        0.5f);
+        }
+    }
     if (params.skinRefine) RefineSkin(pixels, w, h, &faces);
     const float v = params.retouchBlend;
     if (v != 1.0f) {
@@ -50,6 +59,17 @@ void FaceBeautyMakeupV3_1::Retouch(uint8_t* pixels, int w, int h, StillImageFace
 }
 
 bool FaceBeautyMakeupV3_1::RefineSkin(uint8_t* pixels, int w, int h, StillImageFaceInfo* faces) {
+    if (faces->beautyParams.autoContrast) {
+        nuvik::CAutoContrast contrast;
+        if (faces->faceCount > 0) {
+            const nuvik::OvRectI& b = faces->faces[0].faceBox;
+            const nuvik::OvRectF box(static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.width),
+                                     static_cast<float>(b.height));
+            contrast.Run(pixels, w, h, w * 4, 1, &box);
+        } else {
+            contrast.Run(pixels, w, h, w * 4, 0, nullptr);
+        }
+    }
     if (resized) {
         if (skinMaskBlurred != nullptr && skinMaskFull != nullptr) {
             SmoothSkinScaled(pixels, w, h, workWidth, workHeight, workScale, faces);

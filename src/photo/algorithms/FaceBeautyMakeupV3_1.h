@@ -2,24 +2,25 @@
 // FaceBeautyMakeupV3_1: the CPU beautification of one opened photo.
 //
 // Run(pixels, w, h, faces) works in place on RGBA pixels (rows of w x 4 bytes):
-//   1. BeautyWithPreProcess: working size (longer side fitted into 800), skin mask, per-face
-//      masks and skin levels at working size, then on the full photo: thin face and big
-//      eyes, flash table, fleck removal, tone table, bright eyes, skin-tune table;
-//   2. Retouch: skin refinement (blemish-weighted curve, edge-preserving smoothing inside
-//      the skin mask, detail overlay, selective colour, brightening curve, unsharp mask;
-//      smoothness estimate and suggested level), mouth tone, and the blend of the result
-//      with the retouch input by retouchBlend;
+//   1. BeautyWithPreProcess: working size (longer side fitted into 800), skin mask,
+//      per-face masks and skin levels at working size, then on the full photo: thin face
+//      and big eyes, flash table, fleck removal, tone table, teeth whitening, bright
+//      eyes, skin-tune table;
+//   2. Retouch: dark circles, automatic contrast, skin refinement (blemish-weighted
+//      curve, edge-preserving smoothing inside the skin mask, detail overlay, selective
+//      colour, brightening curve, unsharp mask; smoothness estimate and suggested level),
+//      mouth tone, and the blend of the result with the retouch input by retouchBlend;
+//      photos above the working size are smoothed at the working size and rebuilt;
 //   3. per-face skin colours sampled in five cheek and forehead triangles.
 // After Run the buffer holds the retouched photo, `preProcessed` the photo after step 1.
 // Resource images are read relative to the resource root (SetResourceRoot; default the
 // working directory): "BeautyResource/flash.png", "BeautyResource/7+tone.png",
 // "BeautyResource/skinBeautyTune1..3.png", "BeautyResource/mouthzr.png" (512 x 512
-// 64-level tables) and "Overlay/PSOverlay.png" (256 x 256 overlay table). A missing image
-// makes its stage do nothing; the missing overlay table logs "FaceBeautify file miss!".
-// Photos above the working size are smoothed at the working size and rebuilt at full size.
-// Dark-circle removal, teeth whitening, face highlight, skin lightening, automatic
-// contrast, tone and nose recovery are not part of this object (their switches are read
-// and clamped, and do nothing).
+// 64-level tables), "BeautyResource/TeethWhiteLut.png" (a colour curve in its first
+// row) and "Overlay/PSOverlay.png" (256 x 256 overlay table). A missing image makes its
+// stage do nothing; the missing overlay table logs "FaceBeautify file miss!".
+// Face highlight, skin lightening, tone and nose recovery are not part of this object
+// (their switches are read and clamped, and do nothing).
 #include <cstdint>
 #include <string>
 #include <vector>

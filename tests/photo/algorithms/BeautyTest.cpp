@@ -165,11 +165,29 @@ TEST(BeautyTest, FullRetouchSmoothsAFace) {
     const int w = 300, h = 400;
     const uint8_t skin[3] = {210, 160, 140};
     std::vector<uint8_t> img = NoisyImage(w, h, skin, 7.0f, 11);
-    const std::vector<uint8_t> before = img;
     auto faces = std::make_unique<StillImageFaceInfo>();
     SetBeautyDefaults(&faces->beautyParams, false);
     faces->faceCount = 1;
     PlaceReferenceFace(faces->faces[0], 50, 60, 200, 300);
+    // Dark brows and eyes, a bright highlight on the forehead: a face with its full range.
+    const auto& d = faces->faces[0].densePoints;
+    for (int g = 0; g < 4; ++g) {
+        std::vector<std::pair<float, float>> group;
+        for (int k = 10 * g; k < 10 * g + 10; ++k) group.emplace_back(d[k][0], d[k][1]);
+        const auto hull = Hull(group);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (!Inside(hull, x + 0.5f, y + 0.5f)) continue;
+                for (int c = 0; c < 3; ++c) img[(static_cast<size_t>(y) * w + x) * 4 + c] = 30;
+            }
+        }
+    }
+    for (int y = 100; y < 112; ++y) {
+        for (int x = 130; x < 170; ++x) {
+            for (int c = 0; c < 3; ++c) img[(static_cast<size_t>(y) * w + x) * 4 + c] = 252;
+        }
+    }
+    const std::vector<uint8_t> before = img;
     FaceBeautyMakeupV3_1 beauty;
     beauty.SetResourceRoot(resources.Root());
     LogCapture log;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nuvik/FaceRetouch.h"
+#include "nuvik/FaceTone.h"
 #include "photo/algorithms/BeautyTestUtil.h"
 
 namespace {
@@ -119,6 +120,104 @@ TEST(FaceRetouchTest, FlecksOnTheSkinAreRemoved) {
     }
     EXPECT_TRUE(cleaner.Run(p.pixels.data(), Portrait::w, Portrait::h, mask.data(), faces, 1, nullptr, false));
     for (const auto& d : dots) EXPECT_GT(p.At(d[0], d[1])[0], 190) << d[0] << "," << d[1];
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvix;
+using namespace Orvix::Test;
+
+TEST(FaceToneTest, DarkCirclesAreLightenedTowardTheCheek) {
+    Portrait p;
+    p.pixels = NoisyImage(Portrait::w, Portrait::h, std::array<uint8_t, 3>{210, 165, 145}.data(), 1.0f, 8);
+    // A darker band under the first eye.
+    float lidY = 0;
+    for (int k = 6; k <= 9; ++k) lidY += p.Y(k) / 4;
+    const float eyeH = lidY - p.Y(2);
+    const int x0 = static_cast<int>(std::min(p.X(0), p.X(5))), x1 = static_cast<int>(std::max(p.X(0), p.X(5)));
+    const int y0 = static_cast<int>(lidY + 0.3f * eyeH), y1 = static_cast<int>(lidY + 1.2f * eyeH);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            for (int c = 0; c < 3; ++c) p.At(x, y)[c] = static_cast<uint8_t>(p.At(x, y)[c] - 40);
+        }
+    }
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const std::vector<uint8_t> before = p.pixels;
+    nuvik::CBlackEyeCleaner zero;
+    EXPECT_FALSE(zero.Run(p.pixels.data(), Portrait::w, Portrait::h, Portrait::w * 4, p.dense(), 0, 0, Portrait::w,
+                          Portrait::h, 0.0f));
+    EXPECT_EQ(p.pixels, before);
+    nuvik::CBlackEyeCleaner cleaner;
+    EXPECT_TRUE(cleaner.Run(p.pixels.data(), Portrait::w, Portrait::h, Portrait::w * 4, p.dense(), 0, 0, Portrait::w,
+                            Portrait::h, 1.0f));
+    EXPECT_GT(p.At(cx, cy)[0], before[(static_cast<size_t>(cy) * Portrait::w + cx) * 4] + 25);
+    // Far from the eyes nothing moved.
+    EXPECT_EQ(p.At(5, 5)[0], before[(5 * Portrait::w + 5) * 4]);
+}
+
+TEST(FaceToneTest, AutoContrastStretchesAFlatPicture) {
+    std::vector<uint8_t> img(64u * 64u * 4u, 255);
+    for (int i = 0; i < 64 * 64; ++i) {
+        const uint8_t v = static_cast<uint8_t>(100 + (i % 64));  // 100..163
+        img[4 * i] = img[4 * i + 1] = img[4 * i + 2] = v;
+    }
+    nuvik::CAutoContrast contrast;
+    contrast.Run(img.data(), 64, 64, 64 * 4, 0, nullptr);
+    int lo = 255, hi = 0;
+    for (int i = 0; i < 64 * 64; ++i) {
+        lo = std::min<int>(lo, img[4 * i]);
+        hi = std::max<int>(hi, img[4 * i]);
+    }
+    EXPECT_LE(lo, 5);
+    EXPECT_GE(hi, 250);
+    // A full-range picture is left alone.
+    std::vector<uint8_t> full(256u * 4u, 255);
+    for (int i = 0; i < 256; ++i) full[4 * i] = full[4 * i + 1] = full[4 * i + 2] = static_cast<uint8_t>(i);
+    const std::vector<uint8_t> copy = full;
+    contrast.Run(full.data(), 256, 1, 256 * 4, 0, nullptr);
+    EXPECT_EQ(full, copy);
+}
+
+TEST(FaceToneTest, TeethWhiteningTouchesOnlyPaleMouthPixels) {
+    Portrait p;
+    // Paint the inner mouth pale yellow, the rest skin.
+    std::vector<std::pair<float, float>> inner;
+    inner.emplace_back(p.X(50), p.Y(50));
+    for (int k = 59; k <= 65; ++k) inner.emplace_back(p.X(k), p.Y(k));
+    inner.emplace_back(p.X(58), p.Y(58));
+    for (int k = 72; k >= 66; --k) inner.emplace_back(p.X(k), p.Y(k));
+    for (int y = 0; y < Portrait::h; ++y) {
+        for (int x = 0; x < Portrait::w; ++x) {
+            uint8_t* px = p.At(x, y);
+            const bool mouth = Inside(inner, x + 0.5f, y + 0.5f);
+            px[0] = mouth ? 220 : 200;
+            px[1] = mouth ? 210 : 150;
+            px[2] = mouth ? 170 : 130;
+        }
+    }
+    // A curve that whitens: blue lifted to 255 everywhere, red and green kept.
+    std::vector<uint8_t> lut(256u * 4u, 255);
+    for (int v = 0; v < 256; ++v) {
+        lut[4 * v] = static_cast<uint8_t>(v);
+        lut[4 * v + 1] = static_cast<uint8_t>(v);
+        lut[4 * v + 2] = 255;
+    }
+    const std::vector<uint8_t> before = p.pixels;
+    nuvik::CTeethWhiteNew teeth;
+    ASSERT_TRUE(teeth.Run(p.pixels.data(), lut.data(), 256, Portrait::w, Portrait::h, p.dense(), 1.0f));
+    int changed = 0;
+    for (int y = 0; y < Portrait::h; ++y) {
+        for (int x = 0; x < Portrait::w; ++x) {
+            const size_t i = (static_cast<size_t>(y) * Portrait::w + x) * 4;
+            if (p.pixels[i + 2] == before[i + 2]) continue;
+            ++changed;
+            ASSERT_TRUE(Inside(inner, x + 0.5f, y + 0.5f)) << x << "," << y;
+            ASSERT_EQ(p.pixels[i + 2], 255);
+        }
+    }
+    EXPECT_GT(changed, 20);
 }
 
 }  // namespace
