@@ -67,6 +67,9 @@ public:
     ParticleEditorController(ParticleEditorHost* host, EditorPreviewSink* preview);
     ~ParticleEditorController();
 
+    // The preview, when it is made after the controller.
+    void SetPreview(EditorPreviewSink* preview) { mPreview = preview; }
+
     // The dialog's start: sky-box item checked, default sky box, one background "默认",
     // background shown, the first scene built.
     void Init();

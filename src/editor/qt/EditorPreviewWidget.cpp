@@ -1,0 +1,100 @@
+#include "editor/qt/EditorPreviewWidget.h"
+
+#include <QMouseEvent>
+
+#include "live/qt/ContextWatch.h"
+#include "platform/GLContext.h"
+#include "platform/Log.h"
+
+namespace Orvix {
+
+EditorPreviewWidget::EditorPreviewWidget(QWidget* parent) : QOpenGLWidget(parent) {
+    mPreview.SetRepaintCallback([this] { update(); });
+}
+
+EditorPreviewWidget::~EditorPreviewWidget() {
+    QObject::disconnect(mContextWatch);
+    DestroyPreview();
+}
+
+void EditorPreviewWidget::DestroyPreview() {
+    if (!mPreview.IsCreated() || context() == nullptr) return;
+    makeCurrent();
+    GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
+    if (mBeforeDestroy) mBeforeDestroy();
+    mPreview.Destroy();
+    doneCurrent();
+}
+
+void EditorPreviewWidget::initializeGL() {
+    mInitialised = true;
+    std::string error;
+    if (!GLPlatform::InitGlew(&error)) {
+        OV_LOGE("GLEW Error: %s\n", error.c_str());
+        mPending.clear();
+        return;
+    }
+    GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
+    const qreal ratio = devicePixelRatioF();
+    if (!mPreview.Create(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio))) {
+        mPending.clear();
+        return;
+    }
+    QObject::disconnect(mContextWatch);
+    mContextWatch = WatchContextDestruction(this, this, [this] { DestroyPreview(); });
+    std::vector<std::function<void()>> pending;
+    pending.swap(mPending);
+    for (auto& call : pending) call();
+}
+
+void EditorPreviewWidget::resizeGL(int w, int h) {
+    const qreal ratio = devicePixelRatioF();
+    mPreview.SetClientSize(static_cast<int>(w * ratio), static_cast<int>(h * ratio));
+}
+
+void EditorPreviewWidget::paintGL() {
+    if (!mPreview.IsCreated()) return;
+    GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
+    const qreal ratio = devicePixelRatioF();
+    mPreview.SetClientSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+    mPreview.Paint();
+}
+
+void EditorPreviewWidget::RunWithContext(const std::function<void()>& call) {
+    if (!mInitialised) {
+        mPending.push_back(call);
+        return;
+    }
+    if (!mPreview.IsCreated()) return;
+    makeCurrent();
+    GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
+    call();
+    doneCurrent();
+    update();
+}
+
+void EditorPreviewWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPointF p = event->position() * devicePixelRatioF();
+        mPreview.MouseDown(static_cast<float>(p.x()), static_cast<float>(p.y()));
+    }
+    QOpenGLWidget::mousePressEvent(event);
+}
+
+void EditorPreviewWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = event->position() * devicePixelRatioF();
+    mPreview.MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
+    update();
+    QOpenGLWidget::mouseMoveEvent(event);
+}
+
+void EditorPreviewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPointF p = event->position() * devicePixelRatioF();
+        mPreview.MouseUp(static_cast<float>(p.x()), static_cast<float>(p.y()));
+        update();
+    }
+    QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace Orvix

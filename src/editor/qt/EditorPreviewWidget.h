@@ -1,0 +1,50 @@
+#pragma once
+// EditorPreviewWidget: the Qt window of the editor's preview, a thin host around
+// EditorPreview: its GL context, painting and the left-button camera drag. The editor's
+// calls that build or change GL objects go through RunWithContext, which makes the
+// context current (or keeps the call until the context exists).
+// GLEW must come before any GL header, Qt's among them: include this header first.
+#include <GL/glew.h>
+
+#include <QOpenGLWidget>
+
+#include <functional>
+#include <vector>
+
+#include "editor/EditorPreview.h"
+
+namespace Orvix {
+
+class EditorPreviewWidget : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    explicit EditorPreviewWidget(QWidget* parent = nullptr);
+    ~EditorPreviewWidget() override;
+
+    EditorPreview* preview() { return &mPreview; }
+    bool isPreviewCreated() const { return mPreview.IsCreated(); }
+    // Runs call with the context current; before the context exists the call is kept and
+    // run right after the preview is created.
+    void RunWithContext(const std::function<void()>& call);
+    // Runs before the preview's GL objects go (the editor deletes its parts here).
+    void SetBeforeDestroy(std::function<void()> call) { mBeforeDestroy = std::move(call); }
+    void DestroyPreview();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    EditorPreview mPreview;
+    bool mInitialised = false;
+    std::vector<std::function<void()>> mPending;
+    std::function<void()> mBeforeDestroy;
+    QMetaObject::Connection mContextWatch;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,58 @@
+#pragma once
+// ParticleEmitterEditorDlg: the emitter form ("ParticleEmitter - Editor"), a scrolling
+// page of every field of one particle emitter laid out at fixed pixel positions (380 x
+// 2300). The logic is EmitterFormController's; this window makes the controls, reports
+// their changes to it and shows what it sets. A successful "确认修改" calls the owner's
+// callback with the title and the record.
+#include <QDialog>
+
+#include <functional>
+#include <map>
+
+#include "editor/EmitterFormController.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace Orvix {
+
+class ParticleEmitterEditorDlg : public QDialog, public EmitterFormHost {
+    Q_OBJECT
+public:
+    using Confirm = std::function<void(const std::string& title, const ParticleEmitterInfo& info)>;
+
+    explicit ParticleEmitterEditorDlg(QWidget* parent = nullptr);
+
+    EmitterFormController& Controller() { return mController; }
+    void SetOnConfirm(Confirm confirm) { mConfirm = std::move(confirm); }
+    QLineEdit* Edit(int id) const;
+    QPushButton* Button(int id) const;
+    QComboBox* List(int id) const;
+
+    void ShowMessage(const std::string& text) override;
+    void SetEditText(int id, const std::string& text, int caret) override;
+    void SetEditReadOnly(int id, bool readOnly) override;
+    void SetButtonText(int buttonId, const std::string& text) override;
+    void SetListSelection(int listId, int index) override;
+    void SetCheck(int id, bool checked) override;
+    bool SendToOwner(const std::string& title, const ParticleEmitterInfo& info) override;
+    bool ChooseTexture(const std::string& initialFolder, std::string* path) override;
+    void TextureChanged() override;
+
+private:
+    void CreateControls(QWidget* page);
+
+    EmitterFormController mController{this};
+    std::map<int, QLineEdit*> mEdits;
+    std::map<int, QPushButton*> mButtons;
+    std::map<int, QComboBox*> mLists;
+    std::map<int, QCheckBox*> mChecks;
+    QLabel* mTexturePreview = nullptr;
+    Confirm mConfirm;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,201 @@
+#include "editor/qt/ParticleSystemsEditorDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "editor/qt/ParticleEmitterEditorDlg.h"
+#include "editor/qt/SkyBoxEditorDlg.h"
+
+namespace Orvix {
+
+namespace {
+QString Q(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+std::string U(const QString& text) { return text.toUtf8().toStdString(); }
+}  // namespace
+
+ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
+    : QDialog(parent), mController(this, nullptr) {
+    setWindowTitle(QStringLiteral("ParticleSystemsEditor"));
+    setObjectName("particleEditor");
+    resize(1000, 560);
+    mPreview = new EditorPreviewWidget(this);
+    mPreview->setObjectName("preview");
+    mPreview->setMinimumSize(560, 500);
+    mController.SetPreview(mPreview->preview());
+    mPreview->SetBeforeDestroy([this] { mController.ReleasePreviewParts(); });
+
+    auto* side = new QVBoxLayout;
+    auto* operations = new QGroupBox(QStringLiteral("操作"), this);
+    auto* opLayout = new QGridLayout(operations);
+    auto addButton = [&](const char* name, const char* text, int row, int col, std::function<void()> action) {
+        auto* b = new QPushButton(QString::fromUtf8(text), operations);
+        b->setObjectName(name);
+        opLayout->addWidget(b, row, col);
+        connect(b, &QPushButton::clicked, this, [this, action] { WithContext(action); });
+    };
+    addButton("refresh", "刷新配置", 0, 0, [this] { mController.OnRefresh(); });
+    addButton("resetView", "重置视图", 0, 1, [this] { mController.OnResetView(); });
+    addButton("export", "导出配置", 1, 0, [this] { mController.OnExport(); });
+    addButton("import", "导入配置", 1, 1, [this] { mController.OnImport(); });
+    side->addWidget(operations);
+
+    auto* config = new QGroupBox(QStringLiteral("配置"), this);
+    auto* configLayout = new QGridLayout(config);
+    mList = new QListWidget(config);
+    mList->setObjectName("entries");
+    configLayout->addWidget(mList, 0, 0, 1, 2);
+    auto* add = new QPushButton(QStringLiteral("添加粒子"), config);
+    add->setObjectName("addEmitter");
+    auto* remove = new QPushButton(QStringLiteral("删除粒子"), config);
+    remove->setObjectName("deleteEmitter");
+    configLayout->addWidget(add, 1, 0);
+    configLayout->addWidget(remove, 1, 1);
+    mBackground = new QComboBox(config);
+    mBackground->setObjectName("background");
+    mBackgroundCheck = new QCheckBox(QStringLiteral("背景"), config);
+    mBackgroundCheck->setObjectName("backgroundShown");
+    configLayout->addWidget(new QLabel(QStringLiteral("背景:"), config), 2, 0);
+    configLayout->addWidget(mBackground, 2, 1);
+    configLayout->addWidget(mBackgroundCheck, 3, 1);
+    mResolution = new QComboBox(config);
+    mResolution->setObjectName("resolution");
+    configLayout->addWidget(new QLabel(QStringLiteral("分辨率:"), config), 4, 0);
+    configLayout->addWidget(mResolution, 4, 1);
+    side->addWidget(config);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(mPreview, 1);
+    layout->addLayout(side);
+
+    mSkyBoxEditor = new SkyBoxEditorDlg(this);
+    mSkyBoxEditor->SetOnApply([this](const std::string& name, const SkyBoxSettings& settings) {
+        WithContext([this, name, settings] {
+            mController.OnEntryRenamed(name);
+            mController.OnSkyBoxChanged(settings);
+        });
+    });
+    mEmitterForm = new ParticleEmitterEditorDlg(this);
+    mEmitterForm->SetOnConfirm([this](const std::string& title, const ParticleEmitterInfo& info) {
+        WithContext([this, title, info] {
+            mController.OnEntryRenamed(title);
+            mController.OnEmitterChanged(info);
+        });
+    });
+
+    mTimer = new QTimer(this);
+    mTimer->setInterval(kTimerMs);
+    connect(mTimer, &QTimer::timeout, mPreview, QOverload<>::of(&QWidget::update));
+    mClickTimer = new QTimer(this);
+    mClickTimer->setSingleShot(true);
+    mClickTimer->setInterval(QApplication::doubleClickInterval());
+    connect(mClickTimer, &QTimer::timeout, this, [this] { WithContext([this] { mController.OnListSelChange(Selection()); }); });
+    connect(mList, &QListWidget::itemClicked, this, [this] { mClickTimer->start(); });
+    connect(mList, &QListWidget::itemDoubleClicked, this, [this] {
+        mClickTimer->stop();
+        WithContext([this] { mController.OnListDblClk(Selection()); });
+    });
+    connect(add, &QPushButton::clicked, this, [this] { WithContext([this] { mController.OnAddEmitter(); }); });
+    connect(remove, &QPushButton::clicked, this,
+            [this] { WithContext([this] { mController.OnDeleteEmitter(Selection()); }); });
+    connect(mResolution, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { WithContext([this, index] { mController.OnResolutionChange(index); }); });
+    connect(mBackground, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { mController.OnBackgroundSelected(index); });
+    connect(mBackgroundCheck, &QCheckBox::clicked, this,
+            [this](bool on) { WithContext([this, on] { mController.OnBackgroundCheck(on); }); });
+
+    // The combos' contents; the scene itself is built once the preview has its context.
+    for (const PreviewResolution& r : EditorPreview::Resolutions()) mResolution->addItem(QString::fromUtf8(r.name));
+    mResolution->setCurrentIndex(EditorPreview::kInitialResolution);
+    mBackgroundCheck->setChecked(true);
+    mPreview->RunWithContext([this] {
+        mController.Init();
+        mBackground->clear();
+        for (const BackgroundEntry& b : mController.Backgrounds()) mBackground->addItem(Q(b.name));
+        mBackground->setCurrentIndex(mController.BackgroundSelection());
+    });
+}
+
+ParticleSystemsEditorDlg::~ParticleSystemsEditorDlg() {
+    mTimer->stop();
+    mPreview->DestroyPreview();
+}
+
+void ParticleSystemsEditorDlg::done(int result) {
+    mTimer->stop();
+    QDialog::done(result);
+}
+
+void ParticleSystemsEditorDlg::WithContext(const std::function<void()>& call) { mPreview->RunWithContext(call); }
+
+int ParticleSystemsEditorDlg::Selection() const { return mList->currentRow(); }
+
+bool ParticleSystemsEditorDlg::AskYesNo(const std::string& text, const std::string& caption) {
+    return QMessageBox::question(this, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void ParticleSystemsEditorDlg::ShowMessage(const std::string& text, const std::string& caption) {
+    QMessageBox::information(this, Q(caption), Q(text));
+}
+
+bool ParticleSystemsEditorDlg::IsSkyBoxEditorVisible() const { return mSkyBoxEditor->isVisible(); }
+void ParticleSystemsEditorDlg::HideSkyBoxEditor() { mSkyBoxEditor->hide(); }
+bool ParticleSystemsEditorDlg::IsEmitterFormVisible() const { return mEmitterForm->isVisible(); }
+void ParticleSystemsEditorDlg::HideEmitterForm() { mEmitterForm->hide(); }
+
+bool ParticleSystemsEditorDlg::OpenSkyBoxEditor(const std::string& name, const SkyBoxSettings& settings) {
+    mSkyBoxEditor->Controller().OnSetName(name);
+    mSkyBoxEditor->Controller().OnSetSettings(settings);
+    mSkyBoxEditor->show();
+    return true;
+}
+
+void ParticleSystemsEditorDlg::OpenEmitterForm(const std::string& name, const ParticleEmitterInfo& info) {
+    mEmitterForm->Controller().SetEmitterName(name);
+    mEmitterForm->Controller().SetEmitterInfo(info);
+    mEmitterForm->show();
+}
+
+bool ParticleSystemsEditorDlg::ChooseExportFile(std::string* path) {
+    QFileDialog dialog(this, QStringLiteral("导出配置"), QString(), QStringLiteral("配置文件(*.plist);;All File (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(QStringLiteral("emitter.plist"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    *path = U(dialog.selectedFiles().first());
+    return true;
+}
+
+bool ParticleSystemsEditorDlg::ChooseImportFile(std::string* path) {
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("导入配置"), QString(),
+                                                        QStringLiteral("配置文件(*.plist);;All File (*)"));
+    if (chosen.isEmpty()) return false;
+    *path = U(chosen);
+    return true;
+}
+
+void ParticleSystemsEditorDlg::ListChanged() {
+    const int row = mList->currentRow();
+    mList->clear();
+    for (const EditorListItem& item : mController.Items()) {
+        auto* entry = new QListWidgetItem(Q(item.name), mList);
+        entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        entry->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    if (row >= 0 && row < mList->count()) mList->setCurrentRow(row);
+}
+
+void ParticleSystemsEditorDlg::RestartTimer() { mTimer->start(); }
+
+}  // namespace Orvix

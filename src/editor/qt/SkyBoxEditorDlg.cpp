@@ -1,0 +1,119 @@
+#include "editor/qt/SkyBoxEditorDlg.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace Orvix {
+
+namespace {
+QString Q(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+std::string U(const QString& text) { return text.toUtf8().toStdString(); }
+}  // namespace
+
+SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("3DSkyBox - Editor"));
+    setObjectName("skyBoxEditor");
+    auto* layout = new QGridLayout(this);
+    const char* const labels[4] = {"标题：", "混合模式(SRC)：", "混合模式(DST)：", "视角(FovY)："};
+    const char* const names[4] = {"title", "srcBlend", "dstBlend", "fovY"};
+    for (int i = 0; i < 4; ++i) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(names[i]);
+        edit->setReadOnly(true);
+        if (i > 0) edit->setValidator(new QIntValidator(0, 99999, edit));
+        auto* lock = new QPushButton(QStringLiteral("修改"), this);
+        lock->setObjectName(QString(names[i]) + "Lock");
+        mEdits[static_cast<size_t>(i)] = edit;
+        mLockButtons[static_cast<size_t>(i)] = lock;
+        layout->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i, 0);
+        layout->addWidget(edit, i, 1, 1, 2);
+        layout->addWidget(lock, i, 3);
+        const auto field = static_cast<SkyBoxEditorController::Field>(i);
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& t) { mController.SetText(field, U(t)); });
+        connect(lock, &QPushButton::clicked, this, [this, field] { mController.ToggleLock(field); });
+    }
+    auto* apply = new QPushButton(QStringLiteral("确认修改"), this);
+    apply->setObjectName("apply");
+    layout->addWidget(apply, 0, 4);
+    connect(apply, &QPushButton::clicked, this, [this] { mController.OnApply(); });
+
+    auto* group = new QGroupBox(QStringLiteral("参数"), this);
+    auto* faces = new QGridLayout(group);
+    const char* const faceLabels[6] = {"右", "左", "上", "下", "前", "后"};
+    for (int i = 0; i < 6; ++i) {
+        auto* edit = new QLineEdit(group);
+        edit->setReadOnly(true);
+        edit->setObjectName(QStringLiteral("face%1").arg(i));
+        auto* frame = new QLabel(group);
+        frame->setFixedSize(81, 80);
+        frame->setStyleSheet("background: black");
+        auto* browse = new QPushButton(QStringLiteral("修改"), group);
+        mFaceEdits[static_cast<size_t>(i)] = edit;
+        mFacePreviews[static_cast<size_t>(i)] = frame;
+        faces->addWidget(new QLabel(QString::fromUtf8(faceLabels[i]), group), i, 0);
+        faces->addWidget(edit, i, 1);
+        faces->addWidget(frame, i, 2);
+        faces->addWidget(browse, i, 3);
+        connect(browse, &QPushButton::clicked, this, [this, i] { BrowseFace(i); });
+    }
+    layout->addWidget(group, 4, 0, 1, 5);
+    FieldsChanged();
+}
+
+void SkyBoxEditorDlg::ShowMessage(const std::string& text) {
+    QMessageBox::information(this, windowTitle(), Q(text));
+}
+
+bool SkyBoxEditorDlg::SendToOwner(const std::string& name, const SkyBoxSettings& settings) {
+    if (!mApply) return false;
+    mApply(name, settings);
+    return true;
+}
+
+void SkyBoxEditorDlg::FieldsChanged() {
+    for (int i = 0; i < 4; ++i) {
+        const auto field = static_cast<SkyBoxEditorController::Field>(i);
+        mEdits[static_cast<size_t>(i)]->setText(Q(mController.Text(field)));
+        mEdits[static_cast<size_t>(i)]->setReadOnly(mController.Locked(field));
+        mLockButtons[static_cast<size_t>(i)]->setText(mController.Locked(field) ? QStringLiteral("修改")
+                                                                                 : QStringLiteral("锁定"));
+    }
+    for (int i = 0; i < 6; ++i) {
+        mFaceEdits[static_cast<size_t>(i)]->setText(Q(mController.FacePath(i)));
+        mFaceEdits[static_cast<size_t>(i)]->setCursorPosition(mFaceEdits[static_cast<size_t>(i)]->text().size());
+        DrawPreview(i);
+    }
+}
+
+void SkyBoxEditorDlg::BrowseFace(int face) {
+    const QString current = mFaceEdits[static_cast<size_t>(face)]->text();
+    const QString folder = current.isEmpty() ? QString() : QFileInfo(current).path();
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), folder,
+                                                        QStringLiteral("图片(*.png *.jpg *.bmp *.jpeg);;All File (*)"));
+    if (!chosen.isEmpty()) {
+        mController.SetFacePath(face, U(chosen));
+        mFaceEdits[static_cast<size_t>(face)]->setText(chosen);
+    }
+    DrawPreview(face);
+}
+
+void SkyBoxEditorDlg::DrawPreview(int face) {
+    QLabel* frame = mFacePreviews[static_cast<size_t>(face)];
+    const QString path = mFaceEdits[static_cast<size_t>(face)]->text();
+    QPixmap image(path);
+    if (path.isEmpty() || image.isNull()) {
+        frame->clear();
+        return;
+    }
+    frame->setPixmap(image.scaled(frame->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+}  // namespace Orvix
