@@ -12,9 +12,8 @@
 // Routing: a part is drawn by its kind, and a static part by "MUType" and "Operation"
 //          (DispatchPosition); strength = trunc(min + (max - min) x alpha / 100) x
 //          opacity / 100 with (min, max) = "MakeUpAlphaRange".
-// Not built here: the lip gloss and flattened-highlight finishes (operations 2 and 3 of
-//          makeup type 1) and the fitted 3D face and 3D parts; their parts are skipped
-//          with one log line each. Brow materials of a face whose brows were wiped are
+// Not built here: the fitted 3D face and 3D parts; their parts are skipped with one
+//          log line each. Brow materials of a face whose brows were wiped are
 //          drawn on the face mesh like the others.
 // GL thread only; the context of the view must be current for every call but the
 // record operations of GL-free data.

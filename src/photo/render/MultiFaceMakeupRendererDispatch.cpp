@@ -255,25 +255,4 @@ void MultiFaceMakeupRenderer::DrawFullFrameMaterial(MakeupStaticPart& part, int 
     DrawMesh(filter);
 }
 
-void MultiFaceMakeupRenderer::LipRoutine(MakeupStaticPart& part, GLuint /*photoTexture*/) {
-    const int op = part.Operation();
-    if (op == 2 || op == 3) {
-        LogOnce(4, "the gloss and flattened-highlight lip finishes are not available in this "
-                   "build; such lip parts are skipped");
-        return;
-    }
-    if (op != 0 && op != 1) return;
-    if (!mFaceMask.CurrentLandmarks()) return;
-    MaskBox box;
-    MaskBytes mask = mFaceMask.CalcLipMask(box, mFaceMask.CalcMouthRatio());
-    if (!mask || box.width <= 0 || box.height <= 0) return;
-    int r = static_cast<int>(box.height * (op == 0 ? 0.08f : 0.03f));
-    r = std::min(std::max(r, 1), 25);
-    nuvik::SFDSP::BlurOneChannel(mask.get(), box.width, box.height, r);
-    LoadCutOutMask(part.MainPass(), mask.get(), box.width, box.height);
-    PreparePartMesh(part);
-    CutOutCoords(box.left, box.top, box.width, box.height);
-    DrawMesh(part.MainPass());
-}
-
 }  // namespace Orvix

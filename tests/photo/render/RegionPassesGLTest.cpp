@@ -92,6 +92,40 @@ TEST_F(RegionPassesGLTest, LipColourStaysOnTheLips) {
     EXPECT_GT(inside, 20);
 }
 
+// The glossy (2) and flattened (3) finishes change the lips' box only, and with makeup
+// alpha 0 the gloss adds no highlight.
+TEST_F(RegionPassesGLTest, GlossAndFlatFinishesStayInTheLipBox) {
+    for (int op : {2, 3}) {
+        SyntheticPhoto photo(1, 320);
+        const FacePoint* d = photo.Dense(0);
+        const auto lips = Polygon(d, {50, 51, 52, 53, 54, 55, 56, 57, 58, 79, 78, 77, 76, 75, 74, 73});
+        // A bright streak on the lips for the highlight map.
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x)
+                if (InsidePolygon(lips, x + 0.5f, y + 0.5f) && x % 7 == 0)
+                    photo.photo[(static_cast<size_t>(y) * photo.width + x) * 4 + 1] = 250;
+        Start(photo);
+        Put(Blue(1, op), 0, kPositionLipstick, 60);
+        const Pixels out = RenderOnce();
+        float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+        for (const auto& p : lips)
+            l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
+        const float margin = 15.0f + 0.15f * (b - t) + 20.0f;
+        int changedOutside = 0, changedInside = 0;
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                const bool changed = At(out, photo.width, x, y) != At(photo.photo, photo.width, x, y);
+                if (x < l - margin || x > r + margin || y < t - margin || y > b + margin)
+                    changedOutside += changed;
+                else if (InsidePolygon(lips, x + 0.5f, y + 0.5f))
+                    changedInside += changed;
+            }
+        EXPECT_EQ(changedOutside, 0) << "operation " << op;
+        EXPECT_GT(changedInside, 50) << "operation " << op;
+        mRenderer.reset();
+    }
+}
+
 TEST_F(RegionPassesGLTest, BrowColourStaysAroundOneBrow) {
     SyntheticPhoto photo(1, 240);
     Start(photo);
