@@ -12,8 +12,8 @@
 // Routing: a part is drawn by its kind, and a static part by "MUType" and "Operation"
 //          (DispatchPosition); strength = trunc(min + (max - min) x alpha / 100) x
 //          opacity / 100 with (min, max) = "MakeUpAlphaRange".
-// Not built here: the fitted 3D face and 3D parts; their parts are skipped with one
-//          log line each. Brow materials of a face whose brows were wiped are
+// Not built here: the fitted 3D face (makeup type 8, operations 1 and 2: no morphable
+//          face model in this build); such parts are skipped with one log line. Brow materials of a face whose brows were wiped are
 //          drawn on the face mesh like the others.
 // GL thread only; the context of the view must be current for every call but the
 // record operations of GL-free data.
@@ -178,6 +178,7 @@ private:
     void ShiftEyebrow(MakeupStaticPart& part);
     void ApplyFaceLift(MakeupPart& part);
     bool RenderLipstickPart(MakeupPart* part, GLuint photoTexture);
+    void Render3DPart(MakeupPart* part);
     void DrawWatermark();
     bool WhitenTeeth(GLuint photoTexture);
     void DyeHairPass(MakeupStaticPart& part);

@@ -43,8 +43,8 @@ void MultiFaceMakeupRenderer::DispatchPosition(int face, int position, GLuint ph
             break;
         case kPartType3D:
         case kPartType3DA:
-            Probe(position, index, "3D part (not available)");
-            LogOnce(0, "3D parts are not drawn on photos in this build");
+            Probe(position, index, "3D part");
+            Render3DPart(part);
             break;
         case kPartTypeLipstick:
             Probe(position, index, "lipstick part");

@@ -38,7 +38,37 @@ constexpr int kLipstickIndex[65] = {
     86, 89, 92, 95, 0,  4,  11, 16, 21, 26, 32, 87, 88, 90, 91, 94, 96, 99, 100, 101, 103,
     104, 105, 38, 50, 2, 8, 14, 18, 23, 30, 52, 54, 56, 58, 64, 62, 68, 66, 97, 93, 98, 102};
 
+// 106-point landmarks that become the 77 landmarks of a 3D part's face record.
+constexpr int k3DPartIndex[45] = {33, 35, 38, 40, 51, 53, 55, 57, 59, 46, 44, 50, 48, 65, 63,
+                                  61, 67, 69, 77, 80, 83, 74, 86, 89, 92, 95, 0,  6,  12, 16,
+                                  20, 26, 32, 87, 88, 90, 91, 94, 96, 99, 100, 101, 103, 104, 105};
+
 }  // namespace
+
+void MultiFaceMakeupRenderer::Render3DPart(MakeupPart* part) {
+    if (!part || !mDenseFace) return;
+    const DenseFaceBlock* block = mDenseFace->Block(mCurrentFace);
+    if (!block) return;
+    float points[kLandmarkCount77 * 2];
+    for (int k = 0; k < kLandmarkCount77; ++k) {
+        const int l = k < 45 ? k3DPartIndex[k] : 0;
+        points[2 * k] = block->landmarks[2 * l];
+        points[2 * k + 1] = block->landmarks[2 * l + 1];
+    }
+    Face face;
+    face.SetIndex(mCurrentFace);
+    face.SetImageSize(mWidth, mHeight);
+    face.AdvanceLandmarks(points, mDenseFace->FaceRect(mCurrentFace));
+    face.Update(0.0f);
+    FaceRecordAdapter adapter(&face);
+    part->UpdateFace(&adapter);
+    part->Update(1.0f);
+    part->Render(mTarget.get(), &adapter);
+    const float W = float(mWidth), H = float(mHeight);
+    const float pos[8] = {0, H, W, H, 0, 0, W, 0};
+    const float tex[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+    mTarget->Buffer().DrawElements(pos, tex, 6, kQuadIndices);
+}
 
 bool MultiFaceMakeupRenderer::DrawPlacedOverlay(MakeupStaticPart& part) {
     OverlayPlacement place;
