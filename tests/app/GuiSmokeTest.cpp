@@ -24,6 +24,7 @@
 #include "parts/PartKinds.h"
 #include "app/qt/CQuibrelDlg.h"
 #include "app/qt/MakeupChose.h"
+#include "editor/qt/ParticleSystemsEditorDlg.h"
 #include "live/CShowView.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
@@ -122,7 +123,7 @@ TEST_F(GuiTest, ToolsNotInThisBuildSaySoAndTheChooserComesBack) {
     MakeupChose chooser;
     chooser.show();
     ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
-    for (ChooserTool tool : {ChooserTool::StillImage, ChooserTool::ParticleEditor}) {
+    for (ChooserTool tool : {ChooserTool::StillImage}) {
         bool chooserHidden = false;
         std::string message;
         OnNextModal([&](QWidget* modal) {
@@ -136,6 +137,20 @@ TEST_F(GuiTest, ToolsNotInThisBuildSaySoAndTheChooserComesBack) {
         EXPECT_NE(message.find("not available in this build"), std::string::npos) << message;
         EXPECT_TRUE(chooser.isVisible());
     }
+}
+
+TEST_F(GuiTest, TheParticleEditorOpensFromTheChooser) {
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
+    bool opened = false;
+    OnNextModal([&](QWidget* modal) {
+        opened = qobject_cast<ParticleSystemsEditorDlg*>(modal) != nullptr;
+        modal->close();
+    });
+    chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(chooser.isVisible());
 }
 
 TEST_F(GuiTest, TheRealtimeToolReturnsToTheChooserAndIsReused) {

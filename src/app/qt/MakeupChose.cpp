@@ -1,5 +1,7 @@
 #include "app/qt/MakeupChose.h"
 
+#include "editor/qt/ParticleSystemsEditorDlg.h"  // GLEW before any GL header
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -50,6 +52,11 @@ void MakeupChose::RunTool(ChooserTool tool) {
     if (tool == ChooserTool::Realtime) {
         if (!mRealtime) mRealtime = std::make_unique<CQuibrelDlg>();
         mRealtime->exec();
+        return;
+    }
+    if (tool == ChooserTool::ParticleEditor) {
+        if (!mParticleEditor) mParticleEditor = std::make_unique<ParticleSystemsEditorDlg>();
+        mParticleEditor->exec();
         return;
     }
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(mController.Caption(tool)),

@@ -1,9 +1,9 @@
 #pragma once
 // The start chooser: real-time makeup, the still-image tool and the particle-system editor,
 // each run modally while the chooser is hidden, and the "English" caption switch. The logic is
-// ChooserController's. The real-time dialog is made on its first opening and reused after.
-// The still-image tool and the particle editor are not part of this build: their buttons tell
-// so in a message box.
+// ChooserController's. The real-time dialog and the particle-system editor are made on their
+// first opening and reused after. The still-image tool is not part of this build: its button
+// tells so in a message box.
 #include <QDialog>
 
 #include <array>
@@ -17,6 +17,7 @@ class QPushButton;
 namespace Orvix {
 
 class CQuibrelDlg;
+class ParticleSystemsEditorDlg;
 
 class MakeupChose : public QDialog, public ChooserHost {
     Q_OBJECT
@@ -39,6 +40,7 @@ private:
     std::array<QPushButton*, 3> mButtons{};
     QCheckBox* mEnglish = nullptr;
     std::unique_ptr<CQuibrelDlg> mRealtime;
+    std::unique_ptr<ParticleSystemsEditorDlg> mParticleEditor;
 };
 
 }  // namespace Orvix
