@@ -346,6 +346,23 @@ TEST_F(EditorGLTest, PreviewFitAndOrbitCamera) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(preview.ViewMatrix()[i], expected[i], 1e-5) << i;
     preview.ResetView();
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(preview.ViewMatrix()[i], start[i], 1e-6) << i;
+
+    // The preview's program pool is the process-wide one while it lives, and no longer after.
+    CGLProgramPool* own = CGLProgramPool::GetProgramPool();
+    ASSERT_NE(own, nullptr);
+    CGLProgramPool other;
+    preview.Destroy();
+    EXPECT_FALSE(preview.IsCreated());
+    {
+        Orvix::Test::LogCapture log;  // asking with no pool installed is logged
+        EXPECT_EQ(CGLProgramPool::GetProgramPool(), nullptr);
+    }
+    CGLProgramPool::SetProgramPool(&other);
+    ASSERT_TRUE(preview.Create(64, 64));
+    CGLProgramPool::SetProgramPool(&other);  // someone else installed a pool meanwhile
+    preview.Destroy();
+    EXPECT_EQ(CGLProgramPool::GetProgramPool(), &other);  // not taken away by the preview
+    CGLProgramPool::SetProgramPool(nullptr);
 }
 
 }  // namespace
