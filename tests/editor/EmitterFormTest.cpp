@@ -152,6 +152,13 @@ TEST_F(EmitterFormTest, TypingIsCleanedUpOnceAndTheRewriteIsNotCleanedAgain) {
     EXPECT_EQ(form.Text(1287), "0");
     Type(1307, "-5");
     EXPECT_EQ(form.Text(1307), "-1");
+    // 1383 is both the last colour row's button and its alpha box: typing is cleaned up
+    // like the other colour boxes and the button keeps its text.
+    form.OnFieldButton(1383);
+    Type(1383, "300");
+    EXPECT_EQ(form.Text(1383), "30");
+    EXPECT_EQ(host.buttons[1383], "锁定");
+    EXPECT_FALSE(form.Locked(1383));
     // Boxes without clean-up keep what was typed.
     Type(1388, "abc");
     EXPECT_EQ(form.Text(1388), "abc");
