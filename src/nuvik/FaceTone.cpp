@@ -100,6 +100,48 @@ bool CBlackEyeCleaner::Run(uint8_t* pixels, int w, int h, int stride, const floa
     return done;
 }
 
+void CNoseRecover::noseRecover(uint8_t* pixels, int w, int h, int stride, const double* pt, int low, int high) {
+    if (pixels == nullptr || pt == nullptr || w <= 0 || h <= 0 || stride < 4 * w) return;
+    low = std::clamp(low, -100, 0);
+    high = std::clamp(high, 0, 100);
+    if (low == 0 && high == 0) return;
+    const double topX = (pt[0] + pt[2]) / 2, topY = (pt[1] + pt[3]) / 2;  // eye line middle
+    const double tipX = pt[4], tipY = pt[5];
+    const double mouthWidth = std::hypot(pt[8] - pt[6], pt[9] - pt[7]);
+    const double ax = tipX - topX, ay = tipY - topY, len = std::hypot(ax, ay);
+    if (len < 2.0 || mouthWidth < 2.0) return;
+    const double ux = ax / len, uy = ay / len;      // along the nose
+    const double bridge = 0.08 * mouthWidth;         // half width of the bridge
+    const double flank = 0.22 * mouthWidth;          // outer edge of the flanks
+    const int x0 = std::max(static_cast<int>(std::min(topX, tipX) - flank) - 1, 0);
+    const int x1 = std::min(static_cast<int>(std::max(topX, tipX) + flank) + 1, w - 1);
+    const int y0 = std::max(static_cast<int>(std::min(topY, tipY)) - 1, 0);
+    const int y1 = std::min(static_cast<int>(std::max(topY, tipY)) + 1, h - 1);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double rx = x - topX, ry = y - topY;
+            const double along = (rx * ux + ry * uy) / len;  // 0 at the eye line, 1 at the tip
+            if (along < 0.15 || along > 0.95) continue;
+            const double across = std::fabs(rx * uy - ry * ux);
+            const double fadeAlong = std::min({1.0, (along - 0.15) / 0.15, (0.95 - along) / 0.15});
+            double amount = 0.0;
+            if (across < bridge) {
+                amount = high / 100.0 * 0.25 * (1.0 - across / bridge);
+            } else if (across < flank) {
+                const double t = (across - bridge) / (flank - bridge);
+                amount = low / 100.0 * 0.25 * std::sin(t * M_PI);
+            }
+            amount *= fadeAlong;
+            if (amount == 0.0) continue;
+            uint8_t* p = pixels + static_cast<size_t>(y) * stride + 4 * x;
+            for (int c = 0; c < 3; ++c) {
+                const double v = amount > 0 ? p[c] + (255 - p[c]) * amount : p[c] * (1.0 + amount);
+                p[c] = static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
+            }
+        }
+    }
+}
+
 bool CTeethWhiteNew::Run(uint8_t* pixels, const uint8_t* lut, int lutWidth, int w, int h, const float* d,
                          float strength) {
     if (pixels == nullptr || lut == nullptr || d == nullptr || lutWidth < 2 || w <= 0 || h <= 0 || !(strength > 0.0f)) {

@@ -26,6 +26,15 @@ public:
              int boxH, float strength);
 };
 
+class CNoseRecover {
+public:
+    // Nose shading: points = ten doubles, the x, y pairs of dense points 0 and 15 (outer eye
+    // corners), 48 (nose tip), 50 and 58 (mouth corners). The bridge from the eye line to
+    // the tip is lightened by `high` per cent (0..100) and the two flanks beside it
+    // darkened by `low` per cent (-100..0), with soft edges.
+    void noseRecover(uint8_t* pixels, int width, int height, int stride, const double* points, int low, int high);
+};
+
 class CTeethWhiteNew {
 public:
     // Maps the bright, weakly saturated pixels inside the inner lips through the colour

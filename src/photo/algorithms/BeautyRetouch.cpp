@@ -54,6 +54,18 @@ void FaceBeautyMakeupV3_1::Retouch(uint8_t* pixels, int w, int h, StillImageFace
             for (int c = 0; c < 3; ++c) pixels[i + c] = table[pixels[i + c] * 256 + input[i + c]];
         }
     }
+    if (faces.faceCount != 0 && params.noseRecoverHigh > 0) {
+        const int high = std::min(params.noseRecoverHigh, 100);
+        const int low = std::clamp(params.noseRecoverLow, -100, 0);
+        double points[10];
+        const int kNose[5] = {0, 15, 48, 50, 58};
+        for (int i = 0; i < 5; ++i) {
+            points[2 * i] = faces.faces[0].densePoints[kNose[i]][0];
+            points[2 * i + 1] = faces.faces[0].densePoints[kNose[i]][1];
+        }
+        nuvik::CNoseRecover nose;
+        nose.noseRecover(pixels, w, h, w * 4, points, low, high);
+    }
     delete[] skinMaskFull;
     skinMaskFull = nullptr;
 }

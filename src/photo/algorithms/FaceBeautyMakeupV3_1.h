@@ -9,7 +9,8 @@
 //   2. Retouch: dark circles, automatic contrast, skin refinement (blemish-weighted
 //      curve, edge-preserving smoothing inside the skin mask, detail overlay, selective
 //      colour, brightening curve, unsharp mask; smoothness estimate and suggested level),
-//      mouth tone, and the blend of the result with the retouch input by retouchBlend;
+//      mouth tone, the blend of the result with the retouch input by retouchBlend, and the
+//      nose shading;
 //      photos above the working size are smoothed at the working size and rebuilt;
 //   3. per-face skin colours sampled in five cheek and forehead triangles.
 // After Run the buffer holds the retouched photo, `preProcessed` the photo after step 1.
@@ -19,7 +20,7 @@
 // 64-level tables), "BeautyResource/TeethWhiteLut.png" (a colour curve in its first
 // row) and "Overlay/PSOverlay.png" (256 x 256 overlay table). A missing image makes its
 // stage do nothing; the missing overlay table logs "FaceBeautify file miss!".
-// Face highlight, skin lightening, tone and nose recovery are not part of this object
+// Face highlight, skin lightening and the tone adjustment are not part of this object
 // (their switches are read and clamped, and do nothing).
 #include <cstdint>
 #include <string>

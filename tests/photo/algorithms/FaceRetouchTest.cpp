@@ -221,3 +221,34 @@ TEST(FaceToneTest, TeethWhiteningTouchesOnlyPaleMouthPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Orvix;
+using namespace Orvix::Test;
+
+TEST(FaceToneTest, NoseShadingLightensTheBridgeAndDarkensTheFlanks) {
+    Portrait p;
+    p.pixels = NoisyImage(Portrait::w, Portrait::h, std::array<uint8_t, 3>{200, 160, 140}.data(), 0.0f, 1);
+    const std::vector<uint8_t> before = p.pixels;
+    double points[10];
+    const int kNose[5] = {0, 15, 48, 50, 58};
+    for (int i = 0; i < 5; ++i) {
+        points[2 * i] = p.X(kNose[i]);
+        points[2 * i + 1] = p.Y(kNose[i]);
+    }
+    nuvik::CNoseRecover nose;
+    nose.noseRecover(p.pixels.data(), Portrait::w, Portrait::h, Portrait::w * 4, points, 0, 0);
+    EXPECT_EQ(p.pixels, before);
+    nose.noseRecover(p.pixels.data(), Portrait::w, Portrait::h, Portrait::w * 4, points, -25, 45);
+    const float topX = (p.X(0) + p.X(15)) / 2, topY = (p.Y(0) + p.Y(15)) / 2;
+    const int mx = static_cast<int>((topX + p.X(48)) / 2), my = static_cast<int>((topY + p.Y(48)) / 2);
+    const float mouth = std::hypot(p.X(58) - p.X(50), p.Y(58) - p.Y(50));
+    const int side = static_cast<int>(0.15f * mouth);
+    EXPECT_GT(p.At(mx, my)[1], 160 + 5);
+    EXPECT_LT(p.At(mx + side, my)[1], 160 - 3);
+    EXPECT_LT(p.At(mx - side, my)[1], 160 - 3);
+    EXPECT_EQ(p.At(5, 5)[1], 160);
+}
+
+}  // namespace
