@@ -308,6 +308,16 @@ TEST_F(EditorGLTest, PreviewDrawsTheSkyBoxAndTheParticles) {
     const auto inside = ReadPixel(128, 5);
     EXPECT_TRUE(IsRed(inside.data()) || IsGreen(inside.data()));
 
+    // A new resolution keeps the parts and the camera; the next frame has the new size.
+    editor.OnResolutionChange(3);  // 960 x 540
+    ASSERT_TRUE(preview.PaintFrame(40.0f));
+    const std::vector<uint8_t> wide = preview.ReadPicture();
+    ASSERT_EQ(wide.size(), 960u * 540u * 4u);
+    EXPECT_GT(CountPixels(wide, IsRed), 960 * 540 / 2);
+    EXPECT_GT(CountPixels(wide, IsGreen), 0);
+    editor.OnResolutionChange(6);  // not in the table: nothing changes
+    EXPECT_EQ(preview.RenderWidth(), 960);
+
     // The emitter's item unchecked: no particle; the sky box unchecked too: nothing.
     editor.OnListSelChange(1);
     ASSERT_TRUE(preview.PaintFrame(40.0f));
