@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nuvik/MathUtils.h"
+#include "nuvik/PhotoAdjust.h"
 #include "nuvik/SFDSP.h"
 
 namespace nuvik {
@@ -98,6 +99,41 @@ bool CBlackEyeCleaner::Run(uint8_t* pixels, int w, int h, int stride, const floa
         }
     }
     return done;
+}
+
+void CSkinlighten::skinLighten(uint8_t* pixels, int w, int h, int stride, int left, int top, int right, int bottom,
+                               int amount) {
+    if (pixels == nullptr || w <= 0 || h <= 0 || stride < 4 * w || amount <= 0) return;
+    const float a = std::min(amount, 100) / 100.0f;
+    const float beta = 3.0f;
+    uint8_t curve[256];
+    for (int v = 0; v < 256; ++v) {
+        curve[v] = static_cast<uint8_t>(std::clamp(255.0f * std::log1p(beta * v / 255.0f) / std::log1p(beta) + 0.5f, 0.0f, 255.0f));
+    }
+    left = std::clamp(left, 0, w);
+    right = std::clamp(right, 0, w);
+    top = std::clamp(top, 0, h);
+    bottom = std::clamp(bottom, 0, h);
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            uint8_t* p = pixels + static_cast<size_t>(y) * stride + 4 * x;
+            const int skin = std::max(0, std::min(2 * p[0], 255) - p[2] / 2);  // the skin table
+            const float weight = a * std::clamp((skin - 90) / 70.0f, 0.0f, 1.0f);
+            if (weight <= 0.0f) continue;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] + weight * (curve[p[c]] - p[c]) + 0.5f);
+        }
+    }
+}
+
+void AdjustTone(uint8_t* pixels, int w, int h, float value, bool allChannels) {
+    if (pixels == nullptr || w <= 0 || h <= 0 || !allChannels) return;
+    const int middle = static_cast<int>(std::lround(128.0f + 128.0f * (std::clamp(value, 0.0f, 1.0f) - 0.5f)));
+    if (middle == 128) return;
+    uint8_t curve[256];
+    SFDSP_Photo::GeneCurveMiddle(curve, 128, middle);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        for (int c = 0; c < 3; ++c) pixels[4 * i + c] = curve[pixels[4 * i + c]];
+    }
 }
 
 void CNoseRecover::noseRecover(uint8_t* pixels, int w, int h, int stride, const double* pt, int low, int high) {

@@ -26,6 +26,20 @@ public:
              int boxH, float strength);
 };
 
+class CSkinlighten {
+public:
+    // Lightens the skin-coloured pixels (red above blue, as the skin table of the
+    // beautification measures it) inside the box by a logarithmic curve; amount 0..100 per
+    // cent.
+    void skinLighten(uint8_t* pixels, int width, int height, int stride, int left, int top, int right, int bottom,
+                     int amount);
+};
+
+// Midtone tone adjustment: value 0..1 moves the middle grey along a curve through
+// (0, 0), (128, 128 + 128 (value - 0.5)) and (255, 255); 0.5 leaves the picture alone.
+// `allChannels` false changes nothing (reserved).
+void AdjustTone(uint8_t* pixels, int width, int height, float value, bool allChannels);
+
 class CNoseRecover {
 public:
     // Nose shading: points = ten doubles, the x, y pairs of dense points 0 and 15 (outer eye

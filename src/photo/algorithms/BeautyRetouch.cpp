@@ -35,6 +35,11 @@ void FaceBeautyMakeupV3_1::Retouch(uint8_t* pixels, int w, int h, StillImageFace
     const BeautyParams& params = faces.beautyParams;
     const size_t bytes = static_cast<size_t>(w) * h * 4;
     const std::vector<uint8_t> input(pixels, pixels + bytes);
+    if (params.skinLighten && faces.faceCount != 0) {
+        const nuvik::OvRectI& box = faces.faces[0].faceBox;
+        nuvik::CSkinlighten lighten;
+        lighten.skinLighten(pixels, w, h, w * 4, box.x, box.y, box.x + box.width, box.y + box.height, 100);
+    }
     if (params.darkCircles > 0.0001f) {
         for (int i = 0; i < std::min<int>(faces.faceCount, kStillImageMaxFaces); ++i) {
             const nuvik::OvRectI& box = faces.faces[i].faceBox;
@@ -54,6 +59,7 @@ void FaceBeautyMakeupV3_1::Retouch(uint8_t* pixels, int w, int h, StillImageFace
             for (int c = 0; c < 3; ++c) pixels[i + c] = table[pixels[i + c] * 256 + input[i + c]];
         }
     }
+    nuvik::AdjustTone(pixels, w, h, params.toneAdjust, true);
     if (faces.faceCount != 0 && params.noseRecoverHigh > 0) {
         const int high = std::min(params.noseRecoverHigh, 100);
         const int low = std::clamp(params.noseRecoverLow, -100, 0);

@@ -252,3 +252,34 @@ TEST(FaceToneTest, NoseShadingLightensTheBridgeAndDarkensTheFlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FaceToneTest, ToneAtTheMiddleAndLighteningAtZeroLeaveThePicture) {
+    std::vector<uint8_t> img = Orvix::Test::NoisyImage(32, 32, std::array<uint8_t, 3>{200, 150, 130}.data(), 10.0f, 2);
+    const std::vector<uint8_t> before = img;
+    nuvik::AdjustTone(img.data(), 32, 32, 0.5f, true);
+    nuvik::CSkinlighten lighten;
+    lighten.skinLighten(img.data(), 32, 32, 32 * 4, 0, 0, 32, 32, 0);
+    EXPECT_EQ(img, before);
+    nuvik::AdjustTone(img.data(), 32, 32, 0.8f, true);
+    EXPECT_GT(img[0] + img[1] + img[2], before[0] + before[1] + before[2]);
+}
+
+TEST(FaceToneTest, SkinLighteningBrightensSkinInsideTheBoxOnly) {
+    // Left half skin, right half blue; box over the left three quarters.
+    std::vector<uint8_t> img(64u * 16u * 4u, 255);
+    for (int i = 0; i < 64 * 16; ++i) {
+        const bool skin = (i % 64) < 32;
+        img[4 * i] = skin ? 190 : 40;
+        img[4 * i + 1] = skin ? 140 : 60;
+        img[4 * i + 2] = skin ? 120 : 200;
+    }
+    const std::vector<uint8_t> before = img;
+    nuvik::CSkinlighten lighten;
+    lighten.skinLighten(img.data(), 64, 16, 64 * 4, 0, 0, 48, 16, 100);
+    EXPECT_GT(img[(5 * 64 + 10) * 4 + 1], before[(5 * 64 + 10) * 4 + 1] + 20);
+    EXPECT_EQ(img[(5 * 64 + 40) * 4 + 1], before[(5 * 64 + 40) * 4 + 1]);  // blue: not skin
+}
+
+}  // namespace
