@@ -34,7 +34,7 @@ std::string Entry(const std::string& key, const std::string& value) {
 
 // "%f" when exact, else the shortest text that reads back to the same float.
 std::string FloatText(float value) {
-    const std::string fixed = FormatFixed6(value);
+    std::string fixed = FormatFixed6(value);
     float back = 0.0f;
     if (ScanFloats(fixed.c_str(), &back, 1) == 1 && back == value) return fixed;
     char buffer[64];

@@ -132,8 +132,8 @@ nuvik::Matrix4 Makeup3DScenePart::DeviceRotation() {
     const GlobalStateService::Matrix4 r = GlobalStateService::getInstance()->GetDeviceRotation();
     // Stored in GL column order.
     float rows[16];
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) rows[row * 4 + col] = r[static_cast<size_t>(col * 4 + row)];
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t col = 0; col < 4; ++col) rows[row * 4 + col] = r[col * 4 + row];
     return nuvik::Matrix4(rows);
 }
 

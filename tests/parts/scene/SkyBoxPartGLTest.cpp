@@ -119,3 +119,26 @@ TEST_F(SkyBoxPartGLTest, DrawsTheFaceTheDeviceTurnsTo) {
 
 }  // namespace
 }  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+TEST_F(SkyBoxPartGLTest, CloneOwnsItsOwnSkyBox) {
+    auto part = ReadPart(Key("FovY", "45") + Key("BlendFunc", "0, 0") + FaceKeys(6));
+    part->Prepare();
+    auto copy = part->Clone();
+    auto* clone = dynamic_cast<Makeup3DSkyBoxPart*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->SkyBox(), nullptr);
+    EXPECT_NE(clone->SkyBox(), part->SkyBox());
+    EXPECT_NE(clone->SkyBox()->CubeTexture(), part->SkyBox()->CubeTexture());
+    EXPECT_TRUE(clone->Ready());
+    EXPECT_FLOAT_EQ(clone->SkyBox()->FovY(), 45.0f);
+    EXPECT_EQ(clone->FacePaths(), part->FacePaths());
+    // A second Prepare replaces the sky box.
+    part->Prepare();
+    EXPECT_TRUE(part->Ready());
+}
+
+}  // namespace
+}  // namespace Orvix::Test
