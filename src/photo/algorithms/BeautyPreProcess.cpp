@@ -10,6 +10,7 @@
 #include "nuvik/FaceTone.h"
 #include "nuvik/MathUtils.h"
 #include "nuvik/PhotoAdjust.h"
+#include "nuvik/PortraitHighlight.h"
 #include "nuvik/SFDSP.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
 #include "photo/algorithms/SkinRegionMasks.h"
@@ -124,6 +125,33 @@ void FaceBeautyMakeupV3_1::BeautyWithPreProcess(uint8_t* pixels, int w, int h, S
                     }
                 }
             }
+        }
+        if (count > 0 && params.faceHighlight) {
+            // At most eight faces are highlighted (the first eight in detection order).
+            nuvik::OV_FaceInfo records[nuvik::PortraitCosmeticsUtil::kMaxFaces];
+            const int highlighted = std::min(count, nuvik::PortraitCosmeticsUtil::kMaxFaces);
+            for (int i = 0; i < highlighted; ++i) {
+                const nuvik::OvRectI& box = faces->faces[i].faceBox;
+                records[i].top = box.y;
+                records[i].bottom = box.y + box.height - 1;
+                records[i].left = box.x;
+                records[i].right = box.x + box.width - 1;
+                records[i].points = &faces->faces[i].densePoints[0][0];
+                records[i].pointCount = kStillImageDensePoints;
+            }
+            int pw = w, ph = h;
+            if (w > 800 || h > 800) {
+                const float sx = w / 800.0f, sy = h / 800.0f;
+                if (sx > sy) {
+                    pw = 800;
+                    ph = static_cast<int>(h / sx);
+                } else {
+                    pw = static_cast<int>(w / sy);
+                    ph = 800;
+                }
+            }
+            nuvik::PortraitCosmeticsUtil::HighlightFace(pixels, w, h, pw, ph, highlighted, records, fullMask.data(),
+                                                        skinLuma);
         }
     }
     OV_LOGI("BeautyWithPreProcess #9");

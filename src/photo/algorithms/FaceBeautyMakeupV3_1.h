@@ -5,13 +5,13 @@
 //   1. BeautyWithPreProcess: working size (longer side fitted into 800), skin mask,
 //      per-face masks and skin levels at working size, then on the full photo: thin face
 //      and big eyes, flash table, fleck removal, tone table, teeth whitening, bright
-//      eyes, skin-tune table;
-//   2. Retouch: skin lightening, dark circles, automatic contrast, skin refinement (blemish-weighted
-//      curve, edge-preserving smoothing inside the skin mask, detail overlay, selective
-//      colour, brightening curve, unsharp mask; smoothness estimate and suggested level),
-//      mouth tone, the blend of the result with the retouch input by retouchBlend, the
-//      tone adjustment and the nose shading;
-//      photos above the working size are smoothed at the working size and rebuilt;
+//      eyes, and in the overseas style the skin-tune table and the face highlight;
+//   2. Retouch: skin lightening, dark circles, automatic contrast, skin refinement
+//      (blemish-weighted curve, edge-preserving smoothing inside the skin mask, detail
+//      overlay, selective colour, brightening curve, unsharp mask; smoothness estimate and
+//      suggested level; photos above the working size are smoothed at the working size
+//      and rebuilt), mouth tone, the blend of the result with the retouch input by
+//      retouchBlend, the tone adjustment and the nose shading;
 //   3. per-face skin colours sampled in five cheek and forehead triangles.
 // After Run the buffer holds the retouched photo, `preProcessed` the photo after step 1.
 // Resource images are read relative to the resource root (SetResourceRoot; default the
@@ -20,8 +20,6 @@
 // 64-level tables), "BeautyResource/TeethWhiteLut.png" (a colour curve in its first
 // row) and "Overlay/PSOverlay.png" (256 x 256 overlay table). A missing image makes its
 // stage do nothing; the missing overlay table logs "FaceBeautify file miss!".
-// The face highlight of the overseas style is not part of this object (its switch is
-// read and does nothing).
 #include <cstdint>
 #include <string>
 #include <vector>

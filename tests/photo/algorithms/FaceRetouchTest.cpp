@@ -8,6 +8,7 @@
 
 #include "nuvik/FaceRetouch.h"
 #include "nuvik/FaceTone.h"
+#include "nuvik/PortraitHighlight.h"
 #include "photo/algorithms/BeautyTestUtil.h"
 
 namespace {
@@ -280,6 +281,43 @@ TEST(FaceToneTest, SkinLighteningBrightensSkinInsideTheBoxOnly) {
     lighten.skinLighten(img.data(), 64, 16, 64 * 4, 0, 0, 48, 16, 100);
     EXPECT_GT(img[(5 * 64 + 10) * 4 + 1], before[(5 * 64 + 10) * 4 + 1] + 20);
     EXPECT_EQ(img[(5 * 64 + 40) * 4 + 1], before[(5 * 64 + 40) * 4 + 1]);  // blue: not skin
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FaceToneTest, HighlightLightensTheForeheadOfAtMostEightFaces) {
+    // Nine small faces side by side on a 900 x 120 photo.
+    const int w = 900, h = 120;
+    std::vector<uint8_t> img(static_cast<size_t>(w) * h * 4, 255);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        img[4 * i] = 180;
+        img[4 * i + 1] = 140;
+        img[4 * i + 2] = 120;
+    }
+    const std::vector<uint8_t> before = img;
+    std::vector<std::unique_ptr<Orvix::StillImageFaceInfo>> infos;
+    nuvik::OV_FaceInfo records[9];
+    for (int f = 0; f < 9; ++f) {
+        infos.push_back(std::make_unique<Orvix::StillImageFaceInfo>());
+        Orvix::Test::PlaceReferenceFace(infos.back()->faces[0], 100.0f * f, 0.0f, 80.0f, 110.0f);
+        const auto& r = infos.back()->faces[0];
+        records[f] = {r.faceBox.y, r.faceBox.y + r.faceBox.height - 1, r.faceBox.x, r.faceBox.x + r.faceBox.width - 1,
+                      &r.densePoints[0][0], 310};
+    }
+    std::vector<uint8_t> none(static_cast<size_t>(w) * h, 0), all(static_cast<size_t>(w) * h, 255);
+    nuvik::PortraitCosmeticsUtil::HighlightFace(img.data(), w, h, 800, 106, 9, records, none.data(), 160);
+    EXPECT_EQ(img, before);
+    nuvik::PortraitCosmeticsUtil::HighlightFace(img.data(), w, h, 800, 106, 9, records, all.data(), 160);
+    const auto forehead = [&](int f) {
+        const auto& r = infos[f]->faces[0];
+        const int x = static_cast<int>((r.densePoints[169][0] + r.densePoints[170][0]) / 2);
+        const int y = static_cast<int>((r.densePoints[22][1] + r.densePoints[32][1]) / 2 - 0.12f * 80);
+        return img[(static_cast<size_t>(y) * w + x) * 4 + 1];
+    };
+    for (int f = 0; f < 8; ++f) EXPECT_GT(forehead(f), 140 + 5) << f;
+    EXPECT_EQ(forehead(8), 140);
 }
 
 }  // namespace
