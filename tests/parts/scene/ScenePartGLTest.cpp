@@ -289,3 +289,34 @@ TEST_F(ScenePartGLTest, EditorExportsReadBackThroughTheParts) {
 
 }  // namespace
 }  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+TEST_F(ScenePartGLTest, EmitterWithoutSpriteStaysInertAndTheFrameStays) {
+    LogCapture log;
+    SuitScene scene(64, 48);
+    auto part = ReadPart(Emitters({EmitterBody(
+        0, Key("Path", "missing_flake.png") + Key("InitialType", "2") + Key("InitialNumber", "5") +
+               Key("Position", "0, -1000, 0") + Key("DefaultSize", "400, 400"))}));
+    part->Prepare();
+    ASSERT_EQ(part->EmitterCount(), 1u);
+    EXPECT_TRUE(part->Emitter(0)->Inert());
+    EXPECT_EQ(log.Count(LogLevel::Error, {"missing_flake.png", "stays inert"}), 1) << log.Dump();
+    scene.Suit().SetParts({part.get()}, SuitFlags{});
+    EXPECT_EQ(scene.Render({}, 40.0f), scene.Frame());
+    EXPECT_EQ(scene.Render({}, 40.0f), scene.Frame());
+    EXPECT_EQ(part->Emitter(0)->LiveCount(), 0u);
+    EXPECT_EQ(log.Count(LogLevel::Error, {"stays inert"}), 1);
+    scene.Suit().Clear();
+}
+
+TEST_F(ScenePartGLTest, EmitterListThatIsNoArrayIsReported) {
+    LogCapture log;
+    auto part = ReadPart(Key("ParticleEmitterInfo", "0"));
+    EXPECT_TRUE(part->Records().empty());
+    EXPECT_TRUE(log.HasError({"\"ParticleEmitterInfo\" is not an array"})) << log.Dump();
+}
+
+}  // namespace
+}  // namespace Orvix::Test
