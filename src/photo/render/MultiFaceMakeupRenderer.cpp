@@ -7,7 +7,7 @@
 #include "engine/DoubleBufferTarget.h"
 #include "face/EyeBrowRefinement.h"
 #include "face/InterFacePoint.h"
-#include "filters/SVFilterAlphaMix.h"
+#include "photo/render/BeautyAlphaMixPass.h"
 #include "filters/SVFilterEraser.h"
 #include "filters/SVFilterMaskMix.h"
 #include "filters/SVFilterPoint.h"
@@ -81,7 +81,7 @@ bool MultiFaceMakeupRenderer::SetInput(CInterFacePoint* denseFace, MakeupBeautyS
     mHairCentre[0] = mHairCentre[1] = -1.0f;
     for (float& v : mHairDyeState) v = -1.0f;
     if (!mAlphaMixFilter) {
-        mAlphaMixFilter = std::make_unique<SVFilterAlphaMix>();
+        mAlphaMixFilter = std::make_unique<BeautyAlphaMixPass>();
         mAlphaMixFilter->Initialize();
     }
     for (GLuint& t : mFaceMaskTextures) DeleteTex(&t);
@@ -401,7 +401,7 @@ void MultiFaceMakeupRenderer::ApplyEraser() {
         return;
     if (!mEraserFilter) {
         mEraserFilter = std::make_unique<SVFilterEraser>();
-        mEraserFilter->Initialize();
+        mEraserFilter->InitProgram();
     }
     BindToBuffer(mEraserFilter.get());
     mEraserFilter->BindSource(mBeforeMakeupTexture, mWidth, mHeight, 1);

@@ -41,7 +41,7 @@ class MakeupStaticPart;
 class SVFilterBase;
 class SVFilterPoint;
 class SVFilterEraser;
-class SVFilterAlphaMix;
+class BeautyAlphaMixPass;
 class SVFilterMaskMix;
 class CGLFaceLiftPreview;
 
@@ -220,7 +220,7 @@ private:
     std::unique_ptr<SVFilterEraser> mEraserFilter;
     float mHairCentre[2] = {-1.0f, -1.0f};
     float mHairDyeState[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // box t, b, l, r; split line
-    std::unique_ptr<SVFilterAlphaMix> mAlphaMixFilter;
+    std::unique_ptr<BeautyAlphaMixPass> mAlphaMixFilter;
     GLuint mHairTexture = 0;
     std::vector<uint8_t> mHairMask;
     int mHairMaskWidth = 0;

@@ -5,7 +5,7 @@
 
 #include "engine/DoubleBufferTarget.h"
 #include "face/InterFacePoint.h"
-#include "filters/SVFilterAlphaMix.h"
+#include "photo/render/BeautyAlphaMixPass.h"
 #include "filters/SVFilterMaskMix.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/render/MultiFaceMakeupRendererInternal.h"
@@ -50,14 +50,12 @@ bool MultiFaceMakeupRenderer::SetHairMask(const uint8_t* data, int width, int he
 GLuint MultiFaceMakeupRenderer::MixBeautyAlpha(GLuint texture0, GLuint texture1, int width,
                                                int height, int alpha) {
     if (!mAlphaMixFilter) {
-        mAlphaMixFilter = std::make_unique<SVFilterAlphaMix>();
+        mAlphaMixFilter = std::make_unique<BeautyAlphaMixPass>();
         mAlphaMixFilter->Initialize();
     }
     mAlphaMixFilter->BindSource(texture0, width, height, 0);
     mAlphaMixFilter->BindSource(texture1, width, height, 1);
-    mAlphaMixFilter->UseProgram();
-    if (mAlphaMixFilter->Program())
-        mAlphaMixFilter->Program()->SetUniform1f("s_value", alpha * 0.01f);
+    mAlphaMixFilter->SetWeight(alpha * 0.01f);
     const GLuint out = mAlphaMixFilter->FilterToFBO();
     uint8_t* image = mBeautifier ? mBeautifier->WorkingImage() : nullptr;
     if (out && image && width == mWidth && height == mHeight) {
