@@ -10,7 +10,24 @@
 //  - CurveParamAtLength(t0, target, A, B, C): Newton's method from t0 on the length;
 //    stops when a step is below 0.0001 or the speed below 0.0001, after at most 50 steps;
 //    the result is kept in 0..1.
+#include <vector>
+
 namespace Orvix {
+
+struct StampPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// Brush stamps of one stroke segment of the hair painting: the quadratic curve from the
+// midpoint of p0 and p1 to the midpoint of p1 and p2 with control point p1 (mask pixels),
+// n = ceil(4 |m1 - m0| / brushRadius) stamps (at least 1) spaced evenly by arc length from
+// m0 up to, not including, m1; centres truncated toward zero. The curve coefficients are
+// taken from the integer parts of a = m0 - 2 p1 + m1 and b = 2 (p1 - m0), so a segment that
+// is straight to within a pixel has A = 0, length 0, and its stamps fall at the
+// parameters i / n. A radius of 0 or less gives one stamp at m0.
+std::vector<StampPoint> StrokeSegmentStamps(const float p0[2], const float p1[2], const float p2[2],
+                                            float brushRadius);
 
 float CurveLength(float t, float A, float B, float C);
 float CurveParamAtLength(float t0, float target, float A, float B, float C);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "photo/algorithms/CurveArc.h"
 
@@ -72,6 +74,54 @@ TEST(CurveArcTest, NewtonStopsAndStaysInRangeForUnreachableTargets) {
     EXPECT_LE(t, 1.0f);
     const float z = CurveParamAtLength(0.0f, 0.0f, 1.0f, 0.0f, 0.0f);  // speed 0 at the start
     EXPECT_EQ(z, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using Orvix::StrokeSegmentStamps;
+
+TEST(StrokeStampsTest, CountFollowsTheMoveAndTheRadius) {
+    // Midpoints 30 pixels apart with radius 20: ceil(6.0) = 6 stamps; 1 pixel: 1 stamp.
+    const float p0[2] = {0, 0}, p1[2] = {30, 0}, p2[2] = {60, 0};
+    EXPECT_EQ(StrokeSegmentStamps(p0, p1, p2, 20.0f).size(), 6u);
+    const float q0[2] = {0, 0}, q1[2] = {1, 0}, q2[2] = {2, 0};
+    EXPECT_EQ(StrokeSegmentStamps(q0, q1, q2, 20.0f).size(), 1u);
+}
+
+TEST(StrokeStampsTest, StraightSegmentStampsAtEvenParameters) {
+    // A straight, evenly parametrised segment (A = 0): stamps at i / n from m0 to m1.
+    const float p0[2] = {10, 10}, p1[2] = {40, 10}, p2[2] = {70, 10};
+    const auto stamps = StrokeSegmentStamps(p0, p1, p2, 20.0f);
+    ASSERT_EQ(stamps.size(), 6u);
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        // Truncated centres: a float a hair below the pixel gives the one before it.
+        EXPECT_NEAR(stamps[i].x, 25 + static_cast<int>(5 * i), 1) << i;
+        EXPECT_NEAR(stamps[i].y, 10, 1);
+    }
+}
+
+TEST(StrokeStampsTest, ClickWithoutMovementStampsOnce) {
+    const float p[2] = {12.5f, 7.5f};
+    const auto stamps = StrokeSegmentStamps(p, p, p, 20.0f);
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps[0].x, 12);
+    EXPECT_EQ(stamps[0].y, 7);
+}
+
+TEST(StrokeStampsTest, CurvedSegmentStampsAreEvenlySpaced) {
+    // A bend: m0 (20, 0), control (40, 0), m1 (40, 20); the stamps keep near-equal gaps.
+    const float p0[2] = {0, 0}, p1[2] = {40, 0}, p2[2] = {40, 40};
+    const auto stamps = StrokeSegmentStamps(p0, p1, p2, 5.0f);
+    ASSERT_GE(stamps.size(), 20u);
+    std::vector<float> gaps;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        gaps.push_back(std::hypot(static_cast<float>(stamps[i].x - stamps[i - 1].x),
+                                  static_cast<float>(stamps[i].y - stamps[i - 1].y)));
+    }
+    const float mean = std::accumulate(gaps.begin(), gaps.end(), 0.0f) / gaps.size();
+    for (float g : gaps) EXPECT_NEAR(g, mean, 1.5f);
 }
 
 }  // namespace
