@@ -153,4 +153,39 @@ TEST(StillImageFaceDetectorTest, RefinementMovesTheEyeCentresOntoThePupils) {
     EXPECT_NEAR(detector.SecondEyeRadius(0), 7.0f, 1.5f);
 }
 
+// An eye that cannot be searched (its centre left of the picture) keeps its aligned
+// centre and gets half its height as radius; the other eye is still searched.
+TEST(StillImageFaceDetectorTest, EachEyeIsSearchedOnItsOwn) {
+    const int w = 200, h = 120;
+    std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &bgra[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = 150; p[1] = 170; p[2] = 210; p[3] = 255;
+            if (std::hypot(x + 0.5f - 140.5f, y + 0.5f - 58.5f) <= 7.0f) { p[0] = 20; p[1] = 25; p[2] = 30; }
+        }
+    }
+    std::vector<float> l(212, 0.0f);
+    const auto eye = [&](int first, float cx, float cy) {
+        l[2 * first] = cx - 22; l[2 * first + 1] = cy;
+        l[2 * (first + 2)] = cx; l[2 * (first + 2) + 1] = cy - 9;
+        l[2 * (first + 4)] = cx + 22; l[2 * (first + 4) + 1] = cy;
+        l[2 * (first + 6)] = cx; l[2 * (first + 6) + 1] = cy + 9;
+        l[2 * (first + 8)] = cx + 3; l[2 * (first + 8) + 1] = cy - 2;
+    };
+    eye(51, 10.0f, 60.0f);
+    l[2 * 59] = -3.0f;  // the first eye's centre lies left of the picture
+    eye(61, 140.0f, 58.0f);
+    StillImageFaceDetector detector;
+    detector.SetFaces(1, std::vector<float>{0, 30, 170, 80}.data(), l.data());
+    ASSERT_TRUE(detector.RefineEyeCentres(bgra.data(), w, h));
+    const float* p = detector.Landmarks(0);
+    EXPECT_EQ(p[118], -3.0f);
+    EXPECT_EQ(p[119], 58.0f);
+    EXPECT_FLOAT_EQ(detector.FirstEyeRadius(0), 9.0f);  // half of |p53 - p57| = 18
+    EXPECT_NEAR(p[138], 140.0f, 1.0f);
+    EXPECT_NEAR(p[139], 58.0f, 1.0f);
+    EXPECT_NEAR(detector.SecondEyeRadius(0), 7.0f, 1.5f);
+}
+
 }  // namespace
