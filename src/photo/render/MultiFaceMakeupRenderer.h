@@ -13,8 +13,7 @@
 //          (DispatchPosition); strength = trunc(min + (max - min) x alpha / 100) x
 //          opacity / 100 with (min, max) = "MakeUpAlphaRange".
 // Not built here: the fitted 3D face (makeup type 8, operations 1 and 2: no morphable
-//          face model in this build); such parts are skipped with one log line. Brow materials of a face whose brows were wiped are
-//          drawn on the face mesh like the others.
+//          face model in this build); such parts are skipped with one log line.
 // GL thread only; the context of the view must be current for every call but the
 // record operations of GL-free data.
 #include <GL/glew.h>

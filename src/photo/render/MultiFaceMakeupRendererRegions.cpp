@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/DoubleBufferTarget.h"
+#include "face/FaceFeatureMask.h"
 #include "face/FaceReferenceData.h"
 #include "face/InterFacePoint.h"
 #include "nuvik/SFDSP.h"
@@ -128,7 +129,9 @@ void MultiFaceMakeupRenderer::EyebrowRoutine(MakeupStaticPart& part) {
     mCurrentMaskWidth = mBeautifier ? mBeautifier->WorkWidth() : 0;
     mCurrentMaskHeight = mBeautifier ? mBeautifier->WorkHeight() : 0;
     const uint8_t* skin = mBeautifier ? mBeautifier->SkinMask() : nullptr;
-    RefreshMaskCopies(mCurrentFace);
+    const bool wiped = mCurrentFace >= 0 && mCurrentFace < kMakeupFaceCount &&
+                       mEyebrowWipedFlags[mCurrentFace] != 0;
+    if (!wiped) RefreshMaskCopies(mCurrentFace);
     MaskBox box;
     MaskBytes mask;
     if (skin && mCurrentMaskWidth > 0 && mCurrentMaskHeight > 0) {
@@ -136,21 +139,41 @@ void MultiFaceMakeupRenderer::EyebrowRoutine(MakeupStaticPart& part) {
                    ? mFaceMask.CalcBezierMaskRight(skin, mCurrentMaskWidth, mCurrentMaskHeight, box)
                    : mFaceMask.CalcBezierMaskLeft(skin, mCurrentMaskWidth, mCurrentMaskHeight, box);
     }
-    if (mask && box.width > 0 && box.height > 0) {
+    const bool haveMask = mask && box.width > 0 && box.height > 0;
+    if (haveMask) {
         nuvik::SFDSP::BlurOneChannel(mask.get(), box.width, box.height, 20);
         LoadCutOutMask(part.MainPass(), mask.get(), box.width, box.height);
     }
     PreparePartMesh(part);
-    if (mask && box.width > 0 && box.height > 0) {
-        const PhotoBox b = ToPhoto(box, float(mWidth) / mCurrentMaskWidth,
-                                   float(mHeight) / mCurrentMaskHeight);
-        mMesh.mask.resize(mMesh.vertexCount);
-        for (int i = 0; i < mMesh.vertexCount; ++i)
-            mMesh.mask[i] = FacePoint((mMesh.positions[i].x - b.x0) / b.w,
-                                      (mMesh.positions[i].y - b.y0) / b.h);
-    } else {
-        mMesh.mask = mMesh.normalised;
+    const PhotoBox b = haveMask ? ToPhoto(box, float(mWidth) / mCurrentMaskWidth,
+                                          float(mHeight) / mCurrentMaskHeight)
+                                : PhotoBox{0.0f, 0.0f, float(mWidth), float(mHeight)};
+    if (wiped) {
+        // The natural brows are gone: the material goes on its template beside the eye.
+        const float* r = part.Rectangle();
+        float corners[8];
+        if (!BuildTemplateRegionMask(mFaceMask, corners, static_cast<int>(r[0]),
+                                     static_cast<int>(r[1]), static_cast<int>(r[2]),
+                                     static_cast<int>(r[3]), part.Operation()))
+            return;
+        float src[8], msk[8];
+        for (int i = 0; i < 4; ++i) {
+            src[2 * i] = corners[2 * i] / mWidth;
+            src[2 * i + 1] = corners[2 * i + 1] / mHeight;
+            msk[2 * i] = (corners[2 * i] - b.x0) / b.w;
+            msk[2 * i + 1] = (corners[2 * i + 1] - b.y0) / b.h;
+        }
+        // Corners run top-left, top-right, bottom-right, bottom-left.
+        static const float kMaterial[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        static const uint16_t kFan[6] = {0, 1, 2, 0, 2, 3};
+        mMesh.SetQuad(corners, src, kMaterial, msk, 4, kFan, 6);
+        DrawMesh(part.MainPass());
+        return;
     }
+    mMesh.mask.resize(mMesh.vertexCount);
+    for (int i = 0; i < mMesh.vertexCount; ++i)
+        mMesh.mask[i] = FacePoint((mMesh.positions[i].x - b.x0) / b.w,
+                                  (mMesh.positions[i].y - b.y0) / b.h);
     DrawMesh(part.MainPass());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PhotoRenderTestUtil.h"
+#include "face/FaceFeatureMask.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -88,6 +89,47 @@ TEST_F(EyebrowGLTest, MarkedFaceLosesItsBrowsOnceAndTheCacheIsPasted) {
     const Pixels second = RenderOnce();
     EXPECT_EQ(log.Count(LogLevel::Notice, {"ProcWipeEyeBrow"}), 1);
     EXPECT_EQ(second, first);
+}
+
+TEST_F(EyebrowGLTest, BrowMaterialOfAWipedFaceGoesOnItsTemplate) {
+    SyntheticPhoto photo(1, 400);
+    PaintBrows(photo);
+    Start(photo);
+    mBeauty->Image() = photo.photo;
+    mRenderer->SetEyebrowRemoval(true, 0);
+    const Pixels wipedOnly = RenderOnce();
+
+    Start(photo);
+    mBeauty->Image() = photo.photo;
+    const char* rect = "250, 420, 220, 90";  // over the first brow
+    Put({{"FilterType", "1"}, {"Path", WhiteMaterial()}, {"ORGBA", "100, 0, 0, 255, 255"},
+         {"Rectangle", rect}, {"LocateMethod", "2"}, {"MUType", "2"}, {"Operation", "0"}},
+        0, kPositionBrows);
+    mRenderer->SetEyebrowRemoval(true, 0);  // markers beside the brow part
+    const Pixels withBrow = RenderOnce();
+
+    // The template quad, placed by the face module on its own copy of the face.
+    const DenseFaceBlock* block = photo.dense.Block(0);
+    std::vector<float> dense(kDensePointCount * 2);
+    for (int i = 0; i < kDensePointCount; ++i)
+        dense[2 * i] = block->dense.points[i].x, dense[2 * i + 1] = block->dense.points[i].y;
+    CCalFaceMask faceMask;
+    faceMask.SetFaceData(dense.data(), block->landmarks, 1, photo.width, photo.height, nullptr,
+                         nullptr);
+    float corners[8];
+    ASSERT_TRUE(BuildTemplateRegionMask(faceMask, corners, 250, 420, 220, 90, 0));
+    std::vector<FacePoint> quad;
+    for (int i = 0; i < 4; ++i) quad.emplace_back(corners[2 * i], corners[2 * i + 1]);
+    int outside = 0, inside = 0;
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x) {
+            if (At(withBrow, photo.width, x, y) == At(wipedOnly, photo.width, x, y)) continue;
+            const bool in = InsidePolygon(quad, x + 0.5f, y + 0.5f) ||
+                            DistanceToPolygon(quad, x + 0.5f, y + 0.5f) < 2.0f;
+            (in ? inside : outside)++;
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 20);
 }
 
 TEST_F(EyebrowGLTest, UnmarkedFaceWithoutBrowPartsIsUntouched) {
