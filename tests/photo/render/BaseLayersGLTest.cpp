@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "PhotoRenderTestUtil.h"
 
@@ -75,6 +76,44 @@ TEST_F(BaseLayersGLTest, BeautyMixIsWrittenIntoTheWorkingImage) {
         worst = std::max(worst, std::abs(image[i] - expect));
     }
     EXPECT_LE(worst, 1);
+}
+
+TEST_F(BaseLayersGLTest, PointOverlayMarksTheDensePointsInGreen) {
+    SyntheticPhoto photo(1, 200);
+    Start(photo);
+    mRenderer->SetShowPoints(true);
+    const Pixels out = RenderOnce();
+    for (int i : {0, 45, 98, 169}) {
+        const FacePoint p = photo.Dense(0)[i];
+        const auto got = At(out, photo.width, int(p.x), int(p.y));
+        EXPECT_EQ(got[0], 0) << i;
+        EXPECT_EQ(got[1], 255) << i;
+        EXPECT_EQ(got[2], 0) << i;
+    }
+    EXPECT_EQ(At(out, photo.width, 2, photo.height - 2), At(photo.photo, photo.width, 2, photo.height - 2));
+}
+
+TEST_F(BaseLayersGLTest, EditedPointsRebuildTheHalfFaceMask) {
+    SyntheticPhoto photo(1, 160);
+    Start(photo);
+    Put(BlueKeys(8, 0, "0, 0, 1000, 1500"), 0, kPositionBeforeMakeup);
+    mRenderer->SetHalfFace(0, true);
+    const Pixels before = RenderOnce();
+    // The face moves 40 pixels down: the restored half moves with it.
+    std::vector<float> moved = photo.landmarks[0];
+    for (size_t i = 1; i < moved.size(); i += 2) moved[i] += 40.0f;
+    mRenderer->UpdateFacePoints(moved.data(), 0);
+    const Pixels after = RenderOnce();
+    EXPECT_NE(before, after);
+    // The same face set up with the moved points from the start gives the same picture:
+    // the half-face mask was rebuilt, not kept from the old points.
+    SyntheticPhoto fresh(1, 160);
+    fresh.dense.UpdateFace(moved.data(), 0, fresh.width, fresh.height, kModel106, 0.0f, 40.0f,
+                           160.0f, 240.0f);
+    Start(fresh);
+    Put(BlueKeys(8, 0, "0, 0, 1000, 1500"), 0, kPositionBeforeMakeup);
+    mRenderer->SetHalfFace(0, true);
+    EXPECT_EQ(RenderOnce(), after);
 }
 
 }  // namespace
