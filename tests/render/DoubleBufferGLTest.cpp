@@ -2,6 +2,7 @@
 // mesh copies between front and back, CopyTo.
 #include <gtest/gtest.h>
 
+#include "PoolGLTest.h"
 #include "RenderTestUtil.h"
 #include "render/DoubleBuffer.h"
 #include "render/GLProgramPool.h"
@@ -15,29 +16,7 @@ namespace {
 
 using Pixels = std::vector<uint8_t>;
 
-class DoubleBufferGLTest : public OvTest::GLTest {
-protected:
-    void SetUp() override {
-        OvTest::GLTest::SetUp();
-        CGLProgramPool::SetProgramPool(&mPool);
-    }
-    void TearDown() override {
-        for (GLuint t : mTextures) glDeleteTextures(1, &t);
-        OvTest::GLTest::TearDown();
-    }
-    GLuint Texture(const Pixels& rgba, int w, int h) {
-        mTextures.push_back(OvTest::MakeTexture(rgba, w, h));
-        return mTextures.back();
-    }
-    static Pixels Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-        Pixels p;
-        for (int i = 0; i < w * h; ++i) p.insert(p.end(), {r, g, b, 255});
-        return p;
-    }
-
-    CGLProgramPool mPool;
-    std::vector<GLuint> mTextures;
-};
+class DoubleBufferGLTest : public OvTest::PoolGLTest {};
 
 TEST_F(DoubleBufferGLTest, InitCopiesTheSourceAndKeepsNamesForTheSameSize) {
     const int w = 6, h = 4;

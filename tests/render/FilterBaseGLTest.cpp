@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "PoolGLTest.h"
 #include "RenderTestUtil.h"
 #include "nuvik/Matrix4.h"
 #include "render/GLProgram.h"
@@ -65,33 +66,14 @@ private:
     std::string mFolder;
 };
 
-class FilterBaseGLTest : public OvTest::GLTest {
+class FilterBaseGLTest : public OvTest::PoolGLTest {
 protected:
-    void SetUp() override {
-        OvTest::GLTest::SetUp();
-        CGLProgramPool::SetProgramPool(&mPool);
-    }
-    void TearDown() override {
-        for (GLuint t : mTextures) glDeleteTextures(1, &t);
-        OvTest::GLTest::TearDown();
-    }
-    GLuint Texture(const Pixels& rgba, int w, int h) {
-        mTextures.push_back(OvTest::MakeTexture(rgba, w, h));
-        return mTextures.back();
-    }
-    static Pixels Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        Pixels p;
-        for (int i = 0; i < w * h; ++i) p.insert(p.end(), {r, g, b, a});
-        return p;
-    }
     static Pixels Read(SVFilterBase& pass) {
         Pixels out(static_cast<size_t>(pass.Width()) * pass.Height() * 4);
         EXPECT_TRUE(pass.ReadPixels(out.data()));
         return out;
     }
 
-    CGLProgramPool mPool;  // real shaders (type 0)
-    std::vector<GLuint> mTextures;
     OvTest::TempDir mDir;
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+// The fixture of render GL tests that draw through the program pool: a pool with the real
+// shaders installed for each test, and textures made by the test deleted after it.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "RenderTestUtil.h"
+#include "render/GLProgramPool.h"
+#include "support/GLTest.h"
+
+namespace Orvix::Test {
+
+class PoolGLTest : public GLTest {
+protected:
+    using Pixels = std::vector<uint8_t>;
+
+    void SetUp() override {
+        GLTest::SetUp();
+        CGLProgramPool::SetProgramPool(&mPool);
+    }
+    void TearDown() override {
+        for (GLuint t : mTextures) glDeleteTextures(1, &t);
+        GLTest::TearDown();
+    }
+    // A texture of the rows (MakeTexture), deleted after the test.
+    GLuint Texture(const Pixels& rgba, int w, int h) {
+        mTextures.push_back(MakeTexture(rgba, w, h));
+        return mTextures.back();
+    }
+    // w x h pixels of one colour.
+    static Pixels Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+        Pixels p;
+        for (int i = 0; i < w * h; ++i) p.insert(p.end(), {r, g, b, a});
+        return p;
+    }
+
+    CGLProgramPool mPool;  // real shaders
+    std::vector<GLuint> mTextures;
+};
+
+}  // namespace Orvix::Test
