@@ -56,6 +56,9 @@ public:
     virtual const uint8_t* BlurredSkinMask() const = 0;
     virtual const uint8_t* FaceSkinMask(int face) const = 0;
     virtual uint8_t* WorkingImage() = 0;
+    // Size of the working image; the renderer uses it only when it is the photo's size.
+    virtual int ImageWidth() const = 0;
+    virtual int ImageHeight() const = 0;
 };
 
 // One dispatch seen by the probe (tests and diagnostics).

@@ -58,7 +58,8 @@ GLuint MultiFaceMakeupRenderer::MixBeautyAlpha(GLuint texture0, GLuint texture1,
     mAlphaMixFilter->SetWeight(alpha * 0.01f);
     const GLuint out = mAlphaMixFilter->FilterToFBO();
     uint8_t* image = mBeautifier ? mBeautifier->WorkingImage() : nullptr;
-    if (out && image && width == mWidth && height == mHeight) {
+    if (out && image && mBeautifier->ImageWidth() == width &&
+        mBeautifier->ImageHeight() == height) {
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
         if (mAlphaMixFilter->ReadPixels(pixels.data()))
             std::memcpy(image, pixels.data(), pixels.size());

@@ -87,6 +87,13 @@ void MultiFaceMakeupRenderer::ProcWipeEyeBrow() {
             if (IsWipeMarker(part.get())) mEyebrowWipedFlags[f] = 1, any = true;
     uint8_t* source = mBeautifier ? mBeautifier->WorkingImage() : nullptr;
     if (!any || !source) return;
+    if (mBeautifier->ImageWidth() != mWidth || mBeautifier->ImageHeight() != mHeight) {
+        OV_LOGE("MultiFaceMakeupRenderer::ProcWipeEyeBrow(): the beautified image is %dx%d, the "
+                "photo %dx%d; the brows are not erased",
+                mBeautifier->ImageWidth(), mBeautifier->ImageHeight(), mWidth, mHeight);
+        std::memset(mEyebrowWipedFlags, 0, sizeof(mEyebrowWipedFlags));
+        return;
+    }
     const int W = mWidth, H = mHeight;
     float s = 1.0f;
     if (W > 1800 || H > 1800) s = static_cast<float>(1800.0 / std::max(W, H));

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "photo/render/FaceBeautyMakeupSource.h"
 #include "photo/render/MakeupPositions.h"
 #include "photo/render/PhotoRegionMasks.h"
 
@@ -33,6 +34,23 @@ TEST(MakeupPositions, TableAndOrder) {
     EXPECT_EQ(MakeupRecordIndex(3, kPositionLipstick), 3 * 18 + 2);
     const int order[18] = {15, 1, 13, 6, 3, 2, 7, 5, 10, 11, 4, 9, 12, 8, 14, 16, 17, 0};
     for (int i = 0; i < 18; ++i) EXPECT_EQ(kMakeupRenderOrder[i], order[i]);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+TEST(FaceBeautyMakeupSource, EmptyBeautificationGivesNoMasks) {
+    FaceBeautyMakeupV3_1 beauty;
+    FaceBeautyMakeupSource source(&beauty);
+    EXPECT_EQ(source.WorkWidth(), 0);
+    EXPECT_EQ(source.SkinMask(), nullptr);
+    EXPECT_EQ(source.FaceSkinMask(-1), nullptr);
+    EXPECT_EQ(source.FaceSkinMask(kStillImageMaxFaces), nullptr);
+    FaceBeautyMakeupSource none(nullptr);
+    EXPECT_EQ(none.WorkingImage(), nullptr);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ public:
     const uint8_t* BlurredSkinMask() const override { return mMask.data(); }
     const uint8_t* FaceSkinMask(int) const override { return mMask.data(); }
     uint8_t* WorkingImage() override { return mImage.data(); }
+    int ImageWidth() const override { return mWidth; }
+    int ImageHeight() const override { return mHeight; }
     Pixels& Image() { return mImage; }
 
 private:
