@@ -1,0 +1,52 @@
+#pragma once
+// PointEditState: dragging one of the 35 editable landmarks of a face in the still-image
+// view. One state per open photo.
+//
+//  - Pick(x, y): display point -> photo point (scale x); the editable landmark nearest to it
+//    within 10 photo pixels (and no farther than landmark 33) is held; ties go to the later
+//    table entry. Returns whether a point is held.
+//  - Drag(x, y): while holding, the new position = held landmark + display offset x scale
+//    (the landmark itself does not move yet); otherwise updates the hovered landmark.
+//  - TakeEditedPoints(out): the face's 106 landmarks with the held one moved; ends the
+//    drag. False when nothing is held.
+// The landmarks are read from the slot of the dense face (not owned).
+#include "face/InterFMPoint3_0.h"
+
+namespace Orvix {
+
+constexpr int kEditablePointCount = 35;
+// Eyebrows (8), eyes (8), mouth (16), contour (3).
+extern const int kEditableLandmarks[kEditablePointCount];
+
+class PointEditState {
+public:
+    PointEditState() = default;
+    PointEditState(CInterFMPoint3_0* dense, int face, float scale) : mDense(dense), mFace(face), mScale(scale) {}
+
+    bool Pick(float x, float y);
+    void Drag(float x, float y);
+    bool TakeEditedPoints(float* out106);
+
+    void SetFace(int face) { mFace = face; }
+    int Face() const { return mFace; }
+    bool Dragging() const { return mDragging; }
+    int Held() const { return mHeld; }
+    int Hovered() const { return mHovered; }
+    float NewX() const { return mNewX; }
+    float NewY() const { return mNewY; }
+
+private:
+    const float* Landmarks() const;
+    int Nearest(float px, float py) const;
+
+    CInterFMPoint3_0* mDense = nullptr;
+    int mFace = -1;
+    float mScale = 1.0f;
+    bool mDragging = false;
+    float mPressX = 0.0f, mPressY = 0.0f;
+    float mNewX = 0.0f, mNewY = 0.0f;
+    int mHeld = -1;
+    int mHovered = -1;
+};
+
+}  // namespace Orvix
