@@ -4,6 +4,7 @@
 
 #include "engine/PartFactory.h"
 #include "parts/scene3d/Makeup3DAPart.h"
+#include "parts/scene3d/Makeup3DPaintPart.h"
 #include "parts/scene3d/Makeup3DPart.h"
 #include "parts/scene3d/MakeupRtMtlPart.h"
 
@@ -14,6 +15,7 @@ bool RegisterScene3DPartKinds() {
     ok &= RegisterPartKind("Orvix::Makeup3DPart", [] { return std::unique_ptr<MakeupPart>(new Makeup3DPart()); });
     ok &= RegisterPartKind("Orvix::Makeup3DAPart", [] { return std::unique_ptr<MakeupPart>(new Makeup3DAPart()); });
     ok &= RegisterPartKind("Orvix::MakeupRtMtlPart", [] { return std::unique_ptr<MakeupPart>(new MakeupRtMtlPart()); });
+    ok &= RegisterPartKind("Orvix::Makeup3DPaintPart", [] { return std::unique_ptr<MakeupPart>(new Makeup3DPaintPart()); });
     return ok;
 }
 
