@@ -1,0 +1,330 @@
+#include "photo/tool/StillImageView.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <libyuv/scale_argb.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "face/EyeBrowRefinement.h"
+#include "photo/algorithms/FaceBeautyMakeupV3_1.h"
+#include "photo/algorithms/PupilLocator.h"
+#include "photo/algorithms/StillImageFaceDetector.h"
+#include "photo/render/FaceBeautyMakeupSource.h"
+#include "photo/render/MultiFaceMakeupRenderer.h"
+#include "photo/tool/FacePointsFile.h"
+#include "platform/Log.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+#include "render/JpegSnapshot.h"
+
+namespace Orvix {
+
+StillImageView::StillImageView() = default;
+
+StillImageView::~StillImageView() {
+    if (mCreated) OV_LOGW("StillImageView: destroyed without Destroy(); GL objects are leaked\n");
+    // Without the context the GL names must not be deleted.
+    mPhotoTexture.release();
+    mTunedTexture.release();
+    mBeautifiedTexture.release();
+    if (mCreated) {
+        (void)mRenderer.release();
+        (void)mPool.release();
+    }
+}
+
+bool StillImageView::Create() {
+    if (mCreated) return true;
+    mPool = std::make_unique<CGLProgramPool>();
+    CGLProgramPool::SetProgramPool(mPool.get());
+    mRenderer = std::make_unique<MultiFaceMakeupRenderer>();
+    mCreated = true;
+    return true;
+}
+
+void StillImageView::Destroy() {
+    if (!mCreated) return;
+    ReleasePhotoTextures();
+    mRenderer.reset();
+    if (CGLProgramPool::GetProgramPool() == mPool.get()) CGLProgramPool::SetProgramPool(nullptr);
+    mPool.reset();
+    mCreated = false;
+}
+
+void StillImageView::ReleasePhotoTextures() {
+    mPhotoTexture.reset();
+    mTunedTexture.reset();
+    mBeautifiedTexture.reset();
+    mMixedTexture = 0;
+}
+
+void StillImageView::FitSize(int w0, int h0, int* width, int* height) {
+    int w = w0, h = h0;
+    if (w > kMaxWidth) {
+        w = kMaxWidth;
+        h = static_cast<int>(static_cast<double>(h0) * kMaxWidth / w0);
+    }
+    if (h > kMaxHeight) {
+        const int before = h;
+        h = kMaxHeight;
+        w = static_cast<int>(static_cast<double>(std::min(w0, kMaxWidth)) * kMaxHeight / before);
+    }
+    *width = std::max(w, 1);
+    *height = std::max(h, 1);
+}
+
+std::vector<StillFace> StillImageView::DetectFaces(uint8_t* bgra, int width, int height) const {
+    if (mFaceSource) return mFaceSource(bgra, width, height);
+    std::vector<StillFace> faces;
+    StillImageFaceDetector detector;
+    detector.SetModelRoot(mModelRoot);
+    detector.Init();
+    if (detector.Detect(bgra, width, height) != 1) return faces;
+    detector.RefineEyeCentres(bgra, width, height);
+    for (int f = 0; f < detector.FaceCount(); ++f) {
+        StillFace face;
+        std::memcpy(face.box, detector.FaceBox(f), sizeof(face.box));
+        std::memcpy(face.landmarks, detector.Landmarks(f), sizeof(face.landmarks));
+        face.firstRadius = detector.FirstEyeRadius(f);
+        face.secondRadius = detector.SecondEyeRadius(f);
+        faces.push_back(face);
+    }
+    return faces;
+}
+
+bool StillImageView::OpenImage(const std::string& path) {
+    if (!mCreated) {
+        OV_LOGE("StillImageView::OpenImage(): %s: the view has no GL objects\n", path.c_str());
+        return false;
+    }
+    // Decode into a temporary: the open photo stays when the file is refused.
+    const cv::Mat decoded = cv::imread(path, cv::IMREAD_COLOR);
+    if (decoded.empty() || decoded.cols < 1 || decoded.rows < 1) {
+        OV_LOGE("无效的文件:%s\n", path.c_str());
+        return false;
+    }
+    cv::Mat bgra;
+    cv::cvtColor(decoded, bgra, cv::COLOR_BGR2BGRA);
+    int w = 0, h = 0;
+    FitSize(bgra.cols, bgra.rows, &w, &h);
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    if (w != bgra.cols || h != bgra.rows) {
+        libyuv::ARGBScale(bgra.data, static_cast<int>(bgra.step), bgra.cols, bgra.rows, pixels.data(), w * 4, w, h,
+                          libyuv::kFilterBilinear);
+    } else {
+        for (int y = 0; y < h; ++y) std::memcpy(&pixels[static_cast<size_t>(y) * w * 4], bgra.ptr(y), w * 4u);
+    }
+    mPhotoPath = path;
+    mScale = static_cast<float>(w) / static_cast<float>(bgra.cols);
+    mWidth = w;
+    mHeight = h;
+    ReleasePhotoTextures();
+    mResult.assign(pixels.size(), 0);
+
+    // Faces on blue-green-red-alpha bytes; the first five are kept.
+    std::vector<StillFace> faces = DetectFaces(pixels.data(), w, h);
+    mDetectedFaces = static_cast<int>(faces.size());
+    if (faces.size() > static_cast<size_t>(kMakeupFaceCount)) {
+        OV_LOGI("StillImageView::OpenImage(): %s: %d faces, the first %d are kept\n", path.c_str(), mDetectedFaces,
+                kMakeupFaceCount);
+        faces.resize(kMakeupFaceCount);
+    }
+    const int count = static_cast<int>(faces.size());
+
+    // RGBA from here on.
+    for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+    mOriginal = pixels;
+    mPhotoTexture.reset(CreateTextureEx(mOriginal.data(), w, h, GL_RGBA, false, false));
+    mFaceIndex = count > 0 ? 0 : -1;
+
+    // Dense face of every face, eyes refined on the photo.
+    auto dense = std::make_unique<CInterFacePoint>();
+    dense->SetFrameSize(w, h);
+    dense->ClearFaceFlags();
+    for (int f = 0; f < count; ++f) {
+        const StillFace& face = faces[f];
+        dense->UpdateFace(face.landmarks, f, w, h, kModel106, face.box[0], face.box[1], face.box[2], face.box[3]);
+        dense->SetPupilRadii(f, face.firstRadius, face.secondRadius);
+        dense->SetFaceFlag(f, 1);
+    }
+    dense->SetFaceCount(count);
+    RefineEyes(*dense, pixels.data(), w, h, MakePupilLocator());
+    dense->SetCurrentFace(0);
+    mDense = std::move(dense);
+
+    // Face info and beautification; the photo before it is the tuned photo.
+    auto info = std::make_unique<StillImageFaceInfo>();
+    FaceBeautyMakeupV3_1::SetDefaults(&info->beautyParams, mOverseas);
+    info->beautyParams.thinFace = 0.5f;
+    info->beautyParams.brightEyes = 0.5f;
+    for (int f = 0; f < count; ++f) {
+        StillImageFaceRecord& r = info->faces[f];
+        const nuvik::OvRectF box = mDense->FaceRect(f);
+        r.faceBox = nuvik::OvRectI(static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.width),
+                                   static_cast<int>(box.height));
+        const FacePoint* d = mDense->GetFacePoints(f);
+        for (int k = 0; k < kStillImageDensePoints; ++k) {
+            r.densePoints[k][0] = d[k].x;
+            r.densePoints[k][1] = d[k].y;
+        }
+        r.firstPupil[0] = d[169].x;
+        r.firstPupil[1] = d[169].y;
+        r.secondPupil[0] = d[170].x;
+        r.secondPupil[1] = d[170].y;
+        r.firstPupilRadius = mDense->LeftPupilRadius(f);
+        r.secondPupilRadius = mDense->RightPupilRadius(f);
+    }
+    info->faceCount = count;
+    const std::vector<uint8_t> tuned = pixels;
+    mBeautySource.reset();
+    mBeauty = std::make_unique<FaceBeautyMakeupV3_1>();
+    mBeauty->SetResourceRoot(mResourceRoot);
+    mBeauty->Run(pixels.data(), w, h, info.get());
+    mBeautySource = std::make_unique<FaceBeautyMakeupSource>(mBeauty.get());
+
+    mRenderer->SetInput(mDense.get(), mBeautySource.get(), w, h);
+    mRenderer->SetResultStorage(mResult.data(), w, h);
+    mBeautifiedTexture.reset(CreateTextureEx(pixels.data(), w, h, GL_RGBA, false, false));
+    mTunedTexture.reset(CreateTextureEx(tuned.data(), w, h, GL_RGBA, false, false));
+    mBeautyAlpha = static_cast<int>(static_cast<float>(mBeauty->suggestLevel) * 0.7f);
+    if (mPhotoTexture && mTunedTexture) ApplyBeautyAlpha();
+
+    mPointEdit = std::make_unique<PointEditState>(mDense.get(), mFaceIndex, 1.0f);
+    mDirty = true;
+    OV_LOGI("StillImageView::OpenImage(): %s: %d x %d, %d face(s)\n", path.c_str(), w, h, count);
+    return true;
+}
+
+void StillImageView::SetFaceIndex(int face) {
+    if (!mDense || face < 0 || face >= mDense->FaceCount()) return;
+    mFaceIndex = face;
+    if (mDense->FaceCount() > 1) mDense->SetCurrentFace(face);
+    if (mPointEdit) mPointEdit->SetFace(face);
+    mDirty = true;
+}
+
+void StillImageView::ApplyBeautyAlpha() {
+    if (!mTunedTexture || !mBeautifiedTexture || !mRenderer) return;
+    mMixedTexture =
+        mRenderer->MixBeautyAlpha(mBeautifiedTexture.get(), mTunedTexture.get(), mWidth, mHeight, mBeautyAlpha);
+    mDirty = true;
+}
+
+void StillImageView::SetMakingUpPart(const MakeupPositionRecord& record, int face, int position) {
+    if (face < 0 || !mRenderer) return;
+    mRenderer->SetMakingUpPart(record, face, position);
+    mDirty = true;
+}
+
+void StillImageView::ClearPosition(int face, int position) {
+    if (face < 0 || !mRenderer) return;
+    mRenderer->ClearPosition(face, position);
+    mDirty = true;
+}
+
+void StillImageView::SetPositionAlpha(int face, int position, int alpha) {
+    if (face < 0 || !mRenderer || position < 0 || position >= kMakeupPositionCount || face >= kMakeupFaceCount) return;
+    const_cast<MakeupPositionRecord&>(mRenderer->Record(face, position)).defaultAlpha = alpha;
+    mDirty = true;
+}
+
+void StillImageView::SetPositionColour(int position, int face, float r, float g, float b, float a, float opacity) {
+    if (face < 0 || !mRenderer) return;
+    mRenderer->SetPositionColour(position, face, r, g, b, a, opacity);
+    mDirty = true;
+}
+
+void StillImageView::SetShowPoints(bool on) {
+    if (!mRenderer) return;
+    mRenderer->SetShowPoints(on);
+    mDirty = true;
+}
+
+void StillImageView::SetEyebrowRemoval(bool on, int face) {
+    if (!mRenderer || face < 0) return;
+    mRenderer->SetEyebrowRemoval(on, face);
+    mDirty = true;
+}
+
+void StillImageView::SetHalfFace(int face, bool on) {
+    if (!mRenderer || face < 0) return;
+    mRenderer->SetHalfFace(face, on);
+    mDirty = true;
+}
+
+bool StillImageView::Render() {
+    if (!HasPhoto() || !mRenderer) return false;
+    if (!mDirty) return true;
+    mDirty = false;
+    const GLuint base = mMixedTexture ? mMixedTexture : mBeautifiedTexture.get();
+    mRenderer->Render(mPhotoTexture.get(), base);
+    return true;
+}
+
+const uint8_t* StillImageView::DisplayPixels() const {
+    if (!HasPhoto()) return nullptr;
+    return mShowOriginal ? mOriginal.data() : mResult.data();
+}
+
+bool StillImageView::SavePicture(const std::string& path) const {
+    if (!HasPhoto()) {
+        OV_LOGE("StillImageView::SavePicture(): %s: no picture is open\n", path.c_str());
+        return false;
+    }
+    std::string ext;
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".png" || ext == ".bmp") {
+        cv::Mat rgba(mHeight, mWidth, CV_8UC4, const_cast<uint8_t*>(mResult.data()));
+        cv::Mat bgr;
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        bool ok = false;
+        try {
+            ok = cv::imwrite(path, bgr);
+        } catch (const cv::Exception&) {
+            ok = false;
+        }
+        if (!ok) OV_LOGE("StillImageView::SavePicture(): %s: cannot be written\n", path.c_str());
+        return ok;
+    }
+    return saveGLToJPEG(path.c_str(), mResult.data(), mWidth, mHeight) == 0;
+}
+
+bool StillImageView::LoadFacePointsFile(const std::string& path) {
+    if (!mDense || mDense->FaceCount() < 1 || !mRenderer) {
+        OV_LOGE("StillImageView::LoadFacePointsFile(): %s: no face to take the points\n", path.c_str());
+        return false;
+    }
+    FacePointsData data;
+    if (!ReadFacePointsFile(path, &data)) return false;
+    float landmarks[212];
+    std::memcpy(landmarks, mDense->Block(0)->landmarks, sizeof(landmarks));
+    ApplyFacePoints(data, mScale, landmarks);
+    mRenderer->UpdateFacePoints(landmarks, 0);
+    mDirty = true;
+    return true;
+}
+
+bool StillImageView::OpenModelFigure(const std::string& path) {
+    if (!OpenImage(path)) return false;
+    const std::string points = FacePointsPathOf(path);
+    if (points.empty()) return true;
+    LoadFacePointsFile(points);
+    return true;
+}
+
+bool StillImageView::CommitPointEdit() {
+    if (!mPointEdit || !mRenderer || !HasPhoto()) return false;
+    float landmarks[212];
+    const int face = mPointEdit->Face();
+    if (!mPointEdit->TakeEditedPoints(landmarks)) return false;
+    mRenderer->UpdateFacePoints(landmarks, face);
+    mDirty = true;
+    return true;
+}
+
+}  // namespace Orvix

@@ -1,0 +1,170 @@
+#pragma once
+// StillImageView: the still-image tool's view without any GUI toolkit. It owns what belongs
+// to the open photo (pixels, dense face, beautification, textures, point-edit state) and
+// the makeup renderer, which lives as long as the view (makeup chosen earlier applies to the
+// next photo).
+//
+// Road of one photo (OpenImage):
+//   decode (RGBA) -> fit into 1000 x 1500 (bilinear) -> detect faces and 106 landmarks on
+//   blue-green-red-alpha bytes (the first kMakeupFaceCount faces are kept) -> dense face of
+//   every face, eyes refined -> face info -> beautification (the photo before it is the
+//   "tuned" photo) -> renderer input and result storage -> textures (unprocessed, tuned,
+//   beautified) -> beauty alpha = trunc(suggested level x 0.7) and the beauty mix.
+// A file that does not decode is refused ("无效的文件:%s", logged) and the open photo stays.
+// Render() runs the renderer when the view is dirty; every change marks it dirty.
+// GL: Create, OpenImage, Render, the makeup and beauty operations and Destroy need the
+// view's context current; Create installs the view's own program pool as the global pool.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/MakeupPositionRecord.h"
+#include "face/InterFacePoint.h"
+#include "photo/render/MakeupPositions.h"
+#include "photo/tool/PointEditState.h"
+#include "render/GLObjects.h"
+
+namespace Orvix {
+
+class CGLProgramPool;
+class FaceBeautyMakeupV3_1;
+class FaceBeautyMakeupSource;
+class MultiFaceMakeupRenderer;
+
+// One face found on a photo: box (x, y, width, height), 106 landmarks, pupil radii.
+struct StillFace {
+    float box[4] = {0, 0, 0, 0};
+    float landmarks[212] = {};
+    float firstRadius = 0.0f;
+    float secondRadius = 0.0f;
+};
+
+// Finds the faces of a photo given as blue-green-red-alpha bytes.
+using StillFaceSource = std::function<std::vector<StillFace>(const uint8_t* bgra, int width, int height)>;
+
+class StillImageView {
+public:
+    static constexpr int kMaxWidth = 1000;
+    static constexpr int kMaxHeight = 1500;
+
+    StillImageView();
+    ~StillImageView();
+    StillImageView(const StillImageView&) = delete;
+    StillImageView& operator=(const StillImageView&) = delete;
+
+    // Folder holding "models/" for the detector (default: the working directory).
+    void SetModelRoot(const std::string& root) { mModelRoot = root; }
+    // Folder of the beautification's resource images (default: the working directory).
+    void SetResourceRoot(const std::string& root) { mResourceRoot = root; }
+    // Replaces the face detector (tests, scripted faces).
+    void SetFaceSource(StillFaceSource source) { mFaceSource = std::move(source); }
+
+    // GL objects of the view; false (logged) when the renderer cannot be made.
+    bool Create();
+    void Destroy();
+    bool IsCreated() const { return mCreated; }
+
+    // The fitted size of a w0 x h0 photo.
+    static void FitSize(int w0, int h0, int* width, int* height);
+
+    bool OpenImage(const std::string& path);
+    bool HasPhoto() const { return !mResult.empty(); }
+    const std::string& PhotoPath() const { return mPhotoPath; }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+    float Scale() const { return mScale; }
+    // Faces the detector reported and faces kept (at most kMakeupFaceCount).
+    int DetectedFaceCount() const { return mDetectedFaces; }
+    int FaceCount() const { return mDense ? mDense->FaceCount() : 0; }
+    int FaceIndex() const { return mFaceIndex; }
+    void SetFaceIndex(int face);
+    const CInterFacePoint* DenseFace() const { return mDense.get(); }
+    MultiFaceMakeupRenderer* Renderer() { return mRenderer.get(); }
+
+    // Beauty slider (0..100) and the overseas style of the next photo.
+    int BeautyAlpha() const { return mBeautyAlpha; }
+    void SetBeautyAlpha(int alpha) { mBeautyAlpha = alpha; }
+    void ApplyBeautyAlpha();
+    void SetOverseas(bool on) { mOverseas = on; }
+    bool Overseas() const { return mOverseas; }
+    void SetShowOriginal(bool on) { mShowOriginal = on; }
+    bool ShowOriginal() const { return mShowOriginal; }
+
+    // Makeup of a face and position (see MultiFaceMakeupRenderer). Face < 0 changes nothing.
+    void SetMakingUpPart(const MakeupPositionRecord& record, int face, int position);
+    void ClearPosition(int face, int position);
+    void SetPositionAlpha(int face, int position, int alpha);
+    void SetPositionColour(int position, int face, float r, float g, float b, float a, float opacity);
+    void SetShowPoints(bool on);
+    void SetEyebrowRemoval(bool on, int face);
+    void SetHalfFace(int face, bool on);
+
+    void MarkDirty() { mDirty = true; }
+    bool Dirty() const { return mDirty; }
+    // Renders the makeup when dirty; false without a photo.
+    bool Render();
+    // What the window shows: the unprocessed photo when show original is set, else the
+    // finished picture (result pixels, rows top first). Null without a photo.
+    const uint8_t* DisplayPixels() const;
+    const std::vector<uint8_t>& ResultPixels() const { return mResult; }
+    const std::vector<uint8_t>& OriginalPixels() const { return mOriginal; }
+
+    // Writes the result: ".png" and ".bmp" in their format, anything else as JPEG. False
+    // (logged, naming the file) without a photo or when writing fails.
+    bool SavePicture(const std::string& path) const;
+
+    // Face-points file of a model photo into face 0 (coordinates scaled by the fit);
+    // false, faces unchanged, when the file is refused.
+    bool LoadFacePointsFile(const std::string& path);
+    // Opens a model photo and its face-points file (the photo path without extension;
+    // none when the name has no '.').
+    bool OpenModelFigure(const std::string& path);
+
+    // Landmark editing: display point of the photo (unzoomed photo pixels / scale).
+    PointEditState* PointEdit() { return mPointEdit.get(); }
+    void SetPointEditMode(bool on) { mPointEditMode = on; mDirty = true; }
+    bool PointEditMode() const { return mPointEditMode; }
+    // Ends a drag: the edited landmarks go to the renderer, which re-interpolates the face.
+    bool CommitPointEdit();
+
+private:
+    void ReleasePhotoTextures();
+    std::vector<StillFace> DetectFaces(uint8_t* bgra, int width, int height) const;
+
+    bool mCreated = false;
+    std::unique_ptr<CGLProgramPool> mPool;
+    std::unique_ptr<MultiFaceMakeupRenderer> mRenderer;
+    std::unique_ptr<CInterFacePoint> mDense;
+    std::unique_ptr<FaceBeautyMakeupV3_1> mBeauty;
+    std::unique_ptr<FaceBeautyMakeupSource> mBeautySource;
+    std::unique_ptr<PointEditState> mPointEdit;
+    StillFaceSource mFaceSource;
+    std::string mModelRoot;
+    std::string mResourceRoot;
+    std::string mPhotoPath;
+
+    std::vector<uint8_t> mOriginal;  // the fitted photo, RGBA
+    std::vector<uint8_t> mResult;    // the finished picture, RGBA
+    int mWidth = 0;
+    int mHeight = 0;
+    float mScale = 1.0f;
+    int mDetectedFaces = 0;
+    int mFaceIndex = -1;
+
+    ScopedTexture mPhotoTexture;
+    ScopedTexture mTunedTexture;
+    ScopedTexture mBeautifiedTexture;
+    GLuint mMixedTexture = 0;  // owned by the renderer's mix pass
+
+    int mBeautyAlpha = 70;
+    bool mOverseas = false;
+    bool mShowOriginal = false;
+    bool mPointEditMode = false;
+    bool mDirty = false;
+};
+
+}  // namespace Orvix

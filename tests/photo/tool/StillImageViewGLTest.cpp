@@ -1,0 +1,254 @@
+// The still-image view on synthetic photos with reference faces (and on the fetched
+// portrait when present): fitting, faces kept, makeup on the lips only, saving, the
+// face-points file of a model photo, refused files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "config/OVPugiPlist.h"
+#include "face/FaceReferenceData.h"
+#include "parts/generic/MakeupStaticPart.h"
+#include "photo/render/MultiFaceMakeupRenderer.h"
+#include "photo/tool/FacePointsFile.h"
+#include "photo/tool/StillImageView.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFaceWidth = 240;
+
+fs::path OutDir() {
+    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool";
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A photo of `count` faces side by side: a soft gradient, face f at x offset f x kFaceWidth.
+std::string WritePhoto(const std::string& name, int count) {
+    const int w = count * kFaceWidth, h = kFaceWidth * 3 / 2;
+    cv::Mat bgr(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(140, static_cast<uint8_t>(120 + y * 60 / h),
+                                                static_cast<uint8_t>(170 + (x % kFaceWidth) * 40 / kFaceWidth));
+    const std::string path = (OutDir() / name).string();
+    cv::imwrite(path, bgr);
+    return path;
+}
+
+StillFaceSource ReferenceFaces(int count) {
+    return [count](const uint8_t*, int, int) {
+        std::vector<StillFace> faces(count);
+        const float sx = kFaceWidth, sy = kFaceWidth * 1.5f;
+        for (int f = 0; f < count; ++f) {
+            for (int i = 0; i < kLandmarkCount106; ++i) {
+                faces[f].landmarks[2 * i] = RefLandmarks106[i][0] * sx + f * sx;
+                faces[f].landmarks[2 * i + 1] = RefLandmarks106[i][1] * sy;
+            }
+            faces[f].box[0] = f * sx + 0.15f * sx;
+            faces[f].box[1] = 0.2f * sy;
+            faces[f].box[2] = 0.7f * sx;
+            faces[f].box[3] = 0.7f * sx;
+            faces[f].firstRadius = faces[f].secondRadius = 0.03f * sx;
+        }
+        return faces;
+    };
+}
+
+// A lipstick record: one static part colouring the lips blue.
+MakeupPositionRecord Lipstick() {
+    static const std::string material = [] {
+        const std::string p = (OutDir() / "white.png").string();
+        cv::imwrite(p, cv::Mat(16, 16, CV_8UC4, cv::Scalar(255, 255, 255, 255)));
+        return p;
+    }();
+    const std::string xml = "<plist><array><dict><key>FilterType</key><string>1</string><key>Path</key><string>" +
+                            material +
+                            "</string><key>ORGBA</key><string>100, 0, 0, 255, 255</string>"
+                            "<key>Rectangle</key><string>0, 0, 1000, 1500</string>"
+                            "<key>LocateMethod</key><string>2</string><key>MUType</key><string>1</string>"
+                            "<key>Operation</key><string>1</string></dict></array></plist>";
+    OVPugiPlist plist;
+    plist.LoadString(xml.c_str());
+    auto part = std::make_unique<MakeupStaticPart>();
+    part->ReadConfig(*plist.GetRoot()->At(0));
+    MakeupPositionRecord record;
+    record.defaultAlpha = 100;
+    record.parts.push_back(std::move(part));
+    return record;
+}
+
+bool InsidePolygon(const std::vector<FacePoint>& poly, float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const FacePoint &a = poly[i], &b = poly[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+class StillImageViewGLTest : public Test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        mView.SetResourceRoot(OutDir().string());
+        ASSERT_TRUE(mView.Create());
+    }
+    void TearDown() override {
+        mView.Destroy();
+        GLTest::TearDown();
+    }
+    StillImageView mView;
+};
+
+TEST(StillImageViewFit, PhotosAreFittedInto1000By1500) {
+    struct Case {
+        int w0, h0, w, h;
+    };
+    for (const Case& c : {Case{3000, 2000, 1000, 666}, Case{800, 2400, 500, 1500}, Case{640, 480, 640, 480},
+                          Case{1000, 1500, 1000, 1500}, Case{4000, 8000, 750, 1500}}) {
+        int w = 0, h = 0;
+        StillImageView::FitSize(c.w0, c.h0, &w, &h);
+        EXPECT_EQ(w, c.w) << c.w0 << "x" << c.h0;
+        EXPECT_EQ(h, c.h) << c.w0 << "x" << c.h0;
+    }
+}
+
+TEST_F(StillImageViewGLTest, KeepsTheFirstFiveFaces) {
+    Orvix::Test::LogCapture log;
+    mView.SetFaceSource(ReferenceFaces(7));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("seven.png", 7)));
+    EXPECT_EQ(mView.DetectedFaceCount(), 7);
+    EXPECT_EQ(mView.FaceCount(), 5);
+    EXPECT_EQ(mView.FaceIndex(), 0);
+    EXPECT_EQ(mView.Width(), 1000);  // 1680 wide, fitted
+    EXPECT_EQ(mView.Height(), 214);
+    EXPECT_TRUE(mView.Render());
+}
+
+TEST_F(StillImageViewGLTest, PhotoWithoutFacesHasNoCurrentFace) {
+    mView.SetFaceSource(ReferenceFaces(0));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("none.png", 1)));
+    EXPECT_EQ(mView.FaceIndex(), -1);
+    EXPECT_EQ(mView.FaceCount(), 0);
+    mView.SetMakingUpPart(Lipstick(), mView.FaceIndex(), kPositionLipstick);
+    EXPECT_TRUE(mView.Render());
+    EXPECT_TRUE(mView.Renderer()->Record(0, kPositionLipstick).parts.empty());
+}
+
+// Lipstick from a position record changes the saved picture on and around the lips only.
+TEST_F(StillImageViewGLTest, LipstickChangesOnlyTheLipsOfTheSavedPicture) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("one.png", 1)));
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> before = mView.ResultPixels();
+    mView.SetMakingUpPart(Lipstick(), 0, kPositionLipstick);
+    ASSERT_TRUE(mView.Dirty());
+    ASSERT_TRUE(mView.Render());
+    const std::string saved = (OutDir() / "lipstick.jpg").string();
+    ASSERT_TRUE(mView.SavePicture(saved));
+    const cv::Mat jpeg = cv::imread(saved, cv::IMREAD_COLOR);
+    ASSERT_EQ(jpeg.cols, mView.Width());
+    ASSERT_EQ(jpeg.rows, mView.Height());
+
+    const FacePoint* d = mView.DenseFace()->GetFacePoints(0);
+    std::vector<FacePoint> lips;
+    for (int i : {50, 51, 52, 53, 54, 55, 56, 57, 58, 79, 78, 77, 76, 75, 74, 73}) lips.push_back(d[i]);
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const FacePoint& p : lips) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    const float margin = 0.25f * (bottom - top) + 8.0f;  // soft edge, lower-lip margin, JPEG blocks
+    int changedOutside = 0, blueInside = 0, inside = 0;
+    for (int y = 0; y < jpeg.rows; ++y)
+        for (int x = 0; x < jpeg.cols; ++x) {
+            const cv::Vec3b bgr = jpeg.at<cv::Vec3b>(y, x);
+            const uint8_t* ref = &before[(static_cast<size_t>(y) * jpeg.cols + x) * 4];
+            const int diff = std::max({std::abs(bgr[2] - ref[0]), std::abs(bgr[1] - ref[1]), std::abs(bgr[0] - ref[2])});
+            const bool nearLips = x > left - margin && x < right + margin && y > top - margin && y < bottom + margin;
+            if (!nearLips && diff > 10) ++changedOutside;
+            if (InsidePolygon(lips, x + 0.5f, y + 0.5f)) {
+                ++inside;
+                if (bgr[0] > ref[2] + 40 && bgr[2] + 40 < ref[0]) ++blueInside;
+            }
+        }
+    EXPECT_EQ(changedOutside, 0);
+    ASSERT_GT(inside, 50);
+    EXPECT_GT(blueInside, inside / 2);
+}
+
+TEST_F(StillImageViewGLTest, RefusedFileKeepsTheOpenPhoto) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("kept.png", 1)));
+    const std::string bad = (OutDir() / "broken.jpg").string();
+    { std::ofstream(bad) << "not a picture"; }
+    Orvix::Test::LogCapture log;
+    EXPECT_FALSE(mView.OpenImage(bad));
+    EXPECT_TRUE(log.HasError({"broken.jpg"})) << log.Dump();
+    EXPECT_TRUE(mView.HasPhoto());
+    EXPECT_NE(mView.PhotoPath().find("kept.png"), std::string::npos);
+    EXPECT_EQ(mView.FaceCount(), 1);
+    EXPECT_TRUE(mView.Render());
+    // Saving without a photo is refused by a fresh view.
+    StillImageView empty;
+    EXPECT_FALSE(empty.SavePicture((OutDir() / "nothing.jpg").string()));
+}
+
+// A model photo brings its face-points file (the photo path without extension) into face 0.
+TEST_F(StillImageViewGLTest, ModelFigureTakesItsFacePoints) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    const std::string photo = WritePhoto("model.png", 1);
+    FacePointsData data;
+    data.faceCount = 1;
+    float lm[212];
+    const auto faces = ReferenceFaces(1)(nullptr, 0, 0);
+    std::copy(faces[0].landmarks, faces[0].landmarks + 212, lm);
+    for (int k = 0; k < kFacePointsMax; ++k) {
+        data.points.push_back(lm[2 * kFacePointsToLandmark[k]] + 3.0f);
+        data.points.push_back(lm[2 * kFacePointsToLandmark[k] + 1] - 2.0f);
+    }
+    ASSERT_TRUE(WriteFacePointsFile((OutDir() / "model").string(), data));
+    ASSERT_TRUE(mView.OpenModelFigure(photo));
+    const float* got = mView.DenseFace()->Block(0)->landmarks;
+    EXPECT_NEAR(got[2 * 16], lm[2 * 16] + 3.0f, 1e-3f);
+    EXPECT_NEAR(got[2 * 88 + 1], lm[2 * 88 + 1] - 2.0f, 1e-3f);
+    EXPECT_NEAR(got[2 * 86], lm[2 * 86], 1e-3f);  // mouth corner: not in the map either
+    EXPECT_NEAR(got[2 * 3], lm[2 * 3], 1e-3f);  // not in the file's map
+    EXPECT_TRUE(mView.Render());
+
+    // Editing face 0 then starts from the file's points.
+    ASSERT_NE(mView.PointEdit(), nullptr);
+    ASSERT_TRUE(mView.PointEdit()->Pick(got[2 * 16], got[2 * 16 + 1]));
+    mView.PointEdit()->Drag(got[2 * 16] + 4.0f, got[2 * 16 + 1]);
+    ASSERT_TRUE(mView.CommitPointEdit());
+    EXPECT_NEAR(mView.DenseFace()->Block(0)->landmarks[2 * 16], lm[2 * 16] + 7.0f, 1e-3f);
+}
+
+TEST_F(StillImageViewGLTest, PortraitFromTheDetector) {
+    const fs::path root(OV_SOURCE_ROOT);
+    const fs::path portrait = root / "media/facedetect/grace_hopper_512x512.jpg";
+    if (!fs::exists(portrait) || !fs::exists(root / "models/face_detection_front_128x128.onnx") ||
+        !fs::exists(root / "models/face_landmark.onnx"))
+        GTEST_SKIP() << "portrait or networks not fetched";
+    mView.SetModelRoot(root.string());
+    ASSERT_TRUE(mView.OpenImage(portrait.string()));
+    EXPECT_EQ(mView.FaceCount(), 1);
+    mView.SetMakingUpPart(Lipstick(), 0, kPositionLipstick);
+    ASSERT_TRUE(mView.Render());
+    EXPECT_TRUE(mView.SavePicture((OutDir() / "portrait_lipstick.jpg").string()));
+}
+
+}  // namespace
+}  // namespace Orvix
