@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "catalogue/PositionConfig.h"
+#include "config/OVPathHelper.h"
 #include "face/EyeBrowRefinement.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
 #include "photo/algorithms/PupilLocator.h"
@@ -252,6 +254,73 @@ void StillImageView::SetHalfFace(int face, bool on) {
     if (!mRenderer || face < 0) return;
     mRenderer->SetHalfFace(face, on);
     mDirty = true;
+}
+
+namespace {
+
+MakeupPositionRecord ReadPartFile(const std::string& path, int lipType, int position) {
+    MakeupPositionRecord record;
+    ReadPositionConfig(OVPathHelper(path), &record, nullptr, lipType, position);
+    return record;
+}
+
+}  // namespace
+
+void StillImageView::ApplyLocalMakeup(int face, int position, int item) {
+    if (face < 0 || !mRenderer) return;
+    if (item < 0) {
+        ClearPosition(face, position);
+        return;
+    }
+    const auto& items = mCatalogue.Items(position);
+    if (item >= static_cast<int>(items.size())) return;
+    const std::string& path = items[static_cast<size_t>(item)].path;
+    if (position == kPositionLipstick) mLipstickPath = path;
+    SetMakingUpPart(ReadPartFile(path, 0, position), face, position);
+}
+
+void StillImageView::ApplyColour(int position, int face, int colour) {
+    if (face < 0 || !mRenderer || colour < 0) return;
+    if (position == kPositionLipstick) {
+        if (!mLipstickPath.empty()) SetMakingUpPart(ReadPartFile(mLipstickPath, colour, position), face, position);
+        return;
+    }
+    const auto& colours = mCatalogue.Colours(position);
+    if (colour >= static_cast<int>(colours.size())) return;
+    const MaterialColorInfo& c = colours[static_cast<size_t>(colour)];
+    SetPositionColour(position, face, c.colour[0], c.colour[1], c.colour[2], c.colour[3], c.opacity);
+}
+
+void StillImageView::ApplyWholeLook(int face, int look, int selections[36], int alphas[18]) {
+    if (face < 0 || !mRenderer) return;
+    const MakingUpMaterialInfo* material = mCatalogue.WholeLook(look);
+    for (int p = 1; p < kMakeupPositionCount; ++p) mRenderer->ClearPosition(face, p);
+    mDirty = true;
+    if (material == nullptr) return;
+    alphas[0] = material->defaultAlpha;
+    for (int p = 1; p < kMakeupPositionCount; ++p) {
+        const MakingUpPartInfo& entry = material->parts[static_cast<size_t>(p)];
+        if (!entry.present) continue;
+        const int item = mCatalogue.FindItem(p, entry.plistPath);
+        if (item >= 0) selections[p] = item;
+        if (p == kPositionLipstick) {
+            mLipstickPath = entry.plistPath;
+            selections[18 + kPositionLipstick] = 0;
+        }
+        SetMakingUpPart(ReadPartFile(entry.plistPath, 0, p), face, p);
+        if (*MakeupCatalogue::ColourFolder(p) != '\0') {
+            const int colour = mCatalogue.FindColour(p, entry.colourType);
+            if (colour >= 0) {
+                selections[18 + p] = colour;
+                const MaterialColorInfo& c = mCatalogue.Colours(p)[static_cast<size_t>(colour)];
+                SetPositionColour(p, face, c.colour[0], c.colour[1], c.colour[2], c.colour[3], c.opacity);
+            } else {
+                SetPositionColour(p, face, 0, 0, 0, 0, 0);
+            }
+        }
+        SetPositionAlpha(face, p, entry.defaultAlpha);
+        alphas[p] = entry.defaultAlpha;
+    }
 }
 
 bool StillImageView::Render() {

@@ -25,6 +25,7 @@
 #include "catalogue/MakeupPositionRecord.h"
 #include "face/InterFacePoint.h"
 #include "photo/render/MakeupPositions.h"
+#include "photo/tool/MakeupCatalogue.h"
 #include "photo/tool/PointEditState.h"
 #include "render/GLObjects.h"
 
@@ -103,6 +104,19 @@ public:
     void SetEyebrowRemoval(bool on, int face);
     void SetHalfFace(int face, bool on);
 
+    // The part, colour and whole-look lists the dialog offers.
+    MakeupCatalogue& Catalogue() { return mCatalogue; }
+    const MakeupCatalogue& Catalogue() const { return mCatalogue; }
+    // Item of the position's part list for a face (item < 0 clears the position).
+    void ApplyLocalMakeup(int face, int position, int item);
+    // Colour entry of the position's colour list, or for the lipstick the lip type of the
+    // last chosen lipstick file.
+    void ApplyColour(int position, int face, int colour);
+    // Whole look number look (0 = none clears positions 1..17). selections: 18 chosen items
+    // then 18 chosen colours (left -1 where nothing matches); alphas: the look's makeup alpha,
+    // then the alpha of each position.
+    void ApplyWholeLook(int face, int look, int selections[36], int alphas[18]);
+
     void MarkDirty() { mDirty = true; }
     bool Dirty() const { return mDirty; }
     // Renders the makeup when dirty; false without a photo.
@@ -142,6 +156,8 @@ private:
     std::unique_ptr<FaceBeautyMakeupV3_1> mBeauty;
     std::unique_ptr<FaceBeautyMakeupSource> mBeautySource;
     std::unique_ptr<PointEditState> mPointEdit;
+    MakeupCatalogue mCatalogue;
+    std::string mLipstickPath;
     StillFaceSource mFaceSource;
     std::string mModelRoot;
     std::string mResourceRoot;

@@ -3,6 +3,7 @@
 // face-points file of a model photo, refused files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "config/OVPugiPlist.h"
 #include "face/FaceReferenceData.h"
+#include "parts/PartKinds.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/tool/FacePointsFile.h"
@@ -248,6 +250,98 @@ TEST_F(StillImageViewGLTest, PortraitFromTheDetector) {
     mView.SetMakingUpPart(Lipstick(), 0, kPositionLipstick);
     ASSERT_TRUE(mView.Render());
     EXPECT_TRUE(mView.SavePicture((OutDir() / "portrait_lipstick.jpg").string()));
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// A material tree: a mouth file with one lip variant, a blusher file, a blusher colour and
+// a list with one whole look naming them.
+class StillImageLooksGLTest : public StillImageViewGLTest {
+protected:
+    void SetUp() override {
+        StillImageViewGLTest::SetUp();
+        static const bool kinds = RegisterAllPartKinds();
+        ASSERT_TRUE(kinds);
+        mRoot = (OutDir() / "looks").string();
+        fs::remove_all(mRoot);
+        const std::string part = "<dict><key>Type</key><string>Static</string><key>FilterType</key><string>1</string>"
+                                 "<key>Path</key><string>white.png</string><key>ORGBA</key><string>100, 0, 0, 255, 255</string>"
+                                 "<key>Rectangle</key><string>0, 0, 1000, 1500</string><key>LocateMethod</key>"
+                                 "<string>2</string><key>MUType</key><string>1</string><key>Operation</key>"
+                                 "<string>1</string></dict>";
+        Write("white.png", "");
+        cv::imwrite(mRoot + "/white.png", cv::Mat(16, 16, CV_8UC4, cv::Scalar(255, 255, 255, 255)));
+        mMouth = Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/MouthPlist/3.ovdata",
+                       Dict("<key>DefaultAlpha</key><string>90</string><key>MouthTypes</key><array><dict>"
+                            "<key>FacePart</key><array>" + part + "</array></dict></array>"));
+        Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/BlusherPlist/7.ovdata",
+              Dict("<key>FacePart</key><array>" + part + "</array>"));
+        Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/BlusherColorPlist/9.ovdata",
+              Dict("<key>ID</key><string>9</string><key>DefaultAlpha</key><string>60</string>"
+                   "<key>ORGBA</key><string>80, 255, 0, 51, 255</string>"));
+        mList = Write("MakeUpMaterial/MakingUpPlist/makeup.json",
+                      R"([{"makeups":[{"material_id":42,"title_zh":"Rose","filter":80,"materials":[
+                          {"position":1,"material_id":3,"filter":60},
+                          {"position":2,"material_id":7,"filter":50},
+                          {"position":11,"material_id":9}]}]}])");
+        mView.Catalogue().SetRoot(mRoot);
+        ASSERT_TRUE(mView.Catalogue().LoadPartList(mList));
+        mView.SetFaceSource(ReferenceFaces(1));
+        ASSERT_TRUE(mView.OpenImage(WritePhoto("looks.png", 1)));
+    }
+    static std::string Dict(const std::string& body) {
+        return "<?xml version=\"1.0\"?><plist><array><dict>" + body + "</dict></array></plist>";
+    }
+    std::string Write(const std::string& relative, const std::string& text) {
+        const fs::path path = fs::path(mRoot) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    std::string mRoot, mMouth, mList;
+};
+
+TEST_F(StillImageLooksGLTest, WholeLookFillsPositionsSelectionsAndAlphas) {
+    int selections[36], alphas[18] = {};
+    std::fill(selections, selections + 36, -1);
+    mView.ApplyWholeLook(0, 1, selections, alphas);
+    EXPECT_EQ(alphas[0], 80);
+    EXPECT_EQ(alphas[kPositionLipstick], 60);
+    EXPECT_EQ(alphas[kPositionBlushes], 50);
+    EXPECT_EQ(selections[kPositionLipstick], 0);
+    EXPECT_EQ(selections[kPositionBlushes], 0);
+    EXPECT_EQ(selections[18 + kPositionLipstick], 0);
+    EXPECT_EQ(selections[18 + kPositionBlushes], 0);
+    EXPECT_EQ(selections[kPositionBrows], -1);
+    const MultiFaceMakeupRenderer* r = mView.Renderer();
+    EXPECT_EQ(r->Record(0, kPositionLipstick).parts.size(), 1u);
+    EXPECT_EQ(r->Record(0, kPositionLipstick).defaultAlpha, 60);
+    EXPECT_EQ(r->Record(0, kPositionBlushes).parts.size(), 1u);
+    EXPECT_TRUE(mView.Render());
+
+    // Look 0 ("none") clears every position of the face.
+    mView.ApplyWholeLook(0, 0, selections, alphas);
+    EXPECT_TRUE(r->Record(0, kPositionLipstick).parts.empty());
+    EXPECT_TRUE(r->Record(0, kPositionBlushes).parts.empty());
+}
+
+TEST_F(StillImageLooksGLTest, LocalMakeupAndLipTypes) {
+    mView.ApplyLocalMakeup(0, kPositionLipstick, 0);
+    const MultiFaceMakeupRenderer* r = mView.Renderer();
+    ASSERT_EQ(r->Record(0, kPositionLipstick).parts.size(), 1u);
+    EXPECT_EQ(r->Record(0, kPositionLipstick).defaultAlpha, 90);
+    mView.ApplyColour(kPositionLipstick, 0, 2);  // lip type 2 falls back to the only variant
+    EXPECT_EQ(r->Record(0, kPositionLipstick).parts.size(), 1u);
+    mView.ApplyLocalMakeup(0, kPositionLipstick, 5);  // beyond the list: nothing changes
+    EXPECT_EQ(r->Record(0, kPositionLipstick).parts.size(), 1u);
+    mView.ApplyLocalMakeup(0, kPositionLipstick, -1);
+    EXPECT_TRUE(r->Record(0, kPositionLipstick).parts.empty());
+    mView.ApplyLocalMakeup(-1, kPositionLipstick, 0);  // no face
+    EXPECT_TRUE(r->Record(0, kPositionLipstick).parts.empty());
 }
 
 }  // namespace
