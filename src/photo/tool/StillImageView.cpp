@@ -16,7 +16,10 @@
 #include "photo/render/FaceBeautyMakeupSource.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/tool/FacePointsFile.h"
+#include "nuvik/Matrix4.h"
+#include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "render/SVFilterBase.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
 #include "render/JpegSnapshot.h"
@@ -33,6 +36,7 @@ StillImageView::~StillImageView() {
     mBeautifiedTexture.release();
     if (mCreated) {
         (void)mRenderer.release();
+        (void)mDisplayPass.release();
         (void)mPool.release();
     }
 }
@@ -42,6 +46,8 @@ bool StillImageView::Create() {
     mPool = std::make_unique<CGLProgramPool>();
     CGLProgramPool::SetProgramPool(mPool.get());
     mRenderer = std::make_unique<MultiFaceMakeupRenderer>();
+    mDisplayPass = std::make_unique<SVFilterBase>();
+    mDisplayPass->Initialize();
     mCreated = true;
     return true;
 }
@@ -49,6 +55,7 @@ bool StillImageView::Create() {
 void StillImageView::Destroy() {
     if (!mCreated) return;
     ReleasePhotoTextures();
+    mDisplayPass.reset();
     mRenderer.reset();
     if (CGLProgramPool::GetProgramPool() == mPool.get()) CGLProgramPool::SetProgramPool(nullptr);
     mPool.reset();
@@ -194,6 +201,8 @@ bool StillImageView::OpenImage(const std::string& path) {
     if (mPhotoTexture && mTunedTexture) ApplyBeautyAlpha();
 
     mPointEdit = std::make_unique<PointEditState>(mDense.get(), mFaceIndex, 1.0f);
+    mZoom = 1.0f;
+    mPanX = mPanY = 0.0f;
     mDirty = true;
     OV_LOGI("StillImageView::OpenImage(): %s: %d x %d, %d face(s)\n", path.c_str(), w, h, count);
     return true;
@@ -384,6 +393,98 @@ bool StillImageView::OpenModelFigure(const std::string& path) {
     if (points.empty()) return true;
     LoadFacePointsFile(points);
     return true;
+}
+
+StillImageView::Rect StillImageView::LetterBox(int viewWidth, int viewHeight, int photoWidth, int photoHeight) {
+    Rect r;
+    if (viewWidth < 1 || viewHeight < 1 || photoWidth < 1 || photoHeight < 1) return r;
+    int dw = viewWidth;
+    int dh = static_cast<int>((viewWidth + 0.0) / photoWidth * photoHeight);
+    if (dh > viewHeight) {
+        dw = static_cast<int>(viewWidth * (viewHeight + 0.0) / dh);
+        dh = viewHeight;
+    }
+    r.x = (viewWidth - dw) / 2;
+    r.y = (viewHeight - dh) / 2;
+    r.width = dw;
+    r.height = dh;
+    return r;
+}
+
+void StillImageView::Paint(int viewWidth, int viewHeight) {
+    mViewWidth = viewWidth;
+    mViewHeight = viewHeight;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glViewport(0, 0, viewWidth, viewHeight);
+    glClearColor(240.0f / 255.0f, 240.0f / 255.0f, 240.0f / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!HasPhoto() || !mDisplayPass) return;
+    Render();
+    const GLuint texture = mShowOriginal ? mPhotoTexture.get() : mRenderer->PictureTexture();
+    if (texture == 0) return;
+    mDisplay = LetterBox(viewWidth, viewHeight, mWidth, mHeight);
+    const float vw = static_cast<float>(viewWidth), vh = static_cast<float>(viewHeight);
+    const float w = static_cast<float>(mDisplay.width), h = static_cast<float>(mDisplay.height);
+    const nuvik::Matrix4 projection = nuvik::setOrthoFrustum(0, vw, 0, vh, -1, 1);
+    nuvik::Matrix4 model;
+    model.scale(mZoom, mZoom, 1).translate(vw / 2, vh / 2, 0).translate(mPanX, -mPanY, 0);
+    const nuvik::Matrix4 mvp = projection * model;
+    const float positions[8] = {-w / 2, h / 2, w / 2, h / 2, -w / 2, -h / 2, w / 2, -h / 2};
+    const float texcoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    glDisable(GL_BLEND);
+    mDisplayPass->BindSource(texture, mWidth, mHeight, 0);
+    mDisplayPass->RenderSourceToScreen(mvp.getTranspose(), positions, texcoords, viewWidth, viewHeight);
+}
+
+void StillImageView::MouseDown(float x, float y) {
+    if (!HasPhoto()) return;
+    // The photo point under the mouse (photo pixels).
+    const float s = mZoom;
+    const float dx = (x - (mPanX + mViewWidth / 2.0f + s * -mDisplay.width / 2.0f)) / s;
+    const float dy = (y - (mPanY + mViewHeight / 2.0f + s * -mDisplay.height / 2.0f)) / s;
+    const float toPhoto = mDisplay.width > 0 ? static_cast<float>(mWidth) / mDisplay.width : 1.0f;
+    if (mPointEditMode && mPointEdit) mPointEdit->Pick(dx * toPhoto, dy * toPhoto);
+    if (!mPointEdit || !mPointEdit->Dragging()) {
+        mPanning = true;
+        mPressX = x;
+        mPressY = y;
+        mPanStartX = mPanX;
+        mPanStartY = mPanY;
+    }
+}
+
+void StillImageView::MouseMove(float x, float y) {
+    if (!HasPhoto()) return;
+    if (mPointEditMode && mPointEdit && mPointEdit->Dragging()) {
+        const float s = mZoom;
+        const float toPhoto = mDisplay.width > 0 ? static_cast<float>(mWidth) / mDisplay.width : 1.0f;
+        const float dx = (x - (mPanX + mViewWidth / 2.0f + s * -mDisplay.width / 2.0f)) / s;
+        const float dy = (y - (mPanY + mViewHeight / 2.0f + s * -mDisplay.height / 2.0f)) / s;
+        mPointEdit->Drag(dx * toPhoto, dy * toPhoto);
+        return;
+    }
+    if (mPanning) {
+        mPanX = mPanStartX + (x - mPressX);
+        mPanY = mPanStartY + (y - mPressY);
+    }
+}
+
+void StillImageView::MouseUp(float x, float y) {
+    if (mPointEditMode && mPointEdit && mPointEdit->Dragging()) {
+        CommitPointEdit();
+        return;
+    }
+    if (mPanning) {
+        mPanX = mPanStartX + (x - mPressX);
+        mPanY = mPanStartY + (y - mPressY);
+        mPanning = false;
+    }
+}
+
+void StillImageView::MouseWheel(int delta) {
+    // A lower bound keeps the picture from flipping over.
+    mZoom = std::max(0.1f, mZoom + (delta < 0 ? -0.1f : 0.1f));
 }
 
 bool StillImageView::CommitPointEdit() {

@@ -35,6 +35,7 @@ class CGLProgramPool;
 class FaceBeautyMakeupV3_1;
 class FaceBeautyMakeupSource;
 class MultiFaceMakeupRenderer;
+class SVFilterBase;
 
 // One face found on a photo: box (x, y, width, height), 106 landmarks, pupil radii.
 struct StillFace {
@@ -138,10 +139,28 @@ public:
     // none when the name has no '.').
     bool OpenModelFigure(const std::string& path);
 
-    // Landmark editing: display point of the photo (unzoomed photo pixels / scale).
+    // Landmark editing (the state's display points are photo pixels).
     PointEditState* PointEdit() { return mPointEdit.get(); }
     void SetPointEditMode(bool on) { mPointEditMode = on; mDirty = true; }
     bool PointEditMode() const { return mPointEditMode; }
+    // Window side: letter-boxed photo rectangle in a viewport, painting into the view's
+    // framebuffer (GLPlatform::ViewFramebuffer) with zoom and pan, and the mouse (window
+    // pixels, top-left origin): a press near an editable landmark in point-edit mode drags
+    // it, otherwise the photo pans; the wheel zooms by 0.1 a notch (never below 0.1).
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Rect LetterBox(int viewWidth, int viewHeight, int photoWidth, int photoHeight);
+    void Paint(int viewWidth, int viewHeight);
+    void MouseDown(float x, float y);
+    void MouseMove(float x, float y);
+    void MouseUp(float x, float y);
+    void MouseWheel(int delta);
+    float Zoom() const { return mZoom; }
+    float PanX() const { return mPanX; }
+    float PanY() const { return mPanY; }
+    const Rect& DisplayRect() const { return mDisplay; }
+
     // Ends a drag: the edited landmarks go to the renderer, which re-interpolates the face.
     bool CommitPointEdit();
 
@@ -181,6 +200,13 @@ private:
     bool mShowOriginal = false;
     bool mPointEditMode = false;
     bool mDirty = false;
+
+    std::unique_ptr<SVFilterBase> mDisplayPass;
+    Rect mDisplay;
+    int mViewWidth = 0, mViewHeight = 0;
+    float mZoom = 1.0f, mPanX = 0.0f, mPanY = 0.0f;
+    float mPanStartX = 0.0f, mPanStartY = 0.0f, mPressX = 0.0f, mPressY = 0.0f;
+    bool mPanning = false;
 };
 
 }  // namespace Orvix

@@ -346,3 +346,33 @@ TEST_F(StillImageLooksGLTest, LocalMakeupAndLipTypes) {
 
 }  // namespace
 }  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// The photo is letter-boxed in the view on the grey background, its centre in the middle.
+TEST_F(StillImageViewGLTest, PaintsTheLetterBoxedPicture) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("paint.png", 1)));  // 240 x 360
+    mView.Paint(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight);
+    const StillImageView::Rect r = mView.DisplayRect();
+    EXPECT_EQ(r.width, 170);
+    EXPECT_EQ(r.height, 256);
+    EXPECT_EQ(r.x, 43);
+    const auto side = ReadPixel(10, 128);
+    EXPECT_EQ(side[0], 240);
+    EXPECT_EQ(side[2], 240);
+    const auto centre = ReadPixel(128, 128);
+    const uint8_t* expect = &mView.ResultPixels()[(static_cast<size_t>(180) * 240 + 120) * 4];
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], expect[c], 6) << c;
+    // Three notches out and a drag move the picture; the zoom stays positive.
+    for (int i = 0; i < 30; ++i) mView.MouseWheel(-120);
+    EXPECT_NEAR(mView.Zoom(), 0.1f, 1e-5f);
+    mView.MouseDown(100, 100);
+    mView.MouseUp(130, 90);
+    EXPECT_FLOAT_EQ(mView.PanX(), 30.0f);
+    EXPECT_FLOAT_EQ(mView.PanY(), -10.0f);
+}
+
+}  // namespace
+}  // namespace Orvix
