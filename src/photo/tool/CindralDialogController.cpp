@@ -1,0 +1,234 @@
+#include "photo/tool/CindralDialogController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "photo/render/MakeupPositions.h"
+#include "photo/tool/StillImageView.h"
+
+namespace Orvix {
+
+namespace {
+
+struct CaptionRow {
+    int id;
+    const char* resource;
+    const char* english;  // null: the resource caption in both languages
+};
+
+const CaptionRow kCaptions[] = {
+    {1002, "打开图片", "Open Picture"},       {1044, "保存结果图", "Save Picture"},
+    {1046, "打开模特图", "Open model figure"}, {1045, "编辑点", "Edite Point"},
+    {1047, "染发涂抹", "Daub Hair Color"},     {1125, "Json载入", nullptr},
+    {1126, "局部刷新", nullptr},               {1127, "目录载入", nullptr},
+    {1032, "显示原图", "Original Image"},      {1043, "显示特征点", "Show Point"},
+    {1011, "染发涂抹", "Daub Hair Color"},     {1013, "去除眉毛", "Remove eyebrows"},
+    {1061, "half-face mode", nullptr},         {1064, "OverSeas", nullptr},
+    {1054, "人脸", "Face"},                    {1055, "一键妆容", "MakeUp"},
+    {1056, "部位", "Part"},                    {1057, "局部妆容", "Makeup part"},
+    {1033, "眉毛颜色", "Color"},               {1036, "妆容透明度:100", "Makeup Alpha:100"},
+    {1062, "Beauty Alpha:", nullptr},
+};
+
+bool HasColours(int part) { return part == 1 || part == 2 || part == 3 || part == 9 || part == 10; }
+
+}  // namespace
+
+const char* CindralDialogController::Caption(int controlId, bool english) {
+    for (const CaptionRow& row : kCaptions) {
+        if (row.id == controlId) return english && row.english ? row.english : row.resource;
+    }
+    return "";
+}
+
+std::vector<std::string> CindralDialogController::PartLabels() const {
+    std::vector<std::string> labels;
+    for (int p = 1; p < kMakeupPositionCount; ++p)
+        labels.push_back(mEnglish ? PositionInfo(p).englishLabel : PositionInfo(p).chineseLabel);
+    return labels;
+}
+
+std::string CindralDialogController::MakeupAlphaLabel(int value) const {
+    char text[64];
+    std::snprintf(text, sizeof(text), mEnglish ? "Makeup Alpha:%d" : "妆容透明度:%d", value);
+    return text;
+}
+
+std::string CindralDialogController::BeautyAlphaLabel(int value) {
+    return "Beauty Alpha:" + std::to_string(value);
+}
+
+int CindralDialogController::WholeLookAlpha(int slider, int a) {
+    const int value = static_cast<int>((slider - 70) * 0.01 * a + a);
+    return std::min(100, std::max(0, value));
+}
+
+void CindralDialogController::Run(const std::function<void()>& call) {
+    if (!mView) return;
+    if (mRunner) {
+        mRunner(call);
+    } else {
+        call();
+    }
+}
+
+void CindralDialogController::ResetSelections() {
+    mSelectedMaterial.fill(-1);
+    mSelectedColour.fill(-1);
+    mCurrentPosition = 0;
+}
+
+std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::string& path) {
+    std::vector<std::string> names{"none"};
+    if (!mView) return names;
+    mView->Catalogue().LoadPartList(path);
+    for (const std::string& name : mView->Catalogue().WholeLookNames()) names.push_back(name);
+    return names;
+}
+
+bool CindralDialogController::OpenPicture(const std::string& path, std::vector<std::string>* faces) {
+    bool ok = false;
+    Run([&] { ok = mView->OpenImage(path); });
+    if (faces) {
+        faces->clear();
+        if (mView) {
+            for (int f = 0; f < mView->FaceCount(); ++f) faces->push_back("FaceIndex:" + std::to_string(f));
+        }
+    }
+    return ok;
+}
+
+bool CindralDialogController::OpenModelFigure(const std::string& path) {
+    bool ok = false;
+    Run([&] { ok = mView->OpenModelFigure(path); });
+    return ok;
+}
+
+int CindralDialogController::BeautyValue() const { return mView ? mView->BeautyAlpha() : 0; }
+
+bool CindralDialogController::HasPicture() const { return mView && mView->HasPhoto(); }
+
+PartPanel CindralDialogController::OnPartChanged(int part) {
+    PartPanel panel;
+    if (part < 0) return panel;
+    const int p = Clamp(part + 1);
+    if (mView) {
+        for (const MakeupPartItem& item : mView->Catalogue().Items(p)) panel.localNames.push_back(item.name);
+    }
+    panel.localSelection = mSelectedMaterial[p];
+    if (HasColours(part)) {
+        panel.colourEnabled = true;
+        const size_t n = mView ? mView->Catalogue().Colours(p).size() : 0;
+        for (size_t i = 0; i < n; ++i) panel.colourNames.push_back("Color" + std::to_string(i));
+        switch (part) {
+            case 1:
+                panel.colourLabel = mEnglish ? "Lipstick Type" : "唇彩类型";
+                panel.colourNames = mEnglish ? std::vector<std::string>{"Sstin", "Glossy", "Matte", "Lips"}
+                                             : std::vector<std::string>{"滋润", "亮泽", "哑光", "咬唇"};
+                break;
+            case 2: panel.colourLabel = mEnglish ? "Color" : "腮红颜色"; break;
+            case 3: panel.colourLabel = mEnglish ? "Color" : "眉毛颜色"; break;
+            case 9: panel.colourLabel = mEnglish ? "Color" : "眼线颜色"; break;
+            default: panel.colourLabel = mEnglish ? "Color" : "睫毛颜色"; break;
+        }
+    }
+    panel.colourSelection = mSelectedColour[p];
+    mCurrentPosition = p;
+    panel.makeupAlpha = mPositionAlpha[p];
+    return panel;
+}
+
+void CindralDialogController::OnLocalMakeupChanged(int item, int part, int face) {
+    if (part < 0) return;
+    const int p = Clamp(part + 1);
+    Run([&] {
+        mView->ApplyLocalMakeup(face, p, item);
+        if (face >= 0 && (p == 3 || p == 4 || p == 10 || p == 11)) mView->ApplyColour(p, face, 0);
+    });
+    mSelectedMaterial[p] = item;
+    if (p == 3 || p == 4 || p == 10 || p == 11) mSelectedColour[p] = 0;
+}
+
+bool CindralDialogController::OnWholeLookChanged(int look, int face) {
+    if (look < 0 || face < 0) return false;
+    int selections[36];
+    std::fill(selections, selections + 36, -1);
+    int alphas[18];
+    std::copy(mPositionAlpha.begin(), mPositionAlpha.end(), alphas);
+    Run([&] { mView->ApplyWholeLook(face, look, selections, alphas); });
+    std::copy(selections, selections + 18, mSelectedMaterial.begin());
+    std::copy(selections + 18, selections + 36, mSelectedColour.begin());
+    std::copy(alphas, alphas + 18, mPositionAlpha.begin());
+    mCurrentPosition = 0;
+    return true;
+}
+
+void CindralDialogController::OnColourChanged(int colour, int part, int face) {
+    if (part < 0) return;
+    const int p = Clamp(part + 1);
+    Run([&] { mView->ApplyColour(p, face, colour); });
+    mSelectedColour[p] = colour;
+}
+
+void CindralDialogController::OnMakeupAlpha(int value, bool endOfTrack, int face, int part) {
+    if (!endOfTrack) return;
+    if (mCurrentPosition == 0) {
+        mPositionAlpha[0] = value;
+        if (face < 0) return;
+        Run([&] {
+            for (int p = 1; p < kMakeupPositionCount; ++p)
+                mView->SetPositionAlpha(p == kPositionHairColor ? 0 : face, p, WholeLookAlpha(value, mPositionAlpha[p]));
+        });
+        return;
+    }
+    const int p = Clamp(part + 1);
+    mPositionAlpha[p] = value;
+    if (face >= 0) Run([&] { mView->SetPositionAlpha(face, p, value); });
+}
+
+void CindralDialogController::OnBeautyAlpha(int value) {
+    Run([&] {
+        mView->SetBeautyAlpha(value);
+        mView->ApplyBeautyAlpha();
+    });
+}
+
+void CindralDialogController::OnFaceChanged(int face) {
+    Run([&] { mView->SetFaceIndex(face); });
+}
+
+void CindralDialogController::OnShowOriginal(bool on) {
+    ResetSelections();
+    Run([&] { mView->SetShowOriginal(on); });
+}
+
+void CindralDialogController::OnShowPoints(bool on) {
+    ResetSelections();
+    Run([&] { mView->SetShowPoints(on); });
+}
+
+void CindralDialogController::OnEditPoint() {
+    mEditPoint = !mEditPoint;
+    Run([&] { mView->SetPointEditMode(mEditPoint); });
+}
+
+void CindralDialogController::OnOverseas(bool on) {
+    ResetSelections();
+    Run([&] { mView->SetOverseas(on); });
+}
+
+void CindralDialogController::OnRemoveEyebrows(bool on, int face) {
+    ResetSelections();
+    Run([&] { mView->SetEyebrowRemoval(on, face); });
+}
+
+void CindralDialogController::OnHalfFace(bool on, int face) {
+    ResetSelections();
+    Run([&] { mView->SetHalfFace(face, on); });
+}
+
+bool CindralDialogController::SavePicture(const std::string& path) {
+    return mView && mView->SavePicture(path);
+}
+
+}  // namespace Orvix

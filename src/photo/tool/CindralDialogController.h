@@ -1,0 +1,104 @@
+#pragma once
+// The logic of the still-image tool's dialog without any GUI toolkit: captions by language,
+// what the combos show, the remembered selections per position and the two sliders. Every
+// operation on the view runs through the context runner (the window makes its GL context
+// current around it); without a view only the bookkeeping happens.
+//
+// Selections: per position (0..17) the chosen item of the part list and the chosen colour
+// (or lip type), -1 for none; position alphas: [0] the whole look's makeup alpha, [p] the
+// alpha of position p. The current position 0 makes the makeup slider act on the whole look:
+// a slider value v gives each position the alpha trunc((v - 70) x 0.01 x a + a) clamped to
+// 0..100 (70 keeps every alpha). A data exchange (any check box) forgets the selections and
+// makes the whole look the slider's target again.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Orvix {
+
+class StillImageView;
+
+// What the part panel shows after a part was chosen.
+struct PartPanel {
+    std::vector<std::string> localNames;
+    int localSelection = -1;
+    bool colourEnabled = false;
+    std::string colourLabel;
+    std::vector<std::string> colourNames;
+    int colourSelection = -1;
+    int makeupAlpha = 100;
+};
+
+class CindralDialogController {
+public:
+    using ContextRunner = std::function<void(const std::function<void()>&)>;
+
+    // Position alphas start at 70, the neutral value of the whole-look slider.
+    explicit CindralDialogController(bool english) : mEnglish(english) {
+        ResetSelections();
+        mPositionAlpha.fill(70);
+    }
+
+    void SetView(StillImageView* view, ContextRunner runner) {
+        mView = view;
+        mRunner = std::move(runner);
+    }
+    bool English() const { return mEnglish; }
+
+    // Caption of a control id (1002, 1044, ...) in the dialog's language; "" for unknown ids.
+    static const char* Caption(int controlId, bool english);
+    const char* Caption(int controlId) const { return Caption(controlId, mEnglish); }
+    // The 17 position labels (positions 1..17).
+    std::vector<std::string> PartLabels() const;
+    std::string MakeupAlphaLabel(int value) const;
+    static std::string BeautyAlphaLabel(int value);
+    static int WholeLookAlpha(int slider, int positionAlpha);
+
+    // Reads a material list; the whole-look names with "none" first.
+    std::vector<std::string> LoadMakeupJson(const std::string& path);
+    // Opens a photo; the face entries "FaceIndex:%d". False when the file is refused.
+    bool OpenPicture(const std::string& path, std::vector<std::string>* faces);
+    bool OpenModelFigure(const std::string& path);
+    // Beauty value proposed for the open photo (the view's beauty alpha).
+    int BeautyValue() const;
+
+    PartPanel OnPartChanged(int part);
+    void OnLocalMakeupChanged(int item, int part, int face);
+    // Applies whole look (0 = none) to the face; false (nothing done) when either is -1.
+    bool OnWholeLookChanged(int look, int face);
+    void OnColourChanged(int colour, int part, int face);
+    void OnMakeupAlpha(int value, bool endOfTrack, int face, int part);
+    void OnBeautyAlpha(int value);
+    void OnFaceChanged(int face);
+    void OnShowOriginal(bool on);
+    void OnShowPoints(bool on);
+    void OnEditPoint();
+    void OnOverseas(bool on);
+    void OnRemoveEyebrows(bool on, int face);
+    void OnHalfFace(bool on, int face);
+    bool SavePicture(const std::string& path);
+    bool HasPicture() const;
+
+    void ResetSelections();
+    int SelectedMaterial(int position) const { return mSelectedMaterial[Clamp(position)]; }
+    int SelectedColour(int position) const { return mSelectedColour[Clamp(position)]; }
+    int PositionAlpha(int position) const { return mPositionAlpha[Clamp(position)]; }
+    int CurrentPosition() const { return mCurrentPosition; }
+    bool EditPoint() const { return mEditPoint; }
+
+private:
+    static int Clamp(int position) { return position < 0 ? 0 : (position > 17 ? 17 : position); }
+    void Run(const std::function<void()>& call);
+
+    bool mEnglish;
+    StillImageView* mView = nullptr;
+    ContextRunner mRunner;
+    std::array<int, 18> mSelectedMaterial{};
+    std::array<int, 18> mSelectedColour{};
+    std::array<int, 18> mPositionAlpha{};
+    int mCurrentPosition = 0;
+    bool mEditPoint = false;
+};
+
+}  // namespace Orvix

@@ -1,0 +1,74 @@
+// The still-image dialog's logic without a view: captions, part panels, the whole-look
+// slider and the selections a data exchange forgets.
+#include <gtest/gtest.h>
+
+#include "photo/tool/CindralDialogController.h"
+
+namespace Orvix {
+namespace {
+
+TEST(CindralDialogController, CaptionsFollowTheLanguage) {
+    struct Case {
+        int id;
+        const char* chinese;
+        const char* english;
+    };
+    for (const Case& c : {Case{1002, "打开图片", "Open Picture"}, Case{1045, "编辑点", "Edite Point"},
+                          Case{1125, "Json载入", "Json载入"}, Case{1036, "妆容透明度:100", "Makeup Alpha:100"},
+                          Case{1064, "OverSeas", "OverSeas"}}) {
+        EXPECT_STREQ(CindralDialogController::Caption(c.id, false), c.chinese) << c.id;
+        EXPECT_STREQ(CindralDialogController::Caption(c.id, true), c.english) << c.id;
+    }
+    EXPECT_STREQ(CindralDialogController::Caption(9999, true), "");
+    CindralDialogController english(true), chinese(false);
+    ASSERT_EQ(english.PartLabels().size(), 17u);
+    EXPECT_EQ(english.PartLabels()[1], "Lipstick");
+    EXPECT_EQ(chinese.PartLabels()[16], "水印");
+    EXPECT_EQ(english.MakeupAlphaLabel(55), "Makeup Alpha:55");
+    EXPECT_EQ(chinese.MakeupAlphaLabel(55), "妆容透明度:55");
+}
+
+TEST(CindralDialogController, WholeLookSliderScalesEveryPosition) {
+    struct Case {
+        int slider, alpha, expected;
+    };
+    for (const Case& c : {Case{70, 80, 80}, Case{100, 80, 100}, Case{0, 50, 15}, Case{100, 50, 65}, Case{0, 0, 0}}) {
+        EXPECT_EQ(CindralDialogController::WholeLookAlpha(c.slider, c.alpha), c.expected) << c.slider << "," << c.alpha;
+    }
+}
+
+TEST(CindralDialogController, PartPanelsOfColourPositionsAndTheLipTypes) {
+    CindralDialogController english(true);
+    PartPanel lips = english.OnPartChanged(1);
+    EXPECT_TRUE(lips.colourEnabled);
+    EXPECT_EQ(lips.colourLabel, "Lipstick Type");
+    EXPECT_EQ(lips.colourNames, (std::vector<std::string>{"Sstin", "Glossy", "Matte", "Lips"}));
+    EXPECT_EQ(english.CurrentPosition(), 2);
+    CindralDialogController chinese(false);
+    EXPECT_EQ(chinese.OnPartChanged(9).colourLabel, "眼线颜色");
+    EXPECT_EQ(chinese.OnPartChanged(2).colourLabel, "腮红颜色");
+    const PartPanel foundation = chinese.OnPartChanged(0);
+    EXPECT_FALSE(foundation.colourEnabled);
+    EXPECT_EQ(foundation.localSelection, -1);
+}
+
+TEST(CindralDialogController, ADataExchangeForgetsTheSelections) {
+    CindralDialogController dialog(false);
+    dialog.OnPartChanged(2);
+    dialog.OnLocalMakeupChanged(3, 2, 0);
+    EXPECT_EQ(dialog.SelectedMaterial(3), 3);
+    EXPECT_EQ(dialog.SelectedColour(3), 0);
+    dialog.OnMakeupAlpha(40, true, 0, 2);
+    EXPECT_EQ(dialog.PositionAlpha(3), 40);
+    dialog.OnShowOriginal(true);
+    EXPECT_EQ(dialog.SelectedMaterial(3), -1);
+    EXPECT_EQ(dialog.SelectedColour(3), -1);
+    EXPECT_EQ(dialog.CurrentPosition(), 0);
+    EXPECT_EQ(dialog.OnPartChanged(2).localSelection, -1);
+    // Without a face the whole look does nothing.
+    EXPECT_FALSE(dialog.OnWholeLookChanged(1, -1));
+    EXPECT_FALSE(dialog.OnWholeLookChanged(-1, 0));
+}
+
+}  // namespace
+}  // namespace Orvix
