@@ -46,7 +46,6 @@ MGLPaintingMesh::MGLPaintingMesh() = default;
 MGLPaintingMesh::~MGLPaintingMesh() {
     Release();
     mModel.Clear();
-    SVFilterBase::Release();
 }
 
 void MGLPaintingMesh::Release() {
@@ -59,6 +58,7 @@ void MGLPaintingMesh::Release() {
     mDepthBuffer = 0;
     mDepthWidth = mDepthHeight = 0;
     std::vector<uint8_t>().swap(mPaintPixels);
+    SVFilterBase::Release();
 }
 
 bool MGLPaintingMesh::LoadModel(const std::string& path) {

@@ -41,6 +41,8 @@ public:
     virtual GLuint Render(const float* model, const float* view, const float* projection);
     virtual bool BindFrameBuffer();
     virtual void Paint(const float* model, const float* view, const float* projection);
+    // Deletes the interpolator, the paint texture and frame buffers, the pixel buffer and
+    // the base pass's objects; LoadModel makes the mesh usable again.
     void Release() override;
 
     bool Ready() const { return mLoaded && mPaintTexture != 0 && mInterpolator != nullptr; }
