@@ -26,7 +26,7 @@
 #include "face/FaceModel3D.h"
 #include "live/HandOverlay.h"
 #include "live/LiveOverlayPass.h"
-#include "live/PaintStrokeTarget.h"
+#include "engine/PaintStrokeTarget.h"
 #include "nuvik/Matrix4.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"

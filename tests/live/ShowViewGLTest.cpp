@@ -22,7 +22,7 @@
 #include "engine/MakeupSuit.h"
 #include "face/Face.h"
 #include "live/CShowView.h"
-#include "live/PaintStrokeTarget.h"
+#include "engine/PaintStrokeTarget.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "filters/CFabbyProcessing.h"
 #include "segmentation/SegmentationState.h"

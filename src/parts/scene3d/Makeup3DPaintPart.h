@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/MakeupPart.h"
-#include "live/PaintStrokeTarget.h"
+#include "engine/PaintStrokeTarget.h"
 #include "scene3d/MGLPaintingMesh.h"
 
 namespace Orvix {

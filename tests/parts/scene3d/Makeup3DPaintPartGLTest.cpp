@@ -26,7 +26,7 @@
 #include "engine/MaterialConfig.h"
 #include "face/Face.h"
 #include "face/FaceModel3D.h"
-#include "live/PaintStrokeTarget.h"
+#include "engine/PaintStrokeTarget.h"
 #include "parts/scene3d/Makeup3DPaintPart.h"
 #include "platform/GLContext.h"
 #include "render/GLProgramPool.h"

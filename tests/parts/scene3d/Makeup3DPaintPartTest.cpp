@@ -6,7 +6,7 @@
 
 #include "../PartsTestUtil.h"
 #include "engine/PartFactory.h"
-#include "live/PaintStrokeTarget.h"
+#include "engine/PaintStrokeTarget.h"
 #include "parts/scene3d/Makeup3DPaintPart.h"
 #include "parts/scene3d/Scene3DPartKinds.h"
 

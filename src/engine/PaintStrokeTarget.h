@@ -1,5 +1,5 @@
 #pragma once
-// What a 3D-paint part offers the live view: brush strokes at frame points, from the
+// What a 3D-paint part offers its host view: brush strokes at frame points, from the
 // right mouse button, and the eraser switch of the dialog's option list (1 erases, 0
 // paints). The view finds it on the suit's paint part.
 namespace Orvix {
