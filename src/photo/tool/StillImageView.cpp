@@ -52,6 +52,10 @@ bool StillImageView::Create() {
     return true;
 }
 
+void StillImageView::MakePoolCurrent() {
+    if (mPool) CGLProgramPool::SetProgramPool(mPool.get());
+}
+
 void StillImageView::Destroy() {
     if (!mCreated) return;
     ReleasePhotoTextures();

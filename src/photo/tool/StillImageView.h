@@ -69,6 +69,9 @@ public:
     bool Create();
     void Destroy();
     bool IsCreated() const { return mCreated; }
+    // Installs the view's program pool as the global pool again (another window may have
+    // installed its own since).
+    void MakePoolCurrent();
 
     // The fitted size of a w0 x h0 photo.
     static void FitSize(int w0, int h0, int* width, int* height);

@@ -1,0 +1,250 @@
+#include "photo/tool/qt/CindralDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace Orvix {
+
+namespace {
+
+constexpr const char* kDefaultList = "MakeUpMaterial/MakingUpPlist/makeup.json";
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+void Fill(QComboBox* combo, const std::vector<std::string>& entries, int selection) {
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const std::string& entry : entries) combo->addItem(Text(entry));
+    combo->setCurrentIndex(selection < combo->count() ? selection : -1);
+}
+
+}  // namespace
+
+CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mController(english) {
+    setWindowTitle(QStringLiteral("Orvix3.0.0"));
+    resize(1100, 700);
+    auto* grid = new QGridLayout;
+    int row = 0;
+    auto addRow = [&](QWidget* a, QWidget* b = nullptr) {
+        grid->addWidget(a, row, 0, 1, b ? 1 : 2);
+        if (b) grid->addWidget(b, row, 1);
+        ++row;
+    };
+    QPushButton* open = Button(1002, "openPicture");
+    QPushButton* save = Button(1044, "savePicture");
+    addRow(open, save);
+    QPushButton* model = Button(1046, "openModelFigure");
+    QPushButton* edit = Button(1045, "editPoint");
+    addRow(model, edit);
+    QPushButton* json = Button(1125, "loadJson");
+    QPushButton* refresh = Button(1126, "refreshLook");
+    addRow(json, refresh);
+    QCheckBox* original = Check(1032, "showOriginal");
+    QCheckBox* points = Check(1043, "showPoints");
+    addRow(original, points);
+    QCheckBox* brows = Check(1013, "removeEyebrows");
+    QCheckBox* half = Check(1061, "halfFace");
+    addRow(brows, half);
+    QCheckBox* overseas = Check(1064, "overseas");
+    addRow(overseas);
+    mFaceCombo = new QComboBox(this);
+    mFaceCombo->setObjectName("faceCombo");
+    addRow(Label(1054, "faceLabel"), mFaceCombo);
+    mLookCombo = new QComboBox(this);
+    mLookCombo->setObjectName("lookCombo");
+    addRow(Label(1055, "lookLabel"), mLookCombo);
+    mPartCombo = new QComboBox(this);
+    mPartCombo->setObjectName("partCombo");
+    addRow(Label(1056, "partLabel"), mPartCombo);
+    mLocalCombo = new QComboBox(this);
+    mLocalCombo->setObjectName("localCombo");
+    addRow(Label(1057, "localLabel"), mLocalCombo);
+    mColourCombo = new QComboBox(this);
+    mColourCombo->setObjectName("colourCombo");
+    mColourLabel = Label(1033, "colourLabel");
+    addRow(mColourLabel, mColourCombo);
+    mMakeupLabel = Label(1036, "makeupAlphaLabel");
+    addRow(mMakeupLabel);
+    mMakeupSlider = new QSlider(Qt::Horizontal, this);
+    mMakeupSlider->setObjectName("makeupSlider");
+    addRow(mMakeupSlider);
+    mBeautyLabel = Label(1062, "beautyAlphaLabel");
+    addRow(mBeautyLabel);
+    mBeautySlider = new QSlider(Qt::Horizontal, this);
+    mBeautySlider->setObjectName("beautySlider");
+    addRow(mBeautySlider);
+    grid->setRowStretch(row, 1);
+    for (QSlider* slider : {mMakeupSlider, mBeautySlider}) {
+        slider->setRange(0, 100);
+        slider->setValue(100);
+    }
+    mColourCombo->setEnabled(false);
+    mColourLabel->setEnabled(false);
+
+    mViewWidget = new CindralViewWidget(this);
+    mViewWidget->setObjectName("cindralView");
+    mController.SetView(mViewWidget->view(), [this](const std::function<void()>& call) {
+        mViewWidget->RunWithContext(call);
+    });
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QWidget(this);
+    left->setLayout(grid);
+    left->setFixedWidth(320);
+    layout->addWidget(left);
+    layout->addWidget(mViewWidget, 1);
+
+    connect(open, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, Text(mController.English() ? "Open Picture" : "打开图片"), QString(),
+            QStringLiteral("Picture(*.png *.jpg *.bmp);;All File (*)"));
+        if (!path.isEmpty()) OpenPicture(path);
+    });
+    connect(model, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Picture"), QString(),
+                                                          QStringLiteral("Picture(*.png *.jpg *.bmp);;All File (*)"));
+        if (!path.isEmpty()) OpenModelFigure(path);
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        if (!mController.HasPicture()) {
+            QMessageBox::information(this, QString(), QStringLiteral("Don't open any picture!"));
+            return;
+        }
+        const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("result.jpg"),
+                                                          QStringLiteral("(*.jpg);;(*.png);;(*.bmp)"));
+        if (!path.isEmpty()) SavePicture(path);
+    });
+    connect(json, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("加载makeup.json"), QString(),
+                                                          QStringLiteral("配置文件(*.json)"));
+        if (path.isEmpty()) return;
+        LoadMakeupJson(path);
+        QMessageBox::information(this, QString(), QStringLiteral("载入成功"));
+    });
+    connect(edit, &QPushButton::clicked, this, [this] { mController.OnEditPoint(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { OnWholeLookChanged(); });
+    connect(original, &QCheckBox::clicked, this, [this](bool on) { mController.OnShowOriginal(on); });
+    connect(points, &QCheckBox::clicked, this, [this](bool on) { mController.OnShowPoints(on); });
+    connect(overseas, &QCheckBox::clicked, this, [this](bool on) { mController.OnOverseas(on); });
+    connect(brows, &QCheckBox::clicked, this,
+            [this](bool on) { mController.OnRemoveEyebrows(on, mFaceCombo->currentIndex()); });
+    connect(half, &QCheckBox::clicked, this, [this](bool on) { mController.OnHalfFace(on, mFaceCombo->currentIndex()); });
+    connect(mPartCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnPartChanged(); });
+    connect(mLocalCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int item) {
+        mController.OnLocalMakeupChanged(item, mPartCombo->currentIndex(), mFaceCombo->currentIndex());
+    });
+    connect(mLookCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnWholeLookChanged(); });
+    connect(mColourCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int colour) {
+        mController.OnColourChanged(colour, mPartCombo->currentIndex(), mFaceCombo->currentIndex());
+    });
+    connect(mFaceCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int face) { mController.OnFaceChanged(face); });
+    connect(mMakeupSlider, &QSlider::valueChanged, this, [this](int v) { ShowMakeupAlpha(v); });
+    connect(mMakeupSlider, &QSlider::sliderReleased, this, [this] {
+        mController.OnMakeupAlpha(mMakeupSlider->value(), true, mFaceCombo->currentIndex(), mPartCombo->currentIndex());
+    });
+    connect(mBeautySlider, &QSlider::sliderReleased, this, [this] {
+        mBeautyLabel->setText(Text(CindralDialogController::BeautyAlphaLabel(mBeautySlider->value())));
+        mController.OnBeautyAlpha(mBeautySlider->value());
+    });
+
+    if (QFileInfo::exists(QString::fromUtf8(kDefaultList))) LoadMakeupJson(QString::fromUtf8(kDefaultList));
+}
+
+CindralDlg::~CindralDlg() = default;
+
+QPushButton* CindralDlg::Button(int id, const char* name) {
+    auto* button = new QPushButton(QString::fromUtf8(mController.Caption(id)), this);
+    button->setObjectName(name);
+    return button;
+}
+
+QCheckBox* CindralDlg::Check(int id, const char* name) {
+    auto* box = new QCheckBox(QString::fromUtf8(mController.Caption(id)), this);
+    box->setObjectName(name);
+    return box;
+}
+
+QLabel* CindralDlg::Label(int id, const char* name) {
+    auto* label = new QLabel(QString::fromUtf8(mController.Caption(id)), this);
+    label->setObjectName(name);
+    return label;
+}
+
+void CindralDlg::LoadMakeupJson(const QString& path) {
+    const std::vector<std::string> looks = mController.LoadMakeupJson(path.toStdString());
+    Fill(mPartCombo, mController.PartLabels(), -1);
+    Fill(mLocalCombo, {}, -1);
+    Fill(mLookCombo, looks, 0);
+    mColourCombo->setEnabled(false);
+    mColourLabel->setEnabled(false);
+}
+
+bool CindralDlg::OpenPicture(const QString& path) {
+    std::vector<std::string> faces;
+    const bool ok = mController.OpenPicture(path.toStdString(), &faces);
+    if (!ok) {
+        QMessageBox::warning(this, QString(), QStringLiteral("无效的文件:%1").arg(path));
+        return false;
+    }
+    Fill(mFaceCombo, faces, faces.empty() ? -1 : 0);
+    const int beauty = mController.BeautyValue();
+    mBeautyLabel->setText(Text(CindralDialogController::BeautyAlphaLabel(beauty)));
+    {
+        const QSignalBlocker block(mBeautySlider);
+        mBeautySlider->setValue(beauty);
+    }
+    OnWholeLookChanged();
+    return true;
+}
+
+bool CindralDlg::OpenModelFigure(const QString& path) {
+    if (!mController.OpenModelFigure(path.toStdString())) {
+        QMessageBox::warning(this, QString(), QStringLiteral("无效的文件:%1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool CindralDlg::SavePicture(const QString& path) { return mController.SavePicture(path.toStdString()); }
+
+void CindralDlg::OnPartChanged() {
+    const PartPanel panel = mController.OnPartChanged(mPartCombo->currentIndex());
+    Fill(mLocalCombo, panel.localNames, panel.localSelection);
+    mColourCombo->setEnabled(panel.colourEnabled);
+    mColourLabel->setEnabled(panel.colourEnabled);
+    if (panel.colourEnabled) mColourLabel->setText(Text(panel.colourLabel));
+    Fill(mColourCombo, panel.colourNames, panel.colourSelection);
+    const QSignalBlocker block(mMakeupSlider);
+    mMakeupSlider->setValue(panel.makeupAlpha);
+    ShowMakeupAlpha(mMakeupSlider->value());
+}
+
+void CindralDlg::OnWholeLookChanged() {
+    if (!mController.OnWholeLookChanged(mLookCombo->currentIndex(), mFaceCombo->currentIndex())) return;
+    const int p = mPartCombo->currentIndex() + 1;
+    if (p >= 1 && mController.SelectedMaterial(p) >= 0) {
+        const QSignalBlocker block(mLocalCombo);
+        mLocalCombo->setCurrentIndex(mController.SelectedMaterial(p));
+    }
+    if (p == 3 || p == 4 || p == 10 || p == 11) {
+        const QSignalBlocker block(mColourCombo);
+        mColourCombo->setCurrentIndex(mController.SelectedColour(p));
+    }
+    const QSignalBlocker block(mMakeupSlider);
+    mMakeupSlider->setValue(mController.PositionAlpha(0));
+    ShowMakeupAlpha(mMakeupSlider->value());
+}
+
+void CindralDlg::ShowMakeupAlpha(int value) { mMakeupLabel->setText(Text(mController.MakeupAlphaLabel(value))); }
+
+}  // namespace Orvix
