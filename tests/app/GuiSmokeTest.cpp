@@ -25,6 +25,7 @@
 #include "app/qt/CQuibrelDlg.h"
 #include "app/qt/MakeupChose.h"
 #include "editor/qt/ParticleSystemsEditorDlg.h"
+#include "photo/tool/qt/CindralDlg.h"
 #include "live/CShowView.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
@@ -119,24 +120,29 @@ TEST_F(GuiTest, ChooserListsThreeToolsAndSwitchesLanguage) {
     EXPECT_FALSE(g_bEnglish);
 }
 
-TEST_F(GuiTest, ToolsNotInThisBuildSaySoAndTheChooserComesBack) {
+TEST_F(GuiTest, TheStillImageToolOpensFromTheChooserInItsLanguage) {
     MakeupChose chooser;
     chooser.show();
     ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
-    for (ChooserTool tool : {ChooserTool::StillImage}) {
-        bool chooserHidden = false;
-        std::string message;
-        OnNextModal([&](QWidget* modal) {
-            chooserHidden = !chooser.isVisible();
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (box) message = box->text().toStdString();
-            modal->close();
-        });
-        chooser.ToolButton(tool)->click();
-        EXPECT_TRUE(chooserHidden);
-        EXPECT_NE(message.find("not available in this build"), std::string::npos) << message;
-        EXPECT_TRUE(chooser.isVisible());
-    }
+    chooser.findChild<QCheckBox*>("english")->click();
+    bool chooserHidden = false;
+    std::string openCaption;
+    OnNextModal([&](QWidget* modal) {
+        chooserHidden = !chooser.isVisible();
+        auto* dialog = qobject_cast<CindralDlg*>(modal);
+        if (dialog) {
+            openCaption = dialog->findChild<QPushButton*>("openPicture")->text().toStdString();
+            const fs::path shot = fs::path(OV_TEST_OUTPUT_DIR) / "app_gui" / "still_image_dialog.png";
+            dialog->grab().save(QString::fromStdString(shot.string()));
+        }
+        modal->close();
+    });
+    chooser.ToolButton(ChooserTool::StillImage)->click();
+    EXPECT_TRUE(chooserHidden);
+    EXPECT_EQ(openCaption, "Open Picture");
+    EXPECT_NE(chooser.StillImageDialog(), nullptr);
+    EXPECT_TRUE(chooser.isVisible());
+    chooser.findChild<QCheckBox*>("english")->click();
 }
 
 TEST_F(GuiTest, TheParticleEditorOpensFromTheChooser) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/qt/CQuibrelDlg.h"
+#include "photo/tool/qt/CindralDlg.h"
 
 namespace Orvix {
 
@@ -52,6 +53,11 @@ void MakeupChose::RunTool(ChooserTool tool) {
     if (tool == ChooserTool::Realtime) {
         if (!mRealtime) mRealtime = std::make_unique<CQuibrelDlg>();
         mRealtime->exec();
+        return;
+    }
+    if (tool == ChooserTool::StillImage) {
+        mStillImage = std::make_unique<CindralDlg>(g_bEnglish);
+        mStillImage->exec();
         return;
     }
     if (tool == ChooserTool::ParticleEditor) {

@@ -2,8 +2,8 @@
 // The start chooser: real-time makeup, the still-image tool and the particle-system editor,
 // each run modally while the chooser is hidden, and the "English" caption switch. The logic is
 // ChooserController's. The real-time dialog and the particle-system editor are made on their
-// first opening and reused after. The still-image tool is not part of this build: its button
-// tells so in a message box.
+// first opening and reused after; the still-image tool is made afresh at each opening (its
+// captions follow the language chosen at that moment).
 #include <QDialog>
 
 #include <array>
@@ -17,6 +17,7 @@ class QPushButton;
 namespace Orvix {
 
 class CQuibrelDlg;
+class CindralDlg;
 class ParticleSystemsEditorDlg;
 
 class MakeupChose : public QDialog, public ChooserHost {
@@ -28,6 +29,7 @@ public:
     ChooserController& Controller() { return mController; }
     QPushButton* ToolButton(ChooserTool tool) const { return mButtons[static_cast<size_t>(tool)]; }
     CQuibrelDlg* RealtimeDialog() const { return mRealtime.get(); }
+    CindralDlg* StillImageDialog() const { return mStillImage.get(); }
 
     void HideChooser() override;
     void ShowChooser() override;
@@ -41,6 +43,7 @@ private:
     QCheckBox* mEnglish = nullptr;
     std::unique_ptr<CQuibrelDlg> mRealtime;
     std::unique_ptr<ParticleSystemsEditorDlg> mParticleEditor;
+    std::unique_ptr<CindralDlg> mStillImage;
 };
 
 }  // namespace Orvix
