@@ -18,6 +18,7 @@
 #include "parts/PartKinds.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
+#include "photo/tool/CindralDialogController.h"
 #include "photo/tool/FacePointsFile.h"
 #include "photo/tool/StillImageView.h"
 #include "support/GLTest.h"
@@ -372,6 +373,45 @@ TEST_F(StillImageViewGLTest, PaintsTheLetterBoxedPicture) {
     mView.MouseUp(130, 90);
     EXPECT_FLOAT_EQ(mView.PanX(), 30.0f);
     EXPECT_FLOAT_EQ(mView.PanY(), -10.0f);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// ".png" writes the picture losslessly in its own format.
+TEST_F(StillImageViewGLTest, SavingAsPngKeepsThePixels) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("png.png", 1)));
+    ASSERT_TRUE(mView.Render());
+    const std::string path = (OutDir() / "result.png").string();
+    ASSERT_TRUE(mView.SavePicture(path));
+    const cv::Mat back = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_EQ(back.cols, mView.Width());
+    int differ = 0;
+    for (int y = 0; y < back.rows; ++y)
+        for (int x = 0; x < back.cols; ++x) {
+            const cv::Vec3b bgr = back.at<cv::Vec3b>(y, x);
+            const uint8_t* ref = &mView.ResultPixels()[(static_cast<size_t>(y) * back.cols + x) * 4];
+            if (bgr[2] != ref[0] || bgr[1] != ref[1] || bgr[0] != ref[2]) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+// The dialog's whole-look slider rescales the alphas of the look's positions in the records.
+TEST_F(StillImageLooksGLTest, WholeLookSliderRescalesTheRecords) {
+    CindralDialogController dialog(true);
+    dialog.SetView(&mView, [](const std::function<void()>& call) { call(); });
+    ASSERT_TRUE(dialog.OnWholeLookChanged(1, 0));
+    EXPECT_EQ(dialog.PositionAlpha(0), 80);
+    EXPECT_EQ(dialog.SelectedMaterial(kPositionLipstick), 0);
+    dialog.OnMakeupAlpha(100, true, 0, -1);
+    EXPECT_EQ(mView.Renderer()->Record(0, kPositionLipstick).defaultAlpha, 78);  // 60 + 30 %
+    EXPECT_EQ(mView.Renderer()->Record(0, kPositionBlushes).defaultAlpha, 65);
+    dialog.OnMakeupAlpha(70, true, 0, -1);
+    EXPECT_EQ(mView.Renderer()->Record(0, kPositionLipstick).defaultAlpha, 60);
 }
 
 }  // namespace
