@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "photo/render/MakeupPositions.h"
 #include "photo/tool/StillImageView.h"
+#include "platform/Log.h"
+#include "shell/DataManager.h"
+#include "shell/PathHelpers.h"
 
 namespace Orvix {
 
@@ -86,9 +91,32 @@ std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::stri
     return names;
 }
 
+std::vector<std::string> CindralDialogController::LoadJsonFile(const std::string& path) {
+    std::vector<std::string> looks = LoadMakeupJson(path);
+    DataManager::SetLastMakeupJson(GetPathDirectory(path));
+    return looks;
+}
+
+CindralDialogController::FolderResult CindralDialogController::LoadMaterialFolder(const std::string& folder,
+                                                                                  std::vector<std::string>* looks) {
+    std::string name = folder;
+    while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+    const size_t slash = name.find_last_of("/\\");
+    if ((slash == std::string::npos ? name : name.substr(slash + 1)) != "MakeUpMaterial") return FolderResult::WrongName;
+    const std::string path = name + "/MakingUpPlist/makeup.json";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return FolderResult::NoList;
+    OV_LOGI("%s\n", path.c_str());
+    std::vector<std::string> names = LoadMakeupJson(path);
+    if (looks) *looks = std::move(names);
+    DataManager::SetLastMakeupJsonFolder(GetPathDirectory(path));
+    return FolderResult::Loaded;
+}
+
 bool CindralDialogController::OpenPicture(const std::string& path, std::vector<std::string>* faces) {
     bool ok = false;
     Run([&] { ok = mView->OpenImage(path); });
+    if (ok) DataManager::SetLastMakeupImagePath(GetPathDirectory(path));
     if (faces) {
         faces->clear();
         if (mView) {

@@ -57,7 +57,15 @@ public:
 
     // Reads a material list; the whole-look names with "none" first.
     std::vector<std::string> LoadMakeupJson(const std::string& path);
-    // Opens a photo; the face entries "FaceIndex:%d". False when the file is refused.
+    // "Json载入": LoadMakeupJson and the list's folder kept as "LastMakeupJson".
+    std::vector<std::string> LoadJsonFile(const std::string& path);
+    // "目录载入": the folder must be named exactly "MakeUpMaterial" and hold
+    // "MakingUpPlist/makeup.json"; that list is loaded and its folder kept as
+    // "LastMakeupJosnFolder". looks gets the whole-look names when it loads.
+    enum class FolderResult { Loaded, WrongName, NoList };
+    FolderResult LoadMaterialFolder(const std::string& folder, std::vector<std::string>* looks);
+    // Opens a photo; the face entries "FaceIndex:%d". False when the file is refused; on
+    // success the photo's folder is kept as "LastMakeupImagePath".
     bool OpenPicture(const std::string& path, std::vector<std::string>* faces);
     bool OpenModelFigure(const std::string& path);
     // Beauty value proposed for the open photo (the view's beauty alpha).

@@ -2,7 +2,11 @@
 // slider and the selections a data exchange forgets.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "photo/tool/CindralDialogController.h"
+#include "shell/DataManager.h"
 
 namespace Orvix {
 namespace {
@@ -68,6 +72,36 @@ TEST(CindralDialogController, ADataExchangeForgetsTheSelections) {
     // Without a face the whole look does nothing.
     EXPECT_FALSE(dialog.OnWholeLookChanged(1, -1));
     EXPECT_FALSE(dialog.OnWholeLookChanged(-1, 0));
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// "目录载入" checks the folder's own name and its list, and keeps the folder in the settings
+// of the working directory.
+TEST(CindralDialogController, MaterialFolderMustBeNamedAndHoldItsList) {
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool" / "folders";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "lower" / "makeupmaterial" / "MakingUpPlist");
+    fs::create_directories(dir / "empty" / "MakeUpMaterial");
+    fs::create_directories(dir / "good" / "MakeUpMaterial" / "MakingUpPlist");
+    std::ofstream((dir / "lower" / "makeupmaterial" / "MakingUpPlist" / "makeup.json").string()) << "[]";
+    std::ofstream((dir / "good" / "MakeUpMaterial" / "MakingUpPlist" / "makeup.json").string()) << "[]";
+    fs::current_path(dir);
+    using Result = CindralDialogController::FolderResult;
+    CindralDialogController dialog(false);
+    std::vector<std::string> looks;
+    EXPECT_EQ(dialog.LoadMaterialFolder((dir / "lower" / "makeupmaterial").string(), &looks), Result::WrongName);
+    EXPECT_EQ(dialog.LoadMaterialFolder((dir / "empty" / "MakeUpMaterial").string(), &looks), Result::NoList);
+    EXPECT_EQ(dialog.LoadMaterialFolder((dir / "good" / "MakeUpMaterial/").string(), &looks), Result::Loaded);
+    EXPECT_EQ(looks, std::vector<std::string>{"none"});
+    EXPECT_EQ(DataManager::GetLastMakeupJsonFolder(), (dir / "good" / "MakeUpMaterial" / "MakingUpPlist").string() + "/");
+    fs::current_path(old);
 }
 
 }  // namespace

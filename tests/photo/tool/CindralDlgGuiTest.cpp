@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,13 @@ TEST(CindralDlgGui, CaptionsFollowTheLanguage) {
     EXPECT_EQ(english.findChild<QPushButton*>("openPicture")->text().toStdString(), "Open Picture");
     EXPECT_EQ(english.findChild<QCheckBox*>("showOriginal")->text().toStdString(), "Original Image");
     EXPECT_EQ(english.findChild<QPushButton*>("loadJson")->text().toStdString(), "Json载入");
+    // A folder not named "MakeUpMaterial" is refused in a message box.
+    chinese.LoadMaterialFolder(QStringLiteral("/tmp/makeupmaterial"));
+    auto* box = chinese.findChild<QMessageBox*>("cindralMessage");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "请选择MakeUpMaterial文件夹");
+    EXPECT_EQ(box->windowTitle().toStdString(), "文件夹名错误");
+    box->close();
 }
 
 TEST(CindralDlgGui, OpensAPhotoRendersItAndIsScreenshotted) {

@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "shell/DataManager.h"
+
 namespace Orvix {
 
 namespace {
@@ -49,6 +51,8 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
     QPushButton* json = Button(1125, "loadJson");
     QPushButton* refresh = Button(1126, "refreshLook");
     addRow(json, refresh);
+    QPushButton* folder = Button(1127, "loadFolder");
+    addRow(folder);
     QCheckBox* original = Check(1032, "showOriginal");
     QCheckBox* points = Check(1043, "showPoints");
     addRow(original, points);
@@ -127,8 +131,14 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("加载makeup.json"), QString(),
                                                           QStringLiteral("配置文件(*.json)"));
         if (path.isEmpty()) return;
-        LoadMakeupJson(path);
+        ShowLooks(mController.LoadJsonFile(path.toStdString()));
         QMessageBox::information(this, QString(), QStringLiteral("载入成功"));
+    });
+    connect(folder, &QPushButton::clicked, this, [this] {
+        const QString start = QString::fromStdString(DataManager::GetLastMakeupJsonFolder());
+        const QString picked = QFileDialog::getExistingDirectory(
+            this, QString(), start.isEmpty() ? QStringLiteral("MakeUpMaterial") : start);
+        if (!picked.isEmpty()) LoadMaterialFolder(picked);
     });
     connect(edit, &QPushButton::clicked, this, [this] { mController.OnEditPoint(); });
     connect(refresh, &QPushButton::clicked, this, [this] { OnWholeLookChanged(); });
@@ -180,8 +190,32 @@ QLabel* CindralDlg::Label(int id, const char* name) {
     return label;
 }
 
-void CindralDlg::LoadMakeupJson(const QString& path) {
-    const std::vector<std::string> looks = mController.LoadMakeupJson(path.toStdString());
+void CindralDlg::LoadMakeupJson(const QString& path) { ShowLooks(mController.LoadMakeupJson(path.toStdString())); }
+
+void CindralDlg::LoadMaterialFolder(const QString& folder) {
+    std::vector<std::string> looks;
+    switch (mController.LoadMaterialFolder(folder.toStdString(), &looks)) {
+        case CindralDialogController::FolderResult::WrongName:
+            ShowMessage(QStringLiteral("文件夹名错误"), QStringLiteral("请选择MakeUpMaterial文件夹"));
+            return;
+        case CindralDialogController::FolderResult::NoList:
+            ShowMessage(QStringLiteral("错误"), QStringLiteral("makeup.json文件不存在"));
+            return;
+        case CindralDialogController::FolderResult::Loaded:
+            ShowLooks(looks);
+            ShowMessage(QString(), QStringLiteral("载入成功"));
+            return;
+    }
+}
+
+void CindralDlg::ShowMessage(const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box->setObjectName("cindralMessage");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void CindralDlg::ShowLooks(const std::vector<std::string>& looks) {
     Fill(mPartCombo, mController.PartLabels(), -1);
     Fill(mLocalCombo, {}, -1);
     Fill(mLookCombo, looks, 0);

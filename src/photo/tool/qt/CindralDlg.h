@@ -1,13 +1,13 @@
 #pragma once
 // CindralDlg: the still-image tool's dialog. It binds its widgets to
 // CindralDialogController and places one CindralViewWidget; the captions follow the
-// language chosen in the start chooser. Not built here: hair daubing, the folder picker of
-// "目录载入" (the json loader covers it).
+// language chosen in the start chooser. Not built here: hair daubing.
 #include "photo/tool/qt/CindralViewWidget.h"  // GLEW first
 
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 #include "photo/tool/CindralDialogController.h"
 
@@ -33,6 +33,8 @@ public:
     bool OpenModelFigure(const QString& path);
     bool SavePicture(const QString& path);
     void LoadMakeupJson(const QString& path);
+    // "目录载入" with a picked folder; the outcome shows in a message box "cindralMessage".
+    void LoadMaterialFolder(const QString& folder);
 
 private:
     QPushButton* Button(int id, const char* name);
@@ -41,6 +43,8 @@ private:
     void OnPartChanged();
     void OnWholeLookChanged();
     void ShowMakeupAlpha(int value);
+    void ShowLooks(const std::vector<std::string>& looks);
+    void ShowMessage(const QString& title, const QString& text);
 
     CindralDialogController mController;
     CindralViewWidget* mViewWidget = nullptr;
