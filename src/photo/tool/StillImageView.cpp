@@ -19,6 +19,7 @@
 #include "nuvik/Matrix4.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "filters/SVFilterPoint.h"
 #include "render/SVFilterBase.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
@@ -37,6 +38,7 @@ StillImageView::~StillImageView() {
     if (mCreated) {
         (void)mRenderer.release();
         (void)mDisplayPass.release();
+        (void)mPointPass.release();
         (void)mPool.release();
     }
 }
@@ -48,6 +50,8 @@ bool StillImageView::Create() {
     mRenderer = std::make_unique<MultiFaceMakeupRenderer>();
     mDisplayPass = std::make_unique<SVFilterBase>();
     mDisplayPass->Initialize();
+    mPointPass = std::make_unique<SVFilterPoint>();
+    mPointPass->Initialize();
     mCreated = true;
     return true;
 }
@@ -60,6 +64,7 @@ void StillImageView::Destroy() {
     if (!mCreated) return;
     ReleasePhotoTextures();
     mDisplayPass.reset();
+    mPointPass.reset();
     mRenderer.reset();
     if (CGLProgramPool::GetProgramPool() == mPool.get()) CGLProgramPool::SetProgramPool(nullptr);
     mPool.reset();
@@ -424,8 +429,9 @@ void StillImageView::Paint(int viewWidth, int viewHeight) {
     glClear(GL_COLOR_BUFFER_BIT);
     if (!HasPhoto() || !mDisplayPass) return;
     Render();
-    const GLuint texture = mShowOriginal ? mPhotoTexture.get() : mRenderer->PictureTexture();
+    GLuint texture = mShowOriginal ? mPhotoTexture.get() : mRenderer->PictureTexture();
     if (texture == 0) return;
+    if (mPointEditMode && !mShowOriginal) texture = DrawEditPoints(texture);
     mDisplay = LetterBox(viewWidth, viewHeight, mWidth, mHeight);
     const float vw = static_cast<float>(viewWidth), vh = static_cast<float>(viewHeight);
     const float w = static_cast<float>(mDisplay.width), h = static_cast<float>(mDisplay.height);
@@ -439,6 +445,30 @@ void StillImageView::Paint(int viewWidth, int viewHeight) {
     glDisable(GL_BLEND);
     mDisplayPass->BindSource(texture, mWidth, mHeight, 0);
     mDisplayPass->RenderSourceToScreen(mvp.getTranspose(), positions, texcoords, viewWidth, viewHeight);
+}
+
+GLuint StillImageView::DrawEditPoints(GLuint texture) {
+    if (!mPointPass || !mDense || texture == 0) return texture;
+    const int face = mPointEdit ? mPointEdit->Face() : mFaceIndex;
+    const DenseFaceBlock* block = mDense->Block(face);
+    if (block == nullptr || face < 0 || face >= mDense->FaceCount()) return texture;
+    mPointPass->BindSource(texture, mWidth, mHeight, 0);
+    GLuint out = mPointPass->CopySourceToFBO();
+    const float* lm = block->landmarks;
+    uint16_t indices[kEditablePointCount];
+    for (int i = 0; i < kEditablePointCount; ++i) indices[i] = static_cast<uint16_t>(kEditableLandmarks[i]);
+    const FacePoint* dense = mDense->GetFacePoints(face);
+    const float pupils[4] = {dense[169].x, dense[169].y, dense[170].x, dense[170].y};
+    mPointPass->SetDrawColor(0, 1, 0);
+    mPointPass->DrawIndexedPoints(lm, 8, indices + 8);
+    mPointPass->DrawPoints(pupils, 2);
+    mPointPass->SetDrawColor(1, 1, 0);
+    mPointPass->DrawIndexedPoints(lm, 8, indices);
+    mPointPass->SetDrawColor(0, 1, 1);
+    mPointPass->DrawIndexedPoints(lm, 16, indices + 16);
+    mPointPass->SetDrawColor(1, 1, 1);
+    out = mPointPass->DrawIndexedPoints(lm, 3, indices + 32);
+    return out ? out : texture;
 }
 
 void StillImageView::MouseDown(float x, float y) {

@@ -36,6 +36,7 @@ class FaceBeautyMakeupV3_1;
 class FaceBeautyMakeupSource;
 class MultiFaceMakeupRenderer;
 class SVFilterBase;
+class SVFilterPoint;
 
 // One face found on a photo: box (x, y, width, height), 106 landmarks, pupil radii.
 struct StillFace {
@@ -164,6 +165,11 @@ public:
     float PanY() const { return mPanY; }
     const Rect& DisplayRect() const { return mDisplay; }
 
+    // The editable landmarks of the current face drawn over a texture of the photo size as
+    // points (eyes and pupils green, brows yellow, mouth cyan, contour white); returns the
+    // marked copy (owned by the view), or texture itself without a face.
+    GLuint DrawEditPoints(GLuint texture);
+
     // Ends a drag: the edited landmarks go to the renderer, which re-interpolates the face.
     bool CommitPointEdit();
 
@@ -205,6 +211,7 @@ private:
     bool mDirty = false;
 
     std::unique_ptr<SVFilterBase> mDisplayPass;
+    std::unique_ptr<SVFilterPoint> mPointPass;
     Rect mDisplay;
     int mViewWidth = 0, mViewHeight = 0;
     float mZoom = 1.0f, mPanX = 0.0f, mPanY = 0.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +413,43 @@ TEST_F(StillImageLooksGLTest, WholeLookSliderRescalesTheRecords) {
     EXPECT_EQ(mView.Renderer()->Record(0, kPositionBlushes).defaultAlpha, 65);
     dialog.OnMakeupAlpha(70, true, 0, -1);
     EXPECT_EQ(mView.Renderer()->Record(0, kPositionLipstick).defaultAlpha, 60);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+std::array<uint8_t, 4> TexturePixel(GLuint texture, int x, int y) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::array<uint8_t, 4> px{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    return px;
+}
+
+// In point-edit mode the editable landmarks are marked in their group's colour.
+TEST_F(StillImageViewGLTest, EditPointsAreMarkedByGroup) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("points.png", 1)));
+    ASSERT_TRUE(mView.Render());
+    const GLuint marked = mView.DrawEditPoints(mView.Renderer()->PictureTexture());
+    ASSERT_NE(marked, 0u);
+    const float* lm = mView.DenseFace()->Block(0)->landmarks;
+    struct Case {
+        int landmark;
+        std::array<uint8_t, 3> colour;
+    };
+    for (const Case& c : {Case{51, {0, 255, 0}}, Case{33, {255, 255, 0}}, Case{86, {0, 255, 255}},
+                          Case{8, {255, 255, 255}}}) {
+        const auto px = TexturePixel(marked, static_cast<int>(lm[2 * c.landmark]), static_cast<int>(lm[2 * c.landmark + 1]));
+        EXPECT_EQ((std::array<uint8_t, 3>{px[0], px[1], px[2]}), c.colour) << c.landmark;
+    }
 }
 
 }  // namespace
