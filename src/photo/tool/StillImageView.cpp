@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "filters/SVFilterPoint.h"
 #include "render/SVFilterBase.h"
+#include "shell/ImageUtils.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
 #include "render/JpegSnapshot.h"
@@ -212,6 +213,7 @@ bool StillImageView::OpenImage(const std::string& path) {
     mPointEdit = std::make_unique<PointEditState>(mDense.get(), mFaceIndex, 1.0f);
     mZoom = 1.0f;
     mPanX = mPanY = 0.0f;
+    mHairMaskDone = false;
     mDirty = true;
     OV_LOGI("StillImageView::OpenImage(): %s: %d x %d, %d face(s)\n", path.c_str(), w, h, count);
     return true;
@@ -295,6 +297,11 @@ void StillImageView::ApplyLocalMakeup(int face, int position, int item) {
     const std::string& path = items[static_cast<size_t>(item)].path;
     if (position == kPositionLipstick) mLipstickPath = path;
     SetMakingUpPart(ReadPartFile(path, 0, position), face, position);
+    if (position == kPositionHairColor && !mHairMaskDone && HasPhoto()) {
+        const std::unique_ptr<uint8_t[]> mask = ClassifyHair(mOriginal.data(), mWidth, mHeight);
+        if (mask) mRenderer->SetHairMask(mask.get(), mWidth, mHeight, 1);
+        mHairMaskDone = true;
+    }
 }
 
 void StillImageView::ApplyColour(int position, int face, int colour) {

@@ -112,7 +112,8 @@ public:
     // The part, colour and whole-look lists the dialog offers.
     MakeupCatalogue& Catalogue() { return mCatalogue; }
     const MakeupCatalogue& Catalogue() const { return mCatalogue; }
-    // Item of the position's part list for a face (item < 0 clears the position).
+    // Item of the position's part list for a face (item < 0 clears the position). The first
+    // hair colour after a photo was opened classifies the photo's hair for the renderer.
     void ApplyLocalMakeup(int face, int position, int item);
     // Colour entry of the position's colour list, or for the lipstick the lip type of the
     // last chosen lipstick file.
@@ -209,6 +210,7 @@ private:
     bool mShowOriginal = false;
     bool mPointEditMode = false;
     bool mDirty = false;
+    bool mHairMaskDone = false;  // hair classified for the open photo
 
     std::unique_ptr<SVFilterBase> mDisplayPass;
     std::unique_ptr<SVFilterPoint> mPointPass;

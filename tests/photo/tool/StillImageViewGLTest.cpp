@@ -454,3 +454,22 @@ TEST_F(StillImageViewGLTest, EditPointsAreMarkedByGroup) {
 
 }  // namespace
 }  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// The first hair colour of a photo asks for the hair mask once (no classifier in this build:
+// one logged error naming the model), later ones do not ask again.
+TEST_F(StillImageLooksGLTest, HairIsClassifiedOncePerPhoto) {
+    Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/HairPlist/h.ovdata", Dict("<key>FacePart</key><array/>"));
+    ASSERT_TRUE(mView.Catalogue().LoadPartList(mList));
+    ASSERT_EQ(mView.Catalogue().Items(kPositionHairColor).size(), 1u);
+    Orvix::Test::LogCapture log;
+    mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
+    mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
+    EXPECT_EQ(log.Count(LogLevel::Error, {"ClassifyHair"}), 1) << log.Dump();
+    EXPECT_TRUE(mView.Render());
+}
+
+}  // namespace
+}  // namespace Orvix
