@@ -48,6 +48,7 @@ bool StillImageView::Create() {
     if (mCreated) return true;
     mPool = std::make_unique<CGLProgramPool>();
     CGLProgramPool::SetProgramPool(mPool.get());
+    mPoolSerial = CGLProgramPool::InstallSerial();
     mRenderer = std::make_unique<MultiFaceMakeupRenderer>();
     mDisplayPass = std::make_unique<SVFilterBase>();
     mDisplayPass->Initialize();
@@ -58,7 +59,10 @@ bool StillImageView::Create() {
 }
 
 void StillImageView::MakePoolCurrent() {
-    if (mPool) CGLProgramPool::SetProgramPool(mPool.get());
+    // Only when another pool was installed since ours.
+    if (!mPool || CGLProgramPool::InstallSerial() == mPoolSerial) return;
+    CGLProgramPool::SetProgramPool(mPool.get());
+    mPoolSerial = CGLProgramPool::InstallSerial();
 }
 
 void StillImageView::Destroy() {

@@ -180,6 +180,7 @@ private:
 
     bool mCreated = false;
     std::unique_ptr<CGLProgramPool> mPool;
+    uint64_t mPoolSerial = 0;
     std::unique_ptr<MultiFaceMakeupRenderer> mRenderer;
     std::unique_ptr<CInterFacePoint> mDense;
     std::unique_ptr<FaceBeautyMakeupV3_1> mBeauty;

@@ -85,7 +85,7 @@ namespace {
 TEST(CindralDialogController, MaterialFolderMustBeNamedAndHoldItsList) {
     namespace fs = std::filesystem;
     const fs::path old = fs::current_path();
-    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool" / "folders";
+    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool_files" / "folders";
     fs::remove_all(dir);
     fs::create_directories(dir / "lower" / "makeupmaterial" / "MakingUpPlist");
     fs::create_directories(dir / "empty" / "MakeUpMaterial");

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string TempPath(const std::string& name) {
-    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool";
+    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool_files";
     fs::create_directories(dir);
     return (dir / name).string();
 }

@@ -21,7 +21,7 @@ std::string PlistOfDict(const std::string& body) {
 class MakeupCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mRoot = (fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool" / "catalogue" /
+        mRoot = (fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool_files" / "catalogue" /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name())
                     .string();
         fs::remove_all(mRoot);
