@@ -65,6 +65,12 @@ TEST(CindralDlgGui, OpensAPhotoRendersItAndIsScreenshotted) {
     const std::string photo = (dir / "face.png").string();
     cv::Mat bgr(360, 240, CV_8UC3, cv::Scalar(140, 150, 190));
     cv::imwrite(photo, bgr);
+    // The dialog keeps the photo's folder in the settings file of the working directory.
+    struct Cwd {
+        fs::path old = fs::current_path();
+        ~Cwd() { fs::current_path(old); }
+    } cwd;
+    fs::current_path(dir);
 
     CindralDlg dialog(true);
     dialog.show();
@@ -96,6 +102,7 @@ TEST(CindralDlgGui, OpensAPhotoRendersItAndIsScreenshotted) {
     const fs::path saved = dir / "result.jpg";
     EXPECT_TRUE(dialog.SavePicture(QString::fromStdString(saved.string())));
     EXPECT_TRUE(fs::exists(saved));
+    EXPECT_TRUE(fs::exists(dir / "SolvaneDataManager.ini"));
     dialog.reject();
 }
 
