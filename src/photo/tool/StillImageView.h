@@ -10,6 +10,8 @@
 //   every face, eyes refined -> face info -> beautification (the photo before it is the
 //   "tuned" photo) -> renderer input and result storage -> textures (unprocessed, tuned,
 //   beautified) -> beauty alpha = trunc(suggested level x 0.7) and the beauty mix.
+// Not built here: the automatic tone of the image library before the beautification (our
+// nuvik has none yet; the tuned photo is the fitted photo) and hair daubing.
 // A file that does not decode is refused ("无效的文件:%s", logged) and the open photo stays.
 // Render() runs the renderer when the view is dirty; every change marks it dirty.
 // GL: Create, OpenImage, Render, the makeup and beauty operations and Destroy need the
