@@ -123,6 +123,11 @@ public:
     void SetOpacity(float opacity) { mOpacity = opacity; }
     bool SupportOpenMouth() const { return mSupportOpenMouth; }
     bool NeedMask() const { return mNeedMask; }
+    // Hosts that draw a material through a mask or want mip-mapped material textures (the
+    // still-image renderer) set these before Prepare.
+    void SetNeedMask(bool on) { mNeedMask = on; }
+    bool Mipmap() const { return mMipmap; }
+    void SetMipmap(bool on) { mMipmap = on; }
     bool IsPrepared() const { return mPrepared; }
     float Brightness() const { return mBrightness; }
     uint32_t ResolutionMask() const { return mResolutionMask; }

@@ -153,9 +153,9 @@ void MultiFaceMakeupRenderer::SetMakingUpPart(const MakeupPositionRecord& source
         if (clone && clone->TypeCode() == kPartTypeStatic) {
             auto& sp = static_cast<MakeupStaticPart&>(*clone);
             const int mu = sp.MUType(), op = sp.Operation();
-            if (mu == 2 && (op == 0 || op == 1)) StaticPartFlags::SetMipmap(sp, true);
-            if (mu == 3) StaticPartFlags::SetMipmap(sp, !(op >= 4 && op <= 7));
-            StaticPartFlags::SetNeedMask(sp, true);
+            if (mu == 2 && (op == 0 || op == 1)) sp.SetMipmap(true);
+            if (mu == 3) sp.SetMipmap(!(op >= 4 && op <= 7));
+            sp.SetNeedMask(true);
             sp.Prepare();  // the passes and textures again, with the mask and mipmap marks
             if (sp.MainPass()) sp.MainPass()->LoadMaskData(kWhite, 32, 32);
         }
@@ -366,7 +366,7 @@ void MultiFaceMakeupRenderer::RenderFoundation() {
             MakeupPart* part = record.parts[i].get();
             if (!part || part->TypeCode() != kPartTypeStatic) continue;
             auto& sp = static_cast<MakeupStaticPart&>(*part);
-            StaticPartFlags::SetNeedMask(sp, true);
+            sp.SetNeedMask(true);
             if (!sp.IsPrepared()) sp.Prepare();
             SVFilterBase* filter = sp.MainPass();
             if (!filter) continue;

@@ -4,17 +4,6 @@
 
 namespace Orvix {
 
-// Reaches the two flags of a static part that the renderer sets before preparing its
-// clones (the part kind offers no setters for them).
-struct StaticPartFlags : MakeupStaticPart {
-    static void SetNeedMask(MakeupStaticPart& part, bool on) {
-        part.*(&StaticPartFlags::mNeedMask) = on;
-    }
-    static void SetMipmap(MakeupStaticPart& part, bool on) {
-        part.*(&StaticPartFlags::mMipmap) = on;
-    }
-};
-
 // The full-frame quad: (0, 0), (W, 0), (0, H), (W, H), texcoords the unit square.
 struct FullFrameQuad {
     float positions[8];
