@@ -65,6 +65,7 @@ void GlobalStateService::Reset() {
     attitude = Quaternion{};
     orientation = 5;
     useFirstReferencePair = true;
+    cameraFlag = 1;
     mHandCount = 0;
     mHands.fill(HandRecord{});
     mRotation = kIdentity;

@@ -64,6 +64,8 @@ public:
     Quaternion attitude;
     int32_t orientation = 5;
     bool useFirstReferencePair = true;
+    // 1 after Reset; the scene part mirrors particles horizontally while it is not 0.
+    uint8_t cameraFlag = 1;
     std::array<Quaternion, 4> referenceQuaternions;
 
     // Needs of the current material, published by the suit.

@@ -3,6 +3,7 @@
 // import of a bad file, and the preview's picture read back (the sky box's colour, the
 // particles over it, hidden parts gone), its fitting into the window and its camera.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,7 +84,8 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         mDir = fs::path(::testing::TempDir()) /
-               ("editor_gl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("editor_gl_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(mDir);
         ASSERT_TRUE(preview.Create(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight));
         preview.SetResolution(0);

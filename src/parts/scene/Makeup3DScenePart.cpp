@@ -13,10 +13,6 @@
 
 namespace Orvix {
 
-namespace {
-uint8_t sCameraFlag = 1;
-}  // namespace
-
 Makeup3DScenePart::Makeup3DScenePart() { mTypeCode = kPartType3DScene; }
 
 Makeup3DScenePart::Makeup3DScenePart(const Makeup3DScenePart& other)
@@ -36,8 +32,10 @@ void Makeup3DScenePart::ClearRuntimeHandles() {
     mFrameBuffer = 0;
 }
 
-void Makeup3DScenePart::SetCameraFlag(uint8_t flag) { sCameraFlag = flag; }
-uint8_t Makeup3DScenePart::CameraFlag() { return sCameraFlag; }
+void Makeup3DScenePart::SetCameraFlag(uint8_t flag) {
+    GlobalStateService::getInstance()->cameraFlag = flag;
+}
+uint8_t Makeup3DScenePart::CameraFlag() { return GlobalStateService::getInstance()->cameraFlag; }
 
 bool Makeup3DScenePart::ReadConfig(const OVPugiDict& dict) {
     if (!MakeupPart::ReadConfig(dict)) return false;
