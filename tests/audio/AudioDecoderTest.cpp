@@ -23,7 +23,7 @@ extern "C" {
 namespace {
 
 using Orvix::Test::AudioLogCapture;
-using Orvix::Test::SineSpec;
+using Orvix::Test::SineParams;
 using SOLVANE::AudioDecoder;
 using Clock = std::chrono::steady_clock;
 
@@ -53,7 +53,7 @@ std::string PathFor(const std::string& name) { return Orvix::Test::AudioTestDir(
 struct CodecCase {
     const char* name;
     const char* encoder;  // nullptr: hand-written WAV
-    SineSpec spec;
+    SineParams params;
     int outRate;
     int outChannels;
     int countTolerance;  // frames, per channel
@@ -61,16 +61,16 @@ struct CodecCase {
 };
 
 TEST(AudioDecoderTest, DecodesEachCodecToTheDeviceFormat) {
-    SineSpec mono;
+    SineParams mono;
     mono.samples = 44100;
-    SineSpec stereo22k;
+    SineParams stereo22k;
     stereo22k.sampleRate = 22050;
     stereo22k.channels = 2;
     stereo22k.samples = 22050;
-    SineSpec stereo;
+    SineParams stereo;
     stereo.channels = 2;
     stereo.samples = 44100;
-    SineSpec mono48k;
+    SineParams mono48k;
     mono48k.sampleRate = 48000;
     mono48k.samples = 48000;
     mono48k.frequencyHz = 1000.0;
@@ -86,12 +86,12 @@ TEST(AudioDecoderTest, DecodesEachCodecToTheDeviceFormat) {
         SCOPED_TRACE(c.name);
         const std::string path = PathFor(c.name);
         if (c.encoder) {
-            if (!Orvix::Test::EncodeSine(path, c.encoder, c.spec)) {
+            if (!Orvix::Test::EncodeSine(path, c.encoder, c.params)) {
                 ADD_FAILURE() << "encoder " << c.encoder << " is missing";
                 continue;
             }
         } else {
-            ASSERT_TRUE(Orvix::Test::WriteSineWav(path, c.spec));
+            ASSERT_TRUE(Orvix::Test::WriteSineWav(path, c.params));
         }
         AudioDecoder decoder(path);
         decoder.SetOutputFormat(c.outRate, c.outChannels);
@@ -100,20 +100,20 @@ TEST(AudioDecoderTest, DecodesEachCodecToTheDeviceFormat) {
         EXPECT_TRUE(decoder.IsPaused());
         decoder.Resume();
         const std::vector<int16_t> samples = Orvix::Test::ToSamples(PullAll(decoder));
-        const long expectedFrames = std::lround(static_cast<double>(c.spec.samples) * c.outRate / c.spec.sampleRate);
+        const long expectedFrames = std::lround(static_cast<double>(c.params.samples) * c.outRate / c.params.sampleRate);
         const long frames = static_cast<long>(samples.size()) / c.outChannels;
         EXPECT_NEAR(frames, expectedFrames, c.countTolerance);
         for (int channel = 0; channel < c.outChannels; ++channel) {
             EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, c.outChannels, channel, c.outRate),
-                        c.spec.frequencyHz, c.spec.frequencyHz * 0.005);
+                        c.params.frequencyHz, c.params.frequencyHz * 0.005);
         }
         // Amplitude: a sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2) of full scale.
         EXPECT_NEAR(Orvix::Test::Rms(samples, samples.size() / 4, samples.size() * 3 / 4),
-                    c.spec.amplitude * 32767.0 / std::sqrt(2.0), 600.0);
+                    c.params.amplitude * 32767.0 / std::sqrt(2.0), 600.0);
         if (c.exact) {
-            ASSERT_EQ(samples.size(), static_cast<size_t>(c.spec.samples));
+            ASSERT_EQ(samples.size(), static_cast<size_t>(c.params.samples));
             int mismatches = 0;
-            for (int i = 0; i < c.spec.samples; ++i) mismatches += samples[static_cast<size_t>(i)] != Orvix::Test::SineSample(c.spec, i);
+            for (int i = 0; i < c.params.samples; ++i) mismatches += samples[static_cast<size_t>(i)] != Orvix::Test::SineSample(c.params, i);
             EXPECT_EQ(mismatches, 0);
         }
         // Drained: further requests give nothing.
@@ -148,11 +148,11 @@ TEST(AudioTempoFilterTest, ChoosesOneOrTwoTempoStages) {
 }
 
 TEST(AudioDecoderTest, TempoChangesTheDurationByTheFactorAndKeepsThePitch) {
-    SineSpec spec;
-    spec.samples = 2 * 44100;
-    spec.frequencyHz = 500.0;
+    SineParams params;
+    params.samples = 2 * 44100;
+    params.frequencyHz = 500.0;
     const std::string path = PathFor("tempo.wav");
-    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, params));
     // 3.0 runs as two stages of "tempo=1.73": the real factor is 1.73 squared.
     const struct {
         double tempo;
@@ -166,59 +166,59 @@ TEST(AudioDecoderTest, TempoChangesTheDurationByTheFactorAndKeepsThePitch) {
         ASSERT_EQ(decoder.Open(false), 0);
         decoder.Resume();
         const auto samples = Orvix::Test::ToSamples(PullAll(decoder));
-        const double expected = spec.samples / c.factor;
+        const double expected = params.samples / c.factor;
         EXPECT_NEAR(static_cast<double>(samples.size()), expected, expected * 0.02 + 1024);
-        EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, 1, 0, 44100), spec.frequencyHz, 5.0);
+        EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, 1, 0, 44100), params.frequencyHz, 5.0);
     }
 }
 
 TEST(AudioDecoderTest, LoopRestartsWithoutAGap) {
-    SineSpec spec;
-    spec.samples = 4410;  // 0.1 s: the one-second ring holds ten passes
-    spec.frequencyHz = 441.0;
+    SineParams params;
+    params.samples = 4410;  // 0.1 s: the one-second ring holds ten passes
+    params.frequencyHz = 441.0;
     const std::string path = PathFor("loop.wav");
-    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, params));
     AudioDecoder decoder(path);
     decoder.SetOutputFormat(44100, 1);
     ASSERT_EQ(decoder.Open(true), 0);
     EXPECT_TRUE(decoder.IsLooping());
     decoder.Resume();
-    const size_t wanted = static_cast<size_t>(spec.samples) * 25;
+    const size_t wanted = static_cast<size_t>(params.samples) * 25;
     const auto samples = Orvix::Test::ToSamples(PullAll(decoder, wanted * 2));
     ASSERT_EQ(samples.size(), wanted);
     int mismatches = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
-        mismatches += samples[i] != Orvix::Test::SineSample(spec, static_cast<int>(i % static_cast<size_t>(spec.samples)));
+        mismatches += samples[i] != Orvix::Test::SineSample(params, static_cast<int>(i % static_cast<size_t>(params.samples)));
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_FALSE(decoder.IsFinished());
     // Turning the loop off lets the sound end after the current pass.
     decoder.SetLoop(false);
     const auto rest = PullAll(decoder);
-    EXPECT_LE(rest.size(), static_cast<size_t>(44100 * 2 + spec.samples * 2));
+    EXPECT_LE(rest.size(), static_cast<size_t>(44100 * 2 + params.samples * 2));
     EXPECT_TRUE(decoder.IsFinished());
 }
 
 TEST(AudioDecoderTest, LoopedCompressedSoundKeepsPlaying) {
-    SineSpec spec;
-    spec.samples = 11025;
+    SineParams params;
+    params.samples = 11025;
     const std::string path = PathFor("loop.ogg");
-    ASSERT_TRUE(Orvix::Test::EncodeSine(path, "libvorbis", spec));
+    ASSERT_TRUE(Orvix::Test::EncodeSine(path, "libvorbis", params));
     AudioDecoder decoder(path);
     decoder.SetOutputFormat(44100, 1);
     ASSERT_EQ(decoder.Open(true), 0);
     decoder.Resume();
-    const size_t wanted = static_cast<size_t>(spec.samples) * 2 * 6;
+    const size_t wanted = static_cast<size_t>(params.samples) * 2 * 6;
     const auto samples = Orvix::Test::ToSamples(PullAll(decoder, wanted));
     ASSERT_EQ(samples.size() * 2, wanted);
-    EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, 1, 0, 44100), spec.frequencyHz, 3.0);
+    EXPECT_NEAR(Orvix::Test::EstimateFrequency(samples, 1, 0, 44100), params.frequencyHz, 3.0);
 }
 
 TEST(AudioDecoderTest, PauseSilencesAndResumeContinuesWhereTheRingStood) {
-    SineSpec spec;
-    spec.samples = 44100;
+    SineParams params;
+    params.samples = 44100;
     const std::string path = PathFor("pause.wav");
-    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, params));
     AudioDecoder decoder(path);
     decoder.SetOutputFormat(44100, 1);
     ASSERT_EQ(decoder.Open(false), 0);
@@ -231,23 +231,23 @@ TEST(AudioDecoderTest, PauseSilencesAndResumeContinuesWhereTheRingStood) {
     decoder.Resume();
     ASSERT_EQ(decoder.ReadSamples(2000, buffer.data()), 2000);
     const auto samples = Orvix::Test::ToSamples(buffer);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(samples[static_cast<size_t>(i)], Orvix::Test::SineSample(spec, 1000 + i));
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(samples[static_cast<size_t>(i)], Orvix::Test::SineSample(params, 1000 + i));
 }
 
 TEST(AudioDecoderTest, VolumeScalesTheDeliveredSamples) {
-    SineSpec spec;
-    spec.samples = 4410;
+    SineParams params;
+    params.samples = 4410;
     const std::string path = PathFor("volume.wav");
-    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, params));
     AudioDecoder decoder(path);
     decoder.SetOutputFormat(44100, 1);
     decoder.SetVolume(0.5f);
     ASSERT_EQ(decoder.Open(false), 0);
     decoder.Resume();
     const auto samples = Orvix::Test::ToSamples(PullAll(decoder));
-    ASSERT_EQ(samples.size(), static_cast<size_t>(spec.samples));
-    for (int i = 0; i < spec.samples; ++i) {
-        ASSERT_EQ(samples[static_cast<size_t>(i)], static_cast<int16_t>(Orvix::Test::SineSample(spec, i) * 0.5f)) << i;
+    ASSERT_EQ(samples.size(), static_cast<size_t>(params.samples));
+    for (int i = 0; i < params.samples; ++i) {
+        ASSERT_EQ(samples[static_cast<size_t>(i)], static_cast<int16_t>(Orvix::Test::SineSample(params, i) * 0.5f)) << i;
     }
 }
 
@@ -260,9 +260,9 @@ TEST(AudioDecoderTest, BadFilesAreReportedByNameAndNeverBlock) {
     ASSERT_TRUE(Orvix::Test::WriteBytes(dir + "/noise.mp3", noise));
     ASSERT_TRUE(Orvix::Test::WriteBytes(dir + "/text.ogg", "this is not a sound file\n"));
     // A WAV header that promises data the file does not hold.
-    SineSpec spec;
-    spec.samples = 1000;
-    ASSERT_TRUE(Orvix::Test::WriteSineWav(dir + "/cut.wav", spec));
+    SineParams params;
+    params.samples = 1000;
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(dir + "/cut.wav", params));
     {
         std::string cut(44, '\0');
         FILE* f = std::fopen((dir + "/cut.wav").c_str(), "rb");
@@ -301,10 +301,10 @@ TEST(AudioDecoderTest, BadFilesAreReportedByNameAndNeverBlock) {
 }
 
 TEST(AudioDecoderTest, DamagedMiddleStillPlaysAndEnds) {
-    SineSpec spec;
-    spec.samples = 2 * 44100;
+    SineParams params;
+    params.samples = 2 * 44100;
     const std::string path = PathFor("damaged.mp3");
-    ASSERT_TRUE(Orvix::Test::EncodeSine(path, "libmp3lame", spec));
+    ASSERT_TRUE(Orvix::Test::EncodeSine(path, "libmp3lame", params));
     std::string bytes;
     {
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -322,14 +322,14 @@ TEST(AudioDecoderTest, DamagedMiddleStillPlaysAndEnds) {
         decoder.SetOutputFormat(44100, 1);
         ASSERT_EQ(decoder.Open(loop), 0);
         decoder.Resume();
-        const auto samples = Orvix::Test::ToSamples(PullAll(decoder, static_cast<size_t>(spec.samples) * 2 * 3));
+        const auto samples = Orvix::Test::ToSamples(PullAll(decoder, static_cast<size_t>(params.samples) * 2 * 3));
         // The undamaged thirds at least come through.
-        EXPECT_GT(samples.size(), static_cast<size_t>(spec.samples) / 2);
+        EXPECT_GT(samples.size(), static_cast<size_t>(params.samples) / 2);
         if (!loop) {
             EXPECT_TRUE(decoder.IsFinished());
         }
         EXPECT_NEAR(Orvix::Test::EstimateFrequency(std::vector<int16_t>(samples.begin(), samples.begin() + 20000), 1, 0, 44100),
-                    spec.frequencyHz, 3.0);
+                    params.frequencyHz, 3.0);
     }
 }
 
@@ -356,10 +356,10 @@ TEST(AudioDecoderTest, FileWithoutAudioOpensSilentWithoutAThread) {
 }
 
 TEST(AudioDecoderTest, ThreadEndsOnStopResetAndDestructionWhileTheRingIsFull) {
-    SineSpec spec;
-    spec.samples = 5 * 44100;  // more than the ring holds: the thread waits for room
+    SineParams params;
+    params.samples = 5 * 44100;  // more than the ring holds: the thread waits for room
     const std::string path = PathFor("long.wav");
-    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, params));
     const auto start = Clock::now();
     for (int round = 0; round < 3; ++round) {
         auto decoder = std::make_unique<AudioDecoder>(path);
@@ -389,12 +389,12 @@ TEST(AudioDecoderTest, ThreadEndsOnStopResetAndDestructionWhileTheRingIsFull) {
 // more, like a slow source.
 class PipeSource {
 public:
-    explicit PipeSource(const std::string& path, const SineSpec& spec) : mPath(path) {
+    explicit PipeSource(const std::string& path, const SineParams& params) : mPath(path) {
         ::unlink(path.c_str());
         mOk = ::mkfifo(path.c_str(), 0600) == 0;
         // Build the whole file in memory; the test hands it out piece by piece.
         const std::string full = path + ".full";
-        Orvix::Test::WriteSineWav(full, spec);
+        Orvix::Test::WriteSineWav(full, params);
         FILE* f = std::fopen(full.c_str(), "rb");
         if (f) {
             int c;
@@ -441,9 +441,9 @@ private:
 };
 
 TEST(AudioDecoderPipeTest, APauseEndsAWaitingRequestWithOnlyTheBytesFilled) {
-    SineSpec spec;
-    spec.samples = 10 * 44100;
-    PipeSource pipe(PathFor("slow.wav"), spec);
+    SineParams params;
+    params.samples = 10 * 44100;
+    PipeSource pipe(PathFor("slow.wav"), params);
     ASSERT_TRUE(pipe.ok());
     AudioDecoder decoder(PathFor("slow.wav"));
     decoder.SetOutputFormat(44100, 1);
@@ -472,7 +472,7 @@ TEST(AudioDecoderPipeTest, APauseEndsAWaitingRequestWithOnlyTheBytesFilled) {
     EXPECT_GT(got, 450000);
     EXPECT_LE(got, 500000) << "only the filled bytes count";
     const auto samples = Orvix::Test::ToSamples(std::vector<uint8_t>(buffer.begin(), buffer.begin() + got));
-    for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], Orvix::Test::SineSample(spec, static_cast<int>(i)));
+    for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], Orvix::Test::SineSample(params, static_cast<int>(i)));
 
     // Without a pause the wait is bounded.
     decoder.Resume();
@@ -488,15 +488,15 @@ TEST(AudioDecoderPipeTest, APauseEndsAWaitingRequestWithOnlyTheBytesFilled) {
     });
     const auto rest = PullAll(decoder);
     rester.join();
-    EXPECT_EQ(static_cast<size_t>(got + more) + rest.size(), static_cast<size_t>(spec.samples) * 2);
+    EXPECT_EQ(static_cast<size_t>(got + more) + rest.size(), static_cast<size_t>(params.samples) * 2);
     EXPECT_TRUE(decoder.IsFinished());
 }
 
 TEST(AudioDecoderTest, FirstRequestWaitsForTheStartingThread) {
-    SineSpec spec;
-    spec.samples = 44100;
+    SineParams params;
+    params.samples = 44100;
     const std::string path = PathFor("wait.wav");
-    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    ASSERT_TRUE(Orvix::Test::WriteSineWav(path, params));
     AudioDecoder decoder(path);
     decoder.SetOutputFormat(44100, 1);
     ASSERT_EQ(decoder.Open(false), 0);
@@ -504,7 +504,7 @@ TEST(AudioDecoderTest, FirstRequestWaitsForTheStartingThread) {
     // A request right after Open waits for the thread and comes back complete.
     std::vector<uint8_t> buffer(4096);
     EXPECT_EQ(decoder.ReadSamples(4096, buffer.data()), 4096);
-    EXPECT_EQ(Orvix::Test::ToSamples(buffer)[2047], Orvix::Test::SineSample(spec, 2047));
+    EXPECT_EQ(Orvix::Test::ToSamples(buffer)[2047], Orvix::Test::SineSample(params, 2047));
 }
 
 }  // namespace

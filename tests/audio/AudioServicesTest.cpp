@@ -20,14 +20,14 @@ namespace {
 using Orvix::AudioMusicManagerService;
 using Orvix::AudioSoundService;
 using Orvix::Test::AudioLogCapture;
-using Orvix::Test::SineSpec;
+using Orvix::Test::SineParams;
 
 std::string MakeSine(const std::string& name, double frequencyHz, int samples) {
-    SineSpec spec;
-    spec.frequencyHz = frequencyHz;
-    spec.samples = samples;
+    SineParams params;
+    params.frequencyHz = frequencyHz;
+    params.samples = samples;
     const std::string path = Orvix::Test::AudioTestDir() + "/" + name;
-    EXPECT_TRUE(Orvix::Test::WriteSineWav(path, spec));
+    EXPECT_TRUE(Orvix::Test::WriteSineWav(path, params));
     return path;
 }
 
@@ -69,8 +69,8 @@ TEST_F(AudioServicesTest, EffectPlaysOnceThenSilence) {
     mManager->PlayMusic(path, false);
     EXPECT_FALSE(mSound->Player()->IsPaused()) << "a request starts the device";
     const auto samples = Pull(44100);
-    SineSpec spec;
-    spec.frequencyHz = 441.0;
+    SineParams params;
+    params.frequencyHz = 441.0;
     // The device thread may have taken the first buffers before the pause: find the
     // first sample the test received inside the sine and check the rest follows it.
     int last = -1;
@@ -98,13 +98,13 @@ TEST_F(AudioServicesTest, LoopedEffectKeepsPlayingAndReplayRestartsFromTheBeginn
     EXPECT_NE(first, second);
     EXPECT_FALSE(first->Decoder()->IsThreadRunning());
     const auto again = Pull(100);
-    SineSpec spec;
-    spec.frequencyHz = 441.0;
+    SineParams params;
+    params.frequencyHz = 441.0;
     // The device thread may have run once between the request and the pause.
     int offset = -1;
     for (int start = 0; start < 4410 && offset < 0; start += 1) {
         bool match = true;
-        for (int i = 0; i < 100 && match; ++i) match = again[static_cast<size_t>(i)] == Orvix::Test::SineSample(spec, start + i);
+        for (int i = 0; i < 100 && match; ++i) match = again[static_cast<size_t>(i)] == Orvix::Test::SineSample(params, start + i);
         if (match) offset = start;
     }
     EXPECT_GE(offset, 0);
@@ -114,11 +114,11 @@ TEST_F(AudioServicesTest, LoopedEffectKeepsPlayingAndReplayRestartsFromTheBeginn
 TEST_F(AudioServicesTest, TwoLoudSoundsMixSampleBySampleWithClipping) {
     // Full-scale sines at 441 and 882 Hz: their sum leaves 16 bits often, so the mix
     // must equal the mixing rule applied to the two decoded signals, sample by sample.
-    SineSpec low;
+    SineParams low;
     low.frequencyHz = 441.0;
     low.amplitude = 0.99;
     low.samples = 4410;
-    SineSpec high = low;
+    SineParams high = low;
     high.frequencyHz = 882.0;
     const std::string dir = Orvix::Test::AudioTestDir();
     ASSERT_TRUE(Orvix::Test::WriteSineWav(dir + "/loud-low.wav", low));

@@ -19,25 +19,25 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-double SineValue(const SineSpec& spec, int index) {
-    return spec.amplitude * std::sin(2.0 * M_PI * spec.frequencyHz * index / spec.sampleRate);
+double SineValue(const SineParams& params, int index) {
+    return params.amplitude * std::sin(2.0 * M_PI * params.frequencyHz * index / params.sampleRate);
 }
 
-void FillFrame(AVFrame* frame, const SineSpec& spec, int first) {
-    const int channels = spec.channels;
+void FillFrame(AVFrame* frame, const SineParams& params, int first) {
+    const int channels = params.channels;
     const auto format = static_cast<AVSampleFormat>(frame->format);
     const bool planar = av_sample_fmt_is_planar(format);
     for (int i = 0; i < frame->nb_samples; ++i) {
-        const double v = SineValue(spec, first + i);
+        const double v = SineValue(params, first + i);
         for (int c = 0; c < channels; ++c) {
             const int plane = planar ? c : 0;
             const int index = planar ? i : i * channels + c;
             switch (av_get_packed_sample_fmt(format)) {
             case AV_SAMPLE_FMT_S16:
-                reinterpret_cast<int16_t*>(frame->data[plane])[index] = SineSample(spec, first + i);
+                reinterpret_cast<int16_t*>(frame->data[plane])[index] = SineSample(params, first + i);
                 break;
             case AV_SAMPLE_FMT_S32:
-                reinterpret_cast<int32_t*>(frame->data[plane])[index] = static_cast<int32_t>(SineSample(spec, first + i)) * 65536;
+                reinterpret_cast<int32_t*>(frame->data[plane])[index] = static_cast<int32_t>(SineSample(params, first + i)) * 65536;
                 break;
             case AV_SAMPLE_FMT_FLT:
                 reinterpret_cast<float*>(frame->data[plane])[index] = static_cast<float>(v);
@@ -73,8 +73,8 @@ bool Drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVF
 
 }  // namespace
 
-int16_t SineSample(const SineSpec& spec, int index) {
-    return static_cast<int16_t>(std::lround(SineValue(spec, index) * 32767.0));
+int16_t SineSample(const SineParams& params, int index) {
+    return static_cast<int16_t>(std::lround(SineValue(params, index) * 32767.0));
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
@@ -83,28 +83,28 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-bool WriteSineWav(const std::string& path, const SineSpec& spec) {
-    const uint32_t dataBytes = static_cast<uint32_t>(spec.samples * spec.channels * 2);
+bool WriteSineWav(const std::string& path, const SineParams& params) {
+    const uint32_t dataBytes = static_cast<uint32_t>(params.samples * params.channels * 2);
     std::string out = "RIFF";
     PutLe(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
     PutLe(out, 16, 4);
     PutLe(out, 1, 2);  // PCM
-    PutLe(out, static_cast<uint32_t>(spec.channels), 2);
-    PutLe(out, static_cast<uint32_t>(spec.sampleRate), 4);
-    PutLe(out, static_cast<uint32_t>(spec.sampleRate * spec.channels * 2), 4);
-    PutLe(out, static_cast<uint32_t>(spec.channels * 2), 2);
+    PutLe(out, static_cast<uint32_t>(params.channels), 2);
+    PutLe(out, static_cast<uint32_t>(params.sampleRate), 4);
+    PutLe(out, static_cast<uint32_t>(params.sampleRate * params.channels * 2), 4);
+    PutLe(out, static_cast<uint32_t>(params.channels * 2), 2);
     PutLe(out, 16, 2);
     out += "data";
     PutLe(out, dataBytes, 4);
-    for (int i = 0; i < spec.samples; ++i) {
-        const auto v = static_cast<uint16_t>(SineSample(spec, i));
-        for (int c = 0; c < spec.channels; ++c) PutLe(out, v, 2);
+    for (int i = 0; i < params.samples; ++i) {
+        const auto v = static_cast<uint16_t>(SineSample(params, i));
+        for (int c = 0; c < params.channels; ++c) PutLe(out, v, 2);
     }
     return WriteBytes(path, out);
 }
 
-bool EncodeSine(const std::string& path, const std::string& encoder, const SineSpec& spec) {
+bool EncodeSine(const std::string& path, const std::string& encoder, const SineParams& params) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
     if (!codec) return false;
     AVFormatContext* format = nullptr;
@@ -115,10 +115,10 @@ bool EncodeSine(const std::string& path, const std::string& encoder, const SineS
     AVStream* stream = avformat_new_stream(format, nullptr);
     if (context && frame && stream) {
         context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        context->sample_rate = spec.sampleRate;
-        av_channel_layout_default(&context->ch_layout, spec.channels);
+        context->sample_rate = params.sampleRate;
+        av_channel_layout_default(&context->ch_layout, params.channels);
         context->bit_rate = 128000;
-        context->time_base = AVRational{1, spec.sampleRate};
+        context->time_base = AVRational{1, params.sampleRate};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(context, codec, nullptr) >= 0 &&
             avcodec_parameters_from_context(stream->codecpar, context) >= 0) {
@@ -127,16 +127,16 @@ bool EncodeSine(const std::string& path, const std::string& encoder, const SineS
                 avformat_write_header(format, nullptr) >= 0) {
                 ok = true;
                 const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
-                for (int first = 0; ok && first < spec.samples; first += frameSize) {
+                for (int first = 0; ok && first < params.samples; first += frameSize) {
                     av_frame_unref(frame);
                     frame->format = context->sample_fmt;
                     av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
-                    frame->sample_rate = spec.sampleRate;
-                    frame->nb_samples = std::min(frameSize, spec.samples - first);
+                    frame->sample_rate = params.sampleRate;
+                    frame->nb_samples = std::min(frameSize, params.samples - first);
                     frame->pts = first;
                     ok = av_frame_get_buffer(frame, 0) >= 0;
                     if (!ok) break;
-                    FillFrame(frame, spec, first);
+                    FillFrame(frame, params, first);
                     ok = Drain(context, format, stream, frame);
                 }
                 ok = Drain(context, format, stream, nullptr) && ok;

@@ -6,7 +6,7 @@
 
 namespace Orvix::Test {
 
-struct SineSpec {
+struct SineParams {
     int sampleRate = 44100;
     int channels = 1;
     int samples = 44100;  // per channel
@@ -15,13 +15,13 @@ struct SineSpec {
 };
 
 // The sample value the generators write (channel c gets the same sine).
-int16_t SineSample(const SineSpec& spec, int index);
+int16_t SineSample(const SineParams& params, int index);
 
 // A canonical 16-bit PCM WAV written byte by byte.
-bool WriteSineWav(const std::string& path, const SineSpec& spec);
+bool WriteSineWav(const std::string& path, const SineParams& params);
 // The sine through one of FFmpeg's encoders ("libmp3lame", "libvorbis", "flac"); the
 // container follows the file name. False when the encoder is missing.
-bool EncodeSine(const std::string& path, const std::string& encoder, const SineSpec& spec);
+bool EncodeSine(const std::string& path, const std::string& encoder, const SineParams& params);
 bool WriteBytes(const std::string& path, const std::string& bytes);
 
 // A folder for this test program's files under the build's test output.

@@ -20,7 +20,7 @@ namespace Orvix {
 namespace OvTest = ::Orvix::Test;
 namespace {
 
-using OvTest::ClipSpec;
+using OvTest::ClipParams;
 using OvTest::LogCapture;
 
 const std::string kRealClip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
@@ -59,7 +59,7 @@ TEST_F(CVideoDecoderTest, DecodesEachFormatToItsFrameCountSizeAndTimes) {
          [](const std::string& p) { return OvTest::RecordClip(p, 64, 48, 12, 25); }, "h264.mp4", 64, 48, 12, 25},
         {"MJPEG in AVI, odd size",
          [](const std::string& p) {
-             ClipSpec s;
+             ClipParams s;
              s.path = p; s.encoder = "mjpeg"; s.pixelFormat = "yuvj420p"; s.width = 47; s.height = 33;
              s.frames = 9; s.fps = 25;
              return OvTest::WriteClip(s);
@@ -67,7 +67,7 @@ TEST_F(CVideoDecoderTest, DecodesEachFormatToItsFrameCountSizeAndTimes) {
          "mjpeg.avi", 47, 33, 9, 25},
         {"VP8 in WebM",
          [](const std::string& p) {
-             ClipSpec s;
+             ClipParams s;
              s.path = p; s.encoder = "libvpx"; s.pixelFormat = "yuv420p"; s.width = 80; s.height = 48;
              s.frames = 11; s.fps = 20;
              return OvTest::WriteClip(s);
@@ -94,7 +94,7 @@ TEST_F(CVideoDecoderTest, DecodesEachFormatToItsFrameCountSizeAndTimes) {
 
 TEST_F(CVideoDecoderTest, DecodedPixelsMatchTheEncodedPattern) {
     const std::string path = Path("pattern.avi");
-    ClipSpec s;
+    ClipParams s;
     s.path = path; s.encoder = "mjpeg"; s.pixelFormat = "yuvj420p"; s.width = 64; s.height = 48; s.frames = 3;
     ASSERT_TRUE(OvTest::WriteClip(s));
     CVideoDecoder decoder;
@@ -114,7 +114,7 @@ TEST_F(CVideoDecoderTest, RotationFromTheDisplayMatrixTurnsThePictureUpright) {
     const Case cases[] = {{0, 64, 32}, {90, 32, 64}, {180, 64, 32}, {270, 32, 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotation);
-        ClipSpec s;
+        ClipParams s;
         s.path = Path("rotate" + std::to_string(c.rotation) + ".mp4");
         s.encoder = "libx264"; s.pixelFormat = "yuv420p"; s.width = kWidth; s.height = kHeight;
         s.frames = 2; s.rotation = c.rotation; s.quadrants = true;
@@ -152,7 +152,7 @@ TEST_F(CVideoDecoderTest, RotationAgreesWithTheFfmpegCommandLine) {
     if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
     for (int rotation : {90, 180, 270}) {
         SCOPED_TRACE(rotation);
-        ClipSpec s;
+        ClipParams s;
         s.path = Path("rotate" + std::to_string(rotation) + ".mp4");
         s.encoder = "libx264"; s.pixelFormat = "yuv420p"; s.width = 48; s.height = 32;
         s.frames = 1; s.rotation = rotation; s.quadrants = true;
@@ -207,7 +207,7 @@ TEST_F(CVideoDecoderTest, RefusesPictureFormatsOtherThanPlanar420) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ClipSpec s;
+        ClipParams s;
         s.path = Path(c.file); s.encoder = c.encoder; s.pixelFormat = c.pixelFormat; s.frames = 2;
         ASSERT_TRUE(OvTest::WriteClip(s));
         LogCapture log;

@@ -61,10 +61,10 @@ Rgba QuadrantFrame(int width, int height) {
 
 namespace {
 
-bool Fail(const ClipSpec& spec, const char* what, int code = 0) {
+bool Fail(const ClipParams& params, const char* what, int code = 0) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (code) av_strerror(code, text, sizeof(text));
-    std::fprintf(stderr, "WriteClip: %s: %s %s\n", spec.path.c_str(), what, text);
+    std::fprintf(stderr, "WriteClip: %s: %s %s\n", params.path.c_str(), what, text);
     return false;
 }
 
@@ -83,15 +83,15 @@ int Drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPa
 
 }  // namespace
 
-bool WriteClip(const ClipSpec& spec) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.encoder.c_str());
-    if (!codec) return Fail(spec, "no encoder");
-    const AVPixelFormat pixelFormat = av_get_pix_fmt(spec.pixelFormat.c_str());
-    if (pixelFormat == AV_PIX_FMT_NONE) return Fail(spec, "unknown pixel format");
+bool WriteClip(const ClipParams& params) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(params.encoder.c_str());
+    if (!codec) return Fail(params, "no encoder");
+    const AVPixelFormat pixelFormat = av_get_pix_fmt(params.pixelFormat.c_str());
+    if (pixelFormat == AV_PIX_FMT_NONE) return Fail(params, "unknown pixel format");
 
     AVFormatContext* format = nullptr;
-    int result = avformat_alloc_output_context2(&format, nullptr, nullptr, spec.path.c_str());
-    if (result < 0 || !format) return Fail(spec, "no container", result);
+    int result = avformat_alloc_output_context2(&format, nullptr, nullptr, params.path.c_str());
+    if (result < 0 || !format) return Fail(params, "no container", result);
     AVStream* stream = avformat_new_stream(format, nullptr);
     AVCodecContext* context = avcodec_alloc_context3(codec);
     AVFrame* frame = av_frame_alloc();
@@ -99,66 +99,66 @@ bool WriteClip(const ClipSpec& spec) {
     SwsContext* sws = nullptr;
     bool ok = false;
     do {
-        context->width = spec.width;
-        context->height = spec.height;
+        context->width = params.width;
+        context->height = params.height;
         context->pix_fmt = pixelFormat;
-        context->time_base = AVRational{1, spec.fps};
-        context->framerate = AVRational{spec.fps, 1};
+        context->time_base = AVRational{1, params.fps};
+        context->framerate = AVRational{params.fps, 1};
         context->gop_size = 12;
         context->max_b_frames = 0;
         context->thread_count = 1;
         context->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
-        if (spec.encoder == "libx264") {
+        if (params.encoder == "libx264") {
             av_opt_set(context->priv_data, "preset", "ultrafast", 0);
             av_opt_set(context->priv_data, "crf", "12", 0);
-        } else if (spec.encoder == "libvpx") {
+        } else if (params.encoder == "libvpx") {
             av_opt_set(context->priv_data, "deadline", "realtime", 0);
             av_opt_set(context->priv_data, "cpu-used", "8", 0);
             context->bit_rate = 2000000;
-        } else if (spec.encoder == "mjpeg") {
+        } else if (params.encoder == "mjpeg") {
             context->flags |= AV_CODEC_FLAG_QSCALE;
             context->global_quality = FF_QP2LAMBDA * 3;
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if ((result = avcodec_open2(context, codec, nullptr)) < 0) {
-            Fail(spec, "cannot open the encoder", result);
+            Fail(params, "cannot open the encoder", result);
             break;
         }
         stream->time_base = context->time_base;
         avcodec_parameters_from_context(stream->codecpar, context);
-        if (spec.rotation != 0) {
+        if (params.rotation != 0) {
             uint8_t* matrix = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
             if (!matrix) {
-                Fail(spec, "no side data");
+                Fail(params, "no side data");
                 break;
             }
             // av_display_rotation_set takes the clockwise angle that turns the picture upright
             // (a phone's portrait clip reads back as -90, counter-clockwise, as the rotation).
-            av_display_rotation_set(reinterpret_cast<int32_t*>(matrix), spec.rotation);
+            av_display_rotation_set(reinterpret_cast<int32_t*>(matrix), params.rotation);
         }
-        if ((result = avio_open(&format->pb, spec.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-            Fail(spec, "cannot open the file", result);
+        if ((result = avio_open(&format->pb, params.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+            Fail(params, "cannot open the file", result);
             break;
         }
         if ((result = avformat_write_header(format, nullptr)) < 0) {
-            Fail(spec, "cannot write the header", result);
+            Fail(params, "cannot write the header", result);
             break;
         }
         frame->format = pixelFormat;
-        frame->width = spec.width;
-        frame->height = spec.height;
+        frame->width = params.width;
+        frame->height = params.height;
         if (av_frame_get_buffer(frame, 0) < 0) break;
-        sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height, pixelFormat,
+        sws = sws_getContext(params.width, params.height, AV_PIX_FMT_RGBA, params.width, params.height, pixelFormat,
                              SWS_POINT, nullptr, nullptr, nullptr);
         if (!sws) break;
         bool written = true;
-        for (int i = 0; i < spec.frames && written; ++i) {
-            const Rgba rgba = spec.quadrants ? QuadrantFrame(spec.width, spec.height)
-                                             : PatternFrame(spec.width, spec.height, i);
+        for (int i = 0; i < params.frames && written; ++i) {
+            const Rgba rgba = params.quadrants ? QuadrantFrame(params.width, params.height)
+                                             : PatternFrame(params.width, params.height, i);
             const uint8_t* src[1] = {rgba.data()};
-            const int srcStride[1] = {spec.width * 4};
+            const int srcStride[1] = {params.width * 4};
             av_frame_make_writable(frame);
-            sws_scale(sws, src, srcStride, 0, spec.height, frame->data, frame->linesize);
+            sws_scale(sws, src, srcStride, 0, params.height, frame->data, frame->linesize);
             frame->pts = i;
             written = avcodec_send_frame(context, frame) >= 0 && Drain(context, format, stream, packet) >= 0;
         }

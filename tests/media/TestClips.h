@@ -15,7 +15,7 @@ Rgba PatternFrame(int width, int height, int index);
 Rgba QuadrantFrame(int width, int height);
 void QuadrantColour(int width, int height, int x, int y, uint8_t rgb[3]);
 
-struct ClipSpec {
+struct ClipParams {
     std::string path;          // the extension picks the container
     std::string encoder;       // FFmpeg encoder name: "libx264", "mjpeg", "libvpx", "png"
     std::string pixelFormat;   // e.g. "yuv420p", "yuvj420p", "yuvj422p", "rgb24"
@@ -26,7 +26,7 @@ struct ClipSpec {
     int rotation = 0;          // clockwise degrees, stored as the display matrix
     bool quadrants = false;    // QuadrantFrame instead of PatternFrame
 };
-bool WriteClip(const ClipSpec& spec);
+bool WriteClip(const ClipParams& params);
 
 // A clip of PatternFrame frames written by FrameRecorder at times index / fps.
 bool RecordClip(const std::string& path, int width, int height, int frames, int fps, int quality = 2);
