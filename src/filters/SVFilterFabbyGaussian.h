@@ -14,29 +14,24 @@
 // Errors:  no source 0, no program, or a target that cannot be made ("m_GaussTexture =0",
 //          "m_FrameBuffer == 0", "Create FrameBuffer error. ID = %d") return 0 and draw
 //          nothing further.
-#include "render/SVFilterBase.h"
+#include "filters/SVFilterFabbyTwoPass.h"
 
 namespace Orvix {
 
-class SVFilterFabbyGaussian : public SVFilterBase {
+class SVFilterFabbyGaussian : public SVFilterFabbyTwoPass {
 public:
     static constexpr int kVerticalProgramType = 106;
     static constexpr int kHorizontalProgramType = 107;
     static constexpr int kDefaultRadius = 5;
 
-    ~SVFilterFabbyGaussian() override;
-    // Programs are fetched at draw time.
-    void Initialize() override {}
-    void BindSource(GLuint texture, int width, int height, int slot) override;
-    GLuint FilterToFBO() override;
-
-    GLuint IntermediateTexture() const { return mGaussTexture; }
+    SVFilterFabbyGaussian() : SVFilterFabbyTwoPass("SVFilterFabbyGaussian", kVerticalProgramType, kHorizontalProgramType) {}
 
     // Written by the owner before a run.
     int radius = kDefaultRadius;
 
-private:
-    GLuint mGaussTexture = 0;  // owned
+protected:
+    void SetFirstPassUniforms(CGLProgram* program) override;
+    void SetSecondPassUniforms(CGLProgram* program) override;
 };
 
 }  // namespace Orvix

@@ -15,30 +15,25 @@
 // Errors:  no source 0, no program, or a target that cannot be made ("m_GaussTexture =0",
 //          "m_FrameBuffer == 0", "Create FrameBuffer error. ID = %d") return 0 and draw
 //          nothing further.
-#include "render/SVFilterBase.h"
+#include "filters/SVFilterFabbyTwoPass.h"
 
 namespace Orvix {
 
-class SVFilterFabbySwell : public SVFilterBase {
+class SVFilterFabbySwell : public SVFilterFabbyTwoPass {
 public:
     static constexpr int kVerticalProgramType = 109;
     static constexpr int kHorizontalProgramType = 110;
     static constexpr float kTapScale = 0.25f;
 
-    ~SVFilterFabbySwell() override;
-    // Programs are fetched at draw time.
-    void Initialize() override {}
-    void BindSource(GLuint texture, int width, int height, int slot) override;
-    GLuint FilterToFBO() override;
-
-    GLuint IntermediateTexture() const { return mGaussTexture; }
+    SVFilterFabbySwell() : SVFilterFabbyTwoPass("SVFilterFabbySwell", kHorizontalProgramType, kVerticalProgramType) {}
 
     // Reach of the swell in texture coordinates, written by the owner before a run.
     float horizontalStep = 0.0f;
     float verticalStep = 0.0f;
 
-private:
-    GLuint mGaussTexture = 0;  // owned
+protected:
+    void SetFirstPassUniforms(CGLProgram* program) override;
+    void SetSecondPassUniforms(CGLProgram* program) override;
 };
 
 }  // namespace Orvix
