@@ -33,6 +33,7 @@
 #include "render/GLUtils.h"
 #include "scene3d/Scene3DTestUtil.h"
 #include "support/GLTest.h"
+#include "../PartsGLTestUtil.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -42,55 +43,8 @@ constexpr int kW = 320;
 constexpr int kH = 240;
 constexpr float kHalf = 100.0f;  // the painted square spans -100..100 in x and y, z = 0
 
-using Pixels = std::vector<uint8_t>;
 
-Pixels StillFrame() {
-    Pixels p(size_t(kW) * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* q = &p[(size_t(y) * kW + x) * 4];
-            q[0] = uint8_t(x * 255 / (kW - 1));
-            q[1] = uint8_t(y * 255 / (kH - 1));
-            q[2] = 96;
-            q[3] = 255;
-        }
-    return p;
-}
 
-class SuitScene {
-public:
-    SuitScene() : mFrame(StillFrame()) {
-        mInput = CreateTextureEx(mFrame.data(), kW, kH, GL_RGBA, false, false);
-        mSuit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
-        mSuit.SetInputTexture(mInput);
-        mSuit.SetSize(kW, kH);
-        mSuit.SetBorrowInput(false);
-    }
-    ~SuitScene() {
-        mSuit.Clear();
-        glDeleteTextures(1, &mInput);
-    }
-    MakeupSuit& Suit() { return mSuit; }
-    const Pixels& Frame() const { return mFrame; }
-    Pixels Render(std::vector<SuitFace*> faces) {
-        mSuit.Render(int(faces.size()), faces.data(), 1.0f, 40.0f);
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               mSuit.RenderTarget()->FrontTexture(), 0);
-        Pixels out(size_t(kW) * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-        glDeleteFramebuffers(1, &fbo);
-        return out;
-    }
-
-private:
-    Pixels mFrame;
-    GLuint mInput = 0;
-    MakeupSuit mSuit;
-};
 
 glm::mat3 Rotation(const glm::vec3& rv) {
     const float angle = glm::length(rv);
@@ -216,14 +170,14 @@ TEST_F(Makeup3DPaintPartGLTest, StrokesFromTheViewPaintTheHeadModelAndTheEraserR
     part.Prepare();
     ASSERT_TRUE(part.Mesh() && part.Mesh()->Ready()) << log.Dump();
     part.SetPaintRadius(20.0f);
-    SuitScene scene;
+    SuitScene scene(kW, kH);
     scene.Suit().SetParts({&part}, SuitFlags{});
     ASSERT_TRUE(scene.Suit().HasPaintPart());
     auto* view = dynamic_cast<PaintStrokeTarget*>(scene.Suit().PaintPart());
     ASSERT_NE(view, nullptr);
 
     // Nothing painted yet: the model leaves the frame as it is.
-    EXPECT_EQ(scene.Render({&posed.adapter}), scene.Frame());
+    EXPECT_EQ(scene.Render({&posed.adapter}, 40.0f), scene.Frame());
 
     // Press at A, move 60 to the right: A, then three points to the midpoint (curve mode,
     // spacing 10), painted in the next frame.
@@ -231,7 +185,7 @@ TEST_F(Makeup3DPaintPartGLTest, StrokesFromTheViewPaintTheHeadModelAndTheEraserR
     view->PaintMove(200, 130);
     view->PaintRelease(200, 130);
     EXPECT_EQ(part.Mesh()->Interpolator()->Count(), 4);
-    const Pixels painted = scene.Render({&posed.adapter});
+    const Pixels painted = scene.Render({&posed.adapter}, 40.0f);
     EXPECT_EQ(part.Mesh()->Interpolator()->Count(), 0);
     std::vector<glm::dvec3> rays;
     for (double x : {140.0, 150.0, 160.0, 170.0}) rays.push_back(PaintOracle::RayThroughFramePoint(x, 130));
@@ -240,14 +194,14 @@ TEST_F(Makeup3DPaintPartGLTest, StrokesFromTheViewPaintTheHeadModelAndTheEraserR
     EXPECT_EQ(CheckFrame(painted, scene.Frame(), oracle, rays, &count), 0);
     EXPECT_GT(count, 500);
     // The paint stays on the next frame.
-    EXPECT_EQ(scene.Render({&posed.adapter}), painted);
+    EXPECT_EQ(scene.Render({&posed.adapter}, 40.0f), painted);
 
     // The eraser switch on, a press at A: that disc is cleared, the rest stays.
     view->SetEraseMode(1);
     EXPECT_EQ(part.Mesh()->EraseMode(), 1);
     view->PaintPress(140, 130);
     view->PaintRelease(140, 130);
-    const Pixels erased = scene.Render({&posed.adapter});
+    const Pixels erased = scene.Render({&posed.adapter}, 40.0f);
     int wrong = 0, kept = 0;
     for (int row = 0; row < kH; ++row)
         for (int col = 0; col < kW; ++col) {
@@ -269,7 +223,7 @@ TEST_F(Makeup3DPaintPartGLTest, StrokesFromTheViewPaintTheHeadModelAndTheEraserR
     view->SetEraseMode(0);
     view->PaintPress(140, 130);
     view->PaintRelease(140, 130);
-    EXPECT_EQ(scene.Render({&posed.adapter}), painted);
+    EXPECT_EQ(scene.Render({&posed.adapter}, 40.0f), painted);
     EXPECT_FALSE(log.HasError({"not ready"})) << log.Dump();
     scene.Suit().Clear();
 }
@@ -281,19 +235,19 @@ TEST_F(Makeup3DPaintPartGLTest, CloneAndPrepareStartWithoutPaint) {
     part.ReadConfig(dict.Dict());
     part.Prepare();
     ASSERT_TRUE(part.BeginStroke(160, 120));
-    SuitScene scene;
+    SuitScene scene(kW, kH);
     scene.Suit().SetParts({&part}, SuitFlags{});
-    EXPECT_NE(scene.Render({&posed.adapter}), scene.Frame());
+    EXPECT_NE(scene.Render({&posed.adapter}, 40.0f), scene.Frame());
     std::unique_ptr<MakeupPart> copy = part.Clone();
     auto* clone = dynamic_cast<Makeup3DPaintPart*>(copy.get());
     ASSERT_NE(clone, nullptr);
     ASSERT_NE(clone->Mesh(), nullptr);
     EXPECT_NE(clone->Mesh(), part.Mesh());
     scene.Suit().SetParts({clone}, SuitFlags{});
-    EXPECT_EQ(scene.Render({&posed.adapter}), scene.Frame()) << "the copy has its own clean paint";
+    EXPECT_EQ(scene.Render({&posed.adapter}, 40.0f), scene.Frame()) << "the copy has its own clean paint";
     part.Prepare();
     scene.Suit().SetParts({&part}, SuitFlags{});
-    EXPECT_EQ(scene.Render({&posed.adapter}), scene.Frame()) << "Prepare discards the paint";
+    EXPECT_EQ(scene.Render({&posed.adapter}, 40.0f), scene.Frame()) << "Prepare discards the paint";
     scene.Suit().Clear();
 }
 
@@ -308,9 +262,9 @@ TEST_F(Makeup3DPaintPartGLTest, PartWithoutModelRefusesStrokesAndDrawsNothing) {
     EXPECT_FALSE(part.BeginStroke(160, 120));
     EXPECT_FALSE(part.MoveStroke(200, 120));
     EXPECT_EQ(part.Mesh()->Interpolator()->Count(), 0) << "nothing piles up for a mesh that never draws";
-    SuitScene scene;
+    SuitScene scene(kW, kH);
     scene.Suit().SetParts({&part}, SuitFlags{});
-    EXPECT_EQ(scene.Render({&posed.adapter}), scene.Frame());
+    EXPECT_EQ(scene.Render({&posed.adapter}, 40.0f), scene.Frame());
     EXPECT_TRUE(log.HasError({"MGLPaintingMesh are not ready !"}));
     scene.Suit().Clear();
 }

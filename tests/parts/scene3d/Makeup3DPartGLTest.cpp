@@ -33,6 +33,7 @@
 #include "parts/scene3d/Makeup3DPart.h"
 #include "parts/scene3d/MakeupRtMtlPart.h"
 #include "scene3d/Scene3DTestUtil.h"
+#include "../PartsGLTestUtil.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -41,58 +42,8 @@ namespace {
 constexpr int kW = 320;
 constexpr int kH = 240;
 
-using Pixels = std::vector<uint8_t>;
-using Rgba = std::array<uint8_t, 4>;
 
-// The still frame: r = x * 255 / (w - 1), g = y * 255 / (h - 1), b = 96.
-Pixels StillFrame() {
-    Pixels p(size_t(kW) * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* q = &p[(size_t(y) * kW + x) * 4];
-            q[0] = uint8_t(x * 255 / (kW - 1));
-            q[1] = uint8_t(y * 255 / (kH - 1));
-            q[2] = 96;
-            q[3] = 255;
-        }
-    return p;
-}
 
-// A suit drawing into its double buffer over the still frame.
-class SuitScene {
-public:
-    SuitScene() : mFrame(StillFrame()) {
-        mInput = CreateTextureEx(mFrame.data(), kW, kH, GL_RGBA, false, false);
-        mSuit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
-        mSuit.SetInputTexture(mInput);
-        mSuit.SetSize(kW, kH);
-        mSuit.SetBorrowInput(false);
-    }
-    ~SuitScene() {
-        mSuit.Clear();
-        glDeleteTextures(1, &mInput);
-    }
-    MakeupSuit& Suit() { return mSuit; }
-    const Pixels& Frame() const { return mFrame; }
-    // One frame; the front texture read back (row y = frame row y).
-    Pixels Render(std::vector<SuitFace*> faces, float dtMs) {
-        mSuit.Render(int(faces.size()), faces.data(), 1.0f, dtMs);
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mSuit.RenderTarget()->FrontTexture(), 0);
-        Pixels out(size_t(kW) * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-        glDeleteFramebuffers(1, &fbo);
-        return out;
-    }
-
-private:
-    Pixels mFrame;
-    GLuint mInput = 0;
-    MakeupSuit mSuit;
-};
 
 class Makeup3DPartGLTest : public GLTest {
 protected:
@@ -167,7 +118,7 @@ TEST_F(Makeup3DPartGLTest, ModelFollowsTheHeadPose) {
         LogCapture log;
         part.Prepare();
         ASSERT_TRUE(part.Renderer() && part.Renderer()->Loaded()) << log.Dump();
-        SuitScene scene;
+        SuitScene scene(kW, kH);
         scene.Suit().SetParts({&part}, SuitFlags{});
         const Pixels out = scene.Render({&posed.adapter}, 40.0f);
         // (The suit's program preload may report shader files of other passes.)
@@ -324,7 +275,7 @@ TEST_F(Makeup3DPartGLTest, SampleMaterialDrawsItsModelOnTheHead) {
     ASSERT_TRUE(part->Renderer()->Loaded()) << log.Dump();
     EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
     PosedFace posed({0.1f, -0.2f, 0.05f}, {0, -10, 700});
-    SuitScene scene;
+    SuitScene scene(kW, kH);
     scene.Suit().SetParts({parts[0].get()}, flags);
     const Pixels out = scene.Render({&posed.adapter}, 40.0f);
     float t[3], r[3];
@@ -476,7 +427,7 @@ TEST_F(Makeup3DPartGLTest, RealTimeMaterialCopiesTheFaceRegionIntoItsMesh) {
     EXPECT_FLOAT_EQ(part.MaterialQuad()[1].y, -1.3333334f);
 
     SyntheticFace face(0.25f, 40.0f, -20.0f, kW, kH);
-    const Pixels frame = StillFrame();
+    const Pixels frame = StillFrame(kW, kH);
     GLuint input = CreateTextureEx(frame.data(), kW, kH, GL_RGBA, false, false);
     {
         DoubleBufferTarget target;
@@ -543,7 +494,7 @@ TEST_F(Makeup3DPartGLTest, ReflectionLoadsTheEnvironmentCubeOnlyWhenOn) {
         ASSERT_TRUE(part.Renderer()->Loaded());
         EXPECT_EQ(part.Renderer()->EnvironmentCubeMap() != 0, std::string(on) == "1") << on;
         PosedFace posed({0.0f, 0.3f, 0.0f}, {0, 0, 600});
-        SuitScene scene;
+        SuitScene scene(kW, kH);
         scene.Suit().SetParts({&part}, SuitFlags{});
         const Pixels out = scene.Render({&posed.adapter}, 40.0f);
         EXPECT_EQ(log.Count(LogLevel::Error, {"uniform"}), 0) << log.Dump();
