@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "photo/algorithms/CurveArc.h"
+#include "nuvik/CurveArc.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
 #include "photo/algorithms/PupilLocator.h"
 #include "photo/algorithms/SkinRegionMasks.h"
@@ -58,7 +58,7 @@ BENCHMARK(BM_BlemishMapsAndScore)->Unit(benchmark::kMillisecond);
 void BM_CurveParamAtLength(benchmark::State& state) {
     float t = 0.0f;
     for (auto _ : state) {
-        for (int i = 0; i < 16; ++i) t += Orvix::CurveParamAtLength(i / 16.0f, i * 2.0f, 64.0f, 16.0f, 36.0f);
+        for (int i = 0; i < 16; ++i) t += nuvik::CurveParamAtLength(i / 16.0f, i * 2.0f, 64.0f, 16.0f, 36.0f);
         benchmark::DoNotOptimize(t);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "config/OVPugiArray.h"
 #include "config/OVPugiDict.h"
@@ -18,9 +19,7 @@ uint32_t FrameCounterLow() {
 
 std::string GroupKey(int index) {
     if (index == 0) return "Params";
-    char key[16];
-    std::snprintf(key, sizeof(key), "Params%d", index);
-    return key;
+    return "Params" + std::to_string(index);
 }
 
 }  // namespace

@@ -608,7 +608,10 @@ void CShowView::RecordOutputFrame(float dtMs) {
     mRecordPixels.resize(static_cast<size_t>(mFrameWidth) * static_cast<size_t>(mFrameHeight) * 4);
     if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, mRecordPixels.data()))
         mRecorder.RecordFrame(mRecordPixels.data(), mFrameWidth, mFrameHeight, mRecordTime);
-    mRecordTime += static_cast<double>(dtMs) * 0.001;
+    // At least one tick of the recorder's time base: a faster paint (the first frame of a
+    // source, which reports no interval yet) would otherwise share the last time stamp and
+    // be dropped.
+    mRecordTime += std::max(static_cast<double>(dtMs) * 0.001, 1.0 / FrameRecorder::kTimeBaseDen);
 }
 
 void CShowView::Present() {

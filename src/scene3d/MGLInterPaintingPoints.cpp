@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "photo/algorithms/CurveArc.h"
+#include "nuvik/CurveArc.h"
 
 namespace Orvix {
+
+using nuvik::CurveLength;
+using nuvik::CurveParamAtLength;
 
 namespace {
 

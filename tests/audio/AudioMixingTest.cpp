@@ -129,8 +129,8 @@ TEST(ByteRingBufferTest, WrapsAroundAndKeepsOrder) {
     uint8_t expected = 0;
     // Uneven writes and reads walk the indices around the end many times.
     for (int round = 0; round < 50; ++round) {
-        std::vector<uint8_t> in(static_cast<size_t>(1 + round % 7));
-        for (auto& b : in) b = next++;
+        std::vector<uint8_t> in;
+        for (int i = 0; i < 1 + round % 7; ++i) in.push_back(next++);
         const int written = ring->Write(in.data(), static_cast<int>(in.size()));
         next = static_cast<uint8_t>(next - (in.size() - static_cast<size_t>(written)));
         const int read = ring->Read(out.data(), 1 + round % 5);

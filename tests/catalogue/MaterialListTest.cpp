@@ -223,14 +223,15 @@ TEST(MaterialList, MalformedJsonEntriesAreLoggedAndPassedOver) {
     const std::vector<std::vector<std::string>> reported = {
         {list, "top-level object 0", "makeups"},
         {list, "element 0", "not an object"},
-        {list, "position", "25", "outside 0..20"},
-        {list, "position", "-1", "outside 0..20"},
+        // Whole phrases: a bare "25" may also stand in the log line's clock.
+        {list, "\"position\" 25 is outside 0..20"},
+        {list, "\"position\" -1 is outside 0..20"},
         {list, "entry 2", "no \"position\""},
         {list, "entry 3", "not an object"},
         {list, "material 12", "\"materials\" is not an array"},
     };
     for (const auto& fragments : reported)
-        EXPECT_EQ(log.Count(LogLevel::Warning, fragments), 1) << fragments[1] << "\n" << log.Dump();
+        EXPECT_EQ(log.Count(LogLevel::Warning, fragments), 1) << fragments.back() << "\n" << log.Dump();
     EXPECT_EQ(log.ErrorCount(), 0);
 }
 

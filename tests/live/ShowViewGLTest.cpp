@@ -384,13 +384,17 @@ TEST_F(ShowViewGLTest, MaterialLoadingSortsByLayerAndReplacesTheParts) {
     ASSERT_EQ(view.Suit()->Parts().size(), 4u);
     EXPECT_EQ(view.Suit()->Parts()[0], first[0]) << "equal layers: makeup before Fabby";
     EXPECT_EQ(view.Suit()->Parts()[1]->Layer(), 10);
+    const MakeupPart* fabby = view.Suit()->Parts()[1];
 
-    // A new makeup material replaces the previous makeup parts.
+    // A new makeup material replaces the previous makeup parts (layers 10, 20 and 30): the
+    // triggered sticker of layer 5 and the Fabby part, which stays, are all that is left.
+    // Parts are told apart by what they are, never by the addresses of freed parts.
     ASSERT_TRUE(view.LoadMakeupConfig(mEmpty + "/triggered.plist"));
     const std::vector<MakeupPart*> now = view.Suit()->Parts();
     ASSERT_EQ(now.size(), 2u);
     EXPECT_EQ(now[0]->Layer(), 5);
-    for (MakeupPart* p : now) EXPECT_EQ(std::count(first.begin(), first.end(), p), 0);
+    EXPECT_EQ(now[0]->Trigger(), 1376256u) << "the part of triggered.plist";
+    EXPECT_EQ(now[1], fabby) << "the Fabby part is not replaced";
     EXPECT_EQ(view.CurrentMusic().kind, kMusicNone);
 
     view.ClearConfig();

@@ -3,6 +3,7 @@
 // shaders installed for each test, and textures made by the test deleted after it.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,8 +32,13 @@ protected:
     }
     // w x h pixels of one colour.
     static Pixels Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-        Pixels p;
-        for (int i = 0; i < w * h; ++i) p.insert(p.end(), {r, g, b, a});
+        Pixels p(static_cast<size_t>(std::max(w * h, 0)) * 4);
+        for (size_t i = 0; i < p.size(); i += 4) {
+            p[i] = r;
+            p[i + 1] = g;
+            p[i + 2] = b;
+            p[i + 3] = a;
+        }
         return p;
     }
 

@@ -7,11 +7,14 @@
 #include "filters/COVMaskSelect.h"
 #include "nuvik/Matrix4.h"
 #include "parts/generic/MakeupStaticPart.h"
-#include "photo/algorithms/CurveArc.h"
+#include "nuvik/CurveArc.h"
 #include "photo/render/CHairColor.h"
 #include "photo/render/HairColorPasses.h"
 
 namespace Orvix {
+
+using nuvik::StampPoint;
+using nuvik::StrokeSegmentStamps;
 
 CCommonControl::CCommonControl() = default;
 

@@ -59,10 +59,10 @@ TEST_F(MakeupRecordsGLTest, PartsAreClonesAndSurviveTheCallersParts) {
     record.parts.push_back(StaticPart(Blue()));
     const MakeupPart* original = record.parts[0].get();
     mRenderer->SetMakingUpPart(record, 0, kPositionDecoration);
-    record.parts.clear();  // the caller deletes its parts
     const auto& kept = mRenderer->Record(0, kPositionDecoration).parts;
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_NE(kept[0].get(), original);
+    EXPECT_NE(kept[0].get(), original) << "a clone, while the caller's part still lives";
+    record.parts.clear();  // the caller deletes its parts
     auto& clone = static_cast<MakeupStaticPart&>(*kept[0]);
     EXPECT_TRUE(clone.IsPrepared());
     EXPECT_TRUE(clone.NeedMask());

@@ -5,12 +5,12 @@
 #include <numeric>
 #include <vector>
 
-#include "photo/algorithms/CurveArc.h"
+#include "nuvik/CurveArc.h"
 
 namespace {
 
-using Orvix::CurveLength;
-using Orvix::CurveParamAtLength;
+using nuvik::CurveLength;
+using nuvik::CurveParamAtLength;
 
 // Coefficients of the squared speed of P(t) = (1-t)^2 m0 + 2(1-t)t p1 + t^2 m1.
 struct Coefficients {
@@ -80,7 +80,7 @@ TEST(CurveArcTest, NewtonStopsAndStaysInRangeForUnreachableTargets) {
 
 namespace {
 
-using Orvix::StrokeSegmentStamps;
+using nuvik::StrokeSegmentStamps;
 
 TEST(StrokeStampsTest, CountFollowsTheMoveAndTheRadius) {
     // Midpoints 30 pixels apart with radius 20: ceil(6.0) = 6 stamps; 1 pixel: 1 stamp.

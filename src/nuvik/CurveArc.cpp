@@ -1,9 +1,9 @@
-#include "photo/algorithms/CurveArc.h"
+#include "nuvik/CurveArc.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Orvix {
+namespace nuvik {
 namespace {
 
 constexpr int kMaxNewtonSteps = 50;
@@ -69,4 +69,4 @@ std::vector<StampPoint> StrokeSegmentStamps(const float p0[2], const float p1[2]
     return stamps;
 }
 
-}  // namespace Orvix
+}  // namespace nuvik

@@ -12,7 +12,7 @@
 //    the result is kept in 0..1.
 #include <vector>
 
-namespace Orvix {
+namespace nuvik {
 
 struct StampPoint {
     int x = 0;
@@ -32,4 +32,4 @@ std::vector<StampPoint> StrokeSegmentStamps(const float p0[2], const float p1[2]
 float CurveLength(float t, float A, float B, float C);
 float CurveParamAtLength(float t0, float target, float A, float B, float C);
 
-}  // namespace Orvix
+}  // namespace nuvik
