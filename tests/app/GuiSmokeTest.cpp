@@ -14,8 +14,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,12 +33,14 @@
 #include "live/CShowView.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
+#include "FileBytes.h"
 #include "support/LogCapture.h"
 
 namespace Orvix {
 namespace {
 
 namespace fs = std::filesystem;
+using Test::FileBytes;
 
 QApplication* App() {
     static int argc = 1;
@@ -285,35 +291,117 @@ TEST_F(GuiTest, JsonMaterialListFillsTheMakeupComboAndLoadsAMaterial) {
     dialog.reject();
 }
 
+void SendOver(const QString& serverName, const QByteArray& message) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    ASSERT_TRUE(socket.waitForConnected(2000)) << serverName.toStdString();
+    socket.write(message);
+    socket.flush();
+    WaitFor([&]() { return socket.bytesToWrite() == 0; }, 1000);
+    socket.disconnectFromServer();
+}
+
+// Another process sends a path: a material loads and its folder goes to the settings; a path
+// with another suffix is refused; a path that fails to load leaves the settings file as it was.
 TEST_F(GuiTest, AnotherProcessSendsAConfigurationPath) {
     Orvix::Test::LogCapture log;
     CQuibrelDlg dialog(nullptr, ServerName());
     dialog.show();
     ASSERT_FALSE(dialog.ServerName().isEmpty());
-    auto send = [&](const QByteArray& message) {
-        QLocalSocket socket;
-        socket.connectToServer(dialog.ServerName());
-        ASSERT_TRUE(socket.waitForConnected(2000));
-        socket.write(message);
-        socket.flush();
-        WaitFor([&]() { return socket.bytesToWrite() == 0; }, 1000);
-        socket.disconnectFromServer();
-    };
-    const std::string path = "/m/sent/\xE7\xB4\xA0\xE6\x9D\x90.plist";
-    send(QByteArray::fromStdString(path + '\0'));
-    EXPECT_TRUE(WaitFor([&]() { return dialog.Controller().CurrentConfig(ConfigLayer::Makeup) == path; }));
-    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "/m/sent/");
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    auto send = [&](const std::string& message) { SendOver(dialog.ServerName(), QByteArray::fromStdString(message)); };
+    auto current = [&]() { return dialog.Controller().CurrentConfig(ConfigLayer::Makeup); };
+    const std::string ini = (mDir / DataManager::kIniFileName).string();
 
-    send(QByteArray(5000, 'a'));  // too long
-    send(QByteArray("\n"));       // empty
-    EXPECT_TRUE(WaitFor([&]() { return log.Count(LogLevel::Error, {"message refused"}) >= 2; }));
-    EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup), path);
+    const std::string sticker = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist";
+    send(sticker + '\0');
+    ASSERT_TRUE(WaitFor([&]() { return current() == sticker; })) << log.Dump();
+    EXPECT_EQ(view->LayerParts(ConfigKind::Makeup).size(), 1u) << log.Dump();
+    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/");
+    const std::string settings = FileBytes(ini);
+
+    // Another suffix: refused naming the path, nothing loaded, the settings untouched.
+    const fs::path video = mDir / "sent" / "clip.mp4";
+    fs::create_directories(video.parent_path());
+    std::ofstream(video) << "not a material";
+    send(video.string() + '\n');
+    EXPECT_TRUE(WaitFor([&]() { return log.HasError({"message refused", video.string(), ".plist"}); })) << log.Dump();
+    EXPECT_EQ(current(), sticker);
+    EXPECT_EQ(view->LayerParts(ConfigKind::Makeup).size(), 1u);
+    EXPECT_EQ(FileBytes(ini), settings);
+
+    // The right suffix but no material there: the load fails and the settings stay as they were.
+    const std::string missing = (mDir / "absent" / "material.plist").string();
+    send(missing + '\n');
+    EXPECT_TRUE(WaitFor([&]() { return current() == missing; })) << log.Dump();
+    EXPECT_TRUE(log.HasError({"absent"})) << log.Dump();
+    EXPECT_EQ(FileBytes(ini), settings);
+    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/");
+
+    const int refusedBefore = log.Count(LogLevel::Error, {"message refused"});
+    send(std::string(5000, 'a'));  // too long
+    send("\n");                    // empty
+    EXPECT_TRUE(WaitFor([&]() { return log.Count(LogLevel::Error, {"message refused"}) >= refusedBefore + 2; }));
+    EXPECT_EQ(current(), missing);
+    EXPECT_EQ(FileBytes(ini), settings);
 
     // A second dialog of the same user finds the name taken.
     CQuibrelDlg second(nullptr, ServerName());
     EXPECT_TRUE(second.ServerName().isEmpty());
     EXPECT_TRUE(log.HasError({"already listens"}));
     dialog.reject();
+}
+
+// Without a name of its own the dialog listens in the user's runtime folder; with no private
+// folder to use it has no server and says why.
+TEST_F(GuiTest, TheDefaultSocketLivesInThePrivateRuntimeFolder) {
+    Orvix::Test::LogCapture log;
+    struct Environment {
+        const char* name;
+        std::string old;
+        bool had;
+        explicit Environment(const char* variable) : name(variable), had(std::getenv(variable) != nullptr) {
+            if (had) old = std::getenv(variable);
+        }
+        ~Environment() {
+            if (had) {
+                setenv(name, old.c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    } runtimeDir("XDG_RUNTIME_DIR"), tempDir("TMPDIR");
+    char pattern[] = "/tmp/ov-gui-socket-XXXXXX";  // short: a socket path has a size limit
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path base = pattern;
+    fs::create_directories(base / "run");
+    fs::permissions(base / "run", fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    {
+        CQuibrelDlg dialog;
+        const std::string socket = (base / "run" / "solvane-config").string();
+        EXPECT_EQ(dialog.ServerName().toStdString(), socket);
+        SendOver(dialog.ServerName(), QByteArray("/m/clip.mp4\n"));
+        EXPECT_TRUE(WaitFor([&]() { return log.HasError({"message refused", "/m/clip.mp4"}); })) << log.Dump();
+        dialog.reject();
+    }
+
+    // The runtime folder open to others and the temp subfolder too: no server.
+    fs::permissions(base / "run", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    const fs::path sub = base / ("solvane-" + std::to_string(geteuid()));
+    fs::create_directories(sub);
+    fs::permissions(sub, fs::perms::owner_all | fs::perms::group_all);
+    setenv("TMPDIR", base.c_str(), 1);
+    {
+        CQuibrelDlg dialog;
+        EXPECT_TRUE(dialog.ServerName().isEmpty());
+        EXPECT_TRUE(log.HasError({(base / "run").string(), "mode 0777"})) << log.Dump();
+        EXPECT_TRUE(log.HasError({sub.string(), "mode 0770", "the socket is off"})) << log.Dump();
+        dialog.reject();
+    }
+    fs::remove_all(base);
 }
 
 TEST_F(GuiTest, ShowOriginalAndTimersFollowTheControls) {

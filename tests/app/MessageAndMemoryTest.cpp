@@ -2,9 +2,9 @@
 #include "app/controllers/MemoryMonitor.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace Orvix {
 namespace {
@@ -41,7 +41,39 @@ TEST(ConfigPathMessageTest, AcceptsAPathAndRefusesBadMessages) {
     EXPECT_TRUE(ConfigPathMessageComplete("/a.plist\n"));
     EXPECT_TRUE(ConfigPathMessageComplete(std::string("/a.plist\0", 9)));
     EXPECT_FALSE(ConfigPathMessageComplete("/a.pl"));
-    EXPECT_EQ(ConfigPathServerName(), "solvane-config-" + std::to_string(getuid()));
+}
+
+// A received path must also pass the check of a dropped file: the layer's suffixes.
+TEST(ConfigPathMessageTest, AcceptsOnlyTheLayersSuffixes) {
+    using namespace std::string_literals;
+    const std::vector<std::string> plist{".plist"};
+    struct Case { std::string received; std::vector<std::string> suffixes; bool accepted; std::string reason; };
+    const Case cases[] = {
+        {"/m/face/material.plist\n", plist, true, ""},
+        {"/m/face/material.plist", {}, true, ""},  // no suffixes: ".plist"
+        {"/m/face/material.json\0"s, {".plist", ".json"}, true, ""},
+        {"/m/face/any.bin", {"*.*"}, true, ""},
+        {"/m/clip.mp4\n", plist, false, "/m/clip.mp4: not a configuration file (accepted: .plist)"},
+        {"/m/material.plist.sh", plist, false, "/m/material.plist.sh: not a configuration file"},
+        {"/m/material.PLIST", plist, false, "/m/material.PLIST: not a configuration file"},
+        {"/m/.plist", plist, false, "/m/.plist: not a configuration file"},
+        {"/m/dir.plist/", plist, false, "/m/dir.plist/: not a configuration file"},
+        {"/m/a.json", {".plist", ".json~"}, false, "(accepted: .plist .json~)"},
+        {"\n", plist, false, "empty path"},  // the message checks come first
+        {std::string(kMaxConfigPathBytes + 1, 'a') + ".plist", plist, false, "longer than"},
+    };
+    for (const Case& c : cases) {
+        std::string path = "unchanged";
+        std::string error;
+        EXPECT_EQ(AcceptConfigPathMessage(c.received, c.suffixes, &path, &error), c.accepted) << c.received.substr(0, 40);
+        if (c.accepted) {
+            EXPECT_EQ(path, c.received.substr(0, c.received.find_first_of(std::string("\n\0", 2))));
+            EXPECT_TRUE(error.empty()) << error;
+        } else {
+            EXPECT_EQ(path, "unchanged");
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(MemoryMonitorTest, ResidentMemoryFromProcStatus) {

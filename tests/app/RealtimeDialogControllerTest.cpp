@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeLiveView.h"
+#include "FileBytes.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
 #include "support/LogCapture.h"
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Test::FakeLiveView;
+using Test::FileBytes;
 
 class RecordingHost : public RealtimeDialogHost {
 public:
@@ -142,11 +144,47 @@ TEST_F(RealtimeDialogControllerTest, DroppedFilesLoadTheLastAcceptedOne) {
     EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "");
 }
 
+// A message from another process loads as makeup when it passes the checks of a dropped file;
+// the settings file changes only after a load that succeeded.
 TEST_F(RealtimeDialogControllerTest, AnotherProcessesPathLoadsAsMakeup) {
-    EXPECT_TRUE(mController.OnConfigPathMessage("/m/sent/material.plist"));
-    EXPECT_EQ(mView.calls.back(), "Load 0 /m/sent/material.plist");
-    EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "/m/sent/");
-    EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+    using namespace std::string_literals;
+    struct Case {
+        std::string received;
+        bool viewLoads;
+        bool loaded;
+        std::string loadCall;  // the view's call, empty when the view is not asked
+        std::string refusal;   // fragment of the logged error when the message is refused
+    };
+    const Case cases[] = {
+        {"/m/sent/material.plist\n", true, true, "Load 0 /m/sent/material.plist", ""},
+        {"/m/sent/clip.mp4", true, false, "", "/m/sent/clip.mp4: not a configuration file (accepted: .plist)"},
+        {"/m/other/material.plist.exe\0"s, true, false, "", "/m/other/material.plist.exe: not a configuration"},
+        {"/m/broken/material.plist", false, false, "Load 0 /m/broken/material.plist", ""},
+        {"\n", true, false, "", "empty path"},
+        {"/m/next/material.plist", true, true, "Load 0 /m/next/material.plist", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.received);
+        Orvix::Test::LogCapture log;
+        const std::string iniBefore = FileBytes(DataManager::kIniFileName);
+        const std::string currentBefore = mController.CurrentConfig(ConfigLayer::Makeup);
+        mView.calls.clear();
+        mView.loads = c.viewLoads;
+        EXPECT_EQ(mController.OnConfigPathMessage(c.received), c.loaded);
+        EXPECT_EQ(mView.calls, c.loadCall.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.loadCall});
+        if (c.loaded) {
+            const std::string path = c.loadCall.substr(std::string("Load 0 ").size());
+            EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), path.substr(0, path.rfind('/') + 1));
+            EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+        } else {
+            EXPECT_EQ(FileBytes(DataManager::kIniFileName), iniBefore);
+        }
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(log.HasError({"message refused", c.refusal})) << log.Dump();
+            EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), currentBefore);
+        }
+    }
+    // A file chosen in the file dialog keeps its folder even when the load fails.
     mView.loads = false;
     EXPECT_FALSE(mController.OnConfigFileChosen(ConfigLayer::Makeup, "/m/broken.plist"));
     EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), "/m/");  // kept even when the load failed

@@ -37,4 +37,14 @@ bool AcceptsConfigFile(const std::string& path, const std::vector<std::string>& 
     return false;
 }
 
+bool CheckConfigFileSuffix(const std::string& path, const std::vector<std::string>& suffixes, std::string* error) {
+    if (AcceptsConfigFile(path, suffixes)) return true;
+    if (error) {
+        std::string accepted;
+        for (const std::string& suffix : EffectiveSuffixes(suffixes)) accepted += (accepted.empty() ? "" : " ") + suffix;
+        *error = path + ": not a configuration file (accepted: " + accepted + ")";
+    }
+    return false;
+}
+
 }  // namespace Orvix

@@ -26,4 +26,9 @@ std::vector<std::string> ConfigDisplayNames(const std::vector<std::string>& path
 // True when the file's name ends with one of the (effective) suffixes; "*.*" accepts every file.
 bool AcceptsConfigFile(const std::string& path, const std::vector<std::string>& suffixes);
 
+// The check of a file handed to a layer from outside (dropped on a list, sent by another
+// process): true when AcceptsConfigFile holds; otherwise false and the reason naming the file and
+// the accepted suffixes.
+bool CheckConfigFileSuffix(const std::string& path, const std::vector<std::string>& suffixes, std::string* error);
+
 }  // namespace Orvix

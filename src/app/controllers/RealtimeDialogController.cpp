@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/controllers/ConfigList.h"
+#include "app/controllers/ConfigPathMessage.h"
 #include "platform/Log.h"
 #include "shell/PathHelpers.h"
 
@@ -81,12 +82,9 @@ bool RealtimeDialogController::OnConfigFileChosen(ConfigLayer layer, const std::
 bool RealtimeDialogController::OnDropFiles(ConfigLayer layer, const std::vector<std::string>& files) {
     if (files.empty()) return false;
     const std::string& path = files.back();
-    const std::vector<std::string>& suffixes = mLayers[Index(layer)].suffixes;
-    if (!AcceptsConfigFile(path, suffixes)) {
-        std::string accepted;
-        for (const std::string& suffix : EffectiveSuffixes(suffixes)) accepted += (accepted.empty() ? "" : " ") + suffix;
-        OV_LOGE("CQuibrelDlg::OnDropFiles(): %s: not a configuration file (accepted: %s)", path.c_str(),
-                accepted.c_str());
+    std::string error;
+    if (!CheckConfigFileSuffix(path, mLayers[Index(layer)].suffixes, &error)) {
+        OV_LOGE("CQuibrelDlg::OnDropFiles(): %s", error.c_str());
         return false;
     }
     return OnConfigFileChosen(layer, path);
@@ -113,10 +111,17 @@ bool RealtimeDialogController::OnMaterialListChosen(const std::string& path) {
     return true;
 }
 
-bool RealtimeDialogController::OnConfigPathMessage(const std::string& path) {
-    const bool loaded = LoadConfig(ConfigLayer::Makeup, path);
+bool RealtimeDialogController::OnConfigPathMessage(const std::string& received) {
+    std::string path;
+    std::string error;
+    if (!AcceptConfigPathMessage(received, mLayers[Index(ConfigLayer::Makeup)].suffixes, &path, &error)) {
+        OV_LOGE("CQuibrelDlg::OnConfigPathMessage(): message refused: %s", error.c_str());
+        return false;
+    }
+    // The settings learn the folder only from a configuration that loaded.
+    if (!LoadConfig(ConfigLayer::Makeup, path)) return false;
     DataManager::SetLastConfigDirectory(ConfigLayer::Makeup, GetPathDirectory(path));
-    return loaded;
+    return true;
 }
 
 std::string RealtimeDialogController::LastConfigDirectory(ConfigLayer layer) const {

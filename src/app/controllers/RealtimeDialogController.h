@@ -77,8 +77,10 @@ public:
     // loaded; the list's folder is kept as "LastMakeupJson". False (combo unchanged) when the
     // view reads no material from the file.
     bool OnMaterialListChosen(const std::string& path);
-    // A path sent by another process: loaded as the makeup configuration, its folder kept.
-    bool OnConfigPathMessage(const std::string& path);
+    // A message sent by another process (the bytes received, ConfigPathMessage.h): a refused
+    // message is logged with the reason; an accepted path is loaded as the makeup configuration
+    // and, only when it loaded, its folder is kept in the settings.
+    bool OnConfigPathMessage(const std::string& received);
     // The folder a file dialog of the layer opens in.
     std::string LastConfigDirectory(ConfigLayer layer) const;
 

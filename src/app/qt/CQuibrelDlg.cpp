@@ -202,9 +202,10 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
     });
 
     mServer = new ConfigPathServer(this);
-    mServer->Listen(serverName.isEmpty() ? Q(ConfigPathServerName()) : serverName);
-    connect(mServer, &ConfigPathServer::pathReceived, this, [this](const QString& path) {
-        mController.OnConfigPathMessage(S(path));
+    const QString socketName = serverName.isEmpty() ? Q(ConfigPathServerName()) : serverName;
+    if (!socketName.isEmpty()) mServer->Listen(socketName);  // else no private folder: logged, no server
+    connect(mServer, &ConfigPathServer::messageReceived, this, [this](const QByteArray& received) {
+        mController.OnConfigPathMessage(received.toStdString());
         RefreshState();
     });
 

@@ -28,7 +28,8 @@ class DropFilesCheckList;
 class CQuibrelDlg : public QDialog, public RealtimeDialogHost {
     Q_OBJECT
 public:
-    // serverName: the local server's name; empty takes the user's default name.
+    // serverName: the local server's name or socket path; empty takes the user's socket in the
+    // private runtime folder (ConfigPathServerName), no server when there is none.
     explicit CQuibrelDlg(QWidget* parent = nullptr, const QString& serverName = QString());
     ~CQuibrelDlg() override;
 

@@ -43,13 +43,7 @@ void ConfigPathServer::OnNewConnection() {
         auto finish = [this, socket, received, done]() {
             if (*done) return;
             *done = true;
-            std::string path;
-            std::string error;
-            if (ParseConfigPathMessage(*received, &path, &error)) {
-                emit pathReceived(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-            } else {
-                OV_LOGE("ConfigPathServer: message refused: %s", error.c_str());
-            }
+            emit messageReceived(QByteArray(received->data(), static_cast<qsizetype>(received->size())));
             socket->disconnectFromServer();
             socket->deleteLater();
         };

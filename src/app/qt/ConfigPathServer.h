@@ -1,7 +1,10 @@
 #pragma once
 // The local server through which another process hands the real-time dialog a configuration
-// path (one server per user). Each connection carries one message (ConfigPathMessage.h); an
-// accepted path is reported through pathReceived, a refused message is logged with the reason.
+// path (one server per user, its socket in the user's private folder: ConfigPathServerName).
+// Each connection carries one message (ConfigPathMessage.h); the server only collects its bytes
+// (no more than one past the longest message) and hands them to messageReceived, whose receiver
+// checks them (AcceptConfigPathMessage).
+#include <QByteArray>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -19,7 +22,7 @@ public:
     QString FullServerName() const { return mServer.fullServerName(); }
 
 signals:
-    void pathReceived(const QString& path);
+    void messageReceived(const QByteArray& received);
 
 private:
     void OnNewConnection();
