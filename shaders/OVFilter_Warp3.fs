@@ -4,18 +4,22 @@
 // circle of radius |p2 - p1| around p1 (circular in pixels: x is scaled by
 // "invAspectRatio" = width / height) the sampling position moves back by
 // (p2 - p1) x size x scale^2 x (cos(pi x d / radius) + 1) / 2; the points act one after
-// the other.
+// the other. With POINT_COUNT 0 (type 69, never drawn by the warp filter) the pass is a
+// plain copy.
 uniform sampler2D texture;
+#if POINT_COUNT > 0
 uniform vec2 p1[POINT_COUNT];
 uniform vec2 p2[POINT_COUNT];
 uniform float size[POINT_COUNT];
 uniform float scale;
 uniform float invAspectRatio;
+#endif
 varying vec2 vTexcoord;
 
 void main()
 {
     vec2 coord = vTexcoord;
+#if POINT_COUNT > 0
     for (int i = 0; i < POINT_COUNT; ++i) {
         vec2 pull = p2[i] - p1[i];
         vec2 pullA = vec2(pull.x * invAspectRatio, pull.y);
@@ -28,5 +32,6 @@ void main()
             coord -= pull * size[i] * f * scale * scale;
         }
     }
+#endif
     gl_FragColor = texture2D(texture, coord);
 }

@@ -43,23 +43,29 @@ void TextureSize(GLuint texture, int* width, int* height) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
 }
 
-void DrawFullQuad(CGLProgram* program, int width, int height) {
+void DrawQuad(CGLProgram* program, int width, int height, const QuadNames& names) {
     ASSERT_NE(program, nullptr);
     glViewport(0, 0, width, height);
     glUseProgram(program->Program());
     const nuvik::Matrix4 projection =
         nuvik::setOrthoFrustum(0, float(width), 0, float(height), -1, 1);
-    program->SetUniformMatrix4fv("mvpMatrix", projection.getTranspose());
+    if (names.matrix) program->SetUniformMatrix4fv(names.matrix, projection.getTranspose());
     const float w = float(width), h = float(height);
     const float positions[] = {0, h, w, h, 0, 0, w, 0};
     const float texcoords[] = {0, 1, 1, 1, 0, 0, 1, 0};
-    program->SetVertexAttribPointer("position", 2, GL_FLOAT, false, 0, positions);
-    if (program->AttribLocation("texcoord") != -1) {  // unused by some test shaders
-        program->SetVertexAttribPointer("texcoord", 2, GL_FLOAT, false, 0, texcoords);
+    if (names.position) program->SetVertexAttribPointer(names.position, 2, GL_FLOAT, false, 0, positions);
+    for (const char* name : names.texcoords) {
+        if (program->AttribLocation(name) != -1) {  // unused by some shaders
+            program->SetVertexAttribPointer(name, 2, GL_FLOAT, false, 0, texcoords);
+        }
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    program->DisableVertexAttribArray("position");
-    program->DisableVertexAttribArray("texcoord");
+    if (names.position) program->DisableVertexAttribArray(names.position);
+    for (const char* name : names.texcoords) program->DisableVertexAttribArray(name);
+}
+
+void DrawFullQuad(CGLProgram* program, int width, int height) {
+    DrawQuad(program, width, height, QuadNames{});
 }
 
 std::vector<uint8_t> Gradient(int width, int height) {

@@ -35,8 +35,19 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Texture level-0 size.
 void TextureSize(GLuint texture, int* width, int* height);
 
-// Draws the program over the whole bound target of width x height with "position" /
-// "texcoord" and the orthographic "mvpMatrix" (texcoord (0,0) at pixel (0,0)).
+// Attribute and uniform names of a full-target quad draw. Every texture-coordinate
+// attribute gets the same 0..1 coordinates; one the program lacks is skipped. A null
+// position or matrix name is not set (shaders that place vertices by their coordinates).
+struct QuadNames {
+    const char* position = "position";
+    std::vector<const char*> texcoords = {"texcoord"};
+    const char* matrix = "mvpMatrix";
+};
+
+// Draws the program over the whole bound target of width x height: pixel positions through
+// the orthographic projection (texcoord (0,0) at pixel (0,0)), with the given names.
+void DrawQuad(CGLProgram* program, int width, int height, const QuadNames& names);
+// DrawQuad with "position" / "texcoord" and "mvpMatrix".
 void DrawFullQuad(CGLProgram* program, int width, int height);
 
 // A width x height RGBA picture whose every pixel differs: r = x * 255 / (w - 1),
