@@ -4,9 +4,10 @@
 // floats) and a_blendWeights with SKINNING; a_normal with REFLECT or lights; a_tangent and
 // a_binormal with BUMPED.
 // Skinning: a vertex with bone weights is moved by the weighted bone palette; a vertex
-// without weights follows its mesh's node matrix u_meshMatrix.
-#ifndef MAX_BONES
-#define MAX_BONES 256
+// without weights follows its mesh's node matrix u_meshMatrix. The palette holds
+// MAX_BONES matrices: the renderer defines it as the model's bone count.
+#if defined(SKINNING) && !defined(MAX_BONES)
+#error SKINNING needs MAX_BONES, the bone count of the model
 #endif
 #if defined(REFLECT) || defined(DIRECTIONAL_LIGHT_COUNT)
 #define NEEDS_NORMAL 1

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -158,7 +159,7 @@ void MGLSkinnedMesh::UpdateAnimation(float ms) {
 
 std::string MGLSkinnedMesh::GetDefines(const MeshShaderOptions& o) {
     std::string d = "QIRVO";
-    if (o.skinning) d += ";SKINNING";
+    if (o.skinning) d += ";SKINNING;MAX_BONES " + std::to_string(std::max<uint32_t>(o.boneCount, 1u));
     if (o.lighting) d += ";DIRECTIONAL_LIGHT_COUNT 4";
     if (o.bumped) d += ";BUMPED";
     if (o.reflect) {
@@ -258,6 +259,7 @@ bool MGLSkinnedMesh::DrawMesh(size_t i, const float* wvp, const float* wv, const
 
     MeshShaderOptions o;
     o.skinning = mSkinning;
+    o.boneCount = mModel.BoneCount();
     o.lighting = mLighting;
     o.bumped = material && material->Height() && mBumping && mLighting;
     o.reflect = mReflectionFactors.count(mesh) != 0;
@@ -309,7 +311,7 @@ bool MGLSkinnedMesh::DrawMesh(size_t i, const float* wvp, const float* wv, const
         p->SetUniformMatrix4fv("u_meshMatrix", glm::value_ptr(meshMatrix));
         const auto& bones = mAnimation.BoneMatrices();
         char name[32];
-        for (size_t k = 0; k < bones.size(); ++k) {
+        for (size_t k = 0; k < bones.size() && k < size_t(o.boneCount); ++k) {
             std::snprintf(name, sizeof(name), "u_bonesMatrixs[%d]", static_cast<int>(k));
             p->SetUniformMatrix4fv(name, glm::value_ptr(bones[k]));
         }

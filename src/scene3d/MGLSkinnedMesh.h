@@ -10,15 +10,18 @@
 //          drawn first with the frame's own pixels (program 48) so that model parts
 //          behind the head fail the depth test.
 // Program: type 47 of the pool per sub-mesh, define string from GetDefines:
-//          "QIRVO" [;SKINNING] [;DIRECTIONAL_LIGHT_COUNT 4] [;BUMPED]
+//          "QIRVO" [;SKINNING;MAX_BONES n] [;DIRECTIONAL_LIGHT_COUNT 4] [;BUMPED]
 //          [;REFLECT [;REFLECT_MODE_ADD] [;REFLECT_CUBE_MAP]] [;SPECULAR]
-//          [;LIGHT_EFFECT_TEXTURE] [;extra mesh defines].
+//          [;LIGHT_EFFECT_TEXTURE] [;extra mesh defines]. The skinning shader's bone
+//          array holds n = the model's bone count (at least 1) matrices, so a model
+//          never asks a GPU for more uniform space than its palette needs.
 // Per mesh: drawn only with a colour texture (the material's valid diffuse texture, else
 //          the per-mesh texture of slots 0..19); meshes below the depth index write depth.
 // Multisampling (SetMsaa) draws through MSAAFramebuffer and resolves into the target; a
 // target that cannot be made complete skips the model pass for that frame (logged).
 // Animation: UpdateAnimation(ms) before Render (SkeletalAnimation).
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +49,7 @@ struct DirectionalLight {
 // Which shader variant a mesh needs.
 struct MeshShaderOptions {
     bool skinning = false;
+    uint32_t boneCount = 0;  // size of the skinning shader's bone array (at least 1 is used)
     bool lighting = false;
     bool bumped = false;
     bool specular = false;

@@ -211,8 +211,14 @@ TEST(ModelData, ShaderDefinesFollowTheMeshOptions) {
     };
     MeshShaderOptions skinLit;
     skinLit.skinning = skinLit.lighting = true;
+    skinLit.boneCount = 57;
+    MeshShaderOptions skinNoBones;  // the array keeps one entry
+    skinNoBones.skinning = true;
+    MeshShaderOptions bonesWithoutSkinning;
+    bonesWithoutSkinning.boneCount = 12;
     MeshShaderOptions all;
     all.skinning = all.lighting = all.bumped = all.reflect = all.cubeMap = all.specular = all.lightEffect = true;
+    all.boneCount = 256;
     all.reflectMode = 1;
     all.extraDefines = "GLOW";
     MeshShaderOptions cubeWithoutReflect;
@@ -220,8 +226,10 @@ TEST(ModelData, ShaderDefinesFollowTheMeshOptions) {
     cubeWithoutReflect.reflectMode = 1;
     const Case cases[] = {
         {MeshShaderOptions{}, "QIRVO"},
-        {skinLit, "QIRVO;SKINNING;DIRECTIONAL_LIGHT_COUNT 4"},
-        {all, "QIRVO;SKINNING;DIRECTIONAL_LIGHT_COUNT 4;BUMPED;REFLECT;REFLECT_MODE_ADD;REFLECT_CUBE_MAP;SPECULAR;LIGHT_EFFECT_TEXTURE;GLOW"},
+        {skinLit, "QIRVO;SKINNING;MAX_BONES 57;DIRECTIONAL_LIGHT_COUNT 4"},
+        {skinNoBones, "QIRVO;SKINNING;MAX_BONES 1"},
+        {bonesWithoutSkinning, "QIRVO"},
+        {all, "QIRVO;SKINNING;MAX_BONES 256;DIRECTIONAL_LIGHT_COUNT 4;BUMPED;REFLECT;REFLECT_MODE_ADD;REFLECT_CUBE_MAP;SPECULAR;LIGHT_EFFECT_TEXTURE;GLOW"},
         {cubeWithoutReflect, "QIRVO"},
     };
     for (const Case& c : cases) EXPECT_EQ(MGLSkinnedMesh::GetDefines(c.o), c.defines);

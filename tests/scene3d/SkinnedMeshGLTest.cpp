@@ -1,15 +1,20 @@
 // The renderer on the GL context: models load (own .obj, the glTF box with its embedded
 // texture, the skinned .X), invalid files fail with an error naming them, and a cube in a
 // known pose covers exactly the pixels a CPU pinhole projection predicts, with the depth
-// test on, single-sampled and through the multisample target.
+// test on, single-sampled and through the multisample target; skinning programs hold the
+// model's bone count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -326,6 +331,91 @@ TEST_F(SkinnedMeshGLTest, SkinnedModelLoadsAndDrawsEveryShaderVariantWithoutErro
         Draw(mesh, {{3.14159f, 0, 0}, {0, 0, 30}}, mFbo);
         EXPECT_GT(mesh.LastDrawnMeshes(), 0);
         EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    }
+}
+
+// Bones of a model file counted by assimp directly: the distinct bone names of its meshes.
+uint32_t CountBones(const std::string& path) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    std::set<std::string> names;
+    for (unsigned m = 0; scene && m < scene->mNumMeshes; ++m)
+        for (unsigned b = 0; b < scene->mMeshes[m]->mNumBones; ++b)
+            names.insert(scene->mMeshes[m]->mBones[b]->mName.C_Str());
+    return static_cast<uint32_t>(names.size());
+}
+
+// The declared size of the program's bone array, as GL reports it.
+GLint BoneArraySize(GLuint program) {
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[128];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(i), sizeof(name), nullptr, &size, &type, name);
+        if (std::string(name).rfind("u_bonesMatrixs", 0) == 0) return size;
+    }
+    return 0;
+}
+
+// The skinning program of a model is built with a bone array of the model's bone count,
+// and skinning still places every vertex: the sample badge (two bones; the "top" bone
+// rises 20 units and back over 1 s, the middle row follows it by half) covers the
+// rectangle of its stretched corners, projected on the CPU.
+TEST_F(SkinnedMeshGLTest, BoneArrayIsSizedByTheModelsBoneCount) {
+    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/model3d_chain/res/badge.gltf";
+    struct Case {
+        std::string path;
+        float timeMs;
+        float stretch;  // how far the badge's top edge has risen (badge only)
+    };
+    const Case cases[] = {
+        {badge, 0.0f, 0.0f},
+        {badge, 250.0f, 10.0f},
+        {badge, 500.0f, 20.0f},
+        {Orvix::Test::AssimpModel("X/BCN_Epileptic.X"), 0.0f, 0.0f},
+    };
+    const Pose pose{{0.2f, -0.3f, 0.1f}, {0, 120, 500}};
+    for (const Case& c : cases) {
+        const std::string name = c.path.substr(c.path.rfind('/') + 1) + "_" + std::to_string(int(c.timeMs));
+        const uint32_t bones = CountBones(c.path);
+        ASSERT_GT(bones, 1u) << name;
+        LogCapture log;
+        MGLSkinnedMesh mesh;
+        mesh.Initialize();
+        mesh.SetSkinning(true);
+        ASSERT_TRUE(mesh.LoadModel(c.path)) << log.Dump();
+        EXPECT_EQ(mesh.Model().BoneCount(), bones) << name;
+        for (int i = 0; i < MGLSkinnedMesh::kMeshTextureSlots; ++i) mesh.SetMeshTextureRGBA(i, kRed);
+        mesh.SetAnimate(true);
+        mesh.UpdateAnimation(c.timeMs);
+        Draw(mesh, pose, mFbo);
+        EXPECT_GT(mesh.LastDrawnMeshes(), 0) << name;
+        EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+
+        // The program the draw built: the pool already holds it under the model's count.
+        MeshShaderOptions o;
+        o.skinning = true;
+        o.lightEffect = true;
+        o.boneCount = bones;
+        const std::string defines = MGLSkinnedMesh::GetDefines(o);
+        EXPECT_NE(defines.find(";MAX_BONES " + std::to_string(bones)), std::string::npos) << defines;
+        const size_t built = mPool.Size();
+        CGLProgram* program = mPool.GetProgram(47, defines);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(mPool.Size(), built) << "drawn with another program than " << defines;
+        EXPECT_EQ(BoneArraySize(program->Program()), GLint(bones)) << name;
+
+        if (c.path == badge) {
+            std::vector<glm::vec2> corners;
+            for (float x : {-50.0f, 50.0f})
+                for (float y : {-180.0f - c.stretch, -80.0f}) corners.push_back(Project(pose, {x, y, 0.0f}));
+            EXPECT_EQ(CheckFootprint(ReadTarget(), Hull(corners), kRed, name.c_str()), 0) << name;
+        }
+        std::vector<uint8_t> frame(size_t(W) * H * 4);
+        for (size_t i = 0; i < frame.size(); i += 4) std::copy(kFrame, kFrame + 4, frame.begin() + long(i));
+        UpdateTexture(mTarget, frame.data(), W, H);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "parts/generic/MakeupChainPart.h"
 
+#include <cmath>
+
 #include "config/OVPugiArray.h"
 #include "config/OVPugiDict.h"
 #include "config/ValueListParser.h"
@@ -77,6 +79,13 @@ void MakeupChainPart::UnregisterTriggers(SuitFace* face) {
     if (!face || !mChainOwner) return;
     for (const auto& entry : mChainTable)
         if (entry.first > 0) face->RemoveBinding(static_cast<uint32_t>(entry.first), mChainOwner);
+}
+
+bool MakeupChainPart::CountChainClock(float dtMs, float framePeriodMs) {
+    if (mClock < 0) return true;
+    mElapsedMs += dtMs;
+    const double frames = framePeriodMs > 0.0f ? std::floor(mElapsedMs / framePeriodMs) : 0.0;
+    return frames < static_cast<double>(mClock);
 }
 
 void MakeupChainPart::AddChainEntry(int64_t key, std::vector<int64_t> groups) {

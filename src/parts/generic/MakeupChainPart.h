@@ -14,14 +14,18 @@
 // Example:
 //   <key>PartID</key><string>1</string>
 //   <key>TriggerChain</key><array><string>655376, 2</string></array>
+//
+// ChainPartBase<Part> below joins the mixin to a part kind: the chain kinds derive from it.
 #include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "engine/MakeupPart.h"
+#include "engine/MakeupSuit.h"
+
 namespace Orvix {
 
-class MakeupPart;
 class OVPugiDict;
 class SuitFace;
 
@@ -71,6 +75,10 @@ protected:
     MakeupChainPart(const MakeupChainPart&) = default;
     MakeupChainPart& operator=(const MakeupChainPart&) = default;
 
+    // The clock step of UpdateChainClock for frames of framePeriodMs (0 or less: no
+    // frame ever completes): counts dtMs, true while the frames played are below the clock.
+    bool CountChainClock(float dtMs, float framePeriodMs);
+
     int64_t mPartId = -1;
     MakeupPart* mChainOwner = nullptr;
     std::map<int64_t, std::vector<int64_t>> mChainTable;
@@ -78,6 +86,75 @@ protected:
     int64_t mClock = -1;
     float mElapsedMs = 0.0f;
     bool mNeedFace = false;
+};
+
+// A part kind with a trigger chain: Part followed by the mixin, with the part operations
+// the chain changes. While the owner suit is paused the part neither counts its clock nor
+// reacts to events, and only then stops its sound (a part outside a suit is never
+// paused). A hidden part ignores its own events. Update counts the clock and runs Part's
+// update while the clock allows, else hides the group and applies the entry of key 0.
+// ResetTrigger restarts Part, the visibility (initial state) and the clock. Prepare
+// attaches the part (joins its group). The kind names its clock's frame period.
+template <typename Part>
+class ChainPartBase : public Part, public MakeupChainPart {
+public:
+    ~ChainPartBase() override {
+        LeaveGroup();
+        mChainOwner = nullptr;
+    }
+
+    void ClearRuntimeHandles() override {
+        Part::ClearRuntimeHandles();
+        mChainOwner = nullptr;
+    }
+    bool ReadConfig(const OVPugiDict& dict) override {
+        Part::ReadConfig(dict);
+        ReadChainConfig(dict);
+        return true;
+    }
+    void Prepare() override {
+        Part::Prepare();
+        Attach(this);
+    }
+    void Update(float dtMs) override {
+        if (OwnerPaused()) return;
+        if (UpdateChainClock(dtMs)) Part::Update(dtMs);
+        else ApplyChainState(0);
+    }
+    void OnEvent(uint32_t word) override {
+        if (OwnerPaused() || !this->IsVisible()) return;
+        Part::OnEvent(word);
+        ApplyChainState(static_cast<int64_t>(static_cast<int32_t>(word)));
+    }
+    void RegisterTriggers(SuitFace* face) override {
+        Part::RegisterTriggers(face);
+        MakeupChainPart::RegisterTriggers(face);
+    }
+    void UnregisterTriggers(SuitFace* face) override {
+        Part::UnregisterTriggers(face);
+        MakeupChainPart::UnregisterTriggers(face);
+    }
+    void StopSound() override {
+        if (OwnerPaused()) Part::StopSound();
+    }
+    void ResetTrigger() override {
+        Part::ResetTrigger();
+        this->SetVisible(mInitialState);
+        mElapsedMs = 0.0f;
+    }
+    bool UpdateChainClock(float dtMs) override { return CountChainClock(dtMs, ChainFramePeriodMs()); }
+
+protected:
+    ChainPartBase() = default;
+    ChainPartBase(const ChainPartBase&) = default;
+
+    // The frame period (ms) of the clock: the animation's frame time.
+    virtual float ChainFramePeriodMs() const = 0;
+    bool OwnerPaused() const { return this->mOwner && this->mOwner->IsPaused(); }
+
+private:
+    // The chain event (int64) stays the mixin's; the part's own events take a word.
+    using MakeupChainPart::OnEvent;
 };
 
 }  // namespace Orvix

@@ -1,8 +1,9 @@
 // Keys of the 3D part (GL-free): defaults, list forms, pairs and groups, padding and
-// cutting, and the head-pose camera.
+// cutting, the head-pose camera, and the clock and chain of the 3D chain part.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <typeinfo>
 
 #include <glm/vec4.hpp>
 
@@ -10,6 +11,7 @@
 #include "engine/PartFactory.h"
 #include "parts/scene3d/Scene3DPartKinds.h"
 #include "parts/scene3d/HeadPoseCamera.h"
+#include "parts/scene3d/Makeup3DAChainPart.h"
 #include "parts/scene3d/Makeup3DAPart.h"
 #include "parts/scene3d/Makeup3DPart.h"
 #include "parts/scene3d/MakeupRtMtlPart.h"
@@ -127,12 +129,54 @@ TEST(Makeup3DPartConfig, TheFactoryMakesThe3DKind) {
         const char* keyword;
         int type;
     };
-    for (const Kind& k : {Kind{"3DA", 6}, Kind{"RtMtl", 32}}) {
+    for (const Kind& k : {Kind{"3DA", 6}, Kind{"3DAChain", 31}, Kind{"RtMtl", 32}}) {
         std::unique_ptr<MakeupPart> p = CreatePart(k.keyword);
         ASSERT_NE(p, nullptr) << k.keyword;
         EXPECT_EQ(p->TypeCode(), k.type);
         EXPECT_NE(dynamic_cast<Makeup3DPart*>(p.get()), nullptr);
     }
+    EXPECT_TRUE(typeid(*CreatePart("3DAChain")) == typeid(Makeup3DAChainPart));
+}
+
+// The 3D chain part without GL (attached directly; Prepare would load its model): its
+// own 3D keys and the chain keys, a clock counted in sequence frames of "VideoFPS", the
+// chain entry of key 0 when the clock runs out, and a reset that restarts the before
+// phase and the visibility.
+TEST(Makeup3DAChainPartConfig, ClockCountsSequenceFramesAndRestartsTheChain) {
+    PartDict keys({{"Path", "/m/badge.gltf"},
+                   {"VideoFPS", "10"},
+                   {"PartID", "71"},
+                   {"ChainInitState", "1"},
+                   {"Clock", "3"},
+                   {"TriggerChain", "[0, 72]"}});
+    Makeup3DAChainPart part;
+    ASSERT_TRUE(part.ReadConfig(keys.Dict()));
+    EXPECT_EQ(part.ModelPath(), "/m/badge.gltf");
+    EXPECT_FLOAT_EQ(part.FramePeriodMs(), 100.0f);
+    EXPECT_EQ(part.PartId(), 71);
+    EXPECT_EQ(part.Clock(), 3);
+    PartDict otherKeys(Orvix::Test::PartKeys{{"PartID", "72"}});
+    Makeup3DAChainPart other;
+    other.ReadConfig(otherKeys.Dict());
+    part.Attach(&part);
+    other.Attach(&other);
+    EXPECT_TRUE(part.IsVisible());
+    EXPECT_FALSE(other.IsVisible());
+    // 100 ms frames: 250 ms is frame 2 (< 3, plays), 300 ms is frame 3 (the clock is out).
+    const struct {
+        float dtMs;
+        bool shown, otherShown;
+    } steps[] = {{150.0f, true, false}, {100.0f, true, false}, {50.0f, false, true}};
+    for (const auto& s : steps) {
+        part.Update(s.dtMs);
+        EXPECT_EQ(part.IsVisible(), s.shown) << part.ElapsedMs();
+        EXPECT_EQ(other.IsVisible(), s.otherShown) << part.ElapsedMs();
+    }
+    EXPECT_FLOAT_EQ(part.IdleClockMs(), 250.0f) << "the 3D part's clocks stop with the chain clock";
+    part.ResetTrigger();
+    EXPECT_TRUE(part.IsVisible());
+    EXPECT_EQ(part.ElapsedMs(), 0.0f);
+    EXPECT_EQ(part.IdleClockMs(), 0.0f);
 }
 
 TEST(HeadPoseCamera, ModelPointsLandOnThePinholeProjection) {

@@ -1,6 +1,7 @@
 // The 3D part in a suit: the model follows a synthetic head pose (landmarks projected
 // from the reference head model, solved by the face record), the animation clock rules of
-// the seven modes on the skinned test model, and the sample material.
+// the seven modes on the skinned test model, and the sample materials (the hat; the badge
+// of the 3D chain parts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec2.hpp>
@@ -28,7 +30,9 @@
 #include "support/GLTest.h"
 #include "face/Face.h"
 #include "face/FaceModel3D.h"
+#include "parts/PartKinds.h"
 #include "parts/scene3d/Scene3DPartKinds.h"
+#include "parts/scene3d/Makeup3DAChainPart.h"
 #include "parts/scene3d/Makeup3DAPart.h"
 #include "parts/scene3d/Makeup3DPart.h"
 #include "parts/scene3d/MakeupRtMtlPart.h"
@@ -288,6 +292,103 @@ TEST_F(Makeup3DPartGLTest, SampleMaterialDrawsItsModelOnTheHead) {
     scene.Suit().Clear();
 }
 
+// The chain sample: a skinned badge above the head, drawn by two "3DAChain" parts. Group 1
+// pulses teal (2 frames at 8 a second) until the mouth opens; then group 2 shows its
+// orange burst (4 frames at 10 a second) for its clock of 10 frames; then group 1 again,
+// restarted from its first frame. The colour in the badge's region follows that order
+// frame by frame. In the frame where the burst's clock runs out no badge is drawn: group 1
+// is restarted by the burst, after its own turn in that frame.
+TEST_F(Makeup3DPartGLTest, ChainSampleDrawsItsModelInChainOrder) {
+    ASSERT_TRUE(RegisterAllPartKinds());  // the program's one list of kinds
+    SuitFlags flags;
+    LogCapture log;
+    PartList parts = LoadMaterial(std::string(OV_SOURCE_ROOT) + "/samples/materials/model3d_chain/material.plist", &flags);
+    ASSERT_EQ(parts.size(), 2u);
+    for (const auto& p : parts) {
+        auto* chain = dynamic_cast<Makeup3DAChainPart*>(p.get());
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(chain->TypeCode(), kPartType3DAChain);
+        ASSERT_TRUE(chain->Renderer() && chain->Renderer()->Loaded()) << log.Dump();
+        EXPECT_EQ(chain->Renderer()->Model().BoneCount(), 2u);
+    }
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+
+    // Colours of the sample's frames (scripts/gen_samples_3d.py).
+    const Rgba idle[2] = {{0, 160, 160, 255}, {0, 110, 130, 255}};
+    const Rgba burst[4] = {{255, 120, 0, 255}, {255, 150, 0, 255}, {255, 180, 0, 255}, {255, 210, 0, 255}};
+    auto idleAt = [](float ms) { return "idle" + std::to_string(int(std::floor(ms / 125.0f)) % 2); };
+    auto burstAt = [](float ms) { return "burst" + std::to_string(int(std::floor(ms / 100.0f)) % 4); };
+
+    // The expected order, 40 ms a frame: 7 frames of group 1, the mouth opens, 25 frames of
+    // group 2 (its clock ends at 1000 ms: 10 frames of 100 ms), 6 frames of group 1.
+    constexpr float kDt = 40.0f;
+    constexpr int kBefore = 7, kBurst = 25, kAfter = 6;
+    std::vector<std::string> expected;
+    for (int k = 1; k <= kBefore; ++k) expected.push_back(idleAt(k * kDt));
+    for (int j = 1; j <= kBurst; ++j) expected.push_back(j * kDt < 1000.0f ? burstAt(j * kDt) : "none");
+    for (int k = 1; k <= kAfter; ++k) expected.push_back(idleAt(k * kDt));
+
+    PosedFace posed({0.1f, -0.2f, 0.05f}, {0, 20, 700});
+    for (const auto& p : parts) p->RegisterTriggers(&posed.adapter);
+    SuitScene scene(kW, kH);
+    scene.Suit().SetParts(Pointers(parts), flags);
+    float t[3], r[3];
+    posed.face.GetPose(t, r, 0);
+    auto pixel = [&](float x, float y) {
+        const glm::vec2 p = Pinhole(ToCamera({r[0], r[1], r[2]}, {t[0], t[1], t[2]}, {x, y, 0.0f}));
+        return glm::ivec2(int(p.x), int(p.y));
+    };
+    // Inside the badge whatever its stretch (x -50..50, y -180..-80 at rest), and beside it.
+    const glm::ivec2 inside[] = {pixel(0, -130), pixel(-30, -130), pixel(30, -130), pixel(0, -165), pixel(0, -95)};
+    const glm::ivec2 beside[] = {pixel(0, -40), pixel(80, -130), pixel(-80, -130)};
+    auto label = [&](const Rgba& c) -> std::string {
+        for (int i = 0; i < 2; ++i)
+            if (c == idle[i]) return "idle" + std::to_string(i);
+        for (int i = 0; i < 4; ++i)
+            if (c == burst[i]) return "burst" + std::to_string(i);
+        return c == At(scene.Frame(), inside[0].x, inside[0].y) ? "none" : "other";
+    };
+
+    std::vector<std::string> seen;
+    for (size_t frame = 0; frame < expected.size(); ++frame) {
+        if (frame == kBefore) {
+            int fired = 0;  // the face condition "mouth open" fires the bindings of its word
+            for (const TriggerBinding& b : std::vector<TriggerBinding>(posed.face.Bindings())) {
+                if (b.triggerWord != 655360u) continue;
+                b.part->SetEventArrived(1);
+                b.part->OnEvent(b.triggerWord);
+                ++fired;
+            }
+            EXPECT_GE(fired, 1);
+        }
+        const Pixels out = scene.Render({&posed.adapter}, kDt);
+        const Rgba centre = At(out, inside[0].x, inside[0].y);
+        seen.push_back(label(centre));
+        // The whole region in one colour (or all of it the frame's), the frame beside it.
+        const bool drawn = seen.back() != "none";
+        for (const glm::ivec2& q : inside)
+            EXPECT_EQ(At(out, q.x, q.y), drawn ? centre : At(scene.Frame(), q.x, q.y)) << "frame " << frame;
+        for (const glm::ivec2& q : beside) EXPECT_EQ(At(out, q.x, q.y), At(scene.Frame(), q.x, q.y)) << "frame " << frame;
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    scene.Suit().Clear();
+    for (const auto& p : parts) p->UnregisterTriggers(&posed.adapter);
+
+    // A clone of the burst prepares its own model and joins group 2, hidden at first.
+    std::unique_ptr<MakeupPart> copy = parts[1]->Clone();
+    auto* clone = dynamic_cast<Makeup3DAChainPart*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    ASSERT_TRUE(clone->Renderer() && clone->Renderer()->Loaded());
+    EXPECT_NE(clone->Renderer(), dynamic_cast<Makeup3DAChainPart*>(parts[1].get())->Renderer());
+    EXPECT_EQ(clone->Clock(), 10);
+    EXPECT_FALSE(clone->IsVisible());
+    dynamic_cast<Makeup3DAChainPart*>(parts[1].get())->ApplyChainState(16);  // show group 2
+    EXPECT_TRUE(clone->IsVisible());
+    EXPECT_EQ(MakeupChainPart::Groups()[2].size(), 2u);
+    copy.reset();
+    EXPECT_EQ(MakeupChainPart::Groups()[2].size(), 1u) << "a deleted part leaves its group";
+}
 
 // A one-row sheet of `frames` 2 x 2 tiles, tile k coloured TileColour(base, k); written as
 // <dir>/<stem>0.ppm so the sequence path is <dir>/<stem>.ppm.
