@@ -5,8 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 #include <vector>
+
+#include "platform/Log.h"
+
+#ifndef OV_SOURCE_ROOT
+#define OV_SOURCE_ROOT "."
+#endif
 
 namespace Orvix {
 namespace {
@@ -55,7 +65,78 @@ bool MatchInFolder(const std::string& folder, const std::string& name, std::stri
     return true;
 }
 
+namespace fs = std::filesystem;
+
+// Absolute, with symbolic links of the existing part resolved and ".." folded; empty
+// when the path cannot be made absolute.
+fs::path Canonical(const std::string& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path.empty() ? fs::path(".") : fs::path(path), error);
+    if (error) return {};
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    if (error) return absolute.lexically_normal();
+    return canonical;
+}
+
+bool Within(const fs::path& path, const fs::path& root) {
+    if (path.empty() || root.empty()) return false;
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (r->empty()) continue;  // a trailing separator of the root
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+struct ProgramRootList {
+    ProgramRootList() {
+        const char* resources = std::getenv("OV_RESOURCE_ROOT");
+        const char* shaders = std::getenv("OV_SHADER_ROOT");
+        roots.push_back(resources && *resources ? resources : OV_SOURCE_ROOT "/resources");
+        roots.push_back(shaders && *shaders ? shaders : OV_SOURCE_ROOT "/shaders");
+    }
+    std::mutex mutex;
+    std::vector<std::string> roots;
+};
+
+ProgramRootList& ProgramRootsValue() {
+    static ProgramRootList sList;
+    return sList;
+}
+
 }  // namespace
+
+void OVPathHelper::AddProgramRoot(const std::string& root) {
+    if (root.empty()) return;
+    ProgramRootList& list = ProgramRootsValue();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    if (std::find(list.roots.begin(), list.roots.end(), root) == list.roots.end()) list.roots.push_back(root);
+}
+
+std::vector<std::string> OVPathHelper::ProgramRoots() {
+    ProgramRootList& list = ProgramRootsValue();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    return list.roots;
+}
+
+bool OVPathHelper::IsInside(const std::string& path, const std::string& root) {
+    return !root.empty() && Within(Canonical(path), Canonical(root));
+}
+
+void OVPathHelper::SetLibraryRoot(const std::string& root) {
+    if (!root.empty()) mLibraryRoot = Canonical(root).string();
+}
+
+bool OVPathHelper::IsInsideRoots(const std::string& path) const {
+    if (mLibraryRoot.empty()) return true;
+    const fs::path resolved = Canonical(path);
+    if (Within(resolved, fs::path(mLibraryRoot))) return true;
+    for (const std::string* root : {&mRootA, &mRootB})
+        if (!root->empty() && Within(resolved, Canonical(*root))) return true;
+    for (const std::string& root : ProgramRoots())
+        if (Within(resolved, Canonical(root))) return true;
+    return false;
+}
 
 OVPathHelper::OVPathHelper(const char* configPath, const char* rootA, const char* rootB) {
     Build(configPath, rootA, rootB);
@@ -75,6 +156,21 @@ void OVPathHelper::Build(const char* configPath, const char* rootA, const char* 
     if (rootA) mRootA = WithSlashes(rootA);
     if (rootB) mRootB = WithSlashes(rootB);
     if (configPath) mConfigPath = FindFile(mConfigPath, false);
+    if (mConfigPath.empty()) return;
+    // The library root: the material root of a part file (five separators above it, as
+    // GetFullPath looks there), else the parent of the material's folder.
+    if (mConfigPath.back() == 'a') {
+        int separators = 0;
+        for (size_t i = mConfigPath.size(); i-- > 0;) {
+            if (mConfigPath[i] == '/' && ++separators == 5) {
+                mLibraryRoot = Canonical(mConfigPath.substr(0, i + 1)).string();
+                return;
+            }
+        }
+    }
+    std::string folder = mConfigDirectory;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    mLibraryRoot = Canonical(folder).parent_path().string();
 }
 
 bool OVPathHelper::Opens(const std::string& path) {
@@ -126,15 +222,20 @@ bool OVPathHelper::OpensIgnoringCase(const std::string& path, std::string* actua
     return true;
 }
 
+bool OVPathHelper::ProbeInside(const std::string& candidate, std::string* actual) const {
+    // Outside the roots nothing is looked at: the case-insensitive search lists folders.
+    return IsInsideRoots(candidate) && OpensIgnoringCase(candidate, actual);
+}
+
 std::string OVPathHelper::FindFile(const std::string& rawPath, bool probeSequences) const {
     const std::string path = WithSlashes(rawPath);
     std::string actual;
-    if (OpensIgnoringCase(path, &actual)) return actual;
+    if (ProbeInside(path, &actual)) return actual;
     const std::string underB = Join(mRootB, path);
-    if (underB != path && OpensIgnoringCase(underB, &actual)) return actual;
+    if (underB != path && ProbeInside(underB, &actual)) return actual;
     if (probeSequences && FindZeroPadded(path)) return underB;
     const std::string underA = Join(mRootA, path);
-    if (underA != path && OpensIgnoringCase(underA, &actual)) return actual;
+    if (underA != path && ProbeInside(underA, &actual)) return actual;
     return underA;
 }
 
@@ -147,19 +248,29 @@ bool OVPathHelper::FindZeroPadded(const std::string& rawPath) const {
             if (c == '.') variant.append(static_cast<size_t>(zeros), '0');
             variant += c;
         }
-        if (OpensIgnoringCase(Join(mRootB, variant), nullptr)) return true;
+        if (ProbeInside(Join(mRootB, variant), nullptr)) return true;
     }
     return false;
 }
 
 std::string OVPathHelper::GetFullPath(const std::string& rawPath) const {
+    const std::string resolved = Resolve(rawPath);
+    // Missing paths count too: players list the folder of a frame pattern and probe names.
+    if (resolved.empty() || IsInsideRoots(resolved)) return resolved;
+    OV_LOGE("OVPathHelper::GetFullPath(): %s: the resource path \"%s\" (%s) leaves the material's library %s; "
+            "refused",
+            mConfigPath.c_str(), rawPath.c_str(), resolved.c_str(), mLibraryRoot.c_str());
+    return std::string();
+}
+
+std::string OVPathHelper::Resolve(const std::string& rawPath) const {
     const std::string path = WithSlashes(rawPath);
     const bool partFile = !mConfigPath.empty() && mConfigPath.back() == 'a';
     if (!partFile) {
         if (mRootA.empty() && mRootB.empty()) {
             const std::string built = (!path.empty() && path[0] == '/') ? path : mConfigDirectory + "res/" + path;
             std::string actual;
-            if (!Opens(built) && OpensIgnoringCase(built, &actual)) return actual;
+            if (!Opens(built) && ProbeInside(built, &actual)) return actual;
             return built;
         }
         return FindFile(path, true);

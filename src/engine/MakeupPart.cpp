@@ -35,7 +35,27 @@ void MakeupPart::SetTriggerInfo(int32_t cycle, int32_t target, int32_t initialCo
     mResetOnMiss = resetOnMiss;
 }
 
+OVPathHelper MakeupPart::NestedPathHelper(const std::string& configPath, const std::string& rootA,
+                                          const std::string& rootB) const {
+    OVPathHelper helper(configPath, rootA, rootB);
+    helper.SetLibraryRoot(mLibraryRoot);
+    return helper;
+}
+
+bool MakeupPart::InsideLibrary(const std::string& path, const char* key) const {
+    OVPathHelper helper;
+    helper.SetLibraryRoot(mLibraryRoot);
+    if (helper.IsInsideRoots(path)) return true;
+    OV_LOGE("%s: \"%s\" %s leaves the material's library %s; refused", mConfigFile.c_str(), key, path.c_str(),
+            mLibraryRoot.c_str());
+    return false;
+}
+
 bool MakeupPart::ReadConfig(const OVPugiDict& dict) {
+    if (const OVPathHelper* helper = dict.GetPathHelper()) {
+        mConfigFile = helper->GetConfigPath();
+        mLibraryRoot = helper->GetLibraryRoot();
+    }
     for (auto it = dict.Begin(); it != dict.End(); ++it) {
         const std::string_view key = it->first;
         const OVPugiAny& value = it->second;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "config/OVPathHelper.h"
 #include "face/FaceEventTarget.h"
 
 namespace Orvix {
@@ -119,6 +120,15 @@ public:
     virtual std::unique_ptr<MakeupPart> Clone() const;
     // Reads the base keys; false only when the part cannot be used.
     virtual bool ReadConfig(const OVPugiDict& dict);
+    // The material file the part was read from (empty for parts made in code); errors name it.
+    const std::string& ConfigFile() const { return mConfigFile; }
+    // A path helper for a configuration the material names (a sub-effect, a filter pool):
+    // its resources stay inside the library of the material the part was read from.
+    OVPathHelper NestedPathHelper(const std::string& configPath, const std::string& rootA = std::string(),
+                                  const std::string& rootB = std::string()) const;
+    // Whether a path the material names by the key lies inside its library (see
+    // OVPathHelper); a path outside is logged with the key and the material file.
+    bool InsideLibrary(const std::string& path, const char* key) const;
     virtual bool NeedsFacePoints() const { return false; }
     virtual bool NeedsHandTracking() const { return false; }
     virtual bool NeedsSegmentationMask() const { return false; }
@@ -197,6 +207,8 @@ protected:
     }
 
     int32_t mTypeCode = kPartTypeBase;
+    std::string mConfigFile;
+    std::string mLibraryRoot;  // of the material file
     uint32_t mTrigger = 0;
     uint32_t mAfterTrigger = 0;
     std::string mSoundEffect;

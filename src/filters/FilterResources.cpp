@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "config/OVPathHelper.h"
+
 #ifndef OV_SOURCE_ROOT
 #define OV_SOURCE_ROOT "."
 #endif
@@ -26,8 +28,11 @@ std::string& RootValue() {
 }  // namespace
 
 void FilterResources::SetResourceRoot(const std::string& root) {
-    std::lock_guard<std::mutex> lock(RootMutex());
-    RootValue() = root;
+    {
+        std::lock_guard<std::mutex> lock(RootMutex());
+        RootValue() = root;
+    }
+    OVPathHelper::AddProgramRoot(root);
 }
 
 std::string FilterResources::ResourceRoot() {

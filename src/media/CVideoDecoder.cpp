@@ -12,6 +12,7 @@ extern "C" {
 }
 #include <libyuv.h>
 
+#include "platform/GLContext.h"
 #include "platform/Log.h"
 
 namespace Orvix {
@@ -85,6 +86,10 @@ int CVideoDecoder::Open(const char* path) {
                     avcodec_get_name(stream->codecpar->codec_id));
         } else if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) {
             OV_LOGE("%s: Failed to open %s codec(%s)", path, typeName, "no picture size");
+        } else if (stream->codecpar->width > GLPlatform::MaxTextureSize() ||
+                   stream->codecpar->height > GLPlatform::MaxTextureSize()) {
+            OV_LOGE("%s: the video is %dx%d, larger than the largest texture (%d a side); refused", path,
+                    stream->codecpar->width, stream->codecpar->height, GLPlatform::MaxTextureSize());
         } else {
             mVideoCodec = avcodec_alloc_context3(codec);
             int opened = mVideoCodec ? avcodec_parameters_to_context(mVideoCodec, stream->codecpar)

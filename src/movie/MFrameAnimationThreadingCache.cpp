@@ -70,14 +70,18 @@ int MFrameAnimationThreadingCache::close() {
 bool MFrameAnimationThreadingCache::loadfile(const std::string& path, int32_t /*option*/,
                                              int32_t /*type*/) {
     close();
+    mPath = path;
+    mReportedEmpty = false;
     if (mParams.empty()) {
-        OV_LOGE("MFrameAnimationThreadingCache::loadfile: not set parameters !");
+        OV_LOGE("MFrameAnimationThreadingCache::loadfile: %s: not set parameters !", path.c_str());
         return false;
     }
     if (mParams.size() != 7 || mParams[0] < 0 || mParams[1] <= 0 || mParams[2] < 0 ||
         mParams[3] < 0 || mParams[4] <= 0 || mParams[5] < 0 || mParams[6] < 0 ||
         mParams[4] > kMaxSequenceFrames) {
-        OV_LOGE("MFrameAnimationThreadingCache::loadfile: configuration is error !");
+        OV_LOGE("MFrameAnimationThreadingCache::loadfile: %s: configuration is error ! (seven values: preload, "
+                "queue size, low water, catch-up step, frames 1..%d, head hold, tail hold)",
+                path.c_str(), static_cast<int>(kMaxSequenceFrames));
         close();
         return false;
     }
@@ -249,7 +253,7 @@ void MFrameAnimationThreadingCache::InsertFrameToCachePool(std::unique_ptr<Cache
 std::shared_ptr<OVBufferFrame> MFrameAnimationThreadingCache::getFrameByFrameIndex(
     int32_t frameIndex) {
     if (mFrameCount <= 0) {
-        OV_LOGE("MFrameAnimationThreadingCache::getFrameByFrameIndex: material is nullptr !");
+        ReportEmpty();
         return nullptr;
     }
     // A negative index shows the first frame here.
@@ -261,7 +265,7 @@ std::shared_ptr<OVBufferFrame> MFrameAnimationThreadingCache::getFrameByFrameInd
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
         if (mQueue.empty() && !mCurrent) {
-            OV_LOGE("MFrameAnimationThreadingCache::getFrameByFrameIndex: material is nullptr !");
+            ReportEmpty();
             return nullptr;
         }
         mPlayPosition = static_cast<int32_t>(j);
@@ -285,6 +289,13 @@ std::shared_ptr<OVBufferFrame> MFrameAnimationThreadingCache::getFrameByFrameInd
     }
     if (taken) WakeLoader();
     return view;
+}
+
+void MFrameAnimationThreadingCache::ReportEmpty() {
+    if (mReportedEmpty) return;
+    mReportedEmpty = true;
+    OV_LOGE("MFrameAnimationThreadingCache::getFrameByFrameIndex: %s: material is nullptr ! (no frame could be "
+            "loaded)", mPath.c_str());
 }
 
 void MFrameAnimationThreadingCache::Reset() {

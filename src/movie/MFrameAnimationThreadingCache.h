@@ -63,6 +63,7 @@ private:
     };
 
     int LoadOneFrame(const std::string& fileName, int32_t frameIndex);
+    void ReportEmpty();
     // LoadOneFrame; a failed index is remembered and passed over from then on.
     void LoadAndTrack(int32_t frameIndex);
     void InsertFrameToCachePool(std::unique_ptr<CachedFrame> record);
@@ -78,8 +79,10 @@ private:
     int64_t mHeadHold = 0;
     int64_t mTailHold = 0;
     int64_t mTotalCount = 0;
+    std::string mPath;  // as given to loadfile, for the messages
     std::string mPrefix;
     std::string mPostfix;
+    bool mReportedEmpty = false;  // the "no frame" error is logged once a load
 
     std::mutex mLoadMutex;  // held by the loader around one load, and by Reset
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Log.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
@@ -14,12 +16,12 @@ int ProbeMovieStream(const std::string& path, MovieStreamInfo* info) {
     AVFormatContext* format = nullptr;
     const int opened = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (opened < 0) {
-        printf("Open input file err[%d]!\n", opened);
+        OV_LOGE("Open input file err[%d]! (%s)", opened, path.c_str());
         return -1;
     }
     int result = 0;
     if (avformat_find_stream_info(format, nullptr) < 0) {
-        printf("Cannot find any stream!\n");
+        OV_LOGE("Cannot find any stream! (%s)", path.c_str());
         result = -2;
     } else {
         info->streamCount = static_cast<int>(format->nb_streams);
@@ -37,7 +39,7 @@ int ProbeMovieStream(const std::string& path, MovieStreamInfo* info) {
             info->frameRate = rate.den != 0 ? static_cast<float>(rate.num) / rate.den : 0.0f;
             info->frameCount = stream->nb_frames > 0 ? stream->nb_frames : 0;
         }
-        if (result != 0) printf("No video stream in this input file!\n");
+        if (result != 0) OV_LOGE("No video stream in this input file! (%s)", path.c_str());
     }
     avformat_close_input(&format);
     return result;

@@ -18,6 +18,7 @@ extern "C" {
 #include "movie/FactorIdPool.h"
 #include "movie/MovieStreamProbe.h"
 #include "movie/MovieWakeChannel.h"
+#include "platform/Log.h"
 
 namespace Orvix {
 namespace {
@@ -128,7 +129,7 @@ bool PassIsCurrent(Context& ctx, uint64_t generation, int64_t t) {
 int FillFor(Context& ctx, int64_t t) {
     if (!ctx.running) return kFillStopped;
     if (t > ctx.frameCount) {
-        printf("Seek pos error!\n");
+        OV_LOGE("Seek pos error!");
         return kSeekBeyondEnd;
     }
     if (t < 1) return 0;
@@ -165,7 +166,7 @@ int FillFor(Context& ctx, int64_t t) {
                 // file really holds.
                 ctx.decoder.Rewind();
                 ctx.position = 0;
-                printf("@@@Get frame error![%d]\n", kFillFailed);
+                OV_LOGE("@@@Get frame error![%d]", kFillFailed);
                 return kFillFailed;
             }
             decodeLock.unlock();  // lets Reset in between two frames
@@ -184,7 +185,7 @@ int FillFor(Context& ctx, int64_t t) {
         bool wrapped = false;
         const uint8_t* pixels = DecodeNext(ctx, &wrapped);
         if (!pixels) {
-            printf("@@@Copy frame error!\n");
+            OV_LOGE("@@@Copy frame error!");
             return kFillFailed;
         }
         StoreSlot(ctx, i, pixels, ctx.position);
@@ -201,7 +202,7 @@ void ReceiverMain(Context& ctx) {
             case MovieWakeChannel::WaitResult::Timeout:
             case MovieWakeChannel::WaitResult::Ignored: continue;
             case MovieWakeChannel::WaitResult::Error:
-                printf("Recieve notify error\n");
+                OV_LOGE("Recieve notify error");
                 StopFill(ctx);
                 return;
             case MovieWakeChannel::WaitResult::Value: break;
@@ -233,11 +234,11 @@ void FillMain(Context& ctx) {
         const int result = FillFor(ctx, t);
         lock.lock();
         if (result < 0) {
-            printf("@@@Fill framepool error![%d]\n", result);
+            OV_LOGE("@@@Fill framepool error![%d]", result);
             ctx.running = false;
             lock.unlock();
             // Ends the receiver at once (it would also see running cleared within kWaitMs).
-            if (!ctx.channel.Send(MovieWakeChannel::kStop)) printf("Send data err![%d]\r\n", errno);
+            if (!ctx.channel.Send(MovieWakeChannel::kStop)) OV_LOGE("Send data err![%d]", errno);
             return;
         }
     }
@@ -261,15 +262,15 @@ bool OVMovieFrame::loadfile(const std::string& path, int32_t poolSize, int32_t m
     close();
     mMode = mode;
     if (poolSize < 1 || poolSize > kMaxPoolSize) {
-        printf("Alloc pool error!\n");
-        printf("OVMovieFrame::loadfile(): %s: pool size %d is not in 1 ... %d\n", path.c_str(),
-               poolSize, kMaxPoolSize);
+        OV_LOGE("Alloc pool error!");
+        OV_LOGE("OVMovieFrame::loadfile(): %s: pool size %d is not in 1 ... %d", path.c_str(),
+                poolSize, kMaxPoolSize);
         return false;
     }
     auto ctx = std::make_unique<Context>();
     ctx->path = path;
     auto fail = [&](const char* reason) {
-        printf("OVMovieFrame::loadfile(): %s: %s\n", path.c_str(), reason);
+        OV_LOGE("OVMovieFrame::loadfile(): %s: %s", path.c_str(), reason);
         ctx.reset();
         close();
         return false;
@@ -283,7 +284,7 @@ bool OVMovieFrame::loadfile(const std::string& path, int32_t poolSize, int32_t m
     MovieStreamInfo info;
     if (ProbeMovieStream(path, &info) != 0) return fail("cannot read the movie");
     if (ctx->decoder.Open(path.c_str()) != 0) {
-        printf("Cannot open decoder\n");
+        OV_LOGE("Cannot open decoder");
         return fail("cannot decode the movie");
     }
     ctx->frameCount = info.frameCount;
@@ -308,30 +309,30 @@ bool OVMovieFrame::loadfile(const std::string& path, int32_t poolSize, int32_t m
     mWidth = ctx->width;
     mHeight = ctx->height;
     if (mFrameCount == 0) {
-        printf("OVMovieFrame::loadfile(): %s: the container gives no frame count; no frames\n",
+        OV_LOGE("OVMovieFrame::loadfile(): %s: the container gives no frame count; no frames",
                path.c_str());
     }
     if (mode == kModeColourOverAlpha) {
         mRgba.assign(size_t(mWidth) * size_t(mHeight / 2) * 4, 0);
     } else if (mode != kModePlain) {
-        printf("OVMovieFrame::loadfile(): %s: mode %d delivers no pixels\n", path.c_str(), mode);
+        OV_LOGE("OVMovieFrame::loadfile(): %s: mode %d delivers no pixels", path.c_str(), mode);
     }
 
     ctx->running = true;
     try {
         ctx->receiver = std::thread(ReceiverMain, std::ref(*ctx));
     } catch (const std::system_error&) {
-        printf("@@@create dethread error!\n");
+        OV_LOGE("@@@create dethread error!");
         ctx->running = false;
         return fail("cannot start the receiver thread");
     }
     try {
         ctx->filler = std::thread(FillMain, std::ref(*ctx));
     } catch (const std::system_error&) {
-        printf("@@@create fillthread error!\n");
+        OV_LOGE("@@@create fillthread error!");
         mContext = std::move(ctx);
         close();
-        printf("OVMovieFrame::loadfile(): %s: cannot start the fill thread\n", path.c_str());
+        OV_LOGE("OVMovieFrame::loadfile(): %s: cannot start the fill thread", path.c_str());
         return false;
     }
     mContext = std::move(ctx);
@@ -354,7 +355,7 @@ std::shared_ptr<OVBufferFrame> OVMovieFrame::CurrentView() {
 std::shared_ptr<OVBufferFrame> OVMovieFrame::getFrameByFrameIndex(int32_t frameIndex) {
     if (!mContext || !mContext->running) {
         if (!mStopReported) {
-            printf("getFrameFromPool stat error! %d\n", mContext ? 0 : -1);
+            OV_LOGE("getFrameFromPool stat error! %d", mContext ? 0 : -1);
             mStopReported = true;
         }
         return CurrentView();
@@ -362,11 +363,11 @@ std::shared_ptr<OVBufferFrame> OVMovieFrame::getFrameByFrameIndex(int32_t frameI
     Context& ctx = *mContext;
     const int64_t t = int64_t(frameIndex) + 1;
     if (t < 1) {
-        printf("Frame numer err![%lld]!\n", static_cast<long long>(t));
+        OV_LOGE("Frame numer err![%lld]!", static_cast<long long>(t));
         return CurrentView();
     }
     if (t > mFrameCount) {
-        printf("More than video stream frame number!\n");
+        OV_LOGE("More than video stream frame number!");
         return CurrentView();
     }
 
@@ -407,7 +408,7 @@ std::shared_ptr<OVBufferFrame> OVMovieFrame::getFrameByFrameIndex(int32_t frameI
             took = true;
         }
     }
-    if (!ctx.channel.Send(t)) printf("Send data err![%d]\r\n", errno);
+    if (!ctx.channel.Send(t)) OV_LOGE("Send data err![%d]", errno);
     if (!took) return CurrentView();  // nothing decoded yet: the previous picture
 
     mCurrentIndex = ctx.delivered - 1;
@@ -459,7 +460,7 @@ void OVMovieFrame::StopAndFree() {
     if (!mContext) return;
     Context& ctx = *mContext;
     if (ctx.running && !ctx.channel.Send(MovieWakeChannel::kStop)) {
-        printf("Send data err![%d]\r\n", errno);
+        OV_LOGE("Send data err![%d]", errno);
     }
     StopFill(ctx);  // also reaches the threads if the datagram is lost
     if (ctx.receiver.joinable()) ctx.receiver.join();

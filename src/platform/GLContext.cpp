@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/Log.h"
@@ -12,6 +13,7 @@ namespace Orvix {
 namespace GLPlatform {
 namespace {
 thread_local GLuint tViewFramebuffer = 0;
+std::atomic<int> sMaxTextureSize{kDefaultMaxTextureSize};
 }
 
 bool InitGlew(std::string* error) {
@@ -36,8 +38,15 @@ bool InitGlew(std::string* error) {
         *error = std::string("GLEW Error: ") +
                  reinterpret_cast<const char*>(glewGetErrorString(result));
     }
+    if (usable) {
+        GLint size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        if (size > 0) sMaxTextureSize.store(size);
+    }
     return usable;
 }
+
+int MaxTextureSize() { return sMaxTextureSize.load(); }
 
 GLuint ViewFramebuffer() { return tViewFramebuffer; }
 void SetViewFramebuffer(GLuint framebuffer) { tViewFramebuffer = framebuffer; }

@@ -20,6 +20,12 @@ namespace GLPlatform {
 // fills error otherwise.
 bool InitGlew(std::string* error);
 
+// The GL maximum texture size of the context InitGlew last set up, or
+// kDefaultMaxTextureSize (the least a GL 4.5 context offers) before any. Images and videos
+// larger than this are refused when they are opened.
+constexpr int kDefaultMaxTextureSize = 16384;
+int MaxTextureSize();
+
 // The framebuffer that stands for the view's default framebuffer on this thread's
 // context. The window or the offscreen context sets it; 0 until then.
 GLuint ViewFramebuffer();

@@ -329,6 +329,8 @@ GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum form
         ReportError(-2, "CreateTextureEx(): no pixels or bad size %dx%d", width, height);
         return 0;
     }
+    while (glGetError() != GL_NO_ERROR) {  // errors of earlier calls are not this upload's
+    }
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (texture == 0) {
@@ -379,6 +381,14 @@ GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum form
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    // The upload can fail (out of memory, a size the driver refuses): no half-made texture.
+    const GLenum uploadError = glGetError();
+    if (uploadError != GL_NO_ERROR) {
+        glDeleteTextures(1, &texture);
+        ReportError(-2, "CreateTextureEx(): the upload of %dx%d pixels failed (GL error 0x%x)", width, height,
+                    static_cast<unsigned>(uploadError));
+        return 0;
     }
     return texture;
 }

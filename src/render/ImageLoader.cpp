@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,6 +12,7 @@
 
 #include "platform/Log.h"
 #include "render/GLUtils.h"
+#include "render/ImageHeader.h"
 
 namespace Orvix {
 namespace {
@@ -20,24 +23,49 @@ struct FileCloser {
     }
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<uchar>* bytes) {
+// No image the engine takes needs more bytes than its decoded pixels.
+constexpr off_t kMaxImageFileBytes = static_cast<off_t>(kMaxImagePixels) * 4;
+
+bool ReadWholeFile(const char* caller, const std::string& path, std::vector<uchar>* bytes) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        OV_LOGE("%s(): %s: cannot open the file", caller, path.c_str());
+        return false;
+    }
+    if (info.st_size > kMaxImageFileBytes) {
+        OV_LOGE("%s(): %s: the file has %lld bytes, more than an image of %lld megapixels needs; refused", caller,
+                path.c_str(), static_cast<long long>(info.st_size),
+                static_cast<long long>(kMaxImagePixels / (1024 * 1024)));
+        return false;
+    }
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
     bytes->resize(static_cast<size_t>(info.st_size));
-    return bytes->empty() ||
-           std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size();
+    if (!file || (!bytes->empty() && std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size())) {
+        OV_LOGE("%s(): %s: cannot open the file", caller, path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// OpenCV's own decoders refuse a header over this many pixels before they allocate (for
+// the formats whose header we do not read); a value the user set is kept.
+void LimitDecoderPixels() {
+    static std::once_flag sOnce;
+    std::call_once(sOnce, [] {
+        ::setenv("OPENCV_IO_MAX_IMAGE_PIXELS", std::to_string(kMaxImagePixels).c_str(), 0);
+    });
 }
 
 // Decodes the file into a new RGBA buffer; logs and returns null on failure.
 std::unique_ptr<uint8_t[]> Decode(const char* caller, const std::string& path, int* width,
                                   int* height) {
     std::vector<uchar> bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-        OV_LOGE("%s(): %s: cannot open the file", caller, path.c_str());
+    if (!ReadWholeFile(caller, path, &bytes)) return nullptr;
+    int declaredWidth = 0, declaredHeight = 0;
+    if (ReadImageHeaderSize(bytes.data(), bytes.size(), &declaredWidth, &declaredHeight) &&
+        !CheckImageSize(caller, path, declaredWidth, declaredHeight))
         return nullptr;
-    }
+    LimitDecoderPixels();
     cv::Mat image;
     try {
         image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
@@ -49,6 +77,7 @@ std::unique_ptr<uint8_t[]> Decode(const char* caller, const std::string& path, i
         OV_LOGE("%s(): %s: not a readable image (corrupt or unknown format)", caller, path.c_str());
         return nullptr;
     }
+    if (!CheckImageSize(caller, path, image.cols, image.rows)) return nullptr;
     if (image.depth() != CV_8U) {
         cv::Mat eight;
         const double scale = image.depth() == CV_16U ? 1.0 / 257.0

@@ -15,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/Log.h"
+#include "render/ImageHeader.h"
 #include "render/MGLTexture.h"
 
 namespace Orvix {
@@ -36,13 +37,22 @@ void Upload(GLuint buffer, GLenum target, const std::vector<T>& data) {
 }
 
 // RGBA pixels of an embedded texture: compressed file bytes (height 0) or BGRA texels.
-bool DecodeEmbedded(const aiTexture* tex, std::vector<uint8_t>* rgba, int* width, int* height) {
+// name ("model|texture") names it in a refusal of its size.
+bool DecodeEmbedded(const aiTexture* tex, const std::string& name, std::vector<uint8_t>* rgba, int* width,
+                    int* height) {
     if (tex == nullptr || tex->pcData == nullptr || tex->mWidth == 0) return false;
     if (tex->mHeight == 0) {
+        if (tex->mWidth > static_cast<unsigned>(INT32_MAX)) return false;
+        const auto* data = reinterpret_cast<const uint8_t*>(tex->pcData);
+        int declaredWidth = 0, declaredHeight = 0;
+        if (ReadImageHeaderSize(data, tex->mWidth, &declaredWidth, &declaredHeight) &&
+            !CheckImageSize("MGLModel::LoadMaterials", name, declaredWidth, declaredHeight))
+            return false;
         const cv::Mat bytes(1, static_cast<int>(tex->mWidth), CV_8UC1,
                             reinterpret_cast<void*>(tex->pcData));
         cv::Mat image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
         if (image.empty() || image.depth() != CV_8U) return false;
+        if (!CheckImageSize("MGLModel::LoadMaterials", name, image.cols, image.rows)) return false;
         cv::Mat out;
         if (image.channels() == 1) cv::cvtColor(image, out, cv::COLOR_GRAY2RGBA);
         else if (image.channels() == 3) cv::cvtColor(image, out, cv::COLOR_BGR2RGBA);
@@ -52,6 +62,7 @@ bool DecodeEmbedded(const aiTexture* tex, std::vector<uint8_t>* rgba, int* width
         rgba->assign(out.data, out.data + out.total() * 4);
         return true;
     }
+    if (!CheckImageSize("MGLModel::LoadMaterials", name, tex->mWidth, tex->mHeight)) return false;
     *width = static_cast<int>(tex->mWidth);
     *height = static_cast<int>(tex->mHeight);
     const size_t count = static_cast<size_t>(*width) * static_cast<size_t>(*height);
@@ -248,7 +259,7 @@ MGLTexture* MGLModel::TextureFor(const aiScene* scene, const std::string& direct
     if (embedded) {
         std::vector<uint8_t> rgba;
         int w = 0, h = 0;
-        if (DecodeEmbedded(embedded, &rgba, &w, &h)) texture->LoadRGBA(rgba.data(), w, h, mipmap);
+        if (DecodeEmbedded(embedded, key, &rgba, &w, &h)) texture->LoadRGBA(rgba.data(), w, h, mipmap);
         else OV_LOGE("MGLModel::LoadMaterials(): %s: embedded texture %s cannot be decoded",
                      modelPath.c_str(), texturePath.c_str());
     } else {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ TEST_F(PathHelperTest, GetFullPathTable) {
         {"existing absolute path", "$T/mat/config.plist", "$T/rootA", "$T/rootB", "$T/mat/res/a/b.png",
          "$T/mat/res/a/b.png"},
         {"folder is not a file", "$T/mat/config.plist", "$T/rootA", "$T/rootB", "folder.png", "$T/rootA/folder.png"},
-        {"only root B set", "$T/mat/config.plist", nullptr, "$T/rootB", "none.png", "none.png"},
+        // Without root A a missing file falls to the working folder, outside the library.
+        {"only root B set", "$T/mat/config.plist", nullptr, "$T/rootB", "none.png", ""},
         // Part files of the material lists: relative to the material root five folders up.
         {".ovdata part file", "$T/R/MakeUpMaterial/SmallPartPlist/MakeUpPart/EyePlist/3.ovdata", "$T/rootA",
          "$T/rootB", "x/y.png", "$T/R/x/y.png"},
@@ -86,8 +88,76 @@ TEST_F(PathHelperTest, GetFullPathTable) {
         const OVPathHelper helper(config.c_str(), c.rootA ? rootA.c_str() : nullptr,
                                   c.rootB ? rootB.c_str() : nullptr);
         EXPECT_EQ(helper.GetFullPath(Expand(c.path, T())), Expand(c.expected, T())) << c.what;
-        EXPECT_EQ(log.Records().size(), 0u) << c.what << "\n" << log.Dump();
+        EXPECT_EQ(log.Records().size(), *c.expected ? 0u : 1u) << c.what << "\n" << log.Dump();
     }
+}
+
+// A material reads only inside its library (the folder above the material's folder), the
+// search roots and the program's own roots, whatever "..", absolute paths or symbolic
+// links it uses; materials of one library share resources with "../".
+TEST_F(PathHelperTest, ResourcesStayInsideTheLibrary) {
+    for (const char* file : {"lib/mat/config.plist", "lib/mat/res/own.png", "lib/shared/res/common.png",
+                             "outside/secret.png", "program/p.png", "search/s.png"}) {
+        mDir.Write(file, "x");
+    }
+    std::filesystem::create_symlink(T() + "/outside/secret.png", T() + "/lib/mat/res/link.png");
+    std::filesystem::create_symlink(T() + "/outside", T() + "/lib/mat/res/linkdir");
+    std::filesystem::create_symlink(T() + "/lib/shared/res/common.png", T() + "/lib/mat/res/inlink.png");
+    OVPathHelper::AddProgramRoot(T() + "/program");
+    struct Case {
+        const char* what;
+        const char* rootA;
+        const char* path;
+        const char* expected;  // "" = refused
+    };
+    const std::vector<Case> cases = {
+        {"own resource", nullptr, "own.png", "$T/lib/mat/res/own.png"},
+        {"another material of the library", nullptr, "../../shared/res/common.png",
+         "$T/lib/mat/res/../../shared/res/common.png"},
+        {"link inside the library", nullptr, "inlink.png", "$T/lib/mat/res/inlink.png"},
+        {"program root", nullptr, "$T/program/p.png", "$T/program/p.png"},
+        {"search root", "$T/search", "s.png", "$T/search/s.png"},
+        {"missing outside", nullptr, "../../../outside/none.png", ""},
+        {"dot-dot out of the library", nullptr, "../../../outside/secret.png", ""},
+        {"absolute path outside", nullptr, "$T/outside/secret.png", ""},
+        {"link to a file outside", nullptr, "link.png", ""},
+        {"link to a folder outside", nullptr, "linkdir/secret.png", ""},
+        {"outside folder itself", nullptr, "../../../outside", ""},
+        {"backslashes out", nullptr, "..\\..\\..\\outside\\secret.png", ""},
+    };
+    for (const Case& c : cases) {
+        Orvix::Test::LogCapture log;
+        const std::string config = T() + "/lib/mat/config.plist";
+        const std::string rootA = c.rootA ? Expand(c.rootA, T()) : std::string();
+        const OVPathHelper helper(config, rootA);
+        const std::string expected = Expand(c.expected, T());
+        EXPECT_EQ(helper.GetFullPath(Expand(c.path, T())), expected) << c.what;
+        if (expected.empty()) {
+            EXPECT_TRUE(log.HasError({config, "leaves the material's library", "refused"})) << c.what << log.Dump();
+        } else {
+            EXPECT_EQ(log.ErrorCount(), 0) << c.what << log.Dump();
+        }
+    }
+
+    // A nested configuration (a sub-effect) keeps the library of the material naming it.
+    mDir.MakeDir("lib/mat/res/sub/res");
+    OVPathHelper nested(T() + "/lib/mat/res/sub/configuration.plist");
+    EXPECT_EQ(nested.GetLibraryRoot(), std::filesystem::canonical(T() + "/lib/mat/res").string());
+    nested.SetLibraryRoot(T() + "/lib");
+    EXPECT_EQ(nested.GetFullPath("../../../../shared/res/common.png"),
+              T() + "/lib/mat/res/sub/res/../../../../shared/res/common.png");
+    Orvix::Test::LogCapture log;
+    EXPECT_EQ(nested.GetFullPath("../../../../../outside/secret.png"), "");
+    EXPECT_TRUE(log.HasError({"outside/secret.png"}));
+
+    // A part file of a material list: the material root five folders up is its library.
+    const OVPathHelper part(T() + "/R/MakeUpMaterial/SmallPartPlist/MakeUpPart/EyePlist/3.ovdata");
+    EXPECT_EQ(part.GetLibraryRoot(), std::filesystem::canonical(T() + "/R").string());
+    EXPECT_TRUE(part.IsInsideRoots(T() + "/R/x/y.png"));
+    EXPECT_FALSE(part.IsInsideRoots(T() + "/outside/secret.png"));
+
+    // Without a configuration path there is no library to keep to.
+    EXPECT_EQ(OVPathHelper().GetLibraryRoot(), "");
 }
 
 TEST_F(PathHelperTest, FindFileProbingOnlyWhenAsked) {

@@ -182,17 +182,15 @@ TEST_F(OVMovieFrameTest, RequestsOutsideTheMovieKeepThePreviousPicture) {
     ASSERT_TRUE(player.loadfile(sPlain.path, 5, 0));
     auto shown = WaitForFrame(player, 3);
     ASSERT_TRUE(shown);
-    testing::internal::CaptureStdout();
+    LogCapture log;
     for (int index : {-1, 30, 1000}) {
         auto frame = player.getFrameByFrameIndex(index);
         ASSERT_TRUE(frame) << index;
         EXPECT_EQ(frame->data[0], shown->data[0]) << index;
         EXPECT_EQ(player.GetCurrentIndex(), 3) << index;
     }
-    fflush(stdout);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Frame numer err![0]!"), std::string::npos) << out;
-    EXPECT_NE(out.find("More than video stream frame number!"), std::string::npos) << out;
+    EXPECT_TRUE(log.HasError({"Frame numer err![0]!"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"More than video stream frame number!"})) << log.Dump();
     ExpectFrame(sPlain, player, 3);
 }
 
@@ -309,11 +307,9 @@ TEST_F(OVMovieFrameTest, UnplayableFilesFailCleanly) {
             ASSERT_TRUE(WriteFileBytes(path, c.bytes));
         }
         OVMovieFrame player;
-        testing::internal::CaptureStdout();
+        log.Clear();
         EXPECT_FALSE(player.loadfile(path, 5, 0)) << c.name;
-        fflush(stdout);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find(path), std::string::npos) << "the failure names the file: " << out;
+        EXPECT_TRUE(log.HasError({path})) << "the failure names the file: " << log.Dump();
         EXPECT_FALSE(player.IsRunning());
         EXPECT_EQ(player.GetFrameCount(), 0);
         EXPECT_EQ(player.GetWakePort(), 0);
@@ -322,9 +318,7 @@ TEST_F(OVMovieFrameTest, UnplayableFilesFailCleanly) {
         player.Reset();
     }
     OVMovieFrame player;
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(player.loadfile(sPlain.path, 0, 0)) << "a pool needs at least one frame";
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(FactorIdPool::Instance().InUseCount(), idsBefore);
 }
 
@@ -339,7 +333,6 @@ TEST_F(OVMovieFrameTest, FramesMissingFromACutFileStopThePlayer) {
     EXPECT_EQ(player.GetFrameCount(), 30);
     ExpectFrame(sPlain, player, 2);
 
-    testing::internal::CaptureStdout();
     player.getFrameByFrameIndex(28);  // past the data: the fill thread gives up
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (player.IsRunning() && Clock::now() < deadline) {
@@ -347,11 +340,9 @@ TEST_F(OVMovieFrameTest, FramesMissingFromACutFileStopThePlayer) {
     }
     const bool stopped = !player.IsRunning();
     auto frame = player.getFrameByFrameIndex(5);
-    fflush(stdout);
-    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(stopped);
-    EXPECT_NE(out.find("@@@Fill framepool error![-94]"), std::string::npos) << out;
-    EXPECT_NE(out.find("getFrameFromPool stat error!"), std::string::npos) << out;
+    EXPECT_TRUE(log.HasError({"@@@Fill framepool error![-94]"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"getFrameFromPool stat error!"})) << log.Dump();
     EXPECT_TRUE(frame) << "a stopped player keeps its last picture";
     EXPECT_EQ(player.close(), 0);
 }

@@ -112,7 +112,7 @@ void MakeupCommonFilterPart::ReadFilterPool(const std::string& path) {
         OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s is Faile", path.c_str());
         return;
     }
-    plist.SetPathHelper(OVPathHelper(path, std::string(), std::string()));
+    plist.SetPathHelper(NestedPathHelper(path));
     const OVPugiArray* root = plist.GetRoot();
     for (int i = 0; i < root->Count(); ++i) {
         const OVPugiDict* entry = root->At(i);
@@ -142,7 +142,7 @@ void MakeupCommonFilterPart::ReadFilterRule(const std::string& path) {
         OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s is Faile", path.c_str());
         return;
     }
-    plist.SetPathHelper(OVPathHelper(path, std::string(), std::string()));
+    plist.SetPathHelper(NestedPathHelper(path));
     const OVPugiArray* root = plist.GetRoot();
     for (int i = 0; i < root->Count(); ++i) {
         const OVPugiDict* entry = root->At(i);

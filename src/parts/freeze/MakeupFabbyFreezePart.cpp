@@ -126,10 +126,15 @@ bool MakeupFabbyFreezePart::ReadConfig(const OVPugiDict& dict) {
             const OVPugiArray* array = value.ToArray();
             const OVPugiDict* first = array && array->Count() > 0 ? array->At(0) : nullptr;
             if (first) {
-                auto effect = first->Find("EffectPath");
-                if (effect != first->End()) mEffectPath = directory + effect->second.GetString();
-                auto filter = first->Find("FilterPath");
-                if (filter != first->End()) mFilterPath = directory + filter->second.GetString();
+                // Folders of the material: one outside its library is refused.
+                const auto inside = [&](const char* name, std::string* folder) {
+                    auto found = first->Find(name);
+                    if (found == first->End()) return;
+                    const std::string path = directory + found->second.GetString();
+                    if (InsideLibrary(path, name)) *folder = path;
+                };
+                inside("EffectPath", &mEffectPath);
+                inside("FilterPath", &mFilterPath);
             }
         } else if (key == "BottomLayer") {
             const OVPugiArray* array = value.ToArray();
@@ -207,7 +212,7 @@ void MakeupFabbyFreezePart::LoadFilterConfig() {
     mEffectParts.clear();
     if (!mEffectPath.empty()) {
         SuitFlags flags;
-        PartList parts = ReadSuitConfig(OVPathHelper(mEffectPath + "/configuration.plist"), &flags);
+        PartList parts = ReadSuitConfig(NestedPathHelper(mEffectPath + "/configuration.plist"), &flags);
         for (auto& part : parts) {
             if (!part) continue;
             part->Prepare();
@@ -219,7 +224,7 @@ void MakeupFabbyFreezePart::LoadFilterConfig() {
     mFilterPart.reset();
     if (!mFilterPath.empty()) {
         SuitFlags flags;
-        PartList parts = ReadSuitConfig(OVPathHelper(mFilterPath + "/configuration.plist"), &flags);
+        PartList parts = ReadSuitConfig(NestedPathHelper(mFilterPath + "/configuration.plist"), &flags);
         if (!parts.empty() && dynamic_cast<MakeupFilterPart*>(parts[0].get())) {
             mFilterPart.reset(static_cast<MakeupFilterPart*>(parts[0].release()));
             mFilterPart->Prepare();
@@ -236,7 +241,7 @@ void MakeupFabbyFreezePart::ReadFilterPool() {
         OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s is Faile", mFilterPoolPath.c_str());
         return;
     }
-    plist.SetPathHelper(OVPathHelper(mFilterPoolPath, mPathHelper.GetRootA(), mPathHelper.GetRootB()));
+    plist.SetPathHelper(NestedPathHelper(mFilterPoolPath, mPathHelper.GetRootA(), mPathHelper.GetRootB()));
     const OVPugiArray* root = plist.GetRoot();
     mPoolFilter.reset();
     for (int i = 0; root && i < root->Count() && !mPoolFilter; ++i) {

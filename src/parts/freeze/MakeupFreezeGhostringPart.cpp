@@ -120,7 +120,9 @@ void MakeupFreezeGhostringPart::ReadFilterPool() {
         }
         if (ghost->filterType == kComicFilterType) ghost->filterPass = std::make_unique<SVFilterComic>();
         else ghost->filterPass = SVFilterPhotoshopBlender::Create(ghost->filterType, false);
-        if (!ghost->filterPass) OV_LOGE("滤镜类型出错 错误id:%d", ghost->filterType);
+        if (!ghost->filterPass)
+            OV_LOGE("滤镜类型出错 错误id:%d (%s: \"FilterType\" of a ghost; it draws nothing)", ghost->filterType,
+                    mConfigFile.c_str());
         else ghost->filterPass->Initialize();
         ghost->rising = ghost->minOffset >= 0.0f;
     }

@@ -256,7 +256,10 @@ bool MakeupStaticPart::NeedsHandTracking() const { return mLocateMethod == 28; }
 void MakeupStaticPart::RemakePasses() {
     delete mMainPass;
     mMainPass = MakeMainPass(mFilterType, mNeedMask).release();
-    mMainPass->Initialize();
+    if (mMainPass) mMainPass->Initialize();
+    else
+        OV_LOGE("MakeupStaticPart::Prepare(): %s: \"FilterType\" %d is no blend kind; the part draws nothing",
+                mConfigFile.c_str(), mFilterType);
     delete mSecondPass;
     mSecondPass = new SVFilterBase();
     mSecondPass->Initialize();
@@ -557,7 +560,7 @@ bool MakeupStaticPart::BuildLipMask(uint8_t* mask, int bw, int bh, const float* 
 
 void MakeupStaticPart::RenderLipMask(SuitRenderTarget* target, SuitFace* face) {
     Face* record = RecordOf(face);
-    if (!record || !record->DenseFace() || !face->Landmarks()) return;
+    if (!mMainPass || !record || !record->DenseFace() || !face->Landmarks()) return;
     const FacePoint* dense = record->DenseFace()->GetFacePoints(face->FaceIndex());
     if (!dense) return;
     if (mQuad.vertexCount <= 0 || mQuad.vertexCount > kLipMaskMaxVertices || !mQuad.sourcePositions) {

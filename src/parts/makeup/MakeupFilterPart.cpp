@@ -6,6 +6,7 @@
 #include "filters/SVFilterComic.h"
 #include "filters/SVFilterPhotoshopBlender.h"
 #include "parts/makeup/MakeupKeyReader.h"
+#include "platform/Log.h"
 #include "render/GLObjects.h"
 #include "render/ImageLoader.h"
 #include "render/SVFilterBase.h"
@@ -63,10 +64,12 @@ void MakeupFilterPart::Prepare() {
     if (mFilterType == kComicFilterType) {
         mFilter = new SVFilterComic();
     } else {
-        // The blender logs a kind it does not know; the part then draws nothing.
         mFilter = SVFilterPhotoshopBlender::Create(mFilterType, false).release();
     }
     if (mFilter) mFilter->Initialize();
+    else
+        OV_LOGE("MakeupFilterPart::Prepare(): %s: \"FilterType\" %d is no blend kind; the part draws nothing",
+                mConfigFile.c_str(), mFilterType);
     if (!mAdditionalPath.empty()) {
         DeleteTexture(&mAdditionalTexture);
         mAdditionalTexture = LoadTextureFromFile(mAdditionalPath, false);

@@ -111,7 +111,8 @@ bool MakeupSplitEffectPart::ReadConfig(const OVPugiDict& dict) {
         const OVPugiAny& value = it->second;
         const std::string text = value.GetString() ? value.GetString() : "";
         if (key == "EffectPath") {
-            SetModelRoot(configDir + text + "/" + text);
+            const std::string root = configDir + text + "/" + text;
+            if (InsideLibrary(root, "EffectPath")) SetModelRoot(root);
         } else if (key == "EffectInfo") {
             SetEffectCount(value.ToIntVector());
         } else if (key == "Models") {
@@ -150,7 +151,7 @@ void MakeupSplitEffectPart::Prepare() {
         char path[4096];
         std::snprintf(path, sizeof(path), "%s%d/configuration.plist", mModelRoot.c_str(), i);
         SuitFlags flags;
-        PartList parts = ReadSuitConfig(OVPathHelper(std::string(path)), &flags);
+        PartList parts = ReadSuitConfig(NestedPathHelper(std::string(path)), &flags);
         AddSuit(std::move(parts), flags);
     }
     if (mSuits.empty()) AddSuit(PartList(), SuitFlags{});

@@ -1,6 +1,7 @@
 #include "photo/tool/StillImageView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <libyuv/scale_argb.h>
@@ -24,6 +25,7 @@
 #include "shell/ImageUtils.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
+#include "render/ImageHeader.h"
 #include "render/JpegSnapshot.h"
 
 namespace Orvix {
@@ -122,7 +124,17 @@ bool StillImageView::OpenImage(const std::string& path) {
         OV_LOGE("StillImageView::OpenImage(): %s: the view has no GL objects\n", path.c_str());
         return false;
     }
-    // Decode into a temporary: the open photo stays when the file is refused.
+    // Decode into a temporary: the open photo stays when the file is refused. The size in
+    // the header is checked first, so an oversized picture is never decoded.
+    int width = 0, height = 0;
+    std::vector<uint8_t> head(64 * 1024);
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        std::fclose(file);
+        if (ReadImageHeaderSize(head.data(), head.size(), &width, &height) &&
+            !CheckImageSize("StillImageView::OpenImage", path, width, height))
+            return false;
+    }
     const cv::Mat decoded = cv::imread(path, cv::IMREAD_COLOR);
     if (decoded.empty() || decoded.cols < 1 || decoded.rows < 1) {
         OV_LOGE("无效的文件:%s\n", path.c_str());

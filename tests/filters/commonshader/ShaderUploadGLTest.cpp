@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "config/OVPathHelper.h"
 #include "../FilterTestUtil.h"
 #include "CommonShaderTestUtil.h"
 #include "engine/GlobalStateService.h"
@@ -55,6 +56,9 @@ protected:
         mWhite = Texture(Pixels(kW * kH * 4, 255), kW, kH);
         mTempDir = (std::filesystem::temp_directory_path() / ("ov-commonshader-" + std::to_string(::getpid()))).string();
         std::filesystem::create_directories(mTempDir);
+        // The fixture names images and videos the tests write here by absolute path; a
+        // material may read them only from a root the program trusts.
+        OVPathHelper::AddProgramRoot(mTempDir);
     }
     void TearDown() override {
         mState->frameCounter = mSavedCounter;

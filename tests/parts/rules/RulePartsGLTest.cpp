@@ -414,9 +414,12 @@ TEST_F(RulePartsGLTest, SplitScreenCellsAndLayouts) {
     const fs::path dir = fs::path(testing::TempDir()) / "rules_split";
     fs::create_directories(dir / "fx" / "fx0");
     fs::create_directories(dir / "fx" / "fx1");
-    const std::string white = std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/res/white.png";
+    // The image lies in the sub-effect's own res/ folder: a material reads only inside its library.
+    fs::create_directories(dir / "fx" / "fx0" / "res");
+    fs::copy_file(std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/res/white.png",
+                  dir / "fx" / "fx0" / "res" / "white.png", fs::copy_options::overwrite_existing);
     std::ofstream(dir / "fx" / "fx0" / "configuration.plist")
-        << "<plist><array><dict><key>FacePart</key><array><dict>" << Key("Type", "Static") << Key("Path", white)
+        << "<plist><array><dict><key>FacePart</key><array><dict>" << Key("Type", "Static") << Key("Path", "white.png")
         << Key("LocateMethod", "11") << Key("FilterType", "0") << "</dict></array></dict></array></plist>";
     std::ofstream(dir / "fx" / "fx1" / "configuration.plist")
         << "<plist><array><dict><key>FacePart</key><array/></dict></array></plist>";

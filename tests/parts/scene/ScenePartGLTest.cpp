@@ -28,7 +28,7 @@ std::string EmitterBody(int id, const std::string& extra = "") {
 }
 
 std::unique_ptr<Makeup3DScenePart> ReadPart(const std::string& body) {
-    ScenePlist plist(body);
+    ScenePlist plist(body, kTempMaterial);
     auto part = std::make_unique<Makeup3DScenePart>();
     EXPECT_TRUE(part->ReadConfig(plist.Dict()));
     return part;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "config/OVPathHelper.h"
 #include "config/OVPugiArray.h"
 #include "config/OVPugiDict.h"
@@ -25,6 +27,10 @@ private:
     OVPugiPlist mPlist;
     bool mLoaded = false;
 };
+
+// A material folder in the test's temporary folder: the images the tests write there lie
+// inside its library (a material may not read files outside its library).
+inline const std::string kTempMaterial = ::testing::TempDir() + "material/config.plist";
 
 inline std::string Key(const std::string& key, const std::string& value) {
     return "<key>" + key + "</key><string>" + value + "</string>";

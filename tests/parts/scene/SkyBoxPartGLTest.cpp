@@ -33,7 +33,7 @@ std::string FaceKeys(int count, const std::string& missingFace = "") {
 }
 
 std::unique_ptr<Makeup3DSkyBoxPart> ReadPart(const std::string& body) {
-    ScenePlist plist(body);
+    ScenePlist plist(body, kTempMaterial);
     auto part = std::make_unique<Makeup3DSkyBoxPart>();
     EXPECT_TRUE(part->ReadConfig(plist.Dict()));
     return part;
