@@ -259,7 +259,7 @@ TEST_F(ScenePartGLTest, EditorExportsReadBackThroughTheParts) {
     scene.sceneRange = {{-100.5f, 100.25f, -200.0f, -1200.0f, 0.1f, 300.0f}};
     ParticleEmitterInfo a;
     a.EmitterID = 2;
-    a.Path = "/materials/m/res/a.png";
+    a.Path = ::testing::TempDir() + "material/res/a.png";  // inside the material's library
     a.Velocity = {{0.0f, -12.345678f, 1e-8f}};
     a.SpriteFrameInfo = {{3, 2, 2, 1}};
     ParticleEmitterInfo b;
@@ -277,7 +277,9 @@ TEST_F(ScenePartGLTest, EditorExportsReadBackThroughTheParts) {
     SkyBoxConfig sky;
     sky.blendFunc = {{0, 0, 0, 0}};
     sky.fovY = 72.5f;
-    sky.facePaths = {"/s/px.png", "/s/nx.png", "/s/py.png", "/s/ny.png", "/s/pz.png", "/s/nz.png"};
+    // Inside the library of the default material /materials/m.
+    sky.facePaths = {"/materials/s/px.png", "/materials/s/nx.png", "/materials/s/py.png",
+                     "/materials/s/ny.png", "/materials/s/pz.png", "/materials/s/nz.png"};
     ScenePlist plist(SkyBoxToPlist(sky));
     Makeup3DSkyBoxPart skyPart;
     ASSERT_TRUE(skyPart.ReadConfig(plist.Dict()));
