@@ -15,6 +15,11 @@ opaque 8 x 8 pictures, so a test can predict every pixel:
                                    "0123456789,x": white 3 x 5 pixel-font glyphs scaled by
                                    2 (alpha 255 on the strokes, 0 elsewhere)
 
+and the engine's own game picture below resources/:
+
+  Games/progress_background.png    dark grey (64, 64, 64): the track of the face-dance
+                                   progress bar, under its fill and slider
+
 Keep the pictures in step with tests/parts/rules/RulesGLTest.cpp.
 """
 import os
@@ -24,6 +29,7 @@ import zlib
 import numpy as np
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "materials")
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 
 
 def write_png(path, rgba):
@@ -89,6 +95,7 @@ def main():
     }
     for name, colour in pictures.items():
         write_png(os.path.join(ROOT, name), flat(colour))
+    write_png(os.path.join(RESOURCES, "Games/progress_background.png"), flat((64, 64, 64)))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #version 120
-// Blend pass vertex shader: positions in target pixels ("vPosition") through the
-// orthographic "mvpMatrix"; source coordinates "vSrcUV", material coordinates "vUV".
-attribute vec2 vPosition;
+// Blend pass vertex shader of meshes: positions ("vPosition", x, y in target pixels and
+// an optional depth z, 0 when the caller gives two values) through "mvpMatrix" (the
+// orthographic projection, or the fitted face's matrix); source coordinates "vSrcUV",
+// material coordinates "vUV".
+attribute vec3 vPosition;
 attribute vec2 vSrcUV;
 attribute vec2 vUV;
 uniform mat4 mvpMatrix;
@@ -10,7 +12,7 @@ varying vec2 uv;
 
 void main()
 {
-    gl_Position = mvpMatrix * vec4(vPosition, 0.0, 1.0);
+    gl_Position = mvpMatrix * vec4(vPosition, 1.0);
     srcUV = vSrcUV;
     uv = vUV;
 }

@@ -7,20 +7,45 @@
 //  - road_real_tracker: the fetched 400x300 talking-head clip through the face networks
 //    (skipped when scripts/fetch has not run), for comparison.
 // Counters: tick_ms and paint_ms (the two halves), frame_ms = the whole road.
+//
+// With the real tracker (skipped when scripts/fetch has not run), at 1280x720: the fetched
+// talking-head clip scaled to 1280x720 at start, the engine's resources (the default mask
+// included) and the networks under models/:
+//  - sample/<name>[/recording]: each sample material's whole frame, without and with
+//    recording (the fps counter is 1000 / frame_ms);
+//  - sample/background_blur/segmentation: the network's mask every frame;
+//  - BM_MaskChain/new_mask: the segmentation chain on a new network mask (every frame with
+//    segmentation on); BM_MaskChain/unchanged: on a mask that does not change (the
+//    default mask);
+//  - no_material: the view with nothing loaded against, in the same iterations, a bare
+//    decode, one tracker call and one full-frame pass (counter ratio = frame / that sum).
+// Run on two cores: taskset -c 0,1 build/.../live_bench
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/GlobalStateService.h"
 #include "face/FaceReferenceData.h"
+#include "filters/CFabbyProcessing.h"
 #include "live/CShowView.h"
+#include "media/CVideoDecoder.h"
 #include "media/FrameRecorder.h"
+#include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
+#include "render/SVFilterBase.h"
+#include "segmentation/SegmentationState.h"
+#include "tracking/FaceTracker.h"
 #include "parts/PartKinds.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
@@ -138,6 +163,248 @@ BENCHMARK_CAPTURE(BM_LiveRoad, road_real_tracker_400x300, false, true)
     ->UseManualTime()
     ->MinTime(3.0);
 
+// ---------------------------------------------------------------------------------------
+// The real tracker at 1280x720
+
+const std::string kTalkingHead = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+std::string gRealClip;  // the talking head scaled to 1280x720, or empty
+
+// Every frame of the fetched clip, scaled (nearest) to 1280x720.
+bool MakeRealClip(const std::string& path) {
+    CVideoDecoder decoder;
+    if (decoder.Open(kTalkingHead.c_str()) != 0) return false;
+    FrameRecorder recorder;
+    if (recorder.OpenOutput(path.c_str(), kWidth, kHeight) != 0 || recorder.OpenVideoEncoder(kWidth, kHeight) != 0 ||
+        recorder.WriteHeader() != 0)
+        return false;
+    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth * kHeight * 4));
+    int k = 0;
+    while (const uint8_t* frame = decoder.ReadFrame()) {
+        const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                std::memcpy(&rgba[static_cast<size_t>((y * kWidth + x) * 4)],
+                            frame + (static_cast<size_t>(y * h / kHeight) * w + x * w / kWidth) * 4, 4);
+        if (recorder.RecordFrame(rgba.data(), kWidth, kHeight, k++ * 0.04) != 1) return false;
+    }
+    const bool ok = recorder.Finish() == 1 && k > 0;
+    recorder.Release();
+    return ok;
+}
+
+LiveViewOptions RealOptions() {
+    LiveViewOptions options = LiveViewOptions::Defaults();
+    options.resourceRoot = std::string(OV_SOURCE_ROOT) + "/resources";
+    return options;
+}
+
+std::string Sample(const std::string& name) {
+    return std::string(OV_SOURCE_ROOT) + "/samples/materials/" + name + "/material.plist";
+}
+
+// One tick and one paint, ended by glFinish; the clip loops.
+void Frame(CShowView& view) {
+    if (view.UpdateFrame() == 0) view.UpdateFrame();
+    view.Paint();
+    glFinish();
+}
+
+void BM_Sample(benchmark::State& state, const std::string& material, bool recording, bool segmentation) {
+    if (gRealClip.empty()) {
+        state.SkipWithError("run scripts/fetch for the clip and the networks");
+        return;
+    }
+    CShowView view(RealOptions());
+    view.SetSegmentation(segmentation);
+    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(gRealClip) ||
+        (!material.empty() && !view.LoadMakeupConfig(Sample(material)))) {
+        state.SkipWithError("the view could not be set up");
+        return;
+    }
+    if (recording) {
+        view.SetRecordPath(gDir + "/sample_record.mp4");
+        if (!view.StartRecording(true)) {
+            state.SkipWithError("the recording could not be opened");
+            return;
+        }
+    }
+    for (int i = 0; i < 5; ++i) Frame(view);
+    double seconds = 0;
+    int faces = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Frame(view);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += s;
+        faces += view.FaceCount() > 0 ? 1 : 0;
+        state.SetIterationTime(s);
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frame_ms"] = seconds / n * 1e3;
+    state.counters["fps"] = n / seconds;
+    state.counters["face_frames"] = faces / n;
+    if (recording) view.StartRecording(false);
+    view.Destroy();
+}
+
+void RegisterSamples() {
+    const char* names[] = {"background_blur", "colour_filter", "common_filter", "face_dance",  "face_fuse",
+                           "face_lift",       "face_puzzle",   "face_sticker",  "figure_background", "lipstick",
+                           "look_filter",     "model3d",       "model3d_chain", "particles",   "random_effect",
+                           "screen_frame_animation", "stroke", "trigger_chain"};
+    for (const char* name : names)
+        for (bool recording : {false, true})
+            benchmark::RegisterBenchmark((std::string("sample/") + name + (recording ? "/recording" : "")).c_str(),
+                                         [name, recording](benchmark::State& s) { BM_Sample(s, name, recording, false); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->MinTime(2.0);
+    benchmark::RegisterBenchmark("sample/background_blur/segmentation",
+                                 [](benchmark::State& s) { BM_Sample(s, "background_blur", false, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(2.0);
+}
+
+// The chain on a 256x256 network mask (a soft disc), as a new mask each frame or unchanged
+// (as the default mask is).
+void BM_MaskChain(benchmark::State& state, bool newMask) {
+    const int w = 256, h = 256;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w * h * 4), 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double d = std::hypot(x - w / 2.0, y - h / 2.0) / (0.3 * w);
+            const auto v = static_cast<uint8_t>(d < 0.9 ? 255 : d > 1.1 ? 0 : (1.1 - d) * 5 * 255);
+            uint8_t* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
+            p[0] = p[1] = p[2] = v;
+        }
+    const GLuint mask = CreateTextureEx(pixels.data(), w, h, GL_RGBA, false, false);
+    CGLProgramPool pool;
+    CGLProgramPool::SetProgramPool(&pool);
+    GlobalStateService global;
+    global.needsMask = true;
+    global.needsInverseMask = true;
+    SegmentationState chain;
+    uint64_t version = 1;
+    chain.UpdateSegmentation(global, mask, w, h, version);
+    glFinish();
+    for (auto _ : state) {
+        if (newMask) ++version;
+        chain.UpdateSegmentation(global, mask, w, h, version);
+        glFinish();
+    }
+    state.counters["runs"] = static_cast<double>(chain.ProcessCount());
+    if (!chain.IsUsable()) state.SkipWithError("the chain gave no mask");
+    CGLProgramPool::SetProgramPool(nullptr);
+    GLuint name = mask;
+    glDeleteTextures(1, &name);
+}
+BENCHMARK_CAPTURE(BM_MaskChain, new_mask, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MaskChain, unchanged, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The view with nothing loaded against a bare decode, one tracker call and one full-frame
+// pass, measured in the same iterations.
+void BM_NoMaterial(benchmark::State& state) {
+    if (gRealClip.empty()) {
+        state.SkipWithError("run scripts/fetch for the clip and the networks");
+        return;
+    }
+    const LiveViewOptions options = RealOptions();
+    CShowView view(options);
+    CVideoDecoder decoder;
+    sdm::FaceTracker tracker;
+    const std::string detector = options.modelRoot + "/face_detection_front_128x128.onnx";
+    const std::string mesh = options.modelRoot + "/face_landmark.onnx";
+    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(gRealClip) || decoder.Open(gRealClip.c_str()) != 0 ||
+        !tracker.LoadModel(detector.c_str(), mesh.c_str(), nullptr)) {
+        state.SkipWithError("the view or the reference could not be set up");
+        return;
+    }
+    tracker.SetDetectInterval(5);
+    tracker.StartTracking();
+    const GLuint texture = CreateTexture(kWidth, kHeight);
+    SVFilterBase pass;
+    pass.Initialize();
+    for (int i = 0; i < 5; ++i) Frame(view);
+    double viewSeconds = 0, referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Frame(view);
+        const auto t1 = std::chrono::steady_clock::now();
+        const uint8_t* frame = decoder.ReadFrame();
+        if (frame == nullptr) {
+            decoder.Rewind();
+            frame = decoder.ReadFrame();
+        }
+        if (frame != nullptr) {
+            tracker.Track(frame, nullptr, kWidth, kHeight, 0, nullptr);
+            UpdateSubTexture(texture, frame, kWidth, kHeight);
+        }
+        pass.BindSource(texture, kWidth, kHeight, 0);
+        pass.FilterToFBO();
+        glFinish();
+        const auto t2 = std::chrono::steady_clock::now();
+        viewSeconds += std::chrono::duration<double>(t1 - t0).count();
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frame_ms"] = viewSeconds / n * 1e3;
+    state.counters["reference_ms"] = referenceSeconds / n * 1e3;
+    state.counters["ratio"] = referenceSeconds > 0 ? viewSeconds / referenceSeconds : 0.0;
+    pass.Release();
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+    tracker.StopTracking();
+    view.Destroy();
+}
+BENCHMARK(BM_NoMaterial)->Name("no_material")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+// The hand option on with no hand in view (the talking head at 1280x720, face sticker):
+// 300 frames on the 40 ms tick of the dialog (the rest of each tick is slept, so the
+// palm search's worker runs beside the road as it does live). Counters: the median and
+// the slowest frame and their ratio. The same road with the option off, for comparison.
+void BM_HandOptionNoHand(benchmark::State& state, bool hands) {
+    if (gRealClip.empty()) {
+        state.SkipWithError("run scripts/fetch for the clip and the networks");
+        return;
+    }
+    CShowView view(RealOptions());
+    view.SetHandTracking(hands);
+    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(gRealClip) || !view.LoadMakeupConfig(Sample("face_sticker")) ||
+        (hands && !view.HandTrackerReady())) {
+        state.SkipWithError("the view or the hand tracker could not be set up");
+        return;
+    }
+    for (int i = 0; i < 5; ++i) Frame(view);
+    std::vector<double> frameMs;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Frame(view);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        frameMs.push_back(s * 1e3);
+        state.SetIterationTime(s);
+        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(40));
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    if (!frameMs.empty()) {
+        const double median = frameMs[frameMs.size() / 2];
+        state.counters["median_ms"] = median;
+        state.counters["slowest_ms"] = frameMs.back();
+        state.counters["slowest_over_median"] = median > 0 ? frameMs.back() / median : 0.0;
+    }
+    view.Destroy();
+}
+BENCHMARK_CAPTURE(BM_HandOptionNoHand, hand_option_no_hand_1280x720, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(300);
+BENCHMARK_CAPTURE(BM_HandOptionNoHand, hand_option_off_1280x720, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(300);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +424,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     RegisterAllPartKinds();
+    if (std::ifstream(kTalkingHead) && MakeRealClip(gDir + "/real.mp4")) gRealClip = gDir + "/real.mp4";
+    RegisterSamples();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

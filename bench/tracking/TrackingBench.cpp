@@ -1,7 +1,8 @@
 // Per-frame cost of the tracking stand-ins on the talking-head clip (400 x 300):
 // face tracking (detector + mesh, tracking from the previous mesh with the detector every
-// 5th frame), the detector and the mesh alone, person segmentation, and the hand tracker
-// on frames without a hand (palm detector every 5th frame). Argument: OpenCV threads.
+// 5th frame), the detector and the mesh alone, person segmentation, the palm network
+// alone, and the hand tracker on frames without a hand (the palm search on its worker).
+// Argument: OpenCV threads.
 // Needs scripts/fetch; a missing network or clip is reported as an error of the benchmark.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include "tracking/FaceTracker.h"
 #include "tracking/HtMobile.h"
 #include "tracking/OVSegmentCPU.h"
+#include "tracking/PalmDetector.h"
 
 namespace {
 
@@ -119,24 +121,24 @@ void BM_Segmentation(benchmark::State& state) {
 }
 BENCHMARK(BM_Segmentation)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// One palm-network run on the first frame: the network of models/ (arg 1 = 0) or the
+// plain conversion (arg 1 = 1, convert_tflite.py --plain; ctest writes it for the hand
+// test, tests/tracking/palm_detection_lite_plain.onnx of the build folder).
 void BM_PalmDetectorRun(benchmark::State& state) {
-    if (!Ready(state, {"models/palm_detection_lite.onnx", "models/hand_landmark_lite.onnx"})) return;
-    ht_handle_t handle = nullptr;
-    ht_mobile_tracker_hand_create(Repo("models").c_str(), 0, &handle);
-    const cv::Mat& f = ClipFrames()[0];
-    for (auto _ : state) {
-        // A fresh tracker with no hand runs the palm detector on its first frame.
-        state.PauseTiming();
-        ht_mobile_tracker_hand_destroy(handle);
-        ht_mobile_tracker_hand_create(Repo("models").c_str(), 0, &handle);
-        state.ResumeTiming();
-        Orvix::HandRecord* results = nullptr;
-        int count = 0;
-        ht_mobile_tracker_hand_track(handle, f.data, HT_PIX_FMT_RGBA8888, f.cols, f.rows, f.cols * 4, 0, &results, &count);
+    const bool plain = state.range(1) != 0;
+    const std::string network = plain ? std::string(OV_BINARY_ROOT) + "/tests/tracking/palm_detection_lite_plain.onnx"
+                                      : Repo("models/palm_detection_lite.onnx");
+    if (!Ready(state, {"models/palm_detection_lite.onnx"})) return;
+    Orvix::PalmDetector detector;
+    if (!detector.Load(network, "bench")) {
+        state.SkipWithError((network + " missing").c_str());
+        return;
     }
-    ht_mobile_tracker_hand_destroy(handle);
+    cv::Mat rgb;
+    cv::cvtColor(ClipFrames()[0], rgb, cv::COLOR_RGBA2RGB);
+    for (auto _ : state) benchmark::DoNotOptimize(detector.Detect(rgb));
 }
-BENCHMARK(BM_PalmDetectorRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PalmDetectorRun)->ArgsProduct({{1, 2}, {0, 1}})->ArgNames({"threads", "plain"})->Unit(benchmark::kMillisecond);
 
 void BM_HandTrackNoHand(benchmark::State& state) {
     if (!Ready(state, {"models/palm_detection_lite.onnx", "models/hand_landmark_lite.onnx"})) return;

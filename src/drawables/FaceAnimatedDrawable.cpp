@@ -123,33 +123,35 @@ void FaceAnimatedDrawable::RenderToFBO(const Face& face, DoubleBuffer& buffer, C
     mFuse->SetTargetTexture(buffer.BackTexture());
     mFuse->BindSource(buffer.FrontTexture(), faceWidth, faceHeight, 0);
 
-    // 5. The mesh: drawn over the tracked face's first 171 dense points (the mesh's
-    // picture side), sampling the material at the placed points (its other side); no
-    // shape blend, so the mesh stays on the tracked face.
+    // 5. The fused mesh: the material's face (the placed points) moved toward the tracked
+    // face's shape by the mesh alpha, in clip coordinates of the frame.
     const CInterFacePoint* dense = face.DenseFace();
     const FacePoint* densePoints = dense ? dense->GetFacePoints(face.Index()) : nullptr;
-    float tracked[2 * CFaceFuseMesh::kFacePointCount];
     float placed[2 * CFaceFuseMesh::kFacePointCount];
+    float tracked[2 * CFaceFuseMesh::kFacePointCount];
     for (size_t j = 0; j < mPlacedPoints.size(); ++j) {
-        tracked[2 * j] = densePoints ? densePoints[j].x : 0.0f;
-        tracked[2 * j + 1] = densePoints ? densePoints[j].y : 0.0f;
         placed[2 * j] = mPlacedPoints[j].x;
         placed[2 * j + 1] = mPlacedPoints[j].y;
+        tracked[2 * j] = densePoints ? densePoints[j].x : 0.0f;
+        tracked[2 * j + 1] = densePoints ? densePoints[j].y : 0.0f;
     }
     if (!mMesh) mMesh.reset(new CFaceFuseMesh(false));
-    if (!mMesh->CalcFaceFuseMesh(densePoints ? tracked : nullptr, faceWidth, faceHeight, placed,
-                                 faceWidth, faceHeight, 0.0f)) {
+    if (!mMesh->CalcFaceFuseMesh(placed, faceWidth, faceHeight, densePoints ? tracked : nullptr,
+                                 faceWidth, faceHeight, mMeshAlpha)) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
         return;
     }
 
-    // 6. The frame sampled at the face's points, material and mask at the material's; the
-    // mesh alpha weighs the material.
+    // 6. Where the mesh lands: the frame under it (source 0) at the same place, the frame
+    // with the drawable (source 1) at the tracked face's points, the mask (source 2) at the
+    // material's points.
+    const float* positions = mMesh->Positions();
+    float underneath[2 * CFaceFuseMesh::kVertexCount];
+    for (int k = 0; k < 2 * CFaceFuseMesh::kVertexCount; ++k) underneath[k] = (positions[k] + 1.0f) * 0.5f;
     mFuse->BindSource(mWarpTexture, faceWidth, faceHeight, 1);
     mFuse->BindSource(mWorkTexture, kWorkSize, kWorkSize, 2);
-    mFuse->SetAlphaBlend(mMeshAlpha);
-    mFuse->FilterFuse(mMesh->Positions(), mMesh->MaterialTexCoords(), mMesh->UserTexCoords(),
-                      mMesh->UserTexCoords(), mMesh->Indices(), mMesh->IndexCount());
+    mFuse->FilterFuse(positions, underneath, mMesh->UserTexCoords(), mMesh->MaterialTexCoords(),
+                      mMesh->Indices(), mMesh->IndexCount());
 }
 
 }  // namespace Orvix

@@ -1,12 +1,13 @@
 #pragma once
-// FaceAnimatedDrawable: a drawable whose face region is fused onto a tracked face.
+// FaceAnimatedDrawable: a drawable whose face region takes in a tracked face.
 // Kind 3 shows a still image (prepared like Drawable2D), kind 4 a frame sequence
 // (prepared and stepped like AnimatedDrawable2D).
 //
 // Inputs: the image or sequence; a face-point file (FacePointFile.h) with the material's
 // 171 face points as fractions of the drawable's rectangle; a mask image (white: the
-// material is fused, black: the user's face stays), drawn over the drawable's rectangle;
-// the mesh alpha (0..1, default 0.48), the weight of the material face.
+// tracked face is fused in, black: the frame stays), drawn over the drawable's rectangle;
+// the mesh alpha (0..1, default 0.48), how far the material's face shape moves toward the
+// tracked face's shape.
 //
 // RenderToFBO(face, buffer, program), after the drawable was drawn into the buffer's
 // front texture (the back texture holding the frame without it), for one tracked face
@@ -16,13 +17,13 @@
 //   2. the front texture (frame with the drawable) is copied into the warped-output
 //      texture (made at the face image size), then the back texture into the front;
 //   3. the face points are placed into the drawable's frame rectangle;
-//   4.-6. the face-fuse pass draws, into the back texture, the tracked face's mesh with
-//      the front texture (source 0), the warped output sampled at the material's points
-//      (source 1) and the work texture as mask (source 2), weighing the material by the
-//      mesh alpha. The mesh is the face model's CFaceFuseMesh over its 171 face points
-//      (inner table): its drawn side is the tracked face, its sampled side the placed
-//      material points, with no shape blend, so the material face lands on the tracked
-//      face wherever it moves.
+//   4.-6. the face model's CFaceFuseMesh (inner table) is built from the placed points
+//      (material side), the tracked face's first 171 dense points (user side) and the
+//      mesh alpha, so it lies on the drawable's face with a shape between the two; the
+//      face-fuse pass draws it into the back texture over the front texture (source 0,
+//      sampled where the mesh lands, (p + 1) / 2 of its positions), bringing in the
+//      warped output at the tracked face's points (source 1) weighed by the mask at the
+//      material's points (source 2) and the pass's own blend (0.2 after Initialize).
 //
 // Example dictionary: Type "FaceAnimatedDrawable", Background "face/anim.png",
 // VideoType 2, VideoInfo "1,1,24,24", FacePointPath "face/points.bin",

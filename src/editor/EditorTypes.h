@@ -41,7 +41,8 @@ constexpr const char* kNewEmitterName = "粒子发射器";
 constexpr const char* kSkyBoxEntryName = "天空盒";
 
 // The default sky box: factors 770/771, 90 degrees, the images under BGSkyBox/Default/
-// of the working directory.
+// of the working directory, or when it has none, of the resource root (OV_RESOURCE_ROOT,
+// by default resources/ of the source tree, where scripts/gen_skybox.py writes them).
 SkyBoxSettings DefaultSkyBox();
 
 }  // namespace Orvix

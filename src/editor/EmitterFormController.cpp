@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editor/EmitterFieldRules.h"
+#include "engine/StartupGlobals.h"
 
 namespace Orvix {
 
@@ -72,16 +73,21 @@ const std::vector<int>& EmitterFormController::CheckIds() {
 }
 
 const std::vector<FormListEntry>& EmitterFormController::ListEntries(int listId) {
-    static const std::vector<FormListEntry> kBlend = {{"正常", 770, 771},
-                                                      {"正片叠底", 0, 768},
-                                                      {"叠加", 770, 1},
-                                                      {"源色覆盖目标色", 1, 0},
-                                                      {"目标色覆盖源色", 0, 1}};
-    static const std::vector<FormListEntry> kTrigger = {{"永不触发", -1, 0}, {"正常循环", 0, 0}, {"粒子生成", 1, 0},
-                                                        {"粒子刷新", 2, 0},  {"粒子死亡", 3, 0}, {"点击屏幕", 4, 0}};
-    static const std::vector<FormListEntry> kInitial = {{"未知类型", -1, 0}, {"没有初始发射", 0, 0}, {"均匀生成粒子", 1, 0}};
-    static const std::vector<FormListEntry> kSub = {{"非子系统存在", -1, 0}, {"虚影", 0, 0}};
-    static const std::vector<FormListEntry> kRefresh = {{"未知类型", -1, 0}, {"默认发射", 0, 0}};
+    // Texts: the start-up constants' list labels, in list order.
+    using namespace StartupGlobals;
+    static const std::vector<FormListEntry> kBlend = {{kBlendModeLabels[0], 770, 771},
+                                                      {kBlendModeLabels[1], 0, 768},
+                                                      {kBlendModeLabels[2], 770, 1},
+                                                      {kBlendModeLabels[3], 1, 0},
+                                                      {kBlendModeLabels[4], 0, 1}};
+    static const std::vector<FormListEntry> kTrigger = {
+        {kEmissionTriggerLabels[0], -1, 0}, {kEmissionTriggerLabels[1], 0, 0}, {kEmissionTriggerLabels[2], 1, 0},
+        {kEmissionTriggerLabels[3], 2, 0},  {kEmissionTriggerLabels[4], 3, 0}, {kEmissionTriggerLabels[5], 4, 0}};
+    static const std::vector<FormListEntry> kInitial = {
+        {kInitialEmissionLabels[0], -1, 0}, {kInitialEmissionLabels[1], 0, 0}, {kInitialEmissionLabels[2], 1, 0}};
+    static const std::vector<FormListEntry> kSub = {{kSubSystemKindLabels[0], -1, 0}, {kSubSystemKindLabels[1], 0, 0}};
+    static const std::vector<FormListEntry> kRefresh = {{kDefaultEmissionLabels[0], -1, 0},
+                                                        {kDefaultEmissionLabels[1], 0, 0}};
     static const std::vector<FormListEntry> kNone;
     switch (listId) {
         case kIdBlendList: return kBlend;
@@ -209,7 +215,10 @@ void EmitterFormController::LoadFields() {
     SetText(1301, IntText(in.SubordinationNumber));
     check(1436, in.SubIsProTri);
     SetText(1438, FloatText(f2, in.SubTriPro));
-    list(kIdRefreshList, in.RefreshType, 0, false, typeMessage("当前刷新操作(Type:%3d)未定义", in.RefreshType));
+    // An emitter without a refresh operation (a new one, or a material that leaves it out)
+    // opens on the only valid entry, "默认发射", so that confirming it stores 0.
+    list(kIdRefreshList, in.RefreshType == kUnknownRefreshType ? kDefaultRefreshType : in.RefreshType, 0, false,
+         typeMessage("当前刷新操作(Type:%3d)未定义", in.RefreshType));
     SetText(1307, IntText(in.GenerationEmitterID));
     SetText(1310, IntText(in.RefreshEmitterID));
     SetText(1313, IntText(in.DeathEmitterID));

@@ -58,6 +58,9 @@ public:
     static constexpr int kIdInitialList = 1294;
     static constexpr int kIdSubList = 1299;
     static constexpr int kIdRefreshList = 1304;
+    // The refresh list's stored values: "未知类型" and "默认发射".
+    static constexpr int kUnknownRefreshType = -1;
+    static constexpr int kDefaultRefreshType = 0;
 
     explicit EmitterFormController(EmitterFormHost* host);
 

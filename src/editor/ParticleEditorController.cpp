@@ -25,6 +25,7 @@ ParticleEditorController::~ParticleEditorController() = default;
 
 void ParticleEditorController::Init() {
     mEmitters.clear();
+    mSceneRange = kNewSceneRange;
     mEditedEntry = -1;
     mSkyBoxName = kSkyBoxEntryName;
     mSkyBox = DefaultSkyBox();
@@ -116,7 +117,7 @@ void ParticleEditorController::OnExport() {
     std::string path;
     if (!mHost || !mHost->ChooseExportFile(&path)) return;
     std::string message;
-    if (!ExportSceneConfig(path, mSkyBox, mEmitters, &message)) mHost->ShowMessage(message, "错误");
+    if (!ExportSceneConfig(path, mSkyBox, mEmitters, &message, mSceneRange)) mHost->ShowMessage(message, "错误");
 }
 
 void ParticleEditorController::OnImport() {
@@ -130,6 +131,7 @@ void ParticleEditorController::OnImport() {
         return;
     }
     mEmitters.clear();
+    mSceneRange = scene.hasScene ? scene.sceneRange : kNewSceneRange;
     if (scene.hasSkyBox) {
         mSkyBox = scene.skyBox;
         mSkyBoxName = kSkyBoxEntryName;

@@ -14,6 +14,7 @@
 //
 // The window (Qt) implements ParticleEditorHost: message boxes, the two property
 // dialogs, the file choosers; it redraws the entry list from Items() on ListChanged().
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -101,6 +102,7 @@ public:
 
     const std::vector<EditorListItem>& Items() const { return mItems; }
     const std::vector<EmitterEntry>& Emitters() const { return mEmitters; }
+    const std::array<float, 6>& SceneRange() const { return mSceneRange; }
     const SkyBoxSettings& SkyBox() const { return mSkyBox; }
     const std::string& SkyBoxName() const { return mSkyBoxName; }
     const std::vector<BackgroundEntry>& Backgrounds() const { return mBackgrounds; }
@@ -123,6 +125,7 @@ private:
     std::string mSkyBoxName;
     SkyBoxSettings mSkyBox;
     std::vector<EmitterEntry> mEmitters;
+    std::array<float, 6> mSceneRange{};  // the scene's box: a new scene's, or the imported one's
     std::vector<BackgroundEntry> mBackgrounds;
     int mBackgroundSel = -1;
     bool mBackgroundShown = false;

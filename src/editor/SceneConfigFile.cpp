@@ -1,6 +1,7 @@
 #include "editor/SceneConfigFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -46,6 +47,10 @@ public:
         Key(tabs, key);
         Line(tabs, "<integer>" + Escape(value) + "</integer>");
     }
+    void Real(int tabs, const std::string& key, const std::string& value) {
+        Key(tabs, key);
+        Line(tabs, "<real>" + Escape(value) + "</real>");
+    }
     const std::string& Text() const { return mText; }
 
 private:
@@ -55,6 +60,17 @@ private:
 std::string D(int32_t v) { return std::to_string(v); }
 std::string Flag(bool on) { return on ? "1" : "0"; }
 std::string F(float v) { return FormatFixed6(static_cast<double>(v)); }
+
+// The shortest fixed-point text (at least one decimal) that reads back to the same float.
+std::string ExactFloat(float v) {
+    char text[64];
+    for (int decimals = 1; decimals <= 9; ++decimals) {
+        std::snprintf(text, sizeof(text), "%.*f", decimals, static_cast<double>(v));
+        if (std::strtof(text, nullptr) == v) return text;
+    }
+    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(v));
+    return text;
+}
 
 template <size_t N>
 std::string Floats(const std::array<float, N>& values) {
@@ -74,7 +90,7 @@ void WriteEmitter(Writer& w, const ParticleEmitterInfo& e) {
     w.Integer(t, "SubordinationType", D(e.SubordinationType));
     w.Integer(t, "SubordinationNumber", D(e.SubordinationNumber));
     w.Integer(t, "SubIsProTri", Flag(e.SubIsProTri));
-    w.Integer(t, "SubTriPro", F(e.SubTriPro));
+    w.Real(t, "SubTriPro", F(e.SubTriPro));
     w.Integer(t, "RefreshType", D(e.RefreshType));
     w.Integer(t, "GenerationEmitterID", D(e.GenerationEmitterID));
     w.Integer(t, "RefreshEmitterID", D(e.RefreshEmitterID));
@@ -119,7 +135,8 @@ std::string ExportedFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<EmitterEntry>& emitters) {
+std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<EmitterEntry>& emitters,
+                            const std::array<float, 6>& sceneRange) {
     Writer w;
     w.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     w.Line(0,
@@ -146,7 +163,9 @@ std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<Emitter
     if (!emitters.empty()) {
         w.Line(3, "<dict>");
         w.String(4, "Type", "3DScene");
-        w.String(4, "SceneRange", "-1000.0,1000.0,1000.0,-1000.0,1000.0,-1000.0;");
+        std::string range;
+        for (float v : sceneRange) range += (range.empty() ? "" : ",") + ExactFloat(v);
+        w.String(4, "SceneRange", range + ";");
         w.Key(4, "ParticleEmitterInfo");
         w.Line(4, "<array>");
         for (const EmitterEntry& entry : emitters) WriteEmitter(w, entry.info);
@@ -173,7 +192,7 @@ bool CopyIntoFolder(const std::string& folder, const std::string& source) {
 }
 
 bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& sky, const std::vector<EmitterEntry>& emitters,
-                       std::string* errorMessage) {
+                       std::string* errorMessage, const std::array<float, 6>& sceneRange) {
     const fs::path file(path);
     const fs::path folder = file.parent_path() / "res";
     std::error_code ec;
@@ -185,7 +204,7 @@ bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& sky, const
     for (const std::string& face : sky.facePaths) CopyIntoFolder(folder.string(), face);
     for (const EmitterEntry& entry : emitters) CopyIntoFolder(folder.string(), entry.info.Path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << SceneConfigText(sky, emitters);
+    if (out) out << SceneConfigText(sky, emitters, sceneRange);
     if (!out) {
         OV_LOGE("ExportSceneConfig(): %s: the file cannot be written", path.c_str());
         if (errorMessage) *errorMessage = "无法生成配置文件：" + path;
@@ -219,6 +238,7 @@ bool ImportSceneConfig(const std::string& path, ImportedScene* scene) {
             for (size_t i = 0; i < faces.size() && i < 6; ++i) found.skyBox.facePaths[i] = faces[i];
         } else if (auto* sceneP = dynamic_cast<const Makeup3DScenePart*>(part.get())) {
             found.hasScene = true;
+            found.sceneRange = sceneP->SceneRange();
             found.emitters = sceneP->Records();
         }
     }

@@ -8,7 +8,7 @@
 //     <dict><key>Type</key><string>3DSkyBox</string><key>BlendFunc</key><string>770,771;</string>
 //           <key>FovY</key><string>90.0</string><key>RightPath</key><string>right.jpg</string> ...</dict>
 //     <dict><key>Type</key><string>3DScene</string>
-//           <key>SceneRange</key><string>-1000.0,1000.0,1000.0,-1000.0,1000.0,-1000.0;</string>
+//           <key>SceneRange</key><string>-1000.0,1000.0,1000.0,-1000.0,1000.0,-1000.0;</string> (the scene's)
 //           <key>ParticleEmitterInfo</key><array><dict>...</dict></array></dict>
 //   </array></dict></array></plist>
 // Every texture (six faces, each emitter's "Path") is copied into the folder "res" beside
@@ -18,6 +18,7 @@
 // Import reads such a file (or any material) through the engine's reader; the last
 // "3DSkyBox" part gives the sky box, the last "3DScene" part the emitters. A file that
 // cannot be read or holds neither kind is an error naming the file, and nothing is taken.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,15 @@
 
 namespace Orvix {
 
-// The file's text (lines end with '\n', tabs indent).
-std::string SceneConfigText(const SkyBoxSettings& skyBox, const std::vector<EmitterEntry>& emitters);
+// The scene box of a new scene (x0, x1, y0, y1, z0, z1); an imported scene keeps its own.
+constexpr std::array<float, 6> kNewSceneRange{{-1000.0f, 1000.0f, 1000.0f, -1000.0f, 1000.0f, -1000.0f}};
+
+// The file's text (lines end with '\n', tabs indent). Integers are <integer> elements with
+// decimal text; the one fraction among the emitter's single values, "SubTriPro", is a <real>
+// (a property list's integer holds no fraction). "SceneRange" is the scene's box, each number
+// written so that it reads back to the same float.
+std::string SceneConfigText(const SkyBoxSettings& skyBox, const std::vector<EmitterEntry>& emitters,
+                            const std::array<float, 6>& sceneRange = kNewSceneRange);
 
 // The bare file name of a path: after its last '/' or '\' (the whole text without one).
 std::string ExportedFileName(const std::string& path);
@@ -38,12 +46,14 @@ bool CopyIntoFolder(const std::string& folder, const std::string& source);
 // ignored) and writes the file. On failure *errorMessage is the message for the user
 // ("无法生成目录：<folder>" or "无法生成配置文件：<path>") and false is returned.
 bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& skyBox,
-                       const std::vector<EmitterEntry>& emitters, std::string* errorMessage);
+                       const std::vector<EmitterEntry>& emitters, std::string* errorMessage,
+                       const std::array<float, 6>& sceneRange = kNewSceneRange);
 
 struct ImportedScene {
     bool hasSkyBox = false;
     SkyBoxSettings skyBox;
     bool hasScene = false;
+    std::array<float, 6> sceneRange = kNewSceneRange;
     std::vector<ParticleEmitterInfo> emitters;
 };
 

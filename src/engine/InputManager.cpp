@@ -103,6 +103,12 @@ void InputManager::AddMessageListener(MessageListener* listener) {
 void InputManager::RemoveMessageListener(MessageListener* listener) {
     RemoveFirst(mMessageListeners, listener);
 }
+void InputManager::AddTouchListener(TouchListener* listener) {
+    AddUnique(mTouchListeners, listener);
+}
+void InputManager::RemoveTouchListener(TouchListener* listener) {
+    RemoveFirst(mTouchListeners, listener);
+}
 bool InputManager::HasGestureListener(const GestureListener* listener) const {
     return std::find(mGestureListeners.begin(), mGestureListeners.end(), listener) !=
            mGestureListeners.end();
@@ -110,6 +116,10 @@ bool InputManager::HasGestureListener(const GestureListener* listener) const {
 bool InputManager::HasMessageListener(const MessageListener* listener) const {
     return std::find(mMessageListeners.begin(), mMessageListeners.end(), listener) !=
            mMessageListeners.end();
+}
+bool InputManager::HasTouchListener(const TouchListener* listener) const {
+    return std::find(mTouchListeners.begin(), mTouchListeners.end(), listener) !=
+           mTouchListeners.end();
 }
 
 void InputManager::FanOut(const std::function<void(GestureListener&)>& call) {
@@ -157,15 +167,24 @@ void InputManager::Update() {
             float x = touch->X();
             float y = touch->Y();
             MapToFrame(&x, &y);
+            using Slot = std::function<void(float, float, int32_t)> TouchListener::*;
+            Slot slot = &TouchListener::OnTouchUp;
             if (type == kTouchBegin) {
                 mActiveFingers |= bit;
                 for (GestureDetector* d : mTouchHandlers) d->onTouchBegin(x, y, id);
+                slot = &TouchListener::OnTouchDown;
             } else if (type == kTouchMove) {
                 for (GestureDetector* d : mTouchHandlers) d->onTouchMove(x, y, id);
+                slot = &TouchListener::OnTouchMove;
             } else {
                 mActiveFingers &= ~bit;
                 for (GestureDetector* d : mTouchHandlers) d->onTouchEnd(x, y, id);
             }
+            // A listener may remove itself or another while being called: walk a copy and
+            // skip those removed meanwhile.
+            const std::vector<TouchListener*> listeners = mTouchListeners;
+            for (TouchListener* l : listeners)
+                if (HasTouchListener(l) && l->*slot) (l->*slot)(x, y, id);
         } else if (type == kPartMessage) {
             const auto* message = dynamic_cast<const PartMsgEvent*>(event.get());
             if (!message) {

@@ -4,9 +4,10 @@
 // Posting (touches, part messages) may happen on any thread and only takes the event
 // mutex. Everything else runs on the rendering thread inside Update: the queue is drained
 // in order, touch points are mapped from the view into the frame, fed to the gesture
-// detector and its gestures fanned out to the registered listeners; part messages go to
-// the message listeners; tasks whose time has come run. Listeners and tasks are called
-// with no lock held.
+// detector (its gestures fanned out to the gesture listeners) and then handed as they
+// are, with their finger id, to the touch listeners; part messages go to the message
+// listeners; tasks whose time has come run. Listeners and tasks are called with no lock
+// held, and a listener may remove itself while it is called.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "engine/GestureListener.h"
 #include "engine/InputEvent.h"
 #include "engine/Task.h"
+#include "engine/TouchListener.h"
 
 namespace Orvix {
 
@@ -54,8 +56,11 @@ public:
     void RemoveGestureListener(GestureListener* listener);
     void AddMessageListener(MessageListener* listener);
     void RemoveMessageListener(MessageListener* listener);
+    void AddTouchListener(TouchListener* listener);
+    void RemoveTouchListener(TouchListener* listener);
     bool HasGestureListener(const GestureListener* listener) const;
     bool HasMessageListener(const MessageListener* listener) const;
+    bool HasTouchListener(const TouchListener* listener) const;
 
     // Drains the queue, dispatches the events and runs the due tasks.
     void Update();
@@ -111,6 +116,7 @@ private:
     GestureListener mOwnListener;
     std::unique_ptr<GestureDetector> mDetector;
     std::vector<GestureListener*> mGestureListeners;
+    std::vector<TouchListener*> mTouchListeners;
     FrameTimer mTaskClock;
     FrameTimer mEventClock;
     int32_t mViewWidth = 0;

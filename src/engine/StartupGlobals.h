@@ -1,7 +1,11 @@
 #pragma once
 // Process-wide constant texts used by the desktop shell, the still-image tool and the
 // particle editor: the .ini data manager's file, sections and defaults, the makeup
-// category labels in two languages and the particle editor's list labels.
+// category labels in two languages and the particle editor's list labels. This is the
+// one copy: the data manager (shell/DataManager.h), the still-image tool's positions
+// (photo/render/MakeupPositions.h) and the emitter form (editor/EmitterFormController.h)
+// hand out these pointers, and no other source spells the texts again. The library
+// ov_startup_globals holds it and needs nothing else.
 //
 // All texts are UTF-8. The singletons of the engine (global state, music service and the
 // others) are created on first use by their own getInstance; no creation mutex is needed

@@ -1,17 +1,31 @@
 #include "filters/SVFilterFabbyGaussian.h"
 
+#include "nuvik/GaussianWeights.h"
 #include "render/GLProgram.h"
 
 namespace Orvix {
 
+std::array<float, SVFilterFabbyGaussian::kMaxRadius + 1> SVFilterFabbyGaussian::Weights(int radius) {
+    return nuvik::GaussianTapWeights(radius);
+}
+
+void SVFilterFabbyGaussian::SetWeightUniforms(CGLProgram* program) {
+    if (mWeightsRadius != radius) {
+        mWeights = Weights(radius);
+        mWeightsRadius = radius;
+    }
+    program->SetUniform1i("u_radius", radius);
+    program->SetUniform1fv("u_weights", kMaxRadius + 1, mWeights.data());
+}
+
 // First vertically, then horizontally, one texel a tap.
 void SVFilterFabbyGaussian::SetFirstPassUniforms(CGLProgram* program) {
-    program->SetUniform1i("u_radius", radius);
+    SetWeightUniforms(program);
     program->SetUniform1f("u_singleStepOffset", 1.0f / float(mHeight));
 }
 
 void SVFilterFabbyGaussian::SetSecondPassUniforms(CGLProgram* program) {
-    program->SetUniform1i("u_radius", radius);
+    SetWeightUniforms(program);
     program->SetUniform1f("u_singleStepOffset", 1.0f / float(mWidth));
 }
 

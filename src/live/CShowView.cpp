@@ -28,6 +28,7 @@
 #include "live/LiveOverlayPass.h"
 #include "engine/PaintStrokeTarget.h"
 #include "nuvik/Matrix4.h"
+#include "parts/generic/MakeupStaticPart.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
@@ -82,12 +83,17 @@ bool EndsWith(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// Reads a texture (frame rows, top row first) through a temporary frame buffer.
-bool ReadTexture(GLuint texture, int width, int height, uint8_t* out) {
-    if (texture == 0 || width <= 0 || height <= 0 || out == nullptr) return false;
-    GLuint name = 0;
-    glGenFramebuffers(1, &name);
-    GLName<GLFramebufferDeleter> framebuffer(name);
+// Reads a texture (frame rows, top row first) through a frame buffer: into out, or, when
+// out is null, into the pixel buffer bound to GL_PIXEL_PACK_BUFFER (the read then runs
+// on without waiting). framebuffer: a frame buffer to use, or 0 for a temporary one.
+bool ReadTexture(GLuint texture, int width, int height, uint8_t* out, GLuint framebuffer = 0) {
+    if (texture == 0 || width <= 0 || height <= 0) return false;
+    GLint packBuffer = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    if (out == nullptr && packBuffer == 0) return false;
+    GLuint name = framebuffer;
+    if (name == 0) glGenFramebuffers(1, &name);
+    GLName<GLFramebufferDeleter> temporary(framebuffer == 0 ? name : 0);
     glBindFramebuffer(GL_FRAMEBUFFER, name);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -216,6 +222,7 @@ void CShowView::LoadDefaultMask() {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t i = 0; i < count; ++i) pixels[i * 4] = pixels[i * 4 + 3];
     mDefaultMask = CreateTextureEx(pixels.get(), width, height, GL_RGBA, false, false);
+    mDefaultMaskVersion = ++mMaskSerial;
 }
 
 void CShowView::Destroy() {
@@ -288,7 +295,7 @@ void CShowView::SizeFrameTexture(int width, int height) {
 void CShowView::RestartRecordingForNewSource() {
     if (!mRecording) return;
     std::lock_guard<std::mutex> render(mRenderMutex);
-    mRecordPath = kReopenRecordPath;
+    mRecordPath = FreeFilePath(kReopenRecordPath);
     OpenRecording(mRecordPath, FrameRecorder::kDefaultQuality);
 }
 
@@ -377,7 +384,7 @@ int CShowView::UpdateFrame() {
     const int width = mSource->GetWidth(), height = mSource->GetHeight();
     if (width > 0 && height > 0 && (width != mFrameWidth || height != mFrameHeight)) {
         SizeFrameTexture(width, height);
-        if (mRecording) OpenRecording(mRecordPath, mQuality);
+        if (mRecording) OpenRecording(mRecordPath = FreeFilePath(mRecordPath), mQuality);
     }
     mFramePixels = frame;
     if (mSegmentation) RunSegmentation();
@@ -391,12 +398,21 @@ void CShowView::RunSegmentation() {
     const int w = mSegment->OutputWidth(), h = mSegment->OutputHeight();
     mMaskBuffer.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     const bool ok = mSegment->Forward(mFramePixels, mFrameWidth, mFrameHeight, mMaskBuffer.data());
-    DropTexture(&mMaskTexture);
-    mMaskWidth = mMaskHeight = 0;
-    if (!ok) return;  // no mask this frame: painting hands on the default mask
-    mMaskTexture = CreateTextureEx(mMaskBuffer.data(), w, h, GL_RGBA, false, false);
-    mMaskWidth = w;
-    mMaskHeight = h;
+    if (!ok) {  // no mask this frame: painting hands on the default mask
+        DropTexture(&mMaskTexture);
+        mMaskWidth = mMaskHeight = 0;
+        return;
+    }
+    // The mask texture is written in place while its size stays.
+    if (mMaskTexture != 0 && w == mMaskWidth && h == mMaskHeight) {
+        UpdateSubTexture(mMaskTexture, mMaskBuffer.data(), w, h);
+    } else {
+        DropTexture(&mMaskTexture);
+        mMaskTexture = CreateTextureEx(mMaskBuffer.data(), w, h, GL_RGBA, false, false);
+    }
+    mMaskWidth = mMaskTexture != 0 ? w : 0;
+    mMaskHeight = mMaskTexture != 0 ? h : 0;
+    mMaskVersion = ++mMaskSerial;
 }
 
 void CShowView::RunHandTracking() {
@@ -525,7 +541,14 @@ void CShowView::PaintLocked() {
     glPointSize(3.0f * s);
     glLineWidth(s);
 
-    UpdateTexture(mFrameTexture, mFramePixels, mFrameWidth, mFrameHeight);
+    // The frame texture has the frame's size (SizeFrameTexture): its pixels are replaced
+    // in place.
+    UpdateSubTexture(mFrameTexture, mFramePixels, mFrameWidth, mFrameHeight);
+    // A pass may have changed its sampling: linear and clamped, as a new upload has it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     mOutputTexture = mFrameTexture;
 
     if (!mShowOriginal && mSuit) {
@@ -533,7 +556,9 @@ void CShowView::PaintLocked() {
         state->frameCounter += 1;
         if (mFaceCount > 0) {
             std::lock_guard<std::mutex> frameLock(mFrameMutex);
-            if (mOverlay) {
+            // The feature points are drawn into a copy of the frame; without them the
+            // suit reads the frame texture itself (as it does when no face is seen).
+            if (mFeaturePoints && mOverlay) {
                 mOverlay->BindSource(mOutputTexture, mFrameWidth, mFrameHeight, 0);
                 const GLuint copied = mOverlay->CopySourceToFBO();
                 if (copied != 0) mOutputTexture = copied;
@@ -558,20 +583,23 @@ void CShowView::PaintLocked() {
         state->SetRotationMatrix(mCamera.Rotation().getTranspose());
         state->useFirstReferencePair = true;
         state->needsMask = mMaskNeeded;
+        uint64_t maskVersion = 0;
         if (mSegmentation && mMaskTexture != 0) {
             mPublishedMask = mMaskTexture;
             mPublishedMaskWidth = mMaskWidth;
             mPublishedMaskHeight = mMaskHeight;
+            maskVersion = mMaskVersion;
         } else {
             mPublishedMask = mDefaultMask;
             mPublishedMaskWidth = kDefaultMaskWidth;
             mPublishedMaskHeight = kDefaultMaskHeight;
+            maskVersion = mDefaultMaskVersion;
         }
         if (mSegmentationState && mPublishedMask != 0) {
             if (SegmentationState::Installed() != mSegmentationState.get())
                 SegmentationState::Install(mSegmentationState.get());
             mSegmentationState->UpdateSegmentation(*state, mPublishedMask, mPublishedMaskWidth,
-                                                   mPublishedMaskHeight);
+                                                   mPublishedMaskHeight, maskVersion);
         }
 
         mSuit->SetInputTexture(mOutputTexture);
@@ -605,9 +633,19 @@ void CShowView::DrawFeaturePoints(int face) {
 }
 
 void CShowView::RecordOutputFrame(float dtMs) {
-    mRecordPixels.resize(static_cast<size_t>(mFrameWidth) * static_cast<size_t>(mFrameHeight) * 4);
-    if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, mRecordPixels.data()))
-        mRecorder.RecordFrame(mRecordPixels.data(), mFrameWidth, mFrameHeight, mRecordTime);
+    // This paint's picture goes into one pixel buffer without waiting; the other one,
+    // read a paint ago and done by now, goes to the worker.
+    const int index = mRecordNext;
+    if (mRecordBuffers[static_cast<size_t>(index)] != 0) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, mRecordBuffers[static_cast<size_t>(index)]);
+        if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, nullptr, mRecordFramebuffer)) {
+            mRecordPending[static_cast<size_t>(index)] = true;
+            mRecordTimes[static_cast<size_t>(index)] = mRecordTime;
+        }
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    mRecordNext = 1 - index;
+    SubmitPendingFrame(mRecordNext);
     // At least one tick of the recorder's time base: a faster paint (the first frame of a
     // source, which reports no interval yet) would otherwise share the last time stamp and
     // be dropped.
@@ -746,6 +784,7 @@ void CShowView::StoreClones(int kind, const OwnedParts& parts) {
     OwnedParts& list = mLists[kind];
     for (const auto& part : parts) {
         if (!part) continue;
+        ApplyMipmapRule(*part);  // the clone loads its material textures with the flag
         if (kind == kMusicMakeup && mSuit) part->SetOwner(mSuit.get());
         list.push_back(part->Clone());
     }
@@ -921,11 +960,43 @@ void CShowView::MouseWheel(int delta) {
 // ---------------------------------------------------------------------------------------
 // Recording
 
-void CShowView::SetRecordFolder(const std::string& folder) { mRecordPath = Join(folder, kRecordFileName); }
+void CShowView::SetRecordFolder(const std::string& folder) {
+    mRecordPath = FreeFilePath(Join(folder, kRecordFileName));
+}
+
+void CShowView::SubmitPendingFrame(int index) {
+    const size_t i = static_cast<size_t>(index);
+    if (!mRecordPending[i]) return;
+    mRecordPending[i] = false;
+    const size_t bytes = static_cast<size_t>(mRecorder.Width()) * static_cast<size_t>(mRecorder.Height()) * 4;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, mRecordBuffers[i]);
+    const void* pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    if (pixels != nullptr) {
+        if (uint8_t* frame = mRecorder.BeginFrame()) {
+            std::memcpy(frame, pixels, bytes);
+            mRecorder.EndFrame(mRecordTimes[i]);
+        }
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    } else {
+        OV_LOGE("CShowView: %s: a recorded frame could not be read back", mRecordPath.c_str());
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
 
 void CShowView::FinishRecording() {
-    if (mRecording || mRecorder.HeaderWritten()) mRecorder.Finish();
-    mRecorder.Release();
+    if (mRecorder.IsOpen()) {
+        // The frame read by the last paint is handed over before the file is completed.
+        SubmitPendingFrame(1 - mRecordNext);
+        mRecorder.Finish();
+    }
+    if (mRecordBuffers[0] != 0) {
+        glDeleteBuffers(2, mRecordBuffers.data());
+        mRecordBuffers = {};
+    }
+    if (mRecordFramebuffer != 0) glDeleteFramebuffers(1, &mRecordFramebuffer);
+    mRecordFramebuffer = 0;
+    mRecordPending = {};
+    mRecordNext = 0;
     mRecording = false;
 }
 
@@ -935,15 +1006,19 @@ bool CShowView::OpenRecording(const std::string& path, int quality) {
         OV_LOGE("CShowView::StartRecording(): %s: no frame source is open", path.c_str());
         return false;
     }
-    mRecorder.SetQuality(quality);
-    int rc = mRecorder.OpenOutput(path.c_str(), mFrameWidth, mFrameHeight);
-    if (rc == 0) rc = mRecorder.OpenVideoEncoder(mFrameWidth, mFrameHeight);
-    if (rc == 0) rc = mRecorder.WriteHeader();
+    const int rc = mRecorder.Open(path, mFrameWidth, mFrameHeight, quality);
     if (rc != 0) {
         OV_LOGE("CShowView::StartRecording(): %s: the recording cannot be opened (code %d)", path.c_str(), rc);
-        mRecorder.Release();
         return false;
     }
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(mFrameWidth) * mFrameHeight * 4;
+    glGenBuffers(2, mRecordBuffers.data());
+    for (GLuint buffer : mRecordBuffers) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glGenFramebuffers(1, &mRecordFramebuffer);
     mRecordTime = 0.0;
     mRecording = true;
     return true;

@@ -45,6 +45,7 @@
 #include "live/MaterialMerge.h"
 #include "live/ViewGeometry.h"
 #include "media/FrameRecorder.h"
+#include "media/FrameRecordingWorker.h"
 #include "tracking/FaceTracker.h"
 
 class OVSegmentCPU;
@@ -157,15 +158,18 @@ public:
     void MouseWheel(int delta);
 
     // --- recording -------------------------------------------------------------------
-    // The folder the next recording goes to (the file is "<folder>/Record.mp4"), or the
-    // output file itself.
+    // The folder the next recording goes to, or the output file itself. In a folder the file
+    // is "<folder>/Record.mp4", or "Record-2.mp4", "Record-3.mp4", ... when that exists: an
+    // earlier recording is never replaced (nor by the reopening for a new source or frame size).
     void SetRecordFolder(const std::string& folder);
     void SetRecordPath(const std::string& file) { mRecordPath = file; }
     const std::string& RecordPath() const { return mRecordPath; }
     void SetRecordQuality(int level) { mQuality = level; }
     // Starts (true) or stops (false) recording. Any running recording is finished first.
     // Starting needs an open source; false (logged with the file) when the output cannot
-    // be opened.
+    // be opened. Each painted frame is read back through a pixel buffer and handed to the
+    // recording worker one paint later (conversion and encoding run on its thread);
+    // stopping hands over the last frame and waits until the file is complete.
     bool StartRecording(bool start);
     bool IsRecording() const { return mRecording; }
     double RecordingTimeSeconds() const { return mRecordTime; }
@@ -253,6 +257,8 @@ private:
     void DrawFeaturePoints(int face);
     void Present();
     void RecordOutputFrame(float dtMs);
+    // Hands the frame waiting in pixel buffer `index` to the recording worker.
+    void SubmitPendingFrame(int index);
     bool LoadListConfig(int kind, const std::string& path);
     void ClearList(int kind);
     void StoreClones(int kind, const OwnedParts& parts);
@@ -293,6 +299,11 @@ private:
     uint32_t mMaskTexture = 0;
     int mMaskWidth = 0;
     int mMaskHeight = 0;
+    // Contents numbers of the masks (new for each network mask): an unchanged mask is not
+    // processed again.
+    uint64_t mMaskSerial = 0;
+    uint64_t mMaskVersion = 0;
+    uint64_t mDefaultMaskVersion = 0;
     uint32_t mPublishedMask = 0;
     int mPublishedMaskWidth = 0;
     int mPublishedMaskHeight = 0;
@@ -354,9 +365,14 @@ private:
     bool mRecording = false;
     int mQuality = FrameRecorder::kDefaultQuality;
     std::string mRecordPath;
-    FrameRecorder mRecorder;
+    FrameRecordingWorker mRecorder;
     double mRecordTime = 0.0;
-    std::vector<uint8_t> mRecordPixels;
+    // Two pixel buffers read back in turn: the one read this paint is handed over next paint.
+    std::array<uint32_t, 2> mRecordBuffers{};
+    std::array<bool, 2> mRecordPending{};
+    std::array<double, 2> mRecordTimes{};
+    int mRecordNext = 0;
+    uint32_t mRecordFramebuffer = 0;
 
     // Materials.
     SuitFlags mFlags;

@@ -21,6 +21,7 @@ public:
 
     void Initialize() override;
     // Returns the texture drawn into, 0 on failure ("bin fbo fail").
+    using SVFilterBase::FilterToFBO;
     GLuint FilterToFBO(const float* points, int indexCount, const uint16_t* indices, bool clear);
 
 private:

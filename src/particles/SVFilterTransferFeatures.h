@@ -18,6 +18,7 @@ class SVFilterTransferFeatures : public SVFilterBase {
 public:
     void Initialize() override;
     void BindTexture() override;
+    using SVFilterBase::FilterToFBO;
     // projection: 16 floats in GL column order; positions in target pixels, texture
     // coordinates of the live frame, 6 indices. Returns the texture drawn into, or 0.
     GLuint FilterToFBO(const float* projection, const float* positions, const float* texcoords,

@@ -17,6 +17,7 @@
 #include "parts/lipstick/LipstickPartKind.h"
 #include "parts/rules/RulePartKinds.h"
 #include "parts/fuse/MakeupRealTimeFaceFusePart.h"
+#include "parts/fitface/MakeupRealtimeFitFacePart.h"
 #include "parts/scene3d/Scene3DPartKinds.h"
 #include "parts/scene/ScenePartKinds.h"
 
@@ -53,6 +54,7 @@ bool RegisterAllPartKinds() {
     ok &= RegisterMakeupPartKinds();  // makeup and filter kinds (parts/makeup)
     ok &= RegisterLipstickPartKind();  // lipstick (parts/lipstick)
     ok &= RegisterRealTimeFaceFuseKind();  // real-time face fuse (parts/fuse)
+    ok &= RegisterRealtimeFitFaceKind();  // fitted 3D face (parts/fitface)
     ok &= RegisterRulePartKinds();  // rule parts and face-driven games (parts/rules)
     ok &= RegisterScene3DPartKinds();  // 3D model parts (parts/scene3d)
     ok &= RegisterScenePartKinds();  // particle scene and sky box (parts/scene)

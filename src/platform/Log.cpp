@@ -20,6 +20,8 @@ struct State {
     bool quiet = false;
 };
 
+thread_local ErrorCollector* tCollector = nullptr;
+
 State& GetState() {
     static State sState;
     return sState;
@@ -58,6 +60,9 @@ void Write(LogLevel level, const char* file, int line, const char* format, ...) 
     }
     va_end(args);
 
+    if (level == LogLevel::Error)
+        for (ErrorCollector* c = tCollector; c; c = c->Outer()) c->Add(message);
+
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.quiet) {
@@ -86,6 +91,10 @@ void Write(LogLevel level, const char* file, int line, const char* format, ...) 
         state.sink(record);
     }
 }
+
+ErrorCollector::ErrorCollector() : mOuter(tCollector) { tCollector = this; }
+
+ErrorCollector::~ErrorCollector() { tCollector = mOuter; }
 
 void SetSink(Sink sink) {
     State& state = GetState();

@@ -5,6 +5,7 @@
 // are written as ANSI escapes only when standard error is a terminal.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Orvix {
 
@@ -29,6 +30,30 @@ void Write(LogLevel level, const char* file, int line, const char* format, ...)
 // that a failure was reported; pass an empty function to remove it. Thread-safe.
 using Sink = std::function<void(const LogRecord&)>;
 void SetSink(Sink sink);
+
+// Collects the error messages logged by this thread while it lives (besides the sink and
+// standard error), so that a caller can tell its user why an operation failed. Collectors
+// nest; each receives the errors of its own lifetime.
+//
+//   Log::ErrorCollector errors;
+//   if (!view.LoadMakeupConfig(path)) ShowToUser(errors.First());
+class ErrorCollector {
+public:
+    ErrorCollector();
+    ~ErrorCollector();
+    ErrorCollector(const ErrorCollector&) = delete;
+    ErrorCollector& operator=(const ErrorCollector&) = delete;
+
+    const std::vector<std::string>& Messages() const { return mMessages; }
+    // The first error message, empty when there was none.
+    std::string First() const { return mMessages.empty() ? std::string() : mMessages.front(); }
+    void Add(const std::string& message) { mMessages.push_back(message); }
+    ErrorCollector* Outer() const { return mOuter; }
+
+private:
+    std::vector<std::string> mMessages;
+    ErrorCollector* mOuter;
+};
 
 // Silences standard error output (records still reach the sink).
 void SetQuiet(bool quiet);

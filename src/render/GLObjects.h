@@ -51,6 +51,12 @@ inline void DeleteTexture(GLuint* texture) {
         *texture = 0;
     }
 }
+inline void DeleteRenderbuffer(GLuint* renderbuffer) {
+    if (renderbuffer && *renderbuffer) {
+        glDeleteRenderbuffers(1, renderbuffer);
+        *renderbuffer = 0;
+    }
+}
 inline void DeleteFramebuffer(GLuint* framebuffer) {
     if (framebuffer && *framebuffer) {
         glDeleteFramebuffers(1, framebuffer);

@@ -1,5 +1,8 @@
 #include "render/SVFilterBase.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "nuvik/Matrix4.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
@@ -225,6 +228,97 @@ GLuint SVFilterBase::FilterToFBOWithTexCoords(const float* positions, const floa
     });
 }
 
+bool SVFilterBase::AttachDepthBuffer(GLenum format) {
+    if (mDepthRenderbuffer == 0) glGenRenderbuffers(1, &mDepthRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, mDepthRenderbuffer);
+    if (mDepthStorage[0] != mWidth || mDepthStorage[1] != mHeight || mDepthStorage[2] != int(format)) {
+        glRenderbufferStorage(GL_RENDERBUFFER, format, mWidth, mHeight);
+        mDepthStorage[0] = mWidth;
+        mDepthStorage[1] = mHeight;
+        mDepthStorage[2] = int(format);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepthRenderbuffer);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        OV_LOGE("Create FrameBuffer error 2. ID = %d textureWidth=%d textureHeight=%d",
+                static_cast<int>(status), mWidth, mHeight);
+        DetachDepthBuffer();
+        return false;
+    }
+    return true;
+}
+
+void SVFilterBase::DetachDepthBuffer() {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+}
+
+bool SVFilterBase::BeginDepthTestedDraw() {
+    if (!mProgram || !ProgramPoolAlive() || mProgram->Program() == 0) {
+        OV_LOGE("No intilize!");
+        return false;
+    }
+    if (!CreateFrameBuffer() || !AttachDepthBuffer()) {
+        OV_LOGE("bin fbo fail");
+        UnbindFrameBuffer();
+        return false;
+    }
+    glViewport(0, 0, mWidth, mHeight);
+    glUseProgram(mProgram->Program());
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    UseClientArrays();
+    return true;
+}
+
+void SVFilterBase::EndDepthTestedDraw() {
+    DetachDepthBuffer();
+    UnbindFrameBuffer();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+GLuint SVFilterBase::FilterMixColor(const float* mvp, const float* positions, const float* uvs,
+                                    const GLushort* indices, int indexCount) {
+    if (!mvp || !positions || !uvs || !indices || indexCount <= 0) {
+        OV_LOGE("SVFilterBase::FilterMixColor(): no mesh (count %d)", indexCount);
+        return 0;
+    }
+    if (!BeginDepthTestedDraw()) return 0;
+    BindTexture();
+    // Only the uniforms the pass's program has (its shaders differ by pass).
+    const auto has = [this](const char* name) { return mProgram->UniformLocation(name) >= 0; };
+    const float alpha = mColor[3] * mOpacity;
+    for (const char* name : {"mixColor", "vMixColor"})
+        if (has(name)) mProgram->SetUniform4f(name, mColor[0], mColor[1], mColor[2], alpha);
+    const nuvik::Matrix4 matrix(mvp);
+    if (has("mvpMatrix")) mProgram->SetUniformMatrix4fv("mvpMatrix", matrix.getTranspose());
+    if (has("textureSize"))
+        mProgram->SetUniform2f("textureSize", 1.0f / float(mWidth), 1.0f / float(mHeight));
+    mProgram->SetVertexAttribPointer("vPosition", 3, GL_FLOAT, false, 0, positions);
+    mProgram->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, uvs);
+    std::vector<float> sourceCoords;
+    const bool sourceAttribute = mProgram->AttribLocation("vSrcUV") >= 0;
+    if (sourceAttribute) {
+        const int vertexCount = *std::max_element(indices, indices + indexCount) + 1;
+        sourceCoords.resize(static_cast<size_t>(vertexCount) * 2);
+        for (int i = 0; i < vertexCount; ++i) {
+            const nuvik::Vector3 clip =
+                matrix * nuvik::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+            sourceCoords[2 * i] = clip.x * 0.5f + 0.5f;
+            sourceCoords[2 * i + 1] = clip.y * 0.5f + 0.5f;
+        }
+        mProgram->SetVertexAttribPointer("vSrcUV", 2, GL_FLOAT, false, 0, sourceCoords.data());
+    }
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+    mProgram->DisableVertexAttribArray("vPosition");
+    mProgram->DisableVertexAttribArray("vUV");
+    if (sourceAttribute) mProgram->DisableVertexAttribArray("vSrcUV");
+    EndDepthTestedDraw();
+    return OutputTexture();
+}
+
 void SVFilterBase::DrawTextureToView(GLuint texture, const float* mvp, const float* positions,
                                      const float* texcoords, int viewWidth, int viewHeight) {
     if (!mvp || !positions || !texcoords) {
@@ -354,6 +448,8 @@ void SVFilterBase::Release() {
     mHeight = 0;
     DeleteFramebuffer(&m_FilterFrameBuffer);
     DeleteTexture(&m_CompyTexture);
+    DeleteRenderbuffer(&mDepthRenderbuffer);
+    for (int& v : mDepthStorage) v = 0;
     if (mOwnMask != 0) {
         // The own mask goes; so do the references to it.
         if (mExtraInputs[kMaskIndex] == mOwnMask) {

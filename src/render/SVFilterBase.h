@@ -93,6 +93,17 @@ public:
     // The quad pass with the caller's four positions (strip order) and texture
     // coordinates (null: (0, 0), (1, 0), (0, 1), (1, 1)).
     virtual GLuint FilterToFBOWithTexCoords(const float* positions, const float* texcoords);
+    // A coloured 3D mesh through the pass's own program and inputs (BindTexture), back
+    // faces culled and depth tested against a depth buffer of the pass size (cleared
+    // first; the colour already in the output stays outside the mesh). mvp: 16 floats,
+    // row-major, taking positions (3 floats a vertex) to clip space; uvs: 2 floats a
+    // vertex; 16-bit triangle indices. Sets "mixColor" (and "vMixColor" where the program
+    // has it) = (r, g, b, a x opacity), "mvpMatrix", "textureSize" = (1 / width,
+    // 1 / height), attributes "vPosition" and "vUV", and, where the program reads it,
+    // "vSrcUV" = where each vertex lands over the pass size. Returns the output texture or
+    // 0 ("bin fbo fail").
+    GLuint FilterMixColor(const float* mvp, const float* positions, const float* uvs,
+                          const GLushort* indices, int indexCount);
 
     void SetTargetFrameBuffer(GLuint framebuffer) { mTargetFrameBuffer = framebuffer; }
     void SetTargetTexture(GLuint texture) { mTargetTexture = texture; }
@@ -128,6 +139,20 @@ protected:
     // then draw() with "position"/"texcoord" set by it; returns the output or 0.
     template <typename Draw>
     GLuint RunPass(const char* caller, Draw draw);
+    // Attaches the pass's depth render buffer (made once, storage of the pass size in the
+    // given format, remade when either changes) to the bound frame buffer; false (logged)
+    // when the frame buffer is then incomplete.
+    bool AttachDepthBuffer(GLenum format = GL_DEPTH_COMPONENT16);
+    // Takes the depth render buffer off the bound frame buffer again.
+    void DetachDepthBuffer();
+    GLuint DepthBuffer() const { return mDepthRenderbuffer; }
+    // Start of a depth-tested mesh draw: program checked, target bound with the depth
+    // buffer, viewport, program in use, back faces culled, depth test on and cleared,
+    // no vertex buffer bound. False (logged "No intilize!" or "bin fbo fail") otherwise.
+    bool BeginDepthTestedDraw();
+    // End of it: depth buffer off the frame buffer, target unbound, culling and depth
+    // test off.
+    void EndDepthTestedDraw();
     // Draws texture with the pool's type-0 program, the caller's matrix and vertices.
     void DrawTextureToView(GLuint texture, const float* mvp, const float* positions,
                            const float* texcoords, int viewWidth, int viewHeight);
@@ -144,6 +169,8 @@ protected:
     GLuint mTargetFrameBuffer = 0;   // borrowed
     GLuint mTargetTexture = 0;       // borrowed
     GLuint mOwnMask = 0;             // owned
+    GLuint mDepthRenderbuffer = 0;   // owned render buffer of the depth-tested draws
+    int mDepthStorage[3] = {0, 0, 0};  // width, height and format of its storage
     bool mHasMask = false;
     float mOpacity = 1.0f;
     std::array<float, 4> mColor{};

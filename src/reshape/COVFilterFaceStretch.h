@@ -22,6 +22,7 @@ public:
     void Initialize() override;
     void SetStretchPoints(const float* points, const float* sizes, const float* factors, float strength,
                           float centerX, float centerY);
+    using PreviewMeshFilter::DrawMesh;
     GLuint DrawMesh(const float* texcoords, const uint16_t* indices, int32_t indexCount);
     GLuint FilterToFBO() override;
 

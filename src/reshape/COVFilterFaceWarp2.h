@@ -23,6 +23,7 @@ public:
     // False (nothing stored) for n outside 0..25 or missing arrays.
     bool SetWarpPoints(const float* fromPoints, const float* toPoints, const float* sizes, int32_t n,
                        float scale);
+    using PreviewMeshFilter::DrawMesh;
     GLuint DrawMesh(const float* texcoords, const uint16_t* indices, int32_t indexCount);
     GLuint FilterToFBO() override;
 

@@ -54,9 +54,6 @@ void MGLPaintingMesh::Release() {
     mPaintFrameBuffer = 0;
     if (mPaintTexture != 0) glDeleteTextures(1, &mPaintTexture);
     mPaintTexture = 0;
-    if (mDepthBuffer != 0) glDeleteRenderbuffers(1, &mDepthBuffer);
-    mDepthBuffer = 0;
-    mDepthWidth = mDepthHeight = 0;
     std::vector<uint8_t>().swap(mPaintPixels);
     SVFilterBase::Release();
 }
@@ -184,17 +181,7 @@ bool MGLPaintingMesh::BindDrawTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_FilterFrameBuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            UsesTarget() ? mTargetTexture : m_CompyTexture, 0);
-    if (mDepthBuffer == 0) glGenRenderbuffers(1, &mDepthBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, mDepthBuffer);
-    if (mDepthWidth != mWidth || mDepthHeight != mHeight) {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mWidth, mHeight);
-        mDepthWidth = mWidth;
-        mDepthHeight = mHeight;
-    }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepthBuffer);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        OV_LOGE("Create FrameBuffer error. ID = %d", static_cast<int>(status));
+    if (!AttachDepthBuffer(GL_DEPTH_COMPONENT24)) {
         SVFilterBase::UnbindFrameBuffer();
         return false;
     }

@@ -73,9 +73,6 @@ private:
     int mEraseMode = 0;
     GLuint mPaintFrameBuffer = 0;
     GLuint mPaintTexture = 0;
-    GLuint mDepthBuffer = 0;
-    int mDepthWidth = 0;
-    int mDepthHeight = 0;
     float mPaintColor[3] = {1.0f, 0.0f, 1.0f};
     std::unique_ptr<MGLInterPaintingPoints> mInterpolator;
     float mBrushRadius = 5.0f;

@@ -27,18 +27,28 @@ void SegmentationState::Install(SegmentationState* state) { sInstalled.store(sta
 SegmentationState* SegmentationState::Installed() { return sInstalled.load(); }
 
 void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture,
-                                           int width, int height) {
+                                           int width, int height, uint64_t maskVersion) {
     if (!mProcessing) {
         mProcessing = std::make_unique<CFabbyProcessing>();
         mProcessing->Initialize();
     }
     mProcessing->SetInput(maskTexture, width, height);
-    if (state.needsMask) mProcessing->Process(maskTexture, state.needsInverseMask);
+    if (!state.needsMask) return;
+    const bool unchanged = maskVersion != 0 && maskTexture == mLastTexture && maskVersion == mLastVersion &&
+                           (mLastInverse || !state.needsInverseMask) && IsUsable() &&
+                           (!mLastInverse || LiveTexture(mProcessing->InvertedMaskTexture()));
+    if (unchanged) return;
+    mProcessing->Process(maskTexture, state.needsInverseMask);
+    ++mProcessCount;
+    mLastTexture = maskTexture;
+    mLastVersion = maskVersion;
+    // The inverse of an earlier run stays, but it is only current when this run made it.
+    mLastInverse = state.needsInverseMask;
 }
 
-void SegmentationState::UpdateSegmentation(GLuint maskTexture, int width, int height) {
+void SegmentationState::UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion) {
     const std::shared_ptr<GlobalStateService> state = GlobalStateService::getInstance();
-    if (state) UpdateSegmentation(*state, maskTexture, width, height);
+    if (state) UpdateSegmentation(*state, maskTexture, width, height, maskVersion);
 }
 
 bool SegmentationState::IsUsable() const {

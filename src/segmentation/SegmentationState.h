@@ -13,9 +13,15 @@
 //   2. the mask texture and its size are stored in it;
 //   3. the chain runs only when state.needsMask is set, producing the inverse too when
 //      state.needsInverseMask is set; otherwise the results of the last run stay.
+//      A caller that numbers its mask contents (maskVersion above 0, a new number
+//      whenever the texture's pixels change) spares the work on an unchanged mask: the
+//      chain is skipped when texture and version are those of the last run, the results
+//      of that run are still usable and they hold the inverse when it is wanted.
+//      Version 0 runs the chain on every update.
 // Everything runs on the thread that owns the GL context.
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace Orvix {
@@ -34,9 +40,12 @@ public:
     static void Install(SegmentationState* state);
     static SegmentationState* Installed();
 
-    void UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture, int width, int height);
+    void UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture, int width, int height,
+                            uint64_t maskVersion = 0);
     // The same for the process-wide global state.
-    void UpdateSegmentation(GLuint maskTexture, int width, int height);
+    void UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion = 0);
+    // Chain runs so far (each update that processed the mask).
+    uint64_t ProcessCount() const { return mProcessCount; }
 
     // Null until the first update.
     CFabbyProcessing* Processing() const { return mProcessing.get(); }
@@ -53,6 +62,10 @@ public:
 
 private:
     std::unique_ptr<CFabbyProcessing> mProcessing;
+    GLuint mLastTexture = 0;
+    uint64_t mLastVersion = 0;
+    bool mLastInverse = false;
+    uint64_t mProcessCount = 0;
 };
 
 }  // namespace Orvix

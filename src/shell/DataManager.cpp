@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/StartupGlobals.h"
 #include "platform/Log.h"
 #include "shell/IniDocument.h"
 #include "shell/PrivateProfile.h"
@@ -18,58 +19,64 @@ constexpr const char* kImageKey = "LastMakeupImagePath";
 
 std::string Read(const char* section, const std::string& key, const char* defaultValue = "") {
     EnsureIniFile();
-    return PrivateProfile::ReadString(kIniFileName, section, key, defaultValue);
+    return PrivateProfile::ReadString(StartupGlobals::kDataManagerIniFile, section, key, defaultValue);
 }
 
 void Write(const char* section, const std::string& key, const std::string& value) {
     EnsureIniFile();
-    PrivateProfile::WriteString(kIniFileName, section, key, value);
+    PrivateProfile::WriteString(StartupGlobals::kDataManagerIniFile, section, key, value);
 }
 
 void ReadEntries(const char* section, const char* countKey, const char* entryKey,
                  std::vector<std::string>* out) {
-    int count = PrivateProfile::LeadingInt(PrivateProfile::ReadString(kIniFileName, section, countKey, "0"));
+    const char* file = StartupGlobals::kDataManagerIniFile;
+    int count = PrivateProfile::LeadingInt(PrivateProfile::ReadString(file, section, countKey, "0"));
     if (count > kMaxEntries) count = kMaxEntries;
     for (int i = 0; i < count; ++i) {
         std::string value =
-            PrivateProfile::ReadString(kIniFileName, section, entryKey + std::to_string(i), "");
+            PrivateProfile::ReadString(file, section, entryKey + std::to_string(i), "");
         if (!value.empty() && out) out->push_back(std::move(value));
     }
 }
+
+// The layer's place in the start-up constants' per-list arrays.
+size_t LayerIndex(Layer layer) { return layer == Layer::Fabby ? 1 : layer == Layer::Filter ? 2 : 0; }
 
 }  // namespace
 
 const char* SectionName(Layer layer) {
     switch (layer) {
-        case Layer::Makeup: return "MakeupConfiguration";
-        case Layer::Fabby: return "FabbyConfiguration";
-        case Layer::Filter: return "FilterConfiguration";
+        case Layer::Makeup: return StartupGlobals::kMakeupSection;
+        case Layer::Fabby: return StartupGlobals::kFabbySection;
+        case Layer::Filter: return StartupGlobals::kFilterSection;
     }
-    return "MakeupConfiguration";
+    return StartupGlobals::kMakeupSection;
 }
 
 bool EnsureIniFile() {
     std::error_code error;
-    if (std::filesystem::exists(kIniFileName, error)) return true;
+    if (std::filesystem::exists(StartupGlobals::kDataManagerIniFile, error)) return true;
     IniDocument document;
-    document.Set(kVideoSection, "LastVideoDirectory", "");
+    document.Set(StartupGlobals::kVideoSection, "LastVideoDirectory", "");
     for (Layer layer : {Layer::Makeup, Layer::Fabby, Layer::Filter}) {
         const char* section = SectionName(layer);
         document.Set(section, kLastDirectoryKey, "");
         document.Set(section, "ConfigurationDirectoryNumber", "1");
-        document.Set(section, "ConfigurationDirectory0", "");
+        const size_t list = LayerIndex(layer);
+        document.Set(section, "ConfigurationDirectory0", StartupGlobals::kDefaultConfigurationDirectory[list]);
         document.Set(section, "ConfigurationSuffixNumber", "1");
-        document.Set(section, "ConfigurationSuffix0", ".plist");
+        document.Set(section, "ConfigurationSuffix0", StartupGlobals::kDefaultConfigurationSuffix[list]);
     }
-    document.Set(SectionName(Layer::Filter), kJsonKey, "");
-    document.Set(SectionName(Layer::Filter), kJsonFolderKey, "");
-    document.Set(SectionName(Layer::Filter), kImageKey, "");
-    std::ofstream out(kIniFileName, std::ios::binary | std::ios::trunc);
+    document.Set(StartupGlobals::kFilterSection, kJsonKey, StartupGlobals::kDefaultLastMakeup[0]);
+    document.Set(StartupGlobals::kFilterSection, kJsonFolderKey, StartupGlobals::kDefaultLastMakeup[1]);
+    document.Set(StartupGlobals::kFilterSection, kImageKey, StartupGlobals::kDefaultLastMakeup[2]);
+    std::ofstream out(StartupGlobals::kDataManagerIniFile, std::ios::binary | std::ios::trunc);
     const std::string text = document.Serialize();
     if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out) {
         static bool sReported = false;
-        if (!sReported) OV_LOGE("DataManager::EnsureIniFile(): %s: cannot be created", kIniFileName);
+        if (!sReported)
+            OV_LOGE("DataManager::EnsureIniFile(): %s: cannot be created", StartupGlobals::kDataManagerIniFile);
         sReported = true;
     }
     return true;
@@ -98,7 +105,7 @@ std::string GetLastConfigDirectory(Layer layer) { return Read(SectionName(layer)
 std::string GetLastMakeupConfigDirectory() { return GetLastConfigDirectory(Layer::Makeup); }
 std::string GetLastFabbyConfigDirectory() { return GetLastConfigDirectory(Layer::Fabby); }
 std::string GetLastFilterConfigDirectory() { return GetLastConfigDirectory(Layer::Filter); }
-std::string GetLastVideoDirectory() { return Read(kVideoSection, "LastVideoDirectory"); }
+std::string GetLastVideoDirectory() { return Read(StartupGlobals::kVideoSection, "LastVideoDirectory"); }
 std::string GetLastMakeupJson() { return Read(SectionName(Layer::Filter), kJsonKey); }
 std::string GetLastMakeupJsonFolder() { return Read(SectionName(Layer::Filter), kJsonFolderKey); }
 std::string GetLastMakeupImagePath() { return Read(SectionName(Layer::Filter), kImageKey); }
@@ -107,7 +114,7 @@ void SetLastConfigDirectory(Layer layer, const std::string& directory) {
     Write(SectionName(layer), kLastDirectoryKey, directory);
 }
 void SetLastVideoDirectory(const std::string& directory) {
-    Write(kVideoSection, "LastVideoDirectory", directory);
+    Write(StartupGlobals::kVideoSection, "LastVideoDirectory", directory);
 }
 void SetLastMakeupJson(const std::string& directory) { Write(SectionName(Layer::Filter), kJsonKey, directory); }
 void SetLastMakeupJsonFolder(const std::string& folder) {

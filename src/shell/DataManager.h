@@ -1,5 +1,7 @@
 #pragma once
-// The settings file of the desktop tools: "./SolvaneDataManager.ini" in the working directory.
+// The settings file of the desktop tools: StartupGlobals::kDataManagerIniFile
+// ("./SolvaneDataManager.ini") in the working directory; its sections and defaults are the
+// start-up constants of engine/StartupGlobals.h too.
 //
 // It keeps the last directories of the file dialogs, the folders and file suffixes that fill
 // the real-time dialog's three configuration lists (makeup, background "Fabby", insert filter)
@@ -17,12 +19,11 @@ namespace DataManager {
 
 enum class Layer { Makeup, Fabby, Filter };
 
-constexpr const char* kIniFileName = "./SolvaneDataManager.ini";
-constexpr const char* kVideoSection = "VideoConfiguration";
 // More directory or suffix entries than this are not read (a count typed wrong must not
 // make the tool read for minutes).
 constexpr int kMaxEntries = 1024;
 
+// The layer's section (StartupGlobals::kMakeupSection, kFabbySection or kFilterSection).
 const char* SectionName(Layer layer);
 
 bool EnsureIniFile();

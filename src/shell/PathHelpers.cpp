@@ -115,4 +115,17 @@ std::unique_ptr<wchar_t[]> MultiByteToWide(const char* text) {
     return out;
 }
 
+std::string FreeFilePath(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return path;
+    const size_t slash = path.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+    for (int number = 2;; ++number) {
+        const std::string candidate = path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+        if (lstat(candidate.c_str(), &info) != 0) return candidate;
+    }
+}
+
 }  // namespace Orvix

@@ -27,6 +27,11 @@ std::string GetPathTail(std::string path, int n);
 // The path up to and including its last separator; empty when it has none.
 std::string GetPathDirectory(const std::string& path);
 
+// A file name that does not exist yet: path itself when nothing is there, else the same name
+// with "-2", "-3", ... before its extension ("out/Record.mp4" gives "out/Record-2.mp4"), the
+// first that is free. So a new file never replaces an earlier one.
+std::string FreeFilePath(const std::string& path);
+
 // UTF-8 text as a new wide string (UTF-32) owned by the caller, or null for null text or
 // text that is not valid UTF-8.
 std::unique_ptr<wchar_t[]> MultiByteToWide(const char* text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -25,13 +26,107 @@ cv::Rect2f PointsBox(const float* points) {
 
 }  // namespace
 
+HandTracker::~HandTracker() { StopWorker(); }
+
 bool HandTracker::Load(const std::string& modelFolder, const char* caller) {
+    WaitForPalmSearch();
     const bool palm = mPalm.Load(modelFolder + "/" + kPalmModel, caller);
     const bool landmarks = mLandmarks.Load(modelFolder + "/" + kLandmarkModel, caller);
     mHands.clear();
     mFrame = 0;
     mNextId = 0;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHasResult = false;
+    mResult.clear();
+    mQueued = mDropped = 0;
     return palm && landmarks;
+}
+
+void HandTracker::SetPalmSearch(PalmSearch search) {
+    WaitForPalmSearch();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSearch = std::move(search);
+}
+
+void HandTracker::WaitForPalmSearch() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mIdle.wait(lock, [this] { return mPendingFrame < 0 && !mSearching; });
+}
+
+long long HandTracker::PalmSearchesQueued() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mQueued;
+}
+
+long long HandTracker::StaleResultsDropped() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDropped;
+}
+
+void HandTracker::StopWorker() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStop = true;
+    }
+    mWake.notify_all();
+    if (mWorker.joinable()) mWorker.join();
+}
+
+// Hands the current frame to the worker; a frame it has not started yet is replaced.
+void HandTracker::StartPalmSearch() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRgb.copyTo(mPending);
+        mPendingFrame = mFrame;
+        ++mQueued;
+        if (!mWorker.joinable()) mWorker = std::thread([this] { WorkerLoop(); });
+    }
+    mWake.notify_one();
+}
+
+void HandTracker::WorkerLoop() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    cv::Mat frame;
+    for (;;) {
+        mWake.wait(lock, [this] { return mStop || mPendingFrame >= 0; });
+        if (mStop) return;
+        cv::swap(frame, mPending);
+        const long long searched = mPendingFrame;
+        mPendingFrame = -1;
+        mSearching = true;
+        const PalmSearch search = mSearch;
+        lock.unlock();
+        std::vector<PalmDetection> palms = search ? search(frame) : mPalm.Detect(frame);
+        lock.lock();
+        mResult = std::move(palms);
+        mResultFrame = searched;
+        mHasResult = true;
+        mSearching = false;
+        if (mPendingFrame < 0) mIdle.notify_all();
+    }
+}
+
+// Starts a hand from each palm that overlaps no tracked hand (hand model on this frame).
+void HandTracker::AdoptPalms(const std::vector<PalmDetection>& palms) {
+    for (const PalmDetection& palm : palms) {
+        if (mHands.size() >= static_cast<size_t>(kMaxHands)) break;
+        const cv::Point2f centre(palm.box.x + palm.box.width / 2, palm.box.y + palm.box.height / 2);
+        bool known = false;
+        for (const Hand& h : mHands) {
+            if (PointsBox(h.points.data()).contains(centre)) known = true;
+        }
+        if (known) continue;
+        Hand hand;
+        if (mLandmarks.Run(mRgb, HandLandmarkModel::CropFromPalm(palm), hand.points, hand.presence) &&
+            hand.presence >= kPresenceThreshold) {
+            for (const Hand& h : mHands) {
+                if (BoxIou(PointsBox(h.points.data()), PointsBox(hand.points.data())) > kDuplicateIou) known = true;
+            }
+            if (known) continue;
+            hand.id = mNextId++;
+            mHands.push_back(hand);
+        }
+    }
 }
 
 const std::vector<HandRecord>& HandTracker::Track(const uint8_t* rgba, int width, int height, int stride) {
@@ -52,29 +147,24 @@ const std::vector<HandRecord>& HandTracker::Track(const uint8_t* rgba, int width
             if (!duplicate) kept.push_back(next);
         }
     }
+    const bool lostHand = kept.size() < mHands.size();
     mHands.swap(kept);
 
-    if (mHands.size() < static_cast<size_t>(kMaxHands) && mFrame % kPalmInterval == 0) {
-        for (const PalmDetection& palm : mPalm.Detect(mRgb)) {
-            if (mHands.size() >= static_cast<size_t>(kMaxHands)) break;
-            const cv::Point2f centre(palm.box.x + palm.box.width / 2, palm.box.y + palm.box.height / 2);
-            bool known = false;
-            for (const Hand& h : mHands) {
-                if (PointsBox(h.points.data()).contains(centre)) known = true;
-            }
-            if (known) continue;
-            Hand hand;
-            if (mLandmarks.Run(mRgb, HandLandmarkModel::CropFromPalm(palm), hand.points, hand.presence) &&
-                hand.presence >= kPresenceThreshold) {
-                for (const Hand& h : mHands) {
-                    if (BoxIou(PointsBox(h.points.data()), PointsBox(hand.points.data())) > kDuplicateIou) known = true;
-                }
-                if (known) continue;
-                hand.id = mNextId++;
-                mHands.push_back(hand);
-            }
+    // A finished search of a recent frame.
+    std::vector<PalmDetection> found;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mHasResult) {
+            mHasResult = false;
+            if (mFrame - mResultFrame > kMaxResultAge)
+                ++mDropped;
+            else
+                found.swap(mResult);
         }
     }
+    AdoptPalms(found);
+
+    if (mHands.size() < static_cast<size_t>(kMaxHands) && (mFrame % kPalmInterval == 0 || lostHand)) StartPalmSearch();
     ++mFrame;
 
     for (const Hand& hand : mHands) {

@@ -3,16 +3,26 @@
 // (MediaPipe palm_detection_lite and hand_landmark_lite, converted to ONNX), run with
 // OpenCV DNN. The ht_mobile_* functions (HtMobile.h) wrap it.
 //
-// Per frame: every tracked hand is re-cropped from its previous 21 points and the hand
-// model runs again; a hand whose presence drops below kPresenceThreshold is lost. While
-// fewer than kMaxHands hands are tracked, the palm detector (the slow network) runs on
-// the first frame and then every kPalmInterval-th frame; a palm that overlaps no tracked
-// hand starts a new hand.
+// Per frame (Track, on the caller's thread): every tracked hand is re-cropped from its
+// previous 21 points and the hand model runs again; a hand whose presence drops below
+// kPresenceThreshold is lost.
+// Palm search (the slow network) runs on a worker thread and never holds Track up:
+// while fewer than kMaxHands hands are tracked, the first frame, every kPalmInterval-th
+// frame and a frame that lost a hand go to the worker, a newer frame replacing one the
+// worker has not started yet (it always searches the latest frame). A search result
+// carries the number of the frame it searched; the next Track takes it, drops it when it
+// is more than kMaxResultAge frames old, and otherwise runs the hand model on the current
+// frame from each palm that overlaps no tracked hand, starting a new hand. So a palm
+// found while frame N was on the road is tracked from the next frame on.
 // Output per hand (Orvix::HandRecord): the bounding box of its 21 points (left, top,
 // right, bottom, clamped to the frame), the presence as hand score, the hand's id in the
 // first tracker word, the gesture bits and score of ClassifyHandGesture.
 #include <array>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -28,14 +38,33 @@ class HandTracker {
 public:
     static constexpr int kMaxHands = 2;
     static constexpr int kPalmInterval = 5;
+    static constexpr long long kMaxResultAge = 2;
     static constexpr float kPresenceThreshold = 0.5f;
     static constexpr const char* kPalmModel = "palm_detection_lite.onnx";
     static constexpr const char* kLandmarkModel = "hand_landmark_lite.onnx";
 
-    // modelFolder holds kPalmModel and kLandmarkModel.
+    // The palm search run on the worker: palms of an RGB frame, best first.
+    using PalmSearch = std::function<std::vector<PalmDetection>(const cv::Mat& rgb)>;
+
+    HandTracker() = default;
+    ~HandTracker();
+    HandTracker(const HandTracker&) = delete;
+    HandTracker& operator=(const HandTracker&) = delete;
+
+    // modelFolder holds kPalmModel and kLandmarkModel. Forgets hands and pending searches.
     bool Load(const std::string& modelFolder, const char* caller);
     // RGBA rows of stride bytes. The returned records stay valid until the next call.
     const std::vector<HandRecord>& Track(const uint8_t* rgba, int width, int height, int stride);
+
+    // Replaces the palm detector as the worker's search (tests script it); empty restores
+    // the detector. Waits for a running search first.
+    void SetPalmSearch(PalmSearch search);
+    // Blocks until the worker has no frame left to search (tests and benchmarks use it
+    // to make the hand-off deterministic; the frame road never calls it).
+    void WaitForPalmSearch();
+    // Frames handed to the worker and results dropped as too old, since Load.
+    long long PalmSearchesQueued() const;
+    long long StaleResultsDropped() const;
 
 private:
     struct Hand {
@@ -44,6 +73,11 @@ private:
         float presence = 0.0f;
     };
 
+    void StartPalmSearch();
+    void AdoptPalms(const std::vector<PalmDetection>& palms);
+    void WorkerLoop();
+    void StopWorker();
+
     PalmDetector mPalm;
     HandLandmarkModel mLandmarks;
     std::vector<Hand> mHands;
@@ -51,6 +85,23 @@ private:
     cv::Mat mRgb;
     long long mFrame = 0;
     int mNextId = 0;
+
+    // Worker state, guarded by mMutex. The pending frame waits for the worker; the
+    // result waits for the next Track.
+    mutable std::mutex mMutex;
+    std::condition_variable mWake;
+    std::condition_variable mIdle;
+    std::thread mWorker;
+    PalmSearch mSearch;
+    cv::Mat mPending;
+    long long mPendingFrame = -1;
+    bool mSearching = false;
+    bool mHasResult = false;
+    std::vector<PalmDetection> mResult;
+    long long mResultFrame = -1;
+    bool mStop = false;
+    long long mQueued = 0;
+    long long mDropped = 0;
 };
 
 }  // namespace Orvix

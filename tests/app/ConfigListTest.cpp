@@ -42,6 +42,29 @@ TEST_F(ConfigListTest, ListsFilesBySuffixSortedByName) {
     EXPECT_EQ(BuildConfigList({}, {}), std::vector<std::string>{"Empty"});
 }
 
+// The helper lists of a material (a common filter's pool and rules under "res/filters/") are not
+// offered; a folder only named like one ("resources", "res.plist") is.
+TEST_F(ConfigListTest, ResourceFoldersOfMaterialsAreLeftOut) {
+    const fs::path root = mDir / "materials";
+    for (const char* file : {"vignette/material.plist", "vignette/res/filters/pool.plist",
+                             "vignette/res/filters/rules.plist", "vignette/res/a.plist", "resources/b.plist",
+                             "res.plist"}) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << "x";
+    }
+    const std::string r = root.string();
+    const std::vector<std::string> expected{"Empty", r + "/res.plist", r + "/resources/b.plist",
+                                            r + "/vignette/material.plist"};
+    EXPECT_EQ(BuildConfigList({r}, {}), expected);
+    EXPECT_EQ(BuildConfigList({r + "/"}, {}), expected);
+    // A resource folder named as the settings' folder itself is the user's choice.
+    EXPECT_EQ(BuildConfigList({r + "/vignette/res/filters"}, {}),
+              (std::vector<std::string>{"Empty", r + "/vignette/res/filters/pool.plist",
+                                        r + "/vignette/res/filters/rules.plist"}));
+    EXPECT_TRUE(IsInResourceFolder("C:\\m", "C:\\m\\face\\res\\p.plist"));
+    EXPECT_FALSE(IsInResourceFolder("/m", "/m/face/res"));
+}
+
 TEST_F(ConfigListTest, ComboShowsTheLastThreeComponents) {
     EXPECT_EQ(ConfigDisplayNames({"Empty", "/home/u/materials/face/material.plist", "D:\\a\\b\\c\\d.plist",
                                   "x.plist"}),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controllers/LiveViewPort.h"
+#include "platform/Log.h"
 
 namespace Orvix::Test {
 
@@ -17,19 +18,24 @@ public:
     }
     bool OpenCamera() override {
         calls.push_back("OpenCamera");
-        hasSource = true;
-        return true;
+        hasSource = hasSource || cameraOpens;
+        return cameraOpens;
     }
     bool HasSource() const override { return hasSource; }
     void RestartSource() override { calls.push_back("RestartSource"); }
     int FrameWidth() const override { return 640; }
     int FrameHeight() const override { return 480; }
     long long OpenedVideoMemoryKB() const override { return videoKB; }
+    bool HasShownFrame() const override { return frameShown; }
     void UpdateFrame() override { ++frames; }
     void Redraw() override { ++redraws; }
     bool LoadConfig(ConfigLayer layer, const std::string& path) override {
         calls.push_back("Load " + std::to_string(static_cast<int>(layer)) + " " + path);
-        if (!loads) return false;
+        if (!failure.empty()) OV_LOGE("FakeLiveView::LoadConfig(): %s: %s", path.c_str(), failure.c_str());
+        if (!loads) {
+            if (clearsOnFailure) parts[layer].clear();
+            return false;
+        }
         parts[layer] = partsOnLoad;
         return true;
     }
@@ -55,6 +61,7 @@ public:
         recording = true;
         return true;
     }
+    std::string RecordFile() const override { return recordFile; }
     void StopRecord() override {
         calls.push_back("StopRecord");
         recording = false;
@@ -72,6 +79,11 @@ public:
     void SetAcceptDrops(bool on) override { switches["drops"] = on; }
 
     bool videoOpens = true;
+    bool cameraOpens = true;
+    bool clearsOnFailure = false;  // a failed load leaves the layer empty (else as it was)
+    std::string failure;           // logged as an error by every load
+    bool frameShown = false;
+    std::string recordFile;
     bool loads = true;
     bool hasSource = false;
     bool recording = false;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocalSocket>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,9 @@
 #include "editor/qt/ParticleSystemsEditorDlg.h"
 #include "photo/tool/qt/CindralDlg.h"
 #include "live/CShowView.h"
+#include "media/CVideoDecoder.h"
+#include "media/FrameRecorder.h"
+#include "engine/StartupGlobals.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
 #include "FileBytes.h"
@@ -78,6 +83,49 @@ std::vector<std::string> ComboTexts(const QComboBox* combo) {
     return texts;
 }
 
+// Answers the next file dialog with path (a file to open, or a folder to choose).
+void AnswerNextFileDialog(const std::string& path) {
+    OnNextModal([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        const QString answer = QString::fromStdString(path);
+        if (dialog->fileMode() == QFileDialog::Directory) {
+            dialog->setDirectory(answer);
+        } else {
+            dialog->setDirectory(QString::fromStdString(fs::path(path).parent_path().string()));
+            dialog->selectFile(QString::fromStdString(fs::path(path).filename().string()));
+        }
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() is protected
+    });
+}
+
+// A small clip of flat grey frames; false when it cannot be written.
+bool WriteClip(const std::string& path, int frames) {
+    const int w = 160, h = 120;
+    FrameRecorder recorder;
+    if (recorder.OpenOutput(path.c_str(), w, h) != 0 || recorder.OpenVideoEncoder(w, h) != 0 ||
+        recorder.WriteHeader() != 0)
+        return false;
+    std::vector<uint8_t> frame(static_cast<size_t>(w * h * 4), 128);
+    for (int k = 0; k < frames; ++k)
+        if (recorder.RecordFrame(frame.data(), w, h, k * 0.04) != 1) return false;
+    const bool ok = recorder.Finish() == 1;
+    recorder.Release();
+    return ok;
+}
+
+int DecodedFrames(const std::string& path) {
+    CVideoDecoder decoder;
+    if (decoder.Open(path.c_str()) != 0) return -1;
+    int n = 0;
+    while (decoder.ReadFrame() != nullptr) ++n;
+    decoder.Close();
+    return n;
+}
+
 // A working directory of its own whose settings file lists the sample materials.
 class GuiTest : public ::testing::Test {
 protected:
@@ -89,9 +137,9 @@ protected:
         fs::create_directories(mDir);
         fs::current_path(mDir);
         DataManager::EnsureIniFile();
-        PrivateProfile::WriteString(DataManager::kIniFileName, "MakeupConfiguration", "ConfigurationDirectory0",
+        PrivateProfile::WriteString(StartupGlobals::kDataManagerIniFile, StartupGlobals::kMakeupSection, "ConfigurationDirectory0",
                                     std::string(OV_SOURCE_ROOT) + "/samples/materials");
-        PrivateProfile::WriteString(DataManager::kIniFileName, "FilterConfiguration", "ConfigurationDirectory0",
+        PrivateProfile::WriteString(StartupGlobals::kDataManagerIniFile, StartupGlobals::kFilterSection, "ConfigurationDirectory0",
                                     std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/");
     }
     void TearDown() override { fs::current_path(mOldDir); }
@@ -196,12 +244,14 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
-    // Every ".plist" under the samples (the set grows with the samples), by full path, shown by
-    // its last three components.
+    // Every ".plist" under the samples but those in a material's "res" folder (the set grows
+    // with the samples), by full path, shown by its last three components.
     std::vector<std::string> samples;
     const fs::path root = fs::path(OV_SOURCE_ROOT) / "samples" / "materials";
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".plist") samples.push_back(entry.path().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".plist" &&
+            entry.path().string().find("/res/") == std::string::npos)
+            samples.push_back(entry.path().string());
     }
     std::sort(samples.begin(), samples.end());
     std::vector<std::string> expected{"Empty"};
@@ -313,7 +363,7 @@ TEST_F(GuiTest, AnotherProcessSendsAConfigurationPath) {
     ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
     auto send = [&](const std::string& message) { SendOver(dialog.ServerName(), QByteArray::fromStdString(message)); };
     auto current = [&]() { return dialog.Controller().CurrentConfig(ConfigLayer::Makeup); };
-    const std::string ini = (mDir / DataManager::kIniFileName).string();
+    const std::string ini = (mDir / StartupGlobals::kDataManagerIniFile).string();
 
     const std::string sticker = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist";
     send(sticker + '\0');
@@ -332,11 +382,12 @@ TEST_F(GuiTest, AnotherProcessSendsAConfigurationPath) {
     EXPECT_EQ(view->LayerParts(ConfigKind::Makeup).size(), 1u);
     EXPECT_EQ(FileBytes(ini), settings);
 
-    // The right suffix but no material there: the load fails and the settings stay as they were.
+    // The right suffix but no material there: the load fails, the view keeps the sticker (and
+    // the dialog names it as current) and the settings stay as they were.
     const std::string missing = (mDir / "absent" / "material.plist").string();
     send(missing + '\n');
-    EXPECT_TRUE(WaitFor([&]() { return current() == missing; })) << log.Dump();
-    EXPECT_TRUE(log.HasError({"absent"})) << log.Dump();
+    EXPECT_TRUE(WaitFor([&]() { return log.HasError({"absent"}); })) << log.Dump();
+    EXPECT_EQ(current(), sticker);
     EXPECT_EQ(FileBytes(ini), settings);
     EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/");
 
@@ -344,7 +395,7 @@ TEST_F(GuiTest, AnotherProcessSendsAConfigurationPath) {
     send(std::string(5000, 'a'));  // too long
     send("\n");                    // empty
     EXPECT_TRUE(WaitFor([&]() { return log.Count(LogLevel::Error, {"message refused"}) >= refusedBefore + 2; }));
-    EXPECT_EQ(current(), missing);
+    EXPECT_EQ(current(), sticker);
     EXPECT_EQ(FileBytes(ini), settings);
 
     // A second dialog of the same user finds the name taken.
@@ -402,6 +453,119 @@ TEST_F(GuiTest, TheDefaultSocketLivesInThePrivateRuntimeFolder) {
         dialog.reject();
     }
     fs::remove_all(base);
+}
+
+// "录制" twice into one folder: the second recording gets a name of its own and both files play.
+TEST_F(GuiTest, TwoRecordingsIntoOneFolderLeaveTwoPlayableFiles) {
+    Orvix::Test::LogCapture log;
+    const std::string clip = (mDir / "clip.mp4").string();
+    ASSERT_TRUE(WriteClip(clip, 8));
+    const fs::path out = mDir / "recordings";
+    fs::create_directories(out);
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    AnswerNextFileDialog(clip);
+    dialog.findChild<QPushButton*>("openVideo")->click();
+    ASSERT_TRUE(dialog.Controller().FrameTimerRunning()) << log.Dump();
+    auto* record = dialog.findChild<QPushButton*>("recordButton");
+    auto* status = dialog.findChild<QLabel*>("statusLine");
+    ASSERT_NE(status, nullptr);
+    for (const char* name : {"Record.mp4", "Record-2.mp4"}) {
+        AnswerNextFileDialog(out.string());
+        record->click();
+        ASSERT_EQ(record->text().toStdString(), "结束") << log.Dump();
+        EXPECT_NE(status->text().toStdString().find((out / name).string()), std::string::npos)
+            << status->text().toStdString();
+        for (int i = 0; i < 4; ++i) {
+            view->Tick();
+            view->repaint();
+        }
+        record->click();
+        EXPECT_EQ(record->text().toStdString(), "录制");
+    }
+    EXPECT_GT(DecodedFrames((out / "Record.mp4").string()), 0) << log.Dump();
+    EXPECT_GT(DecodedFrames((out / "Record-2.mp4").string()), 0) << log.Dump();
+    dialog.reject();
+}
+
+// No camera: the status line says so and a video can still be opened, by button or by drop.
+TEST_F(GuiTest, AFailedCameraOpenLeavesVideoOpening) {
+    struct stat info {};
+    if (stat("/dev/video0", &info) == 0) GTEST_SKIP() << "a camera is present";
+    Orvix::Test::LogCapture log;
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    dialog.findChild<QPushButton*>("openCamera")->click();
+    const std::string status = dialog.findChild<QLabel*>("statusLine")->text().toStdString();
+    EXPECT_NE(status.find("无法打开摄像头"), std::string::npos) << status;
+    EXPECT_NE(status.find("仍可打开视频"), std::string::npos) << status;
+    auto* openVideo = dialog.findChild<QPushButton*>("openVideo");
+    EXPECT_TRUE(openVideo->isEnabled());
+    EXPECT_TRUE(view->acceptDrops());
+    const std::string clip = (mDir / "clip.mp4").string();
+    ASSERT_TRUE(WriteClip(clip, 4));
+    AnswerNextFileDialog(clip);
+    openVideo->click();
+    EXPECT_TRUE(view->view()->FrameWidth() == 160) << log.Dump();
+    EXPECT_NE(dialog.findChild<QLabel*>("statusLine")->text().toStdString().find("clip.mp4"), std::string::npos);
+    dialog.reject();
+}
+
+// A material that fails is named on the status line with the reason; the makeup combo and part
+// list name what the view shows (the previous material or "Empty").
+TEST_F(GuiTest, FailedMaterialLoadsAreNamedAndTheListsFollowTheView) {
+    Orvix::Test::LogCapture log;
+    const fs::path sample = fs::path(OV_SOURCE_ROOT) / "samples" / "materials" / "face_sticker";
+    const fs::path truncated = mDir / "truncated" / "material.plist";
+    const fs::path noImage = mDir / "no_image" / "material.plist";
+    fs::create_directories(truncated.parent_path());
+    fs::create_directories(noImage.parent_path());
+    const std::string text = FileBytes((sample / "material.plist").string());
+    std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() / 2);
+    std::ofstream(noImage, std::ios::binary) << text;  // its res/ folder is missing
+
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    auto* combo = dialog.findChild<QComboBox*>("makeupCombo");
+    auto* parts = dialog.findChild<QListWidget*>("makeupParts");
+    auto* status = dialog.findChild<QLabel*>("statusLine");
+    auto* loadFile = dialog.findChild<QPushButton*>("makeupLoadFile");
+    const std::vector<std::string> texts = ComboTexts(combo);
+    const auto sticker = std::find(texts.begin(), texts.end(), "materials/face_sticker/material.plist");
+    ASSERT_NE(sticker, texts.end());
+    // The common filter's helper lists are not offered as materials.
+    for (const std::string& entry : texts) EXPECT_EQ(entry.find("/res/"), std::string::npos) << entry;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "res/filters/pool.plist"), texts.end());
+    combo->setCurrentIndex(static_cast<int>(sticker - texts.begin()));
+    ASSERT_EQ(parts->count(), 1) << log.Dump();
+    EXPECT_EQ(status->text().toStdString().find("无法"), std::string::npos);
+
+    // A truncated plist: named, and the lists say what the view shows.
+    AnswerNextFileDialog(truncated.string());
+    loadFile->click();
+    EXPECT_NE(status->text().toStdString().find(truncated.string()), std::string::npos) << status->text().toStdString();
+    EXPECT_NE(status->text().toStdString().find("无法载入"), std::string::npos);
+    const size_t shown = view->LayerParts(ConfigKind::Makeup).size();
+    EXPECT_EQ(static_cast<size_t>(parts->count()), shown);
+    EXPECT_EQ(combo->currentText().toStdString(), shown == 0 ? "Empty" : "materials/face_sticker/material.plist");
+
+    // A missing picture: named (the picture's file), and the part draws nothing.
+    AnswerNextFileDialog(noImage.string());
+    loadFile->click();
+    const std::string message = status->text().toStdString();
+    EXPECT_NE(message.find(noImage.string()), std::string::npos) << message;
+    EXPECT_NE(message.find("glasses.png"), std::string::npos) << message;
+    EXPECT_FALSE(log.HasError({"face_sticker/res"})) << log.Dump();
+    dialog.reject();
 }
 
 TEST_F(GuiTest, ShowOriginalAndTimersFollowTheControls) {

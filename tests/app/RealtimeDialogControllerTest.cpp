@@ -9,6 +9,7 @@
 
 #include "FakeLiveView.h"
 #include "FileBytes.h"
+#include "engine/StartupGlobals.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
 #include "support/LogCapture.h"
@@ -41,7 +42,7 @@ protected:
             std::ofstream(mDir / file) << "x";
         }
         fs::current_path(mDir);
-        const std::string ini = DataManager::kIniFileName;
+        const std::string ini = StartupGlobals::kDataManagerIniFile;
         PrivateProfile::WriteString(ini, "MakeupConfiguration", "ConfigurationDirectoryNumber", "1");
         PrivateProfile::WriteString(ini, "MakeupConfiguration", "ConfigurationDirectory0", Path("makeup"));
         PrivateProfile::WriteString(ini, "FabbyConfiguration", "ConfigurationDirectoryNumber", "1");
@@ -166,7 +167,7 @@ TEST_F(RealtimeDialogControllerTest, AnotherProcessesPathLoadsAsMakeup) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.received);
         Orvix::Test::LogCapture log;
-        const std::string iniBefore = FileBytes(DataManager::kIniFileName);
+        const std::string iniBefore = FileBytes(StartupGlobals::kDataManagerIniFile);
         const std::string currentBefore = mController.CurrentConfig(ConfigLayer::Makeup);
         mView.calls.clear();
         mView.loads = c.viewLoads;
@@ -177,7 +178,7 @@ TEST_F(RealtimeDialogControllerTest, AnotherProcessesPathLoadsAsMakeup) {
             EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), path.substr(0, path.rfind('/') + 1));
             EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
         } else {
-            EXPECT_EQ(FileBytes(DataManager::kIniFileName), iniBefore);
+            EXPECT_EQ(FileBytes(StartupGlobals::kDataManagerIniFile), iniBefore);
         }
         if (!c.refusal.empty()) {
             EXPECT_TRUE(log.HasError({"message refused", c.refusal})) << log.Dump();
@@ -317,6 +318,90 @@ TEST_F(RealtimeDialogControllerTest, MemoryTimerWarnsOnceOverTheLimit) {
     EXPECT_EQ(mHost.warnings, mb > 100 ? 1 : 0);
     mController.OnMemoryTimer();
     EXPECT_LE(mHost.warnings, 1);
+}
+
+// A failed load is told naming the file and the reason; the combo then names what the view
+// shows: the previous configuration when the view kept it, "Empty" when it shows none. A load
+// that logged errors but loaded (a missing picture) is told too.
+TEST_F(RealtimeDialogControllerTest, LoadFailuresAreToldAndTheComboFollowsTheView) {
+    Orvix::Test::LogCapture log;
+    const std::string a = Path("makeup") + "/a/material.plist", b = Path("makeup") + "/b/material.plist";
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    EXPECT_FALSE(mController.StatusIsError());
+    EXPECT_EQ(mController.StatusText(), "已载入：" + a);
+
+    struct Case {
+        bool clears;
+        const char* reason;
+        const char* told;
+        int selection;
+        std::string current;
+        size_t parts;
+    };
+    const Case cases[] = {
+        {false, "no such file", "文件不存在", 1, a, 2},
+        {true, "the material holds no effect part", "文件中没有可用的效果部件", 0, b, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+        mView.loads = false;
+        mView.clearsOnFailure = c.clears;
+        mView.failure = c.reason;
+        mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
+        EXPECT_TRUE(mController.StatusIsError());
+        EXPECT_EQ(mController.StatusText(), "无法载入配置文件 " + b + "：" + b + ": " + c.told);
+        EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), c.selection);
+        EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), c.current);
+        EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), c.parts);
+        mView.loads = true;
+        mView.failure.clear();
+    }
+
+    // Loaded, with an error on the way.
+    mView.failure = "LoadTextureFromFile(): /m/res/glasses.png: cannot be read";
+    EXPECT_TRUE(mController.OnConfigFileChosen(ConfigLayer::Makeup, a));
+    EXPECT_TRUE(mController.StatusIsError());
+    EXPECT_NE(mController.StatusText().find("配置文件 " + a + " 载入不完整"), std::string::npos);
+    EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+}
+
+TEST_F(RealtimeDialogControllerTest, AFailedCameraKeepsVideosOpenable) {
+    Orvix::Test::LogCapture log;
+    mView.cameraOpens = false;
+    mView.switches["drops"] = true;
+    EXPECT_FALSE(mController.OnOpenCamera());
+    EXPECT_TRUE(mController.VideoButtonEnabled());
+    EXPECT_TRUE(mController.ViewAcceptsDrops());
+    EXPECT_TRUE(mView.switches["drops"]);
+    EXPECT_TRUE(mController.StatusIsError());
+    EXPECT_EQ(mController.StatusText().rfind("无法打开摄像头", 0), 0u) << mController.StatusText();
+    EXPECT_TRUE(mController.OpenVideoFile("/v/clip.mp4"));
+    EXPECT_EQ(mController.StatusText(), "已打开视频：/v/clip.mp4");
+}
+
+// The label measures the effect against the memory after the first shown frame, not against
+// the memory before the program's own start-up growth.
+TEST_F(RealtimeDialogControllerTest, TheMemoryBaselineIsTakenAfterTheFirstShownFrame) {
+    mController.Memory().Start(0);  // as if the start-up growth counted: the whole process
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    mController.OnMemoryTimer();
+    EXPECT_NE(mController.MemoryLabel(), "低于1M");
+    mView.frameShown = true;
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "低于1M");
+    EXPECT_FALSE(mController.MemoryLabelRed());
+}
+
+// "刷新配置" scans the folders again: a material added (or a settings file fixed) since shows.
+TEST_F(RealtimeDialogControllerTest, ReloadScansTheFoldersAgain) {
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
+    fs::create_directories(mDir / "makeup" / "0");
+    std::ofstream(mDir / "makeup" / "0" / "material.plist") << "x";
+    mController.OnReload(ConfigLayer::Makeup);
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).size(), 4u);
+    EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 3);  // still b, now entry 3
+    EXPECT_EQ(mView.calls.back(), "Load 0 " + Path("makeup") + "/b/material.plist");
 }
 
 }  // namespace

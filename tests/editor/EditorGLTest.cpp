@@ -149,7 +149,10 @@ TEST_F(EditorGLTest, StartsWithTheSkyBoxAndBuildsTheSceneOnEveryChange) {
     ASSERT_EQ(editor.PreviewParts().size(), 2u);
     EXPECT_EQ(editor.PreviewParts()[0]->TypeCode(), 10);
     EXPECT_EQ(editor.PreviewParts()[1]->TypeCode(), 10);
-    EXPECT_EQ(dynamic_cast<Makeup3DSkyBoxPart*>(Part(1))->FacePaths()[0], "BGSkyBox/Default/right.jpg");
+    // Without a default of the working directory, the shipped one of the resources.
+    const std::string face = dynamic_cast<Makeup3DSkyBoxPart*>(Part(1))->FacePaths()[0];
+    EXPECT_EQ(face, std::string(OV_SOURCE_ROOT) + "/resources/BGSkyBox/Default/right.jpg");
+    EXPECT_TRUE(std::filesystem::is_regular_file(face)) << "scripts/gen_skybox.py writes it";
     EXPECT_EQ(editor.ScenePartIndex(), -1);
     EXPECT_EQ(preview.Suit()->Parts().size(), 2u);
 

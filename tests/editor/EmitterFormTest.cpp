@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/EmitterFormController.h"
+#include "engine/StartupGlobals.h"
 
 namespace Orvix {
 namespace {
@@ -131,7 +132,8 @@ TEST_F(EmitterFormTest, LoadingShowsTheRecordInTheFormsFormats) {
     EXPECT_EQ(form.Text(1363), "0");
     EXPECT_EQ(form.Text(1404), "-2.25");
     EXPECT_EQ(form.Text(EmitterFormController::kIdPath), "tex/snow.png");
-    EXPECT_EQ(form.ListSelection(EmitterFormController::kIdRefreshList), 0);  // "未知类型"
+    // No refresh operation: the form offers the only valid one, "默认发射", and confirming stores it.
+    EXPECT_EQ(form.ListSelection(EmitterFormController::kIdRefreshList), 1);
     EXPECT_EQ(form.ListSelection(EmitterFormController::kIdTriggerList), 1);  // "正常循环"
     EXPECT_TRUE(form.Checked(1317));
     EXPECT_FALSE(form.Checked(1316));
@@ -139,6 +141,9 @@ TEST_F(EmitterFormTest, LoadingShowsTheRecordInTheFormsFormats) {
     // Loading runs no clean-up: -1 stays in the count box.
     EXPECT_FALSE(form.Loading());
     EXPECT_FALSE(form.SkipNextChange());
+    Type(1287, "3");
+    ASSERT_TRUE(form.StoreFields()) << (host.messages.empty() ? "" : host.messages.front());
+    EXPECT_EQ(form.Edited().info.RefreshType, 0);
 }
 
 TEST_F(EmitterFormTest, TypingIsCleanedUpOnceAndTheRewriteIsNotCleanedAgain) {
@@ -195,6 +200,25 @@ TEST_F(EmitterFormTest, ConversionsOfListsChecksAndColours) {
     form.OnListSelected(EmitterFormController::kIdRefreshList, 1);
     ASSERT_TRUE(form.StoreFields());
     EXPECT_EQ(form.Edited().info.RefreshType, 0);
+}
+
+// The lists show the start-up constants' labels themselves, in their order.
+TEST(EmitterFormLists, TextsAreTheStartupLabels) {
+    using namespace StartupGlobals;
+    const std::pair<int, std::vector<const char*>> lists[] = {
+        {EmitterFormController::kIdBlendList, {kBlendModeLabels.begin(), kBlendModeLabels.end()}},
+        {EmitterFormController::kIdTriggerList, {kEmissionTriggerLabels.begin(), kEmissionTriggerLabels.end()}},
+        {EmitterFormController::kIdInitialList, {kInitialEmissionLabels.begin(), kInitialEmissionLabels.end()}},
+        {EmitterFormController::kIdSubList, {kSubSystemKindLabels.begin(), kSubSystemKindLabels.end()}},
+        {EmitterFormController::kIdRefreshList, {kDefaultEmissionLabels.begin(), kDefaultEmissionLabels.end()}},
+    };
+    for (const auto& [id, labels] : lists) {
+        const std::vector<FormListEntry>& entries = EmitterFormController::ListEntries(id);
+        ASSERT_EQ(entries.size(), labels.size()) << id;
+        for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(entries[i].text, labels[i]) << id << " " << i;
+    }
+    EXPECT_STREQ(EmitterFormController::ListEntries(EmitterFormController::kIdBlendList)[2].text, "叠加");
+    EXPECT_STREQ(EmitterFormController::ListEntries(EmitterFormController::kIdTriggerList)[5].text, "点击屏幕");
 }
 
 TEST_F(EmitterFormTest, TheFirstFailingRowStopsTheConfirmation) {

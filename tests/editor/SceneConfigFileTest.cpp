@@ -3,9 +3,13 @@
 // round trip that gives back equal emitters and sky box.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "editor/SceneConfigFile.h"
 #include "support/LogCapture.h"
@@ -87,7 +91,7 @@ TEST_F(SceneConfigFileTest, RoundTripThroughTheEnginesReader) {
     EXPECT_NE(text.find("\t\t\t\t<string>75.0</string>\n"), std::string::npos);
     EXPECT_NE(text.find("<string>770,771;</string>"), std::string::npos);
     EXPECT_NE(text.find("<string>right.jpg</string>"), std::string::npos);
-    EXPECT_NE(text.find("\t\t\t\t\t\t<key>SubTriPro</key>\n\t\t\t\t\t\t<integer>0.500000</integer>\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\t\t\t\t\t<key>SubTriPro</key>\n\t\t\t\t\t\t<real>0.500000</real>\n"), std::string::npos);
     EXPECT_NE(text.find("<string>2,2,4,1;</string>"), std::string::npos);  // rows, columns, frames, random
     EXPECT_NE(text.find("<string>-1000.0,1000.0,1000.0,-1000.0,1000.0,-1000.0;</string>"), std::string::npos);
 
@@ -116,6 +120,87 @@ TEST_F(SceneConfigFileTest, RoundTripThroughTheEnginesReader) {
     EXPECT_TRUE(scene.hasSkyBox);
     EXPECT_FALSE(scene.hasScene);
     EXPECT_TRUE(scene.emitters.empty());
+}
+
+// What Python's plistlib reads from a file: one line a value, "<emitter> <key> <kind> <text>"
+// for the emitters' single values, "scene SceneRange <kind> <text>" for the box. Empty when
+// plistlib refuses the file (its message goes to standard error).
+std::string ReadWithPlistlib(const fs::path& file, const fs::path& out) {
+    const std::string script =
+        "import plistlib, sys\n"
+        "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
+        "lines = []\n"
+        "for part in root[0]['FacePart']:\n"
+        "    if part.get('Type') != '3DScene': continue\n"
+        "    lines.append('scene SceneRange %s %s' % (type(part['SceneRange']).__name__, part['SceneRange']))\n"
+        "    for i, e in enumerate(part['ParticleEmitterInfo']):\n"
+        "        for k, v in e.items():\n"
+        "            if isinstance(v, (int, float)):\n"
+        "                lines.append('%d %s %s %s' % (i, k, type(v).__name__, repr(v)))\n"
+        "open(sys.argv[2], 'w').write('\\n'.join(lines) + '\\n')\n";
+    const fs::path scriptFile = out.parent_path() / "read_plist.py";
+    WriteFile(scriptFile, script);
+    const std::string command = "python3 '" + scriptFile.string() + "' '" + file.string() + "' '" + out.string() + "'";
+    if (std::system(command.c_str()) != 0) return std::string();
+    return ReadFile(out);
+}
+
+// The editor's export of the particles sample reads back through our reader and through
+// Python's plistlib as what was exported: integers as integers, the probability as a real,
+// the sample's own scene box.
+TEST_F(SceneConfigFileTest, ExportOfTheSampleReadsBackInOurReaderAndInPlistlib) {
+    Orvix::Test::LogCapture log;
+    const std::string sample = std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist";
+    ImportedScene source;
+    ASSERT_TRUE(ImportSceneConfig(sample, &source)) << log.Dump();
+    ASSERT_EQ(source.emitters.size(), 2u);
+    const std::array<float, 6> sampleRange{{-450.0f, 450.0f, -600.0f, -1400.0f, -400.0f, 400.0f}};
+    ASSERT_EQ(source.sceneRange, sampleRange);
+    std::vector<EmitterEntry> emitters;
+    for (const ParticleEmitterInfo& info : source.emitters) emitters.push_back({"e", info});
+    emitters[1].info.SubTriPro = 0.35f;  // a fraction, and an integer-valued one in emitter 0
+    emitters[0].info.SubTriPro = 1.0f;
+
+    const fs::path out = mDir / "export" / "snow.plist";
+    fs::create_directories(out.parent_path());
+    std::string message;
+    ASSERT_TRUE(ExportSceneConfig(out.string(), SkyBoxSettings{}, emitters, &message, source.sceneRange)) << message;
+
+    // Our reader.
+    ImportedScene back;
+    ASSERT_TRUE(ImportSceneConfig(out.string(), &back)) << log.Dump();
+    EXPECT_EQ(back.sceneRange, sampleRange);
+    ASSERT_EQ(back.emitters.size(), emitters.size());
+    const std::string res = (out.parent_path() / "res").string() + "/";
+    for (size_t i = 0; i < emitters.size(); ++i) {
+        ParticleEmitterInfo expected = emitters[i].info;
+        expected.Path = res + ExportedFileName(expected.Path);
+        EXPECT_EQ(back.emitters[i], expected) << i;
+    }
+
+    // Python's plistlib: every integer element holds an integer, the probability is a real.
+    const std::string read = ReadWithPlistlib(out, mDir / "plistlib.txt");
+    ASSERT_FALSE(read.empty()) << "plistlib refused " << out.string();
+    std::string expected = "scene SceneRange str -450.0,450.0,-600.0,-1400.0,-400.0,400.0;\n";
+    for (size_t i = 0; i < emitters.size(); ++i) {
+        const ParticleEmitterInfo& e = emitters[i].info;
+        const std::vector<std::pair<const char*, int>> integers = {
+            {"EmitterID", e.EmitterID}, {"TriggerType", e.TriggerType}, {"InitialType", e.InitialType},
+            {"InitialNumber", e.InitialNumber}, {"SubordinationType", e.SubordinationType},
+            {"SubordinationNumber", e.SubordinationNumber}, {"SubIsProTri", e.SubIsProTri ? 1 : 0}};
+        const std::vector<std::pair<const char*, int>> more = {
+            {"RefreshType", e.RefreshType}, {"GenerationEmitterID", e.GenerationEmitterID},
+            {"RefreshEmitterID", e.RefreshEmitterID}, {"DeathEmitterID", e.DeathEmitterID},
+            {"FollowGyroscope", e.FollowGyroscope ? 1 : 0}, {"SpriteAnimated", e.SpriteAnimated ? 1 : 0},
+            {"SpriteLooped", e.SpriteLooped ? 1 : 0}, {"SpriteFrameDuration", e.SpriteFrameDuration},
+            {"ParticleCountMAX", e.ParticleCountMAX}, {"EmissionRate", e.EmissionRate},
+            {"PositionIsRandomRotate", e.PositionIsRandomRotate ? 1 : 0}};
+        const std::string n = std::to_string(i) + " ";
+        for (const auto& [key, value] : integers) expected += n + key + " int " + std::to_string(value) + "\n";
+        expected += n + "SubTriPro float " + (i == 0 ? "1.0" : "0.35") + "\n";
+        for (const auto& [key, value] : more) expected += n + key + " int " + std::to_string(value) + "\n";
+    }
+    EXPECT_EQ(read, expected);
 }
 
 TEST_F(SceneConfigFileTest, FileNamesAreEscapedAndNamedByEitherSeparator) {

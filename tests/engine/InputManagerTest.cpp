@@ -206,5 +206,52 @@ TEST(InputManagerTest, TouchesTrackActiveFingers) {
     EXPECT_EQ(manager.ActiveFingers(), 1u);
 }
 
+// Touch listeners get every touch as it was posted: down, move and up in frame
+// coordinates with the finger id, in order, with no tap slop in between.
+TEST(InputManagerTest, TouchListenersGetRawTouchesWithTheirFinger) {
+    InputManager manager;
+    manager.SetViewSize(400, 300);
+    manager.SetFrameSize(800, 600);  // the view shows the frame at half size
+    struct Call {
+        char kind;
+        float x, y;
+        int32_t finger;
+        bool operator==(const Call& o) const {
+            return kind == o.kind && x == o.x && y == o.y && finger == o.finger;
+        }
+    };
+    std::vector<Call> calls;
+    TouchListener listener;
+    listener.OnTouchDown = [&](float x, float y, int32_t f) { calls.push_back({'d', x, y, f}); };
+    listener.OnTouchMove = [&](float x, float y, int32_t f) { calls.push_back({'m', x, y, f}); };
+    listener.OnTouchUp = [&](float x, float y, int32_t f) { calls.push_back({'u', x, y, f}); };
+    TouchListener downOnly;
+    int downs = 0;
+    downOnly.OnTouchDown = [&](float, float, int32_t) { ++downs; };
+    manager.AddTouchListener(&listener);
+    manager.AddTouchListener(&listener);
+    manager.AddTouchListener(&downOnly);
+    EXPECT_TRUE(manager.HasTouchListener(&listener));
+    manager.PostTouch(kTouchBegin, 0, 10, 20);
+    manager.PostTouch(kTouchMove, 0, 11, 20);  // one pixel: inside any tap slop
+    manager.PostTouch(kTouchBegin, 1, 100, 50);
+    manager.PostTouch(kTouchMove, 1, 101, 52);
+    manager.PostTouch(kTouchEnd, 1, 101, 52);
+    manager.PostTouchEnd(11, 20);
+    manager.Update();
+    const std::vector<Call> expected = {{'d', 20, 40, 0},  {'m', 22, 40, 0},  {'d', 200, 100, 1},
+                                        {'m', 202, 104, 1}, {'u', 202, 104, 1}, {'u', 22, 40, 0}};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(downs, 2);
+    // A listener removing itself while called gets no further touches.
+    listener.OnTouchDown = [&](float, float, int32_t) { manager.RemoveTouchListener(&listener); };
+    manager.PostTouchBegin(1, 1);
+    manager.PostTouchEnd(1, 1);
+    manager.Update();
+    EXPECT_FALSE(manager.HasTouchListener(&listener));
+    EXPECT_EQ(calls.size(), expected.size());
+    EXPECT_EQ(downs, 3);
+}
+
 }  // namespace
 }  // namespace Orvix::Test

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "LiveTestUtil.h"
@@ -82,6 +83,32 @@ TEST(PathHelpersTest, PathTailAndDirectory) {
     EXPECT_EQ(GetPathDirectory("D:\\a\\b.plist"), "D:\\a\\");
     EXPECT_EQ(GetPathDirectory("/a/b/c.plist"), "/a/b/");
     EXPECT_EQ(GetPathDirectory("b.plist"), "");
+}
+
+TEST_F(FindFilesTest, FreeFilePathNumbersTheNameUntilItIsFree) {
+    struct Case {
+        std::vector<std::string> existing;
+        std::string asked;
+        std::string want;
+    };
+    const std::string r = mRoot;
+    const Case cases[] = {
+        {{}, r + "/Record.mp4", r + "/Record.mp4"},
+        {{"Record.mp4"}, r + "/Record.mp4", r + "/Record-2.mp4"},
+        {{"Record.mp4", "Record-2.mp4", "Record-3.mp4"}, r + "/Record.mp4", r + "/Record-4.mp4"},
+        {{"Record-2.mp4"}, r + "/Record.mp4", r + "/Record.mp4"},  // a gap is not filled before the name
+        {{"out"}, r + "/out", r + "/out-2"},                       // no extension
+        {{"v.1/clip"}, r + "/v.1/clip", r + "/v.1/clip-2"},        // a dot in the folder only
+        {{"sub"}, r + "/sub", r + "/sub-2"},                       // a folder is taken too
+    };
+    mkdir((mRoot + "/v.1").c_str(), 0755);
+    for (const Case& c : cases) {
+        for (const std::string& name : c.existing)
+            if (name != "sub") Touch(mRoot + "/" + name);
+        EXPECT_EQ(FreeFilePath(c.asked), c.want) << c.asked;
+        for (const std::string& name : c.existing)
+            if (name != "sub") std::remove((mRoot + "/" + name).c_str());
+    }
 }
 
 TEST(PathHelpersTest, MultiByteToWide) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "engine/MakeupSuit.h"
 #include "face/Face.h"
 #include "live/CShowView.h"
+#include "media/CVideoDecoder.h"
 #include "engine/PaintStrokeTarget.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "filters/CFabbyProcessing.h"
@@ -30,6 +32,7 @@
 #include "platform/GLContext.h"
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {
@@ -401,6 +404,46 @@ TEST_F(ShowViewGLTest, MaterialLoadingSortsByLayerAndReplacesTheParts) {
     EXPECT_TRUE(view.Suit()->Parts().empty());
 }
 
+// Static parts kept by any of the three lists get the mipmap flag of their makeup type
+// and operation before their clones load the material texture.
+TEST_F(ShowViewGLTest, KeptStaticPartsFollowTheMipmapRule) {
+    CShowView& view = MakeView();
+    WriteTriggeredMaterial(mEmpty);  // res/glasses.png
+    struct Case {
+        int type, operation;
+        bool mipmap;
+    };
+    const Case cases[] = {{2, 0, true}, {2, 2, false}, {3, 5, false}, {3, 9, true}};
+    std::string parts;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        parts += "<dict><key>Type</key><string>Static</string><key>Path</key><string>glasses.png</string>"
+                 "<key>MUType</key><string>" + std::to_string(cases[i].type) +
+                 "</string><key>Operation</key><string>" + std::to_string(cases[i].operation) +
+                 "</string><key>Layer</key><string>" + std::to_string(i) + "</string></dict>";
+    }
+    const std::string path = mEmpty + "/mipmaps.plist";
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array><dict>"
+                           "<key>FacePart</key><array>" + parts + "</array></dict></array></plist>";
+    for (const char* list : {"makeup", "Fabby", "filter"}) {
+        SCOPED_TRACE(list);
+        view.ClearConfig();
+        const std::string which = list;
+        ASSERT_TRUE(which == "makeup" ? view.LoadMakeupConfig(path)
+                                      : which == "Fabby" ? view.LoadFabbyConfig(path) : view.LoadFilterConfig(path));
+        const std::vector<MakeupPart*> kept = view.Suit()->Parts();
+        ASSERT_EQ(kept.size(), std::size(cases));
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const auto* part = dynamic_cast<const MakeupStaticPart*>(kept[i]);
+            ASSERT_NE(part, nullptr);
+            ASSERT_EQ(part->MUType(), cases[i].type);
+            ASSERT_NE(part->MaterialTexture(), 0u);
+            EXPECT_EQ(part->Mipmap(), cases[i].mipmap) << "MUType " << cases[i].type << " Operation " << cases[i].operation;
+            EXPECT_EQ(IsMipmapped(part->MaterialTexture()), cases[i].mipmap);
+        }
+    }
+    view.ClearConfig();
+}
+
 TEST_F(ShowViewGLTest, LayerPartsAreListedAndAHiddenPartDrawsNothing) {
     const ScriptFace face = StickerFace();
     CShowView& view = MakeView({{face}});
@@ -627,6 +670,38 @@ TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
     idle.Destroy();
 }
 
+// Recording reads each picture back a paint later and encodes it on another thread: the
+// file still holds exactly the painted pictures, in order, the last one included.
+TEST_F(ShowViewGLTest, RecordedFramesAreThePaintedPicturesInOrder) {
+    CShowView& view = MakeView({{StickerFace()}});
+    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    const std::string out = mEmpty + "/ordered.mp4";
+    view.SetRecordPath(out);
+    ASSERT_TRUE(view.StartRecording(true));
+    auto meanBlue = [](const uint8_t* rgba, size_t pixels) {
+        double sum = 0;
+        for (size_t i = 0; i < pixels; ++i) sum += rgba[i * 4 + 2];
+        return sum / static_cast<double>(pixels);
+    };
+    std::vector<double> painted;
+    for (int i = 0; i < kFrames + 3; ++i) {  // past the loop of the clip
+        view.Paint();
+        Pixels output;
+        ASSERT_TRUE(view.ReadOutput(&output));
+        painted.push_back(meanBlue(output.data(), static_cast<size_t>(kW * kH)));
+        if (view.UpdateFrame() == 0) view.UpdateFrame();
+    }
+    ASSERT_TRUE(view.StartRecording(false));
+    CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(out.c_str()), 0);
+    std::vector<double> recorded;
+    while (const uint8_t* rgba = decoder.ReadFrame()) recorded.push_back(meanBlue(rgba, static_cast<size_t>(kW * kH)));
+    ASSERT_EQ(recorded.size(), painted.size());
+    // Neighbouring frames of the clip differ by 8 levels of blue.
+    for (size_t k = 0; k < painted.size(); ++k) EXPECT_NEAR(recorded[k], painted[k], 2.5) << k;
+}
+
 TEST_F(ShowViewGLTest, DestroyingWhileRecordingCompletesTheFile) {
     CShowView& view = MakeView();
     ASSERT_TRUE(view.OpenVideo(sVideo));
@@ -741,6 +816,17 @@ TEST_F(ShowViewGLTest, PublishedMaskFeedsTheInstalledSegmentationChain) {
     ASSERT_NE(state->Processing(), nullptr);
     EXPECT_EQ(state->Processing()->InputTexture(), view->DefaultMaskTexture());
     EXPECT_TRUE(state->IsUsable());
+    // The default mask never changes: the chain ran once and its results stay in use.
+    const GLuint smooth = state->Processing()->MaskTexture();
+    const Pixels before = ReadTexture(smooth, CFabbyProcessing::kWorkSize, CFabbyProcessing::kWorkSize);
+    for (int i = 0; i < 3; ++i) {
+        view->UpdateFrame();
+        view->Paint();
+    }
+    EXPECT_EQ(state->ProcessCount(), 1u);
+    EXPECT_EQ(state->Processing()->MaskTexture(), smooth);
+    EXPECT_TRUE(state->IsUsable());
+    EXPECT_EQ(ReadTexture(smooth, CFabbyProcessing::kWorkSize, CFabbyProcessing::kWorkSize), before);
     view->Destroy();
     EXPECT_EQ(SegmentationState::Installed(), nullptr);
 }
@@ -765,6 +851,19 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
     mView->Paint();
     EXPECT_EQ(mView->PublishedMaskTexture(), mView->MaskTexture());
     EXPECT_EQ(mView->PublishedMaskWidth(), 256);
+    // Each frame's mask goes into the same texture, and each new mask is processed.
+    GlobalStateService::getInstance()->needsMask = true;
+    const uint32_t maskTexture = mView->MaskTexture();
+    SegmentationState* state = SegmentationState::Installed();
+    ASSERT_NE(state, nullptr);
+    mView->Paint();
+    const uint64_t runs = state->ProcessCount();
+    mView->Paint();
+    EXPECT_EQ(state->ProcessCount(), runs) << "the same mask painted again";
+    ASSERT_EQ(mView->UpdateFrame(), 1);
+    EXPECT_EQ(mView->MaskTexture(), maskTexture);
+    mView->Paint();
+    EXPECT_EQ(state->ProcessCount(), runs + 1);
     mView->SetSegmentation(false);
     mView->Paint();
     EXPECT_EQ(mView->PublishedMaskWidth(), CShowView::kDefaultMaskWidth) << "without segmentation: the default mask";

@@ -65,6 +65,35 @@ TEST_F(SolvaneRenderTest, RendersRecordsAndSnapshots) {
     EXPECT_EQ(h, 240);
 }
 
+// The dialog's switches: a background material warns while segmentation is off and
+// renders either way; the switches take no value.
+TEST_F(SolvaneRenderTest, DialogSwitchesAndTheSegmentationWarning) {
+    const std::string blur = std::string(OV_SOURCE_ROOT) + "/samples/materials/background_blur";
+    const std::string sticker = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker";
+    const std::string warning = "reads the segmentation mask but segmentation is off";
+    struct Case {
+        std::string material, switches;
+        bool warns;
+    };
+    const Case cases[] = {
+        {blur, "", true},
+        {blur, " --segmentation", false},
+        {blur, " --hands --feature-points --segmentation", false},
+        {sticker, "", false},
+        {sticker, " --feature-points", false},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            RunTool("--video " + sVideo + " --material " + c.material + " --frames 3 --landmarks " + sScript + c.switches);
+        EXPECT_EQ(r.exitCode, 0) << c.switches << "\n" << r.output;
+        EXPECT_NE(r.output.find("frames 3, size 320x240"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(warning) != std::string::npos, c.warns) << c.material << c.switches << "\n" << r.output;
+        if (c.warns) {
+            EXPECT_NE(r.output.find("background_blur/material.plist"), std::string::npos) << r.output;
+        }
+    }
+}
+
 TEST_F(SolvaneRenderTest, BadInputNamesTheFile) {
     const std::string sticker = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist";
     struct Case {

@@ -8,6 +8,7 @@
 #include "PartsTestUtil.h"
 #include "engine/GlobalStateService.h"
 #include "engine/SuitFace.h"
+#include "parts/generic/MakeupAnnimatedPart.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "parts/generic/StaticPartGeometry.h"
 #include "support/LogCapture.h"
@@ -51,6 +52,35 @@ TEST(StaticPartConfig, KeysAndTheirConversions) {
     EXPECT_EQ(part.Operation(), 16);
     EXPECT_EQ(part.ResolutionMask(), 65535u);
     EXPECT_EQ(part.TypeCode(), kPartTypeStatic);
+}
+
+// The mipmap flag that the live view and the still-image renderer give the static parts
+// they keep, by "MUType" and "Operation".
+TEST(StaticPartConfig, MipmapRuleOfKeptParts) {
+    struct Case {
+        int type, operation;
+        bool before, after;
+    };
+    const Case cases[] = {
+        {2, 0, false, true},  {2, 1, false, true},  {2, 2, false, false}, {2, 2, true, true},
+        {3, 0, false, true},  {3, 3, false, true},  {3, 4, true, false},  {3, 7, true, false},
+        {3, 8, false, true},  {3, 16, false, true}, {1, 0, false, false}, {1, 0, true, true},
+        {0, 1, false, false}, {4, 5, true, true},
+    };
+    for (const Case& c : cases) {
+        PartDict d(PartKeys{{"MUType", std::to_string(c.type)}, {"Operation", std::to_string(c.operation)}});
+        MakeupStaticPart part;
+        ASSERT_TRUE(part.ReadConfig(d.Dict()));
+        part.SetMipmap(c.before);
+        EXPECT_TRUE(ApplyMipmapRule(part));
+        EXPECT_EQ(part.Mipmap(), c.after) << "MUType " << c.type << " Operation " << c.operation;
+    }
+    // Kinds built on the static part keep their flag: the rule is the static part's own.
+    PartDict d(PartKeys{{"MUType", "2"}, {"Operation", "0"}});
+    MakeupAnnimatedPart animated;
+    ASSERT_TRUE(animated.ReadConfig(d.Dict()));
+    EXPECT_FALSE(ApplyMipmapRule(animated));
+    EXPECT_FALSE(animated.Mipmap());
 }
 
 TEST(StaticPartConfig, NeedsByLocateMethod) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,26 @@ TEST(LogTest, ConcurrentWritersLoseNothing) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(capture.Count(LogLevel::Notice), 400);
+}
+
+// A collector gets the errors of its own thread and lifetime only; nested ones both get them.
+TEST(LogTest, ErrorCollectorsKeepTheErrorsOfTheirThreadAndLifetime) {
+    LogCapture capture;  // keeps the lines off the test output
+    OV_LOGE("before");
+    Log::ErrorCollector outer;
+    OV_LOGE("first %s", "a.plist");
+    OV_LOGI("a notice is no error");
+    {
+        Log::ErrorCollector inner;
+        OV_LOGE("second");
+        std::thread([] { OV_LOGE("another thread"); }).join();
+        EXPECT_EQ(inner.Messages(), std::vector<std::string>{"second"});
+        EXPECT_EQ(inner.First(), "second");
+    }
+    OV_LOGE("third");
+    EXPECT_EQ(outer.Messages(), (std::vector<std::string>{"first a.plist", "second", "third"}));
+    EXPECT_EQ(Log::ErrorCollector().First(), "");
+    EXPECT_EQ(capture.Count(LogLevel::Error), 5);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/StartupGlobals.h"
 #include "shell/PrivateProfile.h"
 
 namespace Orvix {
@@ -30,19 +31,31 @@ protected:
     void TearDown() override { fs::current_path(mOldDir); }
 
     static std::string FileText() {
-        std::ifstream in(DataManager::kIniFileName, std::ios::binary);
+        std::ifstream in(StartupGlobals::kDataManagerIniFile, std::ios::binary);
         std::ostringstream out;
         out << in.rdbuf();
         return out.str();
     }
     static void SetText(const std::string& text) {
-        std::ofstream out(DataManager::kIniFileName, std::ios::binary | std::ios::trunc);
+        std::ofstream out(StartupGlobals::kDataManagerIniFile, std::ios::binary | std::ios::trunc);
         out << text;
     }
 
     fs::path mOldDir;
     fs::path mDir;
 };
+
+// The file and its sections are the start-up constants themselves.
+TEST_F(DataManagerTest, SectionsAreTheStartupConstants) {
+    EXPECT_EQ(DataManager::SectionName(DataManager::Layer::Makeup), StartupGlobals::kMakeupSection);
+    EXPECT_EQ(DataManager::SectionName(DataManager::Layer::Fabby), StartupGlobals::kFabbySection);
+    EXPECT_EQ(DataManager::SectionName(DataManager::Layer::Filter), StartupGlobals::kFilterSection);
+    EXPECT_STREQ(StartupGlobals::kDataManagerIniFile, "./SolvaneDataManager.ini");
+    DataManager::SetLastVideoDirectory("/videos");
+    EXPECT_EQ(PrivateProfile::ReadString(StartupGlobals::kDataManagerIniFile, StartupGlobals::kVideoSection,
+                                         "LastVideoDirectory", ""),
+              "/videos");
+}
 
 TEST_F(DataManagerTest, FirstUseWritesEveryDefaultInOrder) {
     EXPECT_EQ(DataManager::GetLastVideoDirectory(), "");
@@ -138,7 +151,7 @@ TEST_F(DataManagerTest, EverySettingRoundTrips) {
     EXPECT_EQ(DataManager::GetLastMakeupJsonFolder(), "/json folder/");
     EXPECT_EQ(DataManager::GetLastMakeupImagePath(), "/images/");
     // The keys land in their sections, the json folder under its historical spelling.
-    const std::string path = DataManager::kIniFileName;
+    const std::string path = StartupGlobals::kDataManagerIniFile;
     EXPECT_EQ(PrivateProfile::ReadString(path, "FilterConfiguration", "LastMakeupJosnFolder", ""), "/json folder/");
     EXPECT_EQ(PrivateProfile::ReadString(path, "FabbyConfiguration", "LastConfigurationDirectory", ""), "/fabby/");
     // Folders and suffixes added by hand are read back.
@@ -155,7 +168,7 @@ TEST_F(DataManagerTest, EverySettingRoundTrips) {
 
 TEST_F(DataManagerTest, AFileThatCannotBeWrittenReadsEmpty) {
     // A directory in the place of the file: it can neither be created nor read.
-    fs::create_directory(DataManager::kIniFileName);
+    fs::create_directory(StartupGlobals::kDataManagerIniFile);
     DataManager::SetLastVideoDirectory("/videos/");
     EXPECT_EQ(DataManager::GetLastVideoDirectory(), "");
     std::vector<std::string> directories;

@@ -51,4 +51,17 @@ inline std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height) {
     return pixels;
 }
 
+// Whether the texture has a mipmap chain (a level-1 image) and trilinear minification;
+// the texture bound before is bound again.
+inline bool IsMipmapped(GLuint texture) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint filter = 0, level1Width = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1Width);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return filter == GL_LINEAR_MIPMAP_LINEAR && level1Width > 0;
+}
+
 }  // namespace Orvix::Test

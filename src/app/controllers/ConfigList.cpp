@@ -1,19 +1,36 @@
 #include "app/controllers/ConfigList.h"
 
+#include "engine/StartupGlobals.h"
 #include "shell/PathHelpers.h"
 
 namespace Orvix {
 
 std::vector<std::string> EffectiveSuffixes(const std::vector<std::string>& suffixes) {
-    if (suffixes.empty()) return {kDefaultConfigSuffix};
+    // The three lists share one default suffix.
+    if (suffixes.empty()) return {StartupGlobals::kDefaultConfigurationSuffix[0]};
     return suffixes;
+}
+
+bool IsInResourceFolder(const std::string& directory, const std::string& path) {
+    if (path.compare(0, directory.size(), directory) != 0) return false;
+    std::string below = path.substr(directory.size());
+    for (char& c : below)
+        if (c == '\\') c = '/';
+    below = "/" + below;
+    const size_t name = below.find_last_of('/');
+    return below.substr(0, name + 1).find("/" + std::string(kResourceFolder) + "/") != std::string::npos;
 }
 
 std::vector<std::string> BuildConfigList(const std::vector<std::string>& directories,
                                          const std::vector<std::string>& suffixes) {
     std::vector<std::string> list{kEmptyConfig};
     const std::vector<std::string> accepted = EffectiveSuffixes(suffixes);
-    for (const std::string& directory : directories) FindFilesRecursive(&list, accepted, directory, true);
+    for (const std::string& directory : directories) {
+        std::vector<std::string> found;
+        FindFilesRecursive(&found, accepted, directory, true);
+        for (std::string& path : found)
+            if (!IsInResourceFolder(directory, path)) list.push_back(std::move(path));
+    }
     return list;
 }
 

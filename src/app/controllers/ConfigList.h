@@ -2,7 +2,8 @@
 // The configuration lists of the real-time dialog: every file under the layer's folders whose
 // name ends with one of the layer's suffixes, behind the entry "Empty".
 //
-// Folders are searched recursively, each listed by name; folders keep the settings' order. A
+// Folders are searched recursively, each listed by name; folders keep the settings' order; the
+// resource folders ("res") of the materials are left out. A
 // layer without suffixes uses ".plist". The combo shows each entry by its last three path
 // components ("Empty" stays "Empty").
 #include <string>
@@ -11,12 +12,19 @@
 namespace Orvix {
 
 constexpr const char* kEmptyConfig = "Empty";
-constexpr const char* kDefaultConfigSuffix = ".plist";
 
-// The suffixes to scan for: the given ones, or ".plist" when there are none.
+// The suffixes to scan for: the given ones, or, when there are none, the lists' default
+// suffix of the start-up constants (StartupGlobals::kDefaultConfigurationSuffix, ".plist").
 std::vector<std::string> EffectiveSuffixes(const std::vector<std::string>& suffixes);
 
-// "Empty" followed by the files found.
+// The folder of a material that holds its images and helper files ("<material>/res/").
+constexpr const char* kResourceFolder = "res";
+
+// True when path, found under directory, lies in a resource folder below it: the helper files
+// there (a common filter's pool and rules lists, ...) are not materials.
+bool IsInResourceFolder(const std::string& directory, const std::string& path);
+
+// "Empty" followed by the files found, without those in resource folders.
 std::vector<std::string> BuildConfigList(const std::vector<std::string>& directories,
                                          const std::vector<std::string>& suffixes);
 

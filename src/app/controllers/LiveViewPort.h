@@ -29,6 +29,8 @@ public:
     virtual int FrameHeight() const = 0;
     // The growth of resident memory (KB) over every successful video open of the process.
     virtual long long OpenedVideoMemoryKB() const = 0;
+    // Whether the view has painted a frame of a source yet.
+    virtual bool HasShownFrame() const = 0;
     // One frame of the frame timer.
     virtual void UpdateFrame() = 0;
     virtual void Redraw() = 0;
@@ -44,7 +46,10 @@ public:
     // the file) when it cannot be read or holds no material.
     virtual bool LoadMaterialList(const std::string& path, std::vector<std::string>* names) = 0;
 
+    // Starts recording into a new file of the folder (an earlier recording is never replaced).
     virtual bool StartRecord(const std::string& folder) = 0;
+    // The file being (or last) recorded.
+    virtual std::string RecordFile() const = 0;
     virtual void StopRecord() = 0;
     virtual bool IsRecording() const = 0;
     virtual void SetRecordQuality(int quality) = 0;

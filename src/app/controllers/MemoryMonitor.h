@@ -1,8 +1,9 @@
 #pragma once
 // The real-time dialog's memory label: how much memory the loaded effect takes.
 //
-// The effect's share is the resident memory now, less the resident memory when the dialog
-// started, less what the opened videos took. The label reads "无效果" until a configuration was
+// The effect's share is the resident memory now, less the baseline (the resident memory when
+// the dialog started, then once the view has shown its first frame), less what the opened
+// videos took since. The label reads "无效果" until a configuration was
 // loaded, then "%d M" (1 MB or more) or "低于1M". Over 60, 85 and 100 MB the warning level is 1,
 // 2 and 3; crossing 100 MB asks for the warning box once, again only after the value fell below
 // 60 MB.
@@ -20,6 +21,8 @@ class MemoryMonitor {
 public:
     // Starts off with the given baseline.
     void Start(long long baselineKB);
+    // A new baseline; monitoring and the warning state are kept.
+    void SetBaseline(long long baselineKB) { mBaselineKB = baselineKB < 0 ? 0 : baselineKB; }
     // A configuration was loaded: monitoring is on from now.
     void SetMonitoring(bool on) { mMonitorOn = on; }
     bool Monitoring() const { return mMonitorOn; }

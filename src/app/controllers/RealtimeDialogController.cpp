@@ -1,6 +1,9 @@
 #include "app/controllers/RealtimeDialogController.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "app/controllers/ConfigList.h"
 #include "app/controllers/ConfigPathMessage.h"
@@ -8,6 +11,45 @@
 #include "shell/PathHelpers.h"
 
 namespace Orvix {
+namespace {
+
+// An engine error as the user reads it: without the name of the function that logged it
+// ("CShowView::LoadMakeupConfig(): "), the usual reasons in the dialog's language.
+std::string UserReason(std::string message) {
+    const size_t call = message.find("(): ");
+    if (call != std::string::npos && message.find(' ') > call) message.erase(0, call + 4);
+    static const std::pair<const char*, const char*> kReasons[] = {
+        {"no such file", "文件不存在"},
+        {"the material holds no effect part", "文件中没有可用的效果部件"},
+        {"not a readable property list", "不是完整的属性列表文件"},
+        {"not a material file", "不是配置文件"},
+        {"cannot be opened", "无法打开"},
+        {"no camera could be opened", "没有可用的摄像头"},
+        {"cannot be read", "无法读取"},
+    };
+    for (const auto& reason : kReasons) {
+        const size_t at = message.find(reason.first);
+        if (at != std::string::npos) message.replace(at, std::strlen(reason.first), reason.second);
+    }
+    return message;
+}
+
+// "：" and the reasons (at most two, the first errors logged), empty without any.
+std::string ReasonSuffix(const std::vector<std::string>& messages) {
+    std::string text;
+    for (size_t i = 0; i < messages.size() && i < 2; ++i) text += (i ? "；" : "：") + UserReason(messages[i]);
+    return text;
+}
+
+std::string LoadFailureText(const std::string& path, const std::vector<std::string>& messages) {
+    return "无法载入配置文件 " + path + ReasonSuffix(messages);
+}
+
+std::string LoadProblemText(const std::string& path, const std::vector<std::string>& messages) {
+    return "配置文件 " + path + " 载入不完整" + ReasonSuffix(messages);
+}
+
+}  // namespace
 
 const std::vector<std::string>& RealtimeDialogController::OptionNames() {
     static const std::vector<std::string> sNames{"橡皮擦", "实时抠图", "预处理抠图", "鼠标触摸", "手势"};
@@ -30,6 +72,8 @@ void RealtimeDialogController::Init(LiveViewPort* view, RealtimeDialogHost* host
     if (mView) mView->SetRecordQuality(2);
     mMemory.Start(ResidentMemoryKB());
     mVideoKBAtInit = mView ? mView->OpenedVideoMemoryKB() : 0;
+    mBaselineAtFirstFrame = false;
+    SetStatus(std::string(), false);
 }
 
 void RealtimeDialogController::FillConfigCombo(ConfigLayer layer) {
@@ -50,8 +94,10 @@ std::vector<std::string> RealtimeDialogController::ConfigComboTexts(ConfigLayer 
 
 bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& path) {
     LayerState& state = mLayers[Index(layer)];
+    const std::string previous = state.current;
     state.current = path;
     bool loaded = false;
+    Log::ErrorCollector errors;
     if (mView) {
         if (path == kEmptyConfig) {
             mView->ClearConfig(layer);
@@ -62,14 +108,46 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
         }
     }
     FillPartList(layer);
+    if (path == kEmptyConfig) return loaded;
+    if (!loaded) {
+        SetStatus(LoadFailureText(path, errors.Messages()), true);
+        if (state.parts.empty()) {
+            state.selection = 0;  // the view shows none of the layer
+        } else {
+            state.current = previous;  // the view kept the previous configuration
+        }
+    } else if (!errors.Messages().empty()) {
+        SetStatus(LoadProblemText(path, errors.Messages()), true);
+    } else {
+        SetStatus("已载入：" + path, false);
+    }
     return loaded;
 }
 
 void RealtimeDialogController::OnConfigComboChange(ConfigLayer layer, int index) {
     LayerState& state = mLayers[Index(layer)];
     if (index < 0 || static_cast<size_t>(index) >= state.paths.size()) return;
+    const int previous = state.selection;
     state.selection = index;
-    LoadConfig(layer, state.paths[static_cast<size_t>(index)]);
+    if (!LoadConfig(layer, state.paths[static_cast<size_t>(index)]) && !state.parts.empty()) state.selection = previous;
+}
+
+bool RealtimeDialogController::SelectConfig(ConfigLayer layer, const std::string& path) {
+    LayerState& state = mLayers[Index(layer)];
+    for (size_t i = 0; i < state.paths.size(); ++i) {
+        if (state.paths[i] == path) {
+            OnConfigComboChange(layer, static_cast<int>(i));
+            return state.current == path && state.selection == static_cast<int>(i);
+        }
+    }
+    return LoadConfig(layer, path);
+}
+
+void RealtimeDialogController::OnStartFromEnvironment() {
+    const char* video = std::getenv("OV_START_VIDEO");
+    const char* material = std::getenv("OV_START_MATERIAL");
+    if (video && *video) OpenVideoFile(video);
+    if (material && *material) SelectConfig(ConfigLayer::Makeup, material);
 }
 
 bool RealtimeDialogController::OnConfigFileChosen(ConfigLayer layer, const std::string& path) {
@@ -90,7 +168,16 @@ bool RealtimeDialogController::OnDropFiles(ConfigLayer layer, const std::vector<
     return OnConfigFileChosen(layer, path);
 }
 
-void RealtimeDialogController::OnReload(ConfigLayer layer) { LoadConfig(layer, CurrentConfig(layer)); }
+void RealtimeDialogController::OnReload(ConfigLayer layer) {
+    LayerState& state = mLayers[Index(layer)];
+    const std::string current = state.current;
+    if (state.names.empty()) {  // a folder scan, not a json material list
+        FillConfigCombo(layer);
+        for (size_t i = 0; i < state.paths.size(); ++i)
+            if (state.paths[i] == current) state.selection = static_cast<int>(i);
+    }
+    LoadConfig(layer, current);
+}
 
 void RealtimeDialogController::OnClearLayer(ConfigLayer layer) {
     mLayers[Index(layer)].selection = 0;
@@ -179,11 +266,15 @@ bool RealtimeDialogController::OpenVideoFile(const std::string& path) {
     mCameraButtonEnabled = false;
     bool opened = false;
     if (mView) {
+        Log::ErrorCollector errors;
         opened = mView->OpenVideo(path);
         if (opened) {
             char size[48];
             std::snprintf(size, sizeof(size), "%dx%d", mView->FrameWidth(), mView->FrameHeight());
             mVideoTooltip = std::string("Solvane real-time makeup: ") + path + ", Size: " + size;
+            SetStatus("已打开视频：" + path, false);
+        } else {
+            SetStatus("无法打开视频：" + path + ReasonSuffix(errors.Messages()), true);
         }
     }
     StartFrameTimer();
@@ -191,13 +282,21 @@ bool RealtimeDialogController::OpenVideoFile(const std::string& path) {
     return opened;
 }
 
-void RealtimeDialogController::OnOpenCamera() {
-    if (mView) mView->OpenCamera();
+bool RealtimeDialogController::OnOpenCamera() {
+    if (!mView) return false;
+    Log::ErrorCollector errors;
+    if (!mView->OpenCamera()) {
+        // Nothing changed: the video button and dropping a video on the view keep working.
+        SetStatus("无法打开摄像头" + ReasonSuffix(errors.Messages()) + "；仍可打开视频", true);
+        return false;
+    }
+    SetStatus("已打开摄像头", false);
     StartFrameTimer();
     mPlaying = 1;
     mVideoButtonEnabled = false;
     mViewAcceptsDrops = false;
-    if (mView) mView->SetAcceptDrops(false);
+    mView->SetAcceptDrops(false);
+    return true;
 }
 
 void RealtimeDialogController::OnPauseResume() {
@@ -222,6 +321,14 @@ void RealtimeDialogController::OnFrameTimer() {
 }
 
 void RealtimeDialogController::OnMemoryTimer() {
+    // The effect's share is measured against the memory once the view has shown its first
+    // frame: what the program grows by while it starts (GL, trackers, the first frame) is not
+    // the effect's.
+    if (!mBaselineAtFirstFrame && mView && mView->HasShownFrame()) {
+        mBaselineAtFirstFrame = true;
+        mMemory.SetBaseline(ResidentMemoryKB());
+        mVideoKBAtInit = mView->OpenedVideoMemoryKB();
+    }
     bool warn = false;
     if (mView) mMemory.SetVideoKB(mView->OpenedVideoMemoryKB() - mVideoKBAtInit);
     mMemory.Check(ResidentMemoryKB(), &warn);
@@ -255,7 +362,12 @@ void RealtimeDialogController::OnRecord(const std::string& folder) {
         return;
     }
     if (folder.empty()) return;
-    mView->StartRecord(folder);
+    Log::ErrorCollector errors;
+    if (mView->StartRecord(folder)) {
+        SetStatus("录制到：" + mView->RecordFile(), false);
+    } else {
+        SetStatus("无法录制到：" + folder + ReasonSuffix(errors.Messages()), true);
+    }
 }
 
 void RealtimeDialogController::OnRecordQualityChange(const std::string& name) {

@@ -59,8 +59,17 @@ public:
     const std::vector<std::string>& Suffixes(ConfigLayer layer) const { return mLayers[Index(layer)].suffixes; }
 
     // Loads (or with "Empty" clears) the layer and refills its part list. False when the view
-    // refused the file or there is no view.
+    // refused the file or there is no view. A failure, or a load that logged errors (a missing
+    // image), is told on the status line naming the file and the reason. After a failure the
+    // combo names what the view shows: the previous configuration when the view kept it,
+    // "Empty" when it shows none.
     bool LoadConfig(ConfigLayer layer, const std::string& path);
+    // Loads path into the layer with its combo entry selected when the list holds it.
+    bool SelectConfig(ConfigLayer layer, const std::string& path);
+    // What the program starts with when the environment asks for it: OV_START_VIDEO opens that
+    // video, OV_START_MATERIAL loads that makeup configuration (scripts/run --gui sets both, so
+    // that a new user first sees the sample clip with a sample material). Unset: nothing.
+    void OnStartFromEnvironment();
     // A combo selection; an index outside the list does nothing.
     void OnConfigComboChange(ConfigLayer layer, int index);
     // A file chosen in the layer's file dialog: load it and remember its folder.
@@ -68,7 +77,8 @@ public:
     // Files dropped on a layer's part list: the last one is loaded when its suffix is one of
     // the layer's; other files are refused with a logged error naming them.
     bool OnDropFiles(ConfigLayer layer, const std::vector<std::string>& files);
-    // "刷新配置": loads the current path again.
+    // "刷新配置": scans the layer's folders again (the settings may have changed) and loads the
+    // current path again.
     void OnReload(ConfigLayer layer);
     // "清空" of the Fabby and filter layers: combo to "Empty", layer cleared, current path kept.
     void OnClearLayer(ConfigLayer layer);
@@ -83,6 +93,10 @@ public:
     bool OnConfigPathMessage(const std::string& received);
     // The folder a file dialog of the layer opens in.
     std::string LastConfigDirectory(ConfigLayer layer) const;
+
+    // --- status line: the last failure (or success) told to the user, in the dialog's language
+    const std::string& StatusText() const { return mStatus; }
+    bool StatusIsError() const { return mStatusError; }
 
     // --- part lists
     void FillPartList(ConfigLayer layer);
@@ -100,7 +114,8 @@ public:
     // --- sources and timers
     void OnOpenVideo(const std::string& path);  // from the file dialog: also keeps the folder
     bool OpenVideoFile(const std::string& path);  // also a video dropped on the view
-    void OnOpenCamera();
+    // A camera that does not open is told on the status line; videos can still be opened.
+    bool OnOpenCamera();
     void OnPauseResume();
     void OnRestart();
     void OnFrameTimer();
@@ -141,6 +156,10 @@ private:
         std::vector<PartListItem> parts;
     };
     static size_t Index(ConfigLayer layer) { return static_cast<size_t>(layer); }
+    void SetStatus(const std::string& text, bool error) {
+        mStatus = text;
+        mStatusError = error;
+    }
     void StartFrameTimer() { mFrameTimerOn = true; }
 
     LiveViewPort* mView = nullptr;
@@ -156,6 +175,9 @@ private:
     std::string mQualityName{"Medium"};
     MemoryMonitor mMemory;
     long long mVideoKBAtInit = 0;  // the view's video memory when the dialog started
+    bool mBaselineAtFirstFrame = false;  // the memory baseline was taken after the first shown frame
+    std::string mStatus;
+    bool mStatusError = false;
 };
 
 }  // namespace Orvix

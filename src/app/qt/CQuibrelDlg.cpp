@@ -47,7 +47,15 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
         mController.OpenVideoFile(path);
         RefreshState();
     });
-    root->addWidget(mView->Widget(), 1);
+    // The view with the status line under it: what failed (or what was done last), naming the file.
+    auto* viewColumn = new QVBoxLayout;
+    viewColumn->addWidget(mView->Widget(), 1);
+    mStatusLine = new QLabel(this);
+    mStatusLine->setObjectName("statusLine");
+    mStatusLine->setWordWrap(true);
+    mStatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    viewColumn->addWidget(mStatusLine);
+    root->addLayout(viewColumn, 1);
 
     auto* side = new QVBoxLayout;
     root->addLayout(side);
@@ -254,6 +262,7 @@ void CQuibrelDlg::BindLayer(ConfigLayer layer) {
     connect(mLoadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() { LoadConfigFile(layer); });
     connect(mReloadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() {
         mController.OnReload(layer);
+        FillCombos();  // the folders were scanned again
         RefreshState();
     });
     if (mClearButtons[I(layer)]) {
@@ -311,6 +320,8 @@ void CQuibrelDlg::RefreshState() {
     mOpenVideo->setEnabled(mController.VideoButtonEnabled());
     mOpenCamera->setEnabled(mController.CameraButtonEnabled());
     if (!mController.VideoTooltip().empty()) mOpenVideo->setToolTip(Q(mController.VideoTooltip()));
+    mStatusLine->setText(Q(mController.StatusText()));
+    mStatusLine->setStyleSheet(mController.StatusIsError() ? QStringLiteral("color: rgb(200, 0, 0);") : QString());
     if (mController.FrameTimerRunning() && !mFrameTimer->isActive()) mFrameTimer->start();
     if (!mController.FrameTimerRunning() && mFrameTimer->isActive()) mFrameTimer->stop();
 }
@@ -389,6 +400,13 @@ void CQuibrelDlg::showEvent(QShowEvent* event) {
         mMemoryLabel->setText(QStringLiteral("无背景"));
         mMemoryLabel->setStyleSheet(QString());
         RefreshState();
+    }
+    if (!mShownBefore) {
+        // Once the window is up: what the environment asks to start with (scripts/run --gui).
+        QTimer::singleShot(0, this, [this]() {
+            mController.OnStartFromEnvironment();
+            RefreshState();
+        });
     }
     mShownBefore = true;
     mMemoryTimer->start();

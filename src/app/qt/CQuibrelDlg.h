@@ -82,6 +82,7 @@ private:
     QPushButton* mLoadJson = nullptr;
     QComboBox* mQuality = nullptr;
     QLabel* mMemoryLabel = nullptr;
+    QLabel* mStatusLine = nullptr;
     QTimer* mFrameTimer = nullptr;
     QTimer* mMemoryTimer = nullptr;
     bool mShownBefore = false;

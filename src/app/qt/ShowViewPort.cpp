@@ -60,6 +60,8 @@ int ShowViewPort::FrameWidth() const { return mWidget->view()->FrameWidth(); }
 int ShowViewPort::FrameHeight() const { return mWidget->view()->FrameHeight(); }
 long long ShowViewPort::OpenedVideoMemoryKB() const { return CShowView::OpenedVideoMemoryKB(); }
 
+bool ShowViewPort::HasShownFrame() const { return mWidget->HasShownFrame(); }
+
 void ShowViewPort::UpdateFrame() {
     StopOwnTimer();  // the pending open of a not yet shown widget may have started it
     mWidget->Tick();
@@ -103,6 +105,7 @@ bool ShowViewPort::LoadMaterialList(const std::string& path, std::vector<std::st
 }
 
 bool ShowViewPort::StartRecord(const std::string& folder) { return mWidget->StartRecord(Q(folder)); }
+std::string ShowViewPort::RecordFile() const { return mWidget->view()->RecordPath(); }
 void ShowViewPort::StopRecord() { mWidget->StopRecord(); }
 bool ShowViewPort::IsRecording() const { return mWidget->IsRecording(); }
 void ShowViewPort::SetRecordQuality(int quality) { mWidget->view()->SetRecordQuality(quality); }

@@ -27,6 +27,7 @@ public:
     int FrameWidth() const override;
     int FrameHeight() const override;
     long long OpenedVideoMemoryKB() const override;
+    bool HasShownFrame() const override;
     void UpdateFrame() override;
     void Redraw() override;
     bool LoadConfig(ConfigLayer layer, const std::string& path) override;
@@ -35,6 +36,7 @@ public:
     void SetPartVisible(ConfigLayer layer, int index, bool visible) override;
     bool LoadMaterialList(const std::string& path, std::vector<std::string>* names) override;
     bool StartRecord(const std::string& folder) override;
+    std::string RecordFile() const override;
     void StopRecord() override;
     bool IsRecording() const override;
     void SetRecordQuality(int quality) override;

@@ -82,6 +82,7 @@ void ShowViewWidget::paintGL() {
     GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
     SyncViewSize();
     mView->Paint();
+    if (mView->FrameWidth() > 0) mShownFrame = true;
 }
 
 bool ShowViewWidget::RunOnView(const std::function<bool()>& call) {

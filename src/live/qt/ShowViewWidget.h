@@ -7,7 +7,7 @@
 //   auto* show = new ShowViewWidget(parent);
 //   show->OpenVideo("clip.mp4");            // starts timer 1 on success
 //   show->LoadMakeupConfig("material.plist");
-//   show->StartRecord("/home/me/Videos");   // writes /home/me/Videos/Record.mp4
+//   show->StartRecord("/home/me/Videos");   // writes /home/me/Videos/Record.mp4 (or Record-2.mp4, ...)
 //
 // Calls made before the widget is first shown (no GL context yet) are kept and run, in
 // order, right after the view is created; they then report true. Calls after a failed
@@ -72,7 +72,7 @@ public:
     std::vector<const MakeupPart*> LayerParts(ConfigKind kind) const;
     bool SetLayerPartVisible(ConfigKind kind, int index, bool visible);
 
-    // Recording into <folder>/Record.mp4.
+    // Recording into <folder>/Record.mp4, or the next free Record-<n>.mp4 (CShowView::SetRecordFolder).
     bool StartRecord(const QString& folder);
     void StopRecord();
     bool IsRecording() const;
@@ -89,6 +89,9 @@ public:
     void ResetView();
 
     QTimer* frameTimer() const { return mTimer; }
+    // Whether a frame of a source has been painted (the program's start-up is over then:
+    // GL, trackers and the first decoded frame are in place).
+    bool HasShownFrame() const { return mShownFrame; }
 
 public slots:
     // One tick of timer 1: the view's frame update, then a repaint.
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<CShowView> mView;
     QTimer* mTimer = nullptr;
     bool mInitialised = false;  // initializeGL ran
+    bool mShownFrame = false;
     std::vector<std::function<bool()>> mPending;
     QMetaObject::Connection mContextWatch;
 };

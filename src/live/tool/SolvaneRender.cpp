@@ -5,6 +5,12 @@
 //
 //   solvane_render --video FILE --material DIR_OR_PLIST [--frames N] [--record OUT.mp4]
 //                  [--snapshot OUT.jpg] [--landmarks SCRIPT]
+//                  [--segmentation] [--hands] [--feature-points]
+//
+// The last three are the live dialog's switches: person segmentation (the network's mask
+// instead of the default mask), hand tracking and the feature points drawn on the faces.
+// A material that reads the segmentation mask while segmentation is off is rendered on
+// the default mask, with a warning.
 //
 // --material takes a material plist or a folder holding material.plist. Faces come from
 // the tracking networks under models/ (scripts/fetch), or from a face script with
@@ -19,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/GlobalStateService.h"
 #include "live/CShowView.h"
 #include "parts/PartKinds.h"
 #include "platform/GLContext.h"
@@ -40,12 +47,16 @@ struct Arguments {
     std::string record;
     std::string snapshot;
     std::string landmarks;
+    bool segmentation = false;
+    bool hands = false;
+    bool featurePoints = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: solvane_render --video FILE --material DIR_OR_PLIST [--frames N] [--record OUT.mp4]\n"
-                 "                      [--snapshot OUT.jpg] [--landmarks SCRIPT]\n");
+                 "                      [--snapshot OUT.jpg] [--landmarks SCRIPT]\n"
+                 "                      [--segmentation] [--hands] [--feature-points]\n");
 }
 
 int Fail(const std::string& message) {
@@ -70,6 +81,11 @@ int Parse(int argc, char** argv, Arguments* args) {
         if (key == "--help" || key == "-h") {
             Usage();
             std::exit(0);
+        }
+        if (key == "--segmentation" || key == "--hands" || key == "--feature-points") {
+            bool& flag = key == "--segmentation" ? args->segmentation : key == "--hands" ? args->hands : args->featurePoints;
+            flag = true;
+            continue;
         }
         if (i + 1 >= argc) {
             Usage();
@@ -124,7 +140,14 @@ int main(int argc, char** argv) {
     LiveViewOptions options = LiveViewOptions::Defaults();
     options.faceScript = args.landmarks;
     CShowView view(options);
+    view.SetSegmentation(args.segmentation);
+    view.SetHandTracking(args.hands);
+    view.SetFeaturePoints(args.featurePoints);
     if (!view.Create(kViewWidth, kViewHeight)) return Fail("the live view could not be created");
+    if (args.segmentation && !view.SegmentationReady())
+        std::fprintf(stderr, "solvane_render: warning: --segmentation: the segmentation network is missing; the default mask is used\n");
+    if (args.hands && !view.HandTrackerReady())
+        std::fprintf(stderr, "solvane_render: warning: --hands: the hand tracker is missing; no hands are tracked\n");
     if (!args.landmarks.empty() && !view.Tracker().IsLoaded()) {
         view.Destroy();
         return Fail(args.landmarks + ": not a usable face script");
@@ -137,6 +160,11 @@ int main(int argc, char** argv) {
         view.Destroy();
         return Fail(plist + ": not a usable material (no effect part could be read)");
     }
+    if (!args.segmentation && GlobalStateService::getInstance()->needsSegmentation)
+        std::fprintf(stderr,
+                     "solvane_render: warning: %s: the material reads the segmentation mask but segmentation is off "
+                     "(--segmentation); the default mask is used\n",
+                     plist.c_str());
     if (!args.record.empty()) {
         view.SetRecordPath(args.record);
         if (!view.StartRecording(true)) {

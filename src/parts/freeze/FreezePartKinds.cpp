@@ -13,15 +13,17 @@ bool RegisterFreezePartKinds() {
                                [] { return std::unique_ptr<MakeupPart>(new MakeupFabbyFreezePart()); });
     ok &= RegisterPartKind("Orvix::MakeupFreezeGhostringPart",
                            [] { return std::unique_ptr<MakeupPart>(new MakeupFreezeGhostringPart()); });
+    // The suit updates every visible part before this road, so a timed freeze counts its
+    // clock with no face tracked; it is drawn on the first face, or, with none, on the
+    // placeholder face while a freeze is under way.
     SuitRenderRoad road;
-    road.skip = [](MakeupSuit&, MakeupPart& part, int faceCount) {
-        if (faceCount > 0) return false;
-        const auto* freeze = dynamic_cast<const MakeupFabbyFreezePart*>(&part);
-        return !freeze || !freeze->IsStarted();
-    };
     road.draw = [](MakeupSuit& suit, MakeupPart& part, int faceCount, SuitFace** faces, float, float) {
-        SuitFace* face = faceCount > 0 && faces && faces[0] ? faces[0] : suit.PlaceholderFace();
-        suit.RenderPartOnFace(&part, face);
+        if (faceCount > 0 && faces && faces[0]) {
+            suit.RenderPartOnFace(&part, faces[0]);
+            return;
+        }
+        const auto* freeze = dynamic_cast<const MakeupFabbyFreezePart*>(&part);
+        if (freeze && freeze->IsStarted()) suit.RenderPartOnFace(&part, suit.PlaceholderFace());
     };
     MakeupSuit::RegisterRenderRoad(kPartTypeFreeze, road);
     return ok;

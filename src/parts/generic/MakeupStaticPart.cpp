@@ -101,6 +101,18 @@ void DrawCornersMasked(SVFilterBase* pass, const SuitRenderTarget* target, const
 
 }  // namespace
 
+bool ApplyMipmapRule(MakeupPart& part) {
+    auto* staticPart = dynamic_cast<MakeupStaticPart*>(&part);
+    if (!staticPart || part.TypeCode() != kPartTypeStatic) return false;
+    const int32_t type = staticPart->MUType(), operation = staticPart->Operation();
+    if (type == 2 && (operation == 0 || operation == 1)) {
+        staticPart->SetMipmap(true);
+    } else if (type == 3) {
+        staticPart->SetMipmap(operation < 4 || operation > 7);
+    }
+    return true;
+}
+
 bool IsUsableRect(const float rect[4]) {
     for (int i = 0; i < 4; ++i)
         if (!std::isfinite(rect[i]) || std::fabs(rect[i]) > kMaxRectMagnitude) return false;
@@ -308,6 +320,12 @@ void MakeupStaticPart::UpdateFace(SuitFace* face) {
         if (mSupportOpenMouth && mAdditionalTexture != 0) {
             Face* record = RecordOf(face);
             if (record && !record->TestDistanceRatio(0.64f)) material = mAdditionalTexture;
+        }
+        // A picture that did not load (named in the log by the loader) draws nothing rather
+        // than the empty texture's opaque black.
+        if (material == 0 && !mMaterialPath.empty()) {
+            EmptyGeometry(face);
+            return;
         }
         mMainPass->SetExtraTexture(material, 0);
         mMainPass->SetExtraTexture(mAdditionalMapTexture, 1);

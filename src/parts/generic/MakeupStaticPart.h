@@ -62,6 +62,14 @@ struct OverlayBox {
 bool ComputeOverlayBox(const char* caller, const float* positions, int vertexCount,
                        int minVertices, int maxVertices, OverlayBox* box);
 
+// The mipmap rule of the hosts that keep static parts to draw them (the live view's
+// material lists, the still-image renderer's position records): a static part (type code
+// 0) with "MUType" 2 and "Operation" 0 or 1 gets its mipmap flag set; with "MUType" 3 the
+// flag is set, or cleared for operations 4 to 7; anything else is left as it is. Applied
+// before the material textures load (before Prepare, or before Clone, which prepares the
+// copy). True when the part is a static part.
+bool ApplyMipmapRule(MakeupPart& part);
+
 class MakeupStaticPart : public MakeupPart {
 public:
     MakeupStaticPart();

@@ -32,7 +32,7 @@ void MakeupFaceControlPart::ClearRuntimeHandles() {
 
 bool MakeupFaceControlPart::ReadConfig(const OVPugiDict& dict) {
     MakeupPart::ReadConfig(dict);
-    const ReshapeKeyReader reader("MakeupFaceControlPart", dict);
+    const ReshapeKeyReader reader("MakeupFaceControlPart", ConfigFile());
     for (auto it = dict.Begin(); it != dict.End(); ++it) {
         const std::string_view key = it->first;
         if (key == "FSPath") {
@@ -41,7 +41,8 @@ bool MakeupFaceControlPart::ReadConfig(const OVPugiDict& dict) {
             mVsPath = it->second.ToPath();
         } else if (key == "Degree") {
             float percent = 0.0f;
-            if (reader.ReadFloat("Degree", it->second, &percent)) mDegree = percent * 0.01f;
+            reader.ReadFloat("Degree", it->second, &percent);
+            mDegree = percent * 0.01f;
         } else if (key == "PointCount") {
             reader.ReadInt("PointCount", it->second, &mPointCount);
         }

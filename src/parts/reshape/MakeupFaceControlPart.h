@@ -2,7 +2,8 @@
 // MakeupFaceControlPart (type code 12): reshapes or recolours each face through a shader
 // pair the material supplies, fed with the face's control points.
 //
-// Keys (after the base keys; malformed numbers are logged and the default kept):
+// Keys (after the base keys; numbers are read by their leading number, text left out is
+// logged, see ReshapeKeyReader.h):
 //   "VSPath", "FSPath"  the material's vertex and fragment shader files
 //   "Degree"            percent, stored x 0.01, uniform "degree"
 //   "PointCount"        55 (default): landmarks 0-25 and 29 dense points (uniform

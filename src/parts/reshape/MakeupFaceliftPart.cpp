@@ -29,7 +29,7 @@ const float* MakeupFaceliftPart::DefaultPullWeightScale() { return kDefaultPullS
 
 bool MakeupFaceliftPart::ReadConfig(const OVPugiDict& dict) {
     MakeupPart::ReadConfig(dict);
-    const ReshapeKeyReader reader("MakeupFaceliftPart", dict);
+    const ReshapeKeyReader reader("MakeupFaceliftPart", ConfigFile());
     for (auto it = dict.Begin(); it != dict.End(); ++it) {
         const std::string_view key = it->first;
         const OVPugiAny& value = it->second;
@@ -37,12 +37,13 @@ bool MakeupFaceliftPart::ReadConfig(const OVPugiDict& dict) {
             reader.ReadInt("LiftControlType", value, &mLiftControlType);
         } else if (key == "Degree") {
             float percent = 0.0f;
-            if (reader.ReadFloat("Degree", value, &percent)) mDegree = percent * 0.01f;
+            reader.ReadFloat("Degree", value, &percent);
+            mDegree = percent * 0.01f;
         } else if (key == "FacemeshType") {
             reader.ReadInt("FacemeshType", value, &mFacemeshType);
         } else if (key == "FacemeshParameters") {
-            if (reader.ReadFloatList("FacemeshParameters", value, &mConfiguredParameters))
-                mFacemeshParameters = mConfiguredParameters;
+            reader.ReadFloatList("FacemeshParameters", value, &mConfiguredParameters);
+            mFacemeshParameters = mConfiguredParameters;
         } else if (key == "ControlRange") {
             reader.ReadFloatList("ControlRange", value, &mControlRange);
         } else if (key == "ValueRange") {

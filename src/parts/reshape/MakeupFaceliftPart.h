@@ -3,8 +3,9 @@
 // itself; the suit's face-lift road hands its reshape type id and parameters, per selected
 // face, to the suit's CGLFaceLiftPreview.
 //
-// Keys (after the base keys; list values are one text, items separated by ',', ';' or
-// blanks; a malformed value is logged and the default kept):
+// Keys (after the base keys; numbers are read by their leading number and list values
+// item by item, items separated by ',', ';' or blanks; text left out is logged, see
+// ReshapeKeyReader.h):
 //   "FacemeshType"       int     reshape type id (-1: none)
 //   "FacemeshParameters" floats  the type's parameters (element 0 the strength)
 //   "LiftControlType"    int     lift-control channel 0..7 of the suit that drives

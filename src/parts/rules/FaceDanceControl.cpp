@@ -102,6 +102,7 @@ void FaceDanceControl::SetGameConfig(float newRate, float newRange, int newMax, 
 void FaceDanceControl::ClearSprites() { sprites.clear(); }
 
 void FaceDanceControl::Classify() {
+    mListed.clear();
     for (SpriteEntry& e : sprites) {
         if (e.sprite->fading) continue;
         const float y = e.sprite->transform.position[1];
@@ -109,6 +110,8 @@ void FaceDanceControl::Classify() {
         else if (Inside(y, greatArea)) e.band = kBandGreat;
         else if (Inside(y, goodArea)) e.band = kBandGood;
         else if (Inside(y, missArea)) e.band = kBandMiss;
+        else continue;  // outside every band: keeps its band, not judged
+        if (e.band >= kBandGood) mListed.push_back(&e);
     }
 }
 
@@ -146,8 +149,10 @@ void FaceDanceControl::Step(const std::set<int>& actions, float dt) {
                   sprites.end());
     if (judgeClock > kJudgeIntervalS) {
         Classify();
-        for (SpriteEntry& e : sprites) {
-            if (e.sprite->fading || e.band < kBandGood || !actions.count(e.action)) continue;
+        // Only icons inside a judging band at this moment are judged.
+        for (SpriteEntry* listed : mListed) {
+            SpriteEntry& e = *listed;
+            if (!actions.count(e.action)) continue;
             const char* label = e.band == kBandGood ? "100" : e.band == kBandGreat ? "150" : "200";
             const int points = e.band == kBandGood ? 100 : e.band == kBandGreat ? 150 : 200;
             feedbackShown = lastBand == e.band;

@@ -4,7 +4,8 @@
 // Icons standing for face actions spawn below the field at random times and places,
 // move by `velocity` pixels per rendered frame, and are judged one at a time (at most one
 // every 0.7 s) when the player performs the icon's action while it lies in a judging
-// band: perfect 200, great 150, good 100 points. Icons that pass above the miss band's
+// band: perfect 200, great 150, good 100 points. Only the band an icon is in at that
+// moment counts: one that has left every band is not judged. Icons that pass above the miss band's
 // upper bound are missed. Consecutive judgements in the same band run a combo, shown with
 // a feedback animation and the combo display for up to 5 s.
 //
@@ -105,6 +106,8 @@ public:
     int32_t lastBand = kBandNone;
 
 private:
+    // The band each live icon is in now (an icon outside every band keeps the one it last
+    // had); those inside the good, great or perfect band are listed in mListed.
     void Classify();
     void Spawn();
     void DrawField(const DrawTarget& frame);
@@ -112,6 +115,7 @@ private:
     int Random() { return mRandom ? mRandom() : 0; }
 
     RandomFn mRandom;
+    std::vector<SpriteEntry*> mListed;  // judged candidates of the current update
 };
 
 }  // namespace Orvix

@@ -2,6 +2,7 @@
 
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
+#include "filters/FilterResources.h"
 #include "movie/MVideoDecoder.h"
 #include "movie/VideoMaterialInfo.h"
 #include "parts/rules/GameDraw.h"
@@ -96,7 +97,8 @@ void MakeupFaceDancePart::Prepare() {
     mProgress = std::make_unique<OVProgress>();
     mProgress->width = mSettings.progressWidth;
     mProgress->height = mSettings.progressHeight;
-    mProgress->InitWithPaths(mSettings.progressSliderPath, mSettings.progressFullPath, std::string());
+    mProgress->InitWithPaths(mSettings.progressSliderPath, mSettings.progressFullPath,
+                             FilterResources::ResolveResourcePath(kProgressBackground));
     mLocateMethod = 1;
     mPhase = FaceDancePhase();
     mPhase.crazyPoints = mSettings.crazyPoints;
@@ -143,10 +145,12 @@ void MakeupFaceDancePart::Render(SuitRenderTarget* target, SuitFace* face) {
         mLayerHeight = h;
     }
     if (!mFramebuffer) glGenFramebuffers(1, &mFramebuffer);
-    // The game layer: opaque white, then the background video.
+    // The game layer: opaque white under a background video, which then replaces the camera
+    // picture; without one the layer starts clear and the game is drawn over the picture.
     BindTargetTexture(mFramebuffer, mLayerTexture);
     glViewport(0, 0, w, h);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    const float base = mBackgroundTexture ? 1.0f : 0.0f;
+    glClearColor(base, base, base, base);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawFullFrame(mBackgroundTexture);
 

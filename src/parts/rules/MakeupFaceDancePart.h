@@ -18,7 +18,8 @@
 //   <key>GameConfig</key><array><dict><key>Rate</key><string>2</string>...</dict></array>
 //   <key>FaceActionConfig</key><array><dict><key>FaceAction</key><string>10</string>
 //   <key>Path</key><string>mouth.png</string></dict></array> ...</dict>
-// The progress bar has no fixed background image here: outside the fill it is clear.
+// The progress bar's fixed background image is the engine resource kProgressBackground
+// (resource root, filters/FilterResources.h): a dark grey track under the fill.
 // GL thread only.
 #include <GL/glew.h>
 
@@ -36,6 +37,8 @@ class MVideoDecoder;
 
 class MakeupFaceDancePart : public MakeupStaticPart {
 public:
+    static constexpr const char* kProgressBackground = "Games/progress_background.png";
+
     MakeupFaceDancePart();
     ~MakeupFaceDancePart() override;
 

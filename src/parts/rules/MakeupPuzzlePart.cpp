@@ -42,27 +42,26 @@ bool PuzzleCutRegion(float x, float y, float w, float h, float s, int fw, int fh
 
 MakeupPuzzlePart::MakeupPuzzlePart() { mTypeCode = kPartTypePuzzle; }
 
-MakeupPuzzlePart::~MakeupPuzzlePart() { ReleaseOwn(); }
+MakeupPuzzlePart::~MakeupPuzzlePart() {
+    ReleaseGL();
+    if (mTouchListener) {
+        if (mListeningTo) mListeningTo->RemoveTouchListener(mTouchListener);
+        else OV_LOGE("InputManager not inited");
+        delete mTouchListener;
+    }
+    if (mMessageListener) {
+        if (mListeningTo) mListeningTo->RemoveMessageListener(mMessageListener);
+        delete mMessageListener;
+    }
+}
 
-void MakeupPuzzlePart::ReleaseOwn() {
+void MakeupPuzzlePart::ReleaseGL() {
     delete mPuzzleProgram;
     mPuzzleProgram = nullptr;
     if (mBackgroundTexture) glDeleteTextures(1, &mBackgroundTexture);
     if (mWorkTexture) glDeleteTextures(1, &mWorkTexture);
     if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
     mBackgroundTexture = mWorkTexture = mFramebuffer = 0;
-    if (mMessageListener) {
-        if (mListeningTo) mListeningTo->RemoveMessageListener(mMessageListener);
-        delete mMessageListener;
-        mMessageListener = nullptr;
-    }
-    if (mGestures) {
-        if (mListeningTo) mListeningTo->RemoveGestureListener(mGestures);
-        delete mGestures;
-        mGestures = nullptr;
-    }
-    mListeningTo = nullptr;
-    mDragReported = false;
 }
 
 void MakeupPuzzlePart::ClearRuntimeHandles() {
@@ -70,7 +69,7 @@ void MakeupPuzzlePart::ClearRuntimeHandles() {
     mPuzzleProgram = nullptr;
     mBackgroundTexture = mWorkTexture = mFramebuffer = 0;
     mMessageListener = nullptr;
-    mGestures = nullptr;
+    mTouchListener = nullptr;
     mListeningTo = nullptr;
     mCurrentFace = nullptr;
 }
@@ -97,7 +96,7 @@ bool MakeupPuzzlePart::ReadConfig(const OVPugiDict& dict) {
 }
 
 void MakeupPuzzlePart::Prepare() {
-    ReleaseOwn();
+    ReleaseGL();
     RemakePasses();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     mBoard.Prepare();
@@ -111,8 +110,20 @@ void MakeupPuzzlePart::Prepare() {
         std::fill(mMatrixIndices.begin() + 6 * k, mMatrixIndices.begin() + 6 * k + 6, static_cast<float>(k));
     }
     mPuzzleProgram = new CGLProgram(-1, "Shaders/puzzle.vs", "Shaders/puzzle.fs", nullptr);
-    InputManager* input = mOwner ? mOwner->GetInputManager() : nullptr;
-    if (!input) OV_LOGE("InputManager not inited");
+    // Listeners of an earlier Prepare leave the manager they were added to.
+    InputManager* const previous = mListeningTo;
+    InputManager* const input = mOwner ? mOwner->GetInputManager() : nullptr;
+    mListeningTo = input;
+    if (mTouchListener) {
+        if (previous) previous->RemoveTouchListener(mTouchListener);
+        delete mTouchListener;
+    }
+    mTouchListener = new TouchListener();
+    mTouchListener->OnTouchDown = [this](float x, float y, int32_t finger) { OnTouchDown(x, y, finger); };
+    mTouchListener->OnTouchMove = [this](float x, float y, int32_t finger) { OnTouchMove(x, y, finger); };
+    mTouchListener->OnTouchUp = [this](float x, float y, int32_t finger) { OnTouchUp(x, y, finger); };
+    if (input) input->AddTouchListener(mTouchListener);
+    else OV_LOGE("InputManager not inited");
     mBackgroundTexture = LoadTextureFromFile(mBackgroundPath);
     if (mSlideIntervalMs <= 0.0f) {
         mSlideIntervalMs = 500.0f;
@@ -120,25 +131,13 @@ void MakeupPuzzlePart::Prepare() {
     }
     SetVisible(true);
     mSlideClockMs = 0.0f;
-    mMessageListener = new InputManager::MessageListener([this](int32_t code) { OnPartMessage(code); });
-    mGestures = new GestureListener();
-    mGestures->OnDrag = [this](float x, float y, float dx, float dy) {
-        if (!mDragReported) {
-            mDragReported = true;
-            OnTouchDown(x - dx, y - dy, 0);
-        }
-        OnTouchMove(x, y, 0);
-    };
-    mGestures->OnDragEnd = [this](float x, float y, int32_t finger) {
-        mDragReported = false;
-        (void)finger;  // the drag is the mouse's, finger 0
-        OnTouchUp(x, y, 0);
-    };
-    if (input) {
-        input->AddMessageListener(mMessageListener);
-        input->AddGestureListener(mGestures);
-        mListeningTo = input;
+    if (mMessageListener) {
+        OV_LOGE("puzzle part:partMsgListener is not null");
+        if (previous) previous->RemoveMessageListener(mMessageListener);
+        delete mMessageListener;
     }
+    mMessageListener = new InputManager::MessageListener([this](int32_t code) { OnPartMessage(code); });
+    if (input) input->AddMessageListener(mMessageListener);
     mPrepared = true;
 }
 

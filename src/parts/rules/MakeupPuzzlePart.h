@@ -19,7 +19,11 @@
 //   <key>FaceRectScale</key><string>1.6</string><key>LocateMethod</key><string>1</string>
 //   <key>FilterType</key><string>0</string><key>Path</key><string>board.png</string></dict>
 // While scrambling, one slide happens every 500 ms of rendered time with a tracked face.
-// Touches arrive as drags of the suit's gesture listener (down, moves, release).
+// Touches arrive raw through a touch listener of the owner suit's input manager: the
+// tile follows the finger from its touch-down point, and a second finger is ignored
+// while one drags. Without an input manager (logged "InputManager not inited" at Prepare
+// and destruction) the part draws and scrambles but gets no touches or messages; a
+// second Prepare replaces its listeners (the message listener with a logged error).
 // Shaders: "Shaders/puzzle.vs", "Shaders/puzzle.fs". GL thread only.
 #include <GL/glew.h>
 
@@ -27,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/GestureListener.h"
 #include "engine/InputManager.h"
+#include "engine/TouchListener.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "parts/rules/PuzzleBoard.h"
 
@@ -71,7 +75,7 @@ public:
 
 private:
     MakeupPuzzlePart(const MakeupPuzzlePart&) = default;
-    void ReleaseOwn();
+    void ReleaseGL();
     void Post(int code);
     // Touch point into the board's material space (left as it is when the placement has
     // no mapping).
@@ -92,12 +96,8 @@ private:
     float mSlideClockMs = 0.0f;
     float mFrameStepMs = 0.0f;
     InputManager::MessageListener* mMessageListener = nullptr;  // owned
-    InputManager* mListeningTo = nullptr;
-    // The input manager hands parts gestures, not raw touches: a drag's first report is
-    // the touch-down (at its point minus its step), its next reports moves, its end the
-    // release.
-    GestureListener* mGestures = nullptr;  // owned
-    bool mDragReported = false;
+    TouchListener* mTouchListener = nullptr;                     // owned
+    InputManager* mListeningTo = nullptr;  // where both listeners were added
 };
 
 }  // namespace Orvix

@@ -30,6 +30,7 @@ MakeupSplitEffectPart::~MakeupSplitEffectPart() {
         if (suit) suit->Clear();
     mSuits.clear();
     mPartLists.clear();
+    mBlender.reset();
     if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
 }
 
@@ -73,8 +74,8 @@ Face MakeupSplitEffectPart::MapFaceToCell(const Face& face, float cols, float ro
 }
 
 void MakeupSplitEffectPart::ClearRuntimeHandles() {
-    // Sub-suits and their parts are never copied (Clone builds a fresh part); nothing
-    // copied needs forgetting.
+    // Sub-suits, their parts and the blender are never copied (Clone builds a fresh
+    // part); nothing copied needs forgetting.
     mFramebuffer = 0;
 }
 
@@ -141,6 +142,8 @@ void MakeupSplitEffectPart::AddSuit(PartList parts, const SuitFlags& flags) {
 
 void MakeupSplitEffectPart::Prepare() {
     MakeupPart::Prepare();
+    mBlender = SVFilterPhotoshopBlender::Create(kCellBlendKind, false);
+    if (mBlender) mBlender->Initialize();
     mRuleIndex = -1;
     mTriggered = false;
     for (auto& suit : mSuits)
@@ -262,33 +265,39 @@ void MakeupSplitEffectPart::RenderSuits(SuitRenderTarget* target, float dtMs, in
     for (int s = -1; s < static_cast<int>(mSuits.size()); ++s) {
         const std::vector<Cell>& cells = GetCells(s);
         if (cells.empty()) continue;
-        GLuint image = copy1;
+        GLuint image = copy1;  // the unprocessed region
         if (s >= 0) {
+            // Copy 2 is the sub-suit's input, copy 1 its second texture, which it renders
+            // into and hands back as its picture.
             MakeupSuit& suit = *mSuits[s];
             suit.SetInputTexture(copy2);
-            suit.SetOutputTexture(0);
+            suit.SetOutputTexture(copy1);
             suit.SetSize(static_cast<int>(cellW), static_cast<int>(cellH));
             suit.SetBorrowInput(false);
             const int n = std::min<int>(1, static_cast<int>(mappedFaces.size()));
             suit.Render(n, n ? mappedFaces.data() : nullptr, alpha, dtMs);
-            image = suit.RenderTarget() ? suit.RenderTarget()->FrontTexture() : copy1;
+            image = suit.RenderTarget() ? suit.RenderTarget()->BackTexture() : copy1;
         }
         for (const Cell& cell : cells) {
             const int x0 = static_cast<int>(cell.second * cellW + r.x), y0 = static_cast<int>(cell.first * cellH + r.y);
             const int x1 = static_cast<int>(x0 + cellW), y1 = static_cast<int>(y0 + cellH);
-            BindTargetTexture(target->FrameBuffer(), target->BackTexture());
-            glViewport(0, 0, W, H);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            DrawTextureStrip(image, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
-                             static_cast<float>(y1), 0, 0, 1, 1, OrthoMat4(static_cast<float>(W), static_cast<float>(H)),
-                             1.0f, false);
-            glDisable(GL_BLEND);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
             const float positions[8] = {float(x0), float(y0), float(x1), float(y0), float(x0), float(y1), float(x1), float(y1)};
             const float normalised[8] = {x0 / float(W), y0 / float(H), x1 / float(W), y0 / float(H),
                                          x0 / float(W), y1 / float(H), x1 / float(W), y1 / float(H)};
+            static const float kCellCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
             static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+            if (mBlender) {
+                // The cell image through the blender: the frame so far as its source, the
+                // image as its material, into the back texture.
+                mBlender->BindSource(target->FrontTexture(), W, H, 0);
+                mBlender->SetExtraTexture(image, 0);
+                mBlender->SetTargetFrameBuffer(target->FrameBuffer());
+                mBlender->SetTargetTexture(target->BackTexture());
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                mBlender->FilterToFBOMesh(positions, normalised, kCellCoords, nullptr, 6, kIndices);
+                glDisable(GL_BLEND);
+            }
             target->DrawElements(positions, normalised, 6, kIndices);
         }
     }

@@ -9,10 +9,13 @@
 // "<folder of the material><EffectPath>/<EffectPath><i>/configuration.plist" for i below
 // the first number of "EffectInfo".
 // Drawing (the suit's road for type 19 calls RenderSuits once per frame): the render
-// region is copied twice at cell size; each sub-suit renders one copy with the faces
-// mapped into the cell (copies of the face records: the suit's records stay as they
-// are) under a render rectangle of one cell, and its picture is drawn into each of its
-// cells of the back texture, then laid onto the front texture.
+// region is copied twice at cell size, copy 1 and copy 2. Cells of index -1 show copy 1
+// (the unprocessed region). Each sub-suit renders copy 2 as its input and copy 1 as its
+// second texture (which it renders into and whose picture it hands back), with the
+// faces mapped into the cell (copies of the face records: the suit's records stay as
+// they are) under a render rectangle of one cell. Each cell image is drawn through the
+// normal-texture blender pass (kind 2: mixed over the frame by its alpha) into its cells
+// of the back texture, then laid onto the front texture.
 // Example:
 //   <dict><key>Type</key><string>Split</string><key>EffectPath</key><string>split</string>
 //   <key>EffectInfo</key><string>2</string><key>Models</key><string>1,2;2,2</string>
@@ -27,6 +30,7 @@
 
 #include "engine/MakeupPart.h"
 #include "engine/MaterialConfig.h"
+#include "filters/SVFilterPhotoshopBlender.h"
 
 namespace Orvix {
 
@@ -37,6 +41,8 @@ struct SuitFlags;
 class MakeupSplitEffectPart : public MakeupPart {
 public:
     using Cell = std::pair<float, float>;  // row, col
+    // Blend kind of the pass that draws the cells.
+    static constexpr int kCellBlendKind = 2;
 
     MakeupSplitEffectPart();
     ~MakeupSplitEffectPart() override;
@@ -76,6 +82,7 @@ public:
     float Cols() const { return mCols; }
     size_t SuitCount() const { return mSuits.size(); }
     MakeupSuit* Suit(size_t i) const { return mSuits[i].get(); }
+    const SVFilterPhotoshopBlender* Blender() const { return mBlender.get(); }
 
     // Registers the suit road of type 19.
     static void RegisterRoad();
@@ -95,6 +102,7 @@ private:
     int mRuleIndex = 0;
     float mRows = 1.0f;
     float mCols = 1.0f;
+    std::unique_ptr<SVFilterPhotoshopBlender> mBlender;
     uint32_t mFramebuffer = 0;
 };
 

@@ -1,29 +1,34 @@
 #include "photo/render/MakeupPositions.h"
 
+#include "engine/StartupGlobals.h"
+
 namespace Orvix {
 
 namespace {
 
 const MakeupPositionInfo kPositionTable[kMakeupPositionCount] = {
-    {"", "", "", ""},
-    {"Foundation", "粉底", "Fundation", ""},
-    {"Lipstick", "唇彩", "Mouth", ""},
-    {"Blushes", "腮红", "Blusher", "BlusherColor"},
-    {"Brows", "眉毛", "EyeBrow", "EyeBrowColor"},
-    {"Eyeshadow", "眼影", "Eye", ""},
-    {"Contour", "五官立体", "Bronzers", ""},
-    {"Contact", "眼瞳", "EyePupil", ""},
-    {"Decoration", "妆扮", "Accessories", ""},
-    {"Double Eyelids", "双眼皮", "Doubleeyelid", ""},
-    {"Eyeliner", "眼线", "EyeLiner", "EyeLinerColor"},
-    {"Mascara", "睫毛", "EyeLash", "EyeLashColor"},
-    {"Hair Color", "染发", "Hair", ""},
-    {"Before Makeup", "上妆前", "MakeupFirst", ""},
-    {"After Makeup", "上妆后", "MakeupBack", ""},
-    {"BeautyLevel", "美颜程度", "Beauty", ""},
-    {"AR", "AR效果", "", ""},
-    {"WaterMark", "水印", "", ""},
+    {"", ""},
+    {"Fundation", ""},                        // 1 foundation
+    {"Mouth", ""},                            // 2 lipstick
+    {"Blusher", "BlusherColor"},              // 3 blushes
+    {"EyeBrow", "EyeBrowColor"},              // 4 brows
+    {"Eye", ""},                              // 5 eyeshadow
+    {"Bronzers", ""},                         // 6 contour
+    {"EyePupil", ""},                         // 7 contact
+    {"Accessories", ""},                      // 8 decoration
+    {"Doubleeyelid", ""},                     // 9 double eyelids
+    {"EyeLiner", "EyeLinerColor"},            // 10 eyeliner
+    {"EyeLash", "EyeLashColor"},              // 11 mascara
+    {"Hair", ""},                             // 12 hair colour
+    {"MakeupFirst", ""},                      // 13 before makeup
+    {"MakeupBack", ""},                       // 14 after makeup
+    {"Beauty", ""},                           // 15 beauty level
+    {"", ""},                                 // 16 AR
+    {"", ""},                                 // 17 watermark
 };
+
+static_assert(StartupGlobals::kCategoryCount == kMakeupPositionCount - 1,
+              "one category label for each position after 0");
 
 }  // namespace
 
@@ -33,6 +38,12 @@ const int kMakeupRenderOrder[kMakeupPositionCount] = {15, 1, 13, 6, 3, 2, 7, 5, 
 const MakeupPositionInfo& PositionInfo(int position) {
     if (position < 0 || position >= kMakeupPositionCount) return kPositionTable[0];
     return kPositionTable[position];
+}
+
+const char* PositionLabel(int position, bool english) {
+    if (position < 1 || position >= kMakeupPositionCount) return "";
+    const size_t entry = static_cast<size_t>(position - 1);
+    return english ? StartupGlobals::kCategoryLabelsEnglish[entry] : StartupGlobals::kCategoryLabelsChinese[entry];
 }
 
 }  // namespace Orvix

@@ -6,6 +6,7 @@
 // makeup type ("MUType") and operation ("Operation").
 //
 //   position  label (English / Chinese)   part folder     colour key        drawn in
+//             (labels: engine/StartupGlobals.h)
 //   0         -                           -                                 pass 4, last
 //   1         Foundation / 粉底           Fundation                         foundation
 //   2         Lipstick / 唇彩             Mouth                             pass 2
@@ -42,14 +43,17 @@ enum MakeupPosition : int {
 };
 
 struct MakeupPositionInfo {
-    const char* englishLabel;  // "" for position 0
-    const char* chineseLabel;
-    const char* partFolder;    // under "MakeUpMaterial/SmallPartPlist/MakeUpPart/", "" = none
-    const char* colourKey;     // whole-look colour key, "" = none
+    const char* partFolder;  // under "MakeUpMaterial/SmallPartPlist/MakeUpPart/", "" = none
+    const char* colourKey;   // whole-look colour key, "" = none
 };
 
 // The table row of a position; the row of position 0 for a position outside 0..17.
 const MakeupPositionInfo& PositionInfo(int position);
+
+// The category label of a position in English or Chinese: the start-up constants'
+// category labels (StartupGlobals::kCategoryLabelsEnglish / kCategoryLabelsChinese),
+// entry position - 1; "" for position 0 and outside 0..17.
+const char* PositionLabel(int position, bool english);
 
 // The render order: 15, 1, 13, 6, 3, 2, 7, 5, 10, 11, 4, 9, 12, 8, 14, 16, 17, 0.
 // Entries 0 and 1 are never dispatched (15 is not drawn, 1 has its own foundation pass);

@@ -150,11 +150,8 @@ void MultiFaceMakeupRenderer::SetMakingUpPart(const MakeupPositionRecord& source
             continue;
         }
         std::unique_ptr<MakeupPart> clone = part->Clone();
-        if (clone && clone->TypeCode() == kPartTypeStatic) {
+        if (clone && ApplyMipmapRule(*clone)) {
             auto& sp = static_cast<MakeupStaticPart&>(*clone);
-            const int mu = sp.MUType(), op = sp.Operation();
-            if (mu == 2 && (op == 0 || op == 1)) sp.SetMipmap(true);
-            if (mu == 3) sp.SetMipmap(!(op >= 4 && op <= 7));
             sp.SetNeedMask(true);
             sp.Prepare();  // the passes and textures again, with the mask and mipmap marks
             if (sp.MainPass()) sp.MainPass()->LoadMaskData(kWhite, 32, 32);

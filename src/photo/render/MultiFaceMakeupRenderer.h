@@ -12,8 +12,12 @@
 // Routing: a part is drawn by its kind, and a static part by "MUType" and "Operation"
 //          (DispatchPosition); strength = trunc(min + (max - min) x alpha / 100) x
 //          opacity / 100 with (min, max) = "MakeUpAlphaRange".
-// Not built here: the fitted 3D face (makeup type 8, operations 1 and 2: no morphable
-//          face model in this build); such parts are skipped with one log line.
+// Fitted 3D face: a static part of makeup type 8 with operation 1 or 2 paints its
+//          material (in the face model's texture layout, docs/face_model_uv.png) on the
+//          face model fitted to the current face's landmarks (nuvik::Fit3DFaceModel,
+//          made on first use, one fit per face), drawn by the part's pass through
+//          FilterMixColor (depth tested, back faces culled); both operations draw the
+//          model's own triangles (898).
 // GL thread only; the context of the view must be current for every call but the
 // record operations of GL-free data.
 #include <GL/glew.h>
@@ -28,6 +32,7 @@
 #include "face/CalFaceMask.h"
 #include "face/DenseFace.h"
 #include "face/TriangleMeshRequest.h"
+#include "nuvik/MorphableModel.h"
 #include "photo/render/MakeupPositions.h"
 
 namespace Orvix {
@@ -181,6 +186,9 @@ private:
     void ApplyFaceLift(MakeupPart& part);
     bool RenderLipstickPart(MakeupPart* part, GLuint photoTexture);
     void Render3DPart(MakeupPart* part);
+    void DrawFitted3DFace(MakeupStaticPart& part);
+    // The whole back texture over the front texture.
+    void CopyBackToFront();
     void DrawWatermark();
     bool WhitenTeeth(GLuint photoTexture);
     void DyeHairPass(MakeupStaticPart& part);
@@ -216,6 +224,8 @@ private:
     int mLanguageIndex = 0;
     int mOutlineMaskWork[2] = {0, 0};  // work size the face-outline masks were made at
     std::unique_ptr<CGLFaceLiftPreview> mFaceLiftPreview;
+    static constexpr const char* kFitModelFolder = "Bins/";
+    std::unique_ptr<nuvik::Fit3DFaceModel> mFit3DFaceModel;
     GLuint mEraserMaskTexture = 0;
     GLuint mBeforeMakeupTexture = 0;
     GLuint mAfterHairTexture = 0;

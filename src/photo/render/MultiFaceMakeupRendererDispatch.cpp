@@ -126,8 +126,8 @@ void MultiFaceMakeupRenderer::DispatchStatic(MakeupStaticPart& part, int index,
         if (op == 0) {
             DrawFullFrameMaterial(part, index);
         } else if (op == 1 || op == 2) {
-            Probe(position, index, "fitted 3D face (not available)");
-            LogOnce(3, "the fitted 3D face is not available in this build; the part is skipped");
+            Probe(position, index, "fitted 3D face");
+            DrawFitted3DFace(part);
         }
         return;
     case 9:

@@ -6,6 +6,7 @@
 #include "engine/DoubleBufferTarget.h"
 #include "engine/FaceRecordAdapter.h"
 #include "face/Face.h"
+#include "face/FaceContour.h"
 #include "face/FaceReferenceData.h"
 #include "face/InterFacePoint.h"
 #include "nuvik/SFDSP.h"
@@ -64,10 +65,42 @@ void MultiFaceMakeupRenderer::Render3DPart(MakeupPart* part) {
     part->UpdateFace(&adapter);
     part->Update(1.0f);
     part->Render(mTarget.get(), &adapter);
+    CopyBackToFront();
+}
+
+void MultiFaceMakeupRenderer::CopyBackToFront() {
     const float W = float(mWidth), H = float(mHeight);
     const float pos[8] = {0, H, W, H, 0, 0, W, 0};
     const float tex[8] = {0, 1, 1, 1, 0, 0, 1, 0};
     mTarget->Buffer().DrawElements(pos, tex, 6, kQuadIndices);
+}
+
+void MultiFaceMakeupRenderer::DrawFitted3DFace(MakeupStaticPart& part) {
+    if (!mDenseFace) return;
+    const DenseFaceBlock* block = mDenseFace->Block(mCurrentFace);
+    SVFilterBase* filter = part.MainPass();
+    if (!block || !filter) return;
+    if (!mFit3DFaceModel) mFit3DFaceModel = std::make_unique<nuvik::Fit3DFaceModel>(kFitModelFolder);
+    if (!mFit3DFaceModel->IsLoaded()) {
+        LogOnce(4, "Fit 3DFace Model Not Exists, Plz Check Folder: Bins/");
+        return;
+    }
+    float contour[kFaceContourPointCount * 2];
+    const float* landmarks = block->landmarks;
+    if (block->modelKind != kModel106) {
+        BuildFaceContour(block->landmarks, contour);
+        landmarks = contour;
+    }
+    const nuvik::OvRectF rect = mDenseFace->FaceRect(mCurrentFace);
+    if (!mFit3DFaceModel->Run(mWidth, mHeight, landmarks, static_cast<int>(rect.width),
+                              static_cast<int>(rect.height), mCurrentFace))
+        return;
+    if (part.MaterialTexture()) filter->SetExtraTexture(part.MaterialTexture(), 0);
+    filter->FilterMixColor(mFit3DFaceModel->GetMvpMat(mCurrentFace),
+                           mFit3DFaceModel->Get3DVertex(mCurrentFace),
+                           mFit3DFaceModel->GetTextureCoordinates(),
+                           mFit3DFaceModel->GetTriangleIndex(), mFit3DFaceModel->GetIndexCount());
+    CopyBackToFront();
 }
 
 bool MultiFaceMakeupRenderer::DrawPlacedOverlay(MakeupStaticPart& part) {

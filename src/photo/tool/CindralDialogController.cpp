@@ -49,7 +49,7 @@ const char* CindralDialogController::Caption(int controlId, bool english) {
 std::vector<std::string> CindralDialogController::PartLabels() const {
     std::vector<std::string> labels;
     for (int p = 1; p < kMakeupPositionCount; ++p)
-        labels.push_back(mEnglish ? PositionInfo(p).englishLabel : PositionInfo(p).chineseLabel);
+        labels.push_back(PositionLabel(p, mEnglish));
     return labels;
 }
 

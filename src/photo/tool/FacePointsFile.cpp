@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,8 @@ const int kFacePointsToLandmark[kFacePointsMax] = {
 namespace {
 
 // Splits text at ',' up to the first ';'; an empty field reads 0. False for a field
-// that is not a number.
-bool ParseNumbers(const char* text, std::vector<double>* out) {
+// that is not a number or whose magnitude exceeds limit (the range of the value's type).
+bool ParseNumbers(const char* text, double limit, std::vector<double>* out) {
     out->clear();
     if (text == nullptr) return true;
     std::string all(text);
@@ -40,7 +42,9 @@ bool ParseNumbers(const char* text, std::vector<double>* out) {
             char* stop = nullptr;
             errno = 0;
             value = std::strtod(field.c_str(), &stop);
-            if (stop == field.c_str() || *stop != '\0' || errno == ERANGE || !std::isfinite(value)) return false;
+            if (stop == field.c_str() || *stop != '\0' || errno == ERANGE || !std::isfinite(value) ||
+                std::fabs(value) > limit)
+                return false;
         }
         out->push_back(value);
         if (comma == std::string::npos) {
@@ -79,9 +83,9 @@ bool ReadFacePointsFile(const std::string& path, FacePointsData* data) {
             if (key == "FaceCount") {
                 result.faceCount = it->second.ToInt();
             } else if (key == "FacePoints") {
-                if (!ParseNumbers(it->second.GetString(), &numbers)) {
-                    OV_LOGE("ReadFacePointsFile(): %s: \"FacePoints\" holds a value that is not a number\n",
-                            path.c_str());
+                if (!ParseNumbers(it->second.GetString(), FLT_MAX, &numbers)) {
+                    OV_LOGE("ReadFacePointsFile(): %s: \"FacePoints\" holds a value that is not a number "
+                            "of the float range\n", path.c_str());
                     return false;
                 }
                 if (numbers.size() % 2 != 0) {
@@ -97,9 +101,9 @@ bool ReadFacePointsFile(const std::string& path, FacePointsData* data) {
                 if (result.points.size() < numbers.size()) result.points.resize(numbers.size(), 0.0f);
                 for (size_t k = 0; k < numbers.size(); ++k) result.points[k] = static_cast<float>(numbers[k]);
             } else if (key == "EyeInfo") {
-                if (!ParseNumbers(it->second.GetString(), &numbers)) {
-                    OV_LOGE("ReadFacePointsFile(): %s: \"EyeInfo\" holds a value that is not a number\n",
-                            path.c_str());
+                if (!ParseNumbers(it->second.GetString(), INT_MAX, &numbers)) {
+                    OV_LOGE("ReadFacePointsFile(): %s: \"EyeInfo\" holds a value that is not a number "
+                            "of the int range\n", path.c_str());
                     return false;
                 }
                 if (numbers.size() > static_cast<size_t>(kEyeInfoMax)) {

@@ -13,9 +13,9 @@
 // 24 and 70 name landmarks 59 and 69 again and win over points 21 and 67.
 //
 // Reading refuses (logged error naming the file, output untouched) a file that does not
-// load, a root without a dictionary, a number that does not parse, or an odd count of
-// coordinates. Lists longer than the room (83 points, two eye values) keep their first
-// values and log a warning.
+// load, a root without a dictionary, a number that does not parse or lies outside the range
+// of its type (float points, int eye values), or an odd count of coordinates. Lists longer
+// than the room (83 points, two eye values) keep their first values and log a warning.
 #include <string>
 #include <vector>
 

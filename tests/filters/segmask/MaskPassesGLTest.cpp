@@ -13,6 +13,7 @@
 #include "filters/SVFilterFigureMix.h"
 #include "filters/SVFilterReverse.h"
 #include "render/GLProgram.h"
+#include "render/GLUtils.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -107,6 +108,104 @@ TEST_F(MaskPassesGLTest, BlurMatchesTheSeparableReference) {
         for (size_t i = 0; i < got.size(); i += 4) {
             ASSERT_EQ(got[i], got[i + 1]);
             ASSERT_EQ(got[i + 3], 255);
+        }
+    }
+}
+
+// The blur as it was written before its weights were computed once per radius: the
+// weight of every tap evaluated in the fragment shader. The pass must give the same
+// pixels within 1 level.
+constexpr const char* kTapWeightVertex = R"(#version 120
+attribute vec2 a_position;
+varying vec2 v_texcoord;
+void main() {
+    gl_Position = vec4(a_position * 2.0 - 1.0, 0.0, 1.0);
+    v_texcoord = a_position;
+})";
+constexpr const char* kTapWeightFragment = R"(#version 120
+uniform sampler2D s_texture;
+uniform int u_radius;
+uniform vec2 u_step;
+varying vec2 v_texcoord;
+void main() {
+    int r = u_radius < 0 ? 0 : (u_radius > 16 ? 16 : u_radius);
+    float s = max(float(r), 1.0) * 0.5;
+    vec4 sum = texture2D(s_texture, v_texcoord);
+    float total = 1.0;
+    for (int k = 1; k <= 16; ++k) {
+        if (k <= r) {
+            float w = exp(-float(k * k) / (2.0 * s * s));
+            sum += w * (texture2D(s_texture, v_texcoord - u_step * float(k)) +
+                        texture2D(s_texture, v_texcoord + u_step * float(k)));
+            total += 2.0 * w;
+        }
+    }
+    gl_FragColor = sum / total;
+})";
+
+TEST_F(MaskPassesGLTest, BlurWithPrecomputedWeightsGivesThePerTapPixels) {
+    constexpr int kW = 96, kH = 72;
+    const GLuint program = LinkProgram(kTapWeightVertex, kTapWeightFragment, nullptr);
+    ASSERT_NE(program, 0u);
+    struct Case {
+        int sourceW, sourceH, radius;
+    };
+    // The source at the pass size, and a smaller one sampled through texture coordinates
+    // (as the network's mask is), for the radii of the chain and the ends of the range.
+    const Case cases[] = {{kW, kH, 0}, {kW, kH, 1}, {kW, kH, 7}, {kW, kH, 9}, {kW, kH, 16}, {40, 30, 9}, {40, 30, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sourceW << "x" << c.sourceH << " radius " << c.radius);
+        const GLuint source = Texture(PatternRgba(c.sourceW, c.sourceH, c.radius + 3), c.sourceW, c.sourceH, true);
+        SVFilterFabbyGaussian pass;
+        pass.Initialize();
+        pass.radius = c.radius;
+        pass.BindSource(source, kW, kH, 0);
+        const GLuint out = pass.FilterToFBO();
+        ASSERT_NE(out, 0u);
+        const Rgba got = ReadTexture(out, kW, kH);
+
+        // The same two passes through the per-tap program: vertical, then horizontal.
+        const GLuint middle = Texture(Rgba(static_cast<size_t>(kW) * kH * 4), kW, kH, true);
+        const GLuint want = Texture(Rgba(static_cast<size_t>(kW) * kH * 4), kW, kH, true);
+        const GLuint framebuffer = Framebuffer();
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "s_texture"), 0);
+        glUniform1i(glGetUniformLocation(program, "u_radius"), c.radius);
+        const float quad[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+        const GLint position = glGetAttribLocation(program, "a_position");
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(static_cast<GLuint>(position));
+        glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, quad);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, kW, kH);
+        glDisable(GL_BLEND);
+        const GLuint inputs[2] = {source, middle}, outputs[2] = {middle, want};
+        const float steps[2][2] = {{0.0f, 1.0f / kH}, {1.0f / kW, 0.0f}};
+        for (int pass2 = 0; pass2 < 2; ++pass2) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outputs[pass2], 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, inputs[pass2]);
+            glUniform2f(glGetUniformLocation(program, "u_step"), steps[pass2][0], steps[pass2][1]);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glDisableVertexAttribArray(static_cast<GLuint>(position));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_LE(MaxRgbaDifference(got, ReadTexture(want, kW, kH)), 1);
+    }
+    glDeleteProgram(program);
+}
+
+TEST_F(MaskPassesGLTest, BlurWeightsAreTheNormalisedGaussian) {
+    for (int radius : {-3, 0, 1, 7, 9, 16, 40}) {
+        SCOPED_TRACE(radius);
+        const int r = std::clamp(radius, 0, 16);
+        const double s = std::max(r, 1) * 0.5;
+        double total = 1.0;
+        for (int k = 1; k <= r; ++k) total += 2.0 * std::exp(-k * k / (2.0 * s * s));
+        const auto weights = SVFilterFabbyGaussian::Weights(radius);
+        for (int k = 0; k <= 16; ++k) {
+            const double want = k > r ? 0.0 : std::exp(-k * k / (2.0 * s * s)) / total;
+            EXPECT_NEAR(weights[static_cast<size_t>(k)], want, 1e-6) << k;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,42 @@ TEST_F(MaskProcessingGLTest, NeedFlagsDecideWhatRuns) {
     mSegmentation->UpdateSegmentation(mState, NetworkTexture(first), 400, 712);
     EXPECT_EQ(chain->MaskTexture(), mask);
     EXPECT_EQ(MaxRgbaDifference(ReadTexture(mask, kWork, kWork), kept), 0);
+}
+
+TEST_F(MaskProcessingGLTest, AnUnchangedMaskIsNotProcessedAgain) {
+    const Plane first = Disc(256, 256, 128, 128, 60, 8);
+    const Plane second = Disc(256, 256, 90, 90, 40, 8);
+    const GLuint a = NetworkTexture(first), b = NetworkTexture(second);
+    mState.needsMask = true;
+    struct Step {
+        GLuint texture;
+        uint64_t version;
+        bool inverse;
+        bool runs;
+        const Plane* shown;
+    };
+    const Step steps[] = {
+        {a, 1, false, true, &first},    // first sight
+        {a, 1, false, false, &first},   // same texture and contents
+        {a, 1, true, true, &first},     // the inverse is wanted and was not made
+        {a, 1, true, false, &first},    // now it was
+        {a, 1, false, false, &first},   // less is wanted: the results stand
+        {a, 2, false, true, &first},    // new contents in the same texture
+        {b, 2, false, true, &second},   // another texture
+        {b, 0, false, true, &second},   // no version: every update runs
+        {b, 0, false, true, &second},
+    };
+    uint64_t runs = 0;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(i);
+        mState.needsInverseMask = step.inverse;
+        mSegmentation->UpdateSegmentation(mState, step.texture, 256, 256, step.version);
+        if (step.runs) ++runs;
+        EXPECT_EQ(mSegmentation->ProcessCount(), runs);
+        CFabbyProcessing* chain = mSegmentation->Processing();
+        ExpectChain(chain->MaskTexture(), step.inverse ? chain->InvertedMaskTexture() : 0, *step.shown);
+    }
 }
 
 TEST_F(MaskProcessingGLTest, ANewProgramPoolIsTakenUp) {

@@ -165,19 +165,39 @@ TEST_F(FreezePartGLTest, EventFreezeAndTheWaitForAUsableMask) {
     EXPECT_FLOAT_EQ(lastFreeze, 40.0f) << "the second trigger did not restart the freeze";
 }
 
-// Without faces the suit skips an idle freeze part (no clock runs) and runs a started
-// one on its placeholder face.
-TEST_F(FreezePartGLTest, WithoutFacesOnlyAStartedFreezeRuns) {
+// Without faces the suit still updates the freeze part: its clock runs, a timed freeze
+// starts on time and an event freeze on its event; a started freeze is drawn on the
+// placeholder face, an idle one not at all.
+TEST_F(FreezePartGLTest, WithoutFacesTheClockRunsAndAStartedFreezeDraws) {
     const uint32_t word = 33u << 16;
-    auto* part = Load<MakeupFabbyFreezePart>(Entry("TriggerToFreeze", "0") + Entry("FreezeTrigger", std::to_string(word)));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(mScene->Render({}, 40.0f), mScene->Frame());
-    EXPECT_FLOAT_EQ(part->ElapsedMs(), 0.0f) << "skipped, not updated";
-    part->OnEvent(word);
-    EXPECT_STREQ(Name(Classify(mScene->Render({}, 40.0f))), Name(Drawn::kCapture));
-    EXPECT_TRUE(part->IsFrozen());
-    EXPECT_FLOAT_EQ(part->ElapsedMs(), 40.0f);
-    ASSERT_NE(part->CapturedFace(), nullptr);
-    EXPECT_TRUE(part->CapturedFace()->IsNoFace());
+    struct Row {
+        const char* name;
+        std::string body;
+        bool fireBeforeFrame3;
+    };
+    const Row rows[] = {
+        {"timed", Entry("TriggerToFreeze", "1") + Entry("TriggerFreezeTime", "0.1"), false},
+        {"event", Entry("TriggerToFreeze", "0") + Entry("FreezeTrigger", std::to_string(word)), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* part = Load<MakeupFabbyFreezePart>(row.body);
+        // 40 ms frames: idle for two (the frame passes unchanged, the clock runs), then
+        // the timer passes 0.1 s, or the event comes, and the third frame captures.
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_EQ(mScene->Render({}, 40.0f), mScene->Frame()) << "frame " << i;
+            EXPECT_FLOAT_EQ(part->ElapsedMs(), 40.0f * i) << "frame " << i;
+            EXPECT_FALSE(part->IsStarted()) << "frame " << i;
+        }
+        if (row.fireBeforeFrame3) part->OnEvent(word);
+        EXPECT_STREQ(Name(Classify(mScene->Render({}, 40.0f))), Name(Drawn::kCapture));
+        EXPECT_TRUE(part->IsFrozen());
+        EXPECT_FLOAT_EQ(part->ElapsedMs(), 120.0f);
+        ASSERT_NE(part->CapturedFace(), nullptr);
+        EXPECT_TRUE(part->CapturedFace()->IsNoFace());
+        mScene->Render({}, 40.0f);
+        EXPECT_FLOAT_EQ(part->FreezeMs(), 40.0f) << "the freeze clock runs without faces too";
+    }
 }
 
 // A target whose frame buffer cannot take the freeze texture: the capture is reported on

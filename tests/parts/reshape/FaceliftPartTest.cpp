@@ -77,30 +77,72 @@ TEST(FaceliftPartTest, ReadsItsKeys) {
     EXPECT_TRUE(defaults.FacemeshParameters().empty());
 }
 
-TEST(FaceliftPartTest, MalformedValuesAreLoggedAndDefaultsKept) {
-    LogCapture log;
-    const MakeupFaceliftPart part = ReadLift({{"FacemeshType", "slim"},
-                                              {"FacemeshParameters", "1,x,3"},
-                                              {"LiftControlType", "2.5"},
-                                              {"Degree", "lots"},
-                                              {"ControlPosition", "0,one"}});
-    EXPECT_EQ(part.FacemeshType(), -1);
-    EXPECT_TRUE(part.FacemeshParameters().empty());
-    EXPECT_EQ(part.LiftControlType(), -1);
-    EXPECT_FLOAT_EQ(part.Degree(), 0.0f);
-    EXPECT_TRUE(part.ControlPosition().empty());
-    EXPECT_EQ(log.ErrorCount(), 5) << log.Dump();
-    EXPECT_TRUE(log.HasError({"MakeupFaceliftPart::ReadConfig()", "FacemeshType", "\"slim\""}));
-    EXPECT_TRUE(log.HasError({"FacemeshParameters", "\"1,x,3\"", "default kept"}));
+// Numbers are read by their leading number and lists item by item, as stored materials
+// were always read; whatever is left out is logged with the key and the material file.
+TEST(FaceliftPartTest, LeadingNumbersAreReadAndTheRestLogged) {
+    const std::string file = "/materials/slim/slim.plist";
+    struct Case {
+        const char* key;
+        const char* text;
+        std::vector<float> values;  // the field afterwards, one value for single keys
+        const char* logged;         // fragment of the warning; nullptr: no warning
+    };
+    const Case cases[] = {
+        {"FacemeshType", "1104", {1104}, nullptr},
+        {"FacemeshType", " 1104.0 ", {1104}, "\" 1104.0 \" read as 1104 (\".0\" dropped)"},
+        {"FacemeshType", "slim", {0}, "\"slim\" holds no number, read as 0"},
+        {"FacemeshType", "2199, 2", {2199}, "(\", 2\" dropped)"},
+        {"LiftControlType", "-2.5", {-2}, "read as -2 (\".5\" dropped)"},
+        {"Degree", "50%", {0.5f}, "\"50%\" read as 50 (\"%\" dropped)"},
+        {"Degree", "1e2", {1.0f}, nullptr},
+        {"Degree", "-.5", {-0.005f}, nullptr},
+        {"FacemeshParameters", "1, x, 3", {1, 0, 3}, "item 1 \"x\" holds no number, read as 0"},
+        {"FacemeshParameters", "0.5;2px 7", {0.5f, 2, 7}, "item 1 \"2px\" read as 2 (\"px\" dropped)"},
+        {"FacemeshParameters", "", {}, nullptr},
+        {"ControlPosition", "0, 2.0, +3", {0, 2, 3}, "item 1 \"2.0\" read as 2 (\".0\" dropped)"},
+        {"ControlRange", "0,1,.5,1", {0, 1, 0.5f, 1}, nullptr},
+        {"Power", "2,two", {2, 0}, "item 1 \"two\" holds no number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = \"" + c.text + "\"");
+        LogCapture log;
+        PartDict dict({{c.key, c.text}}, file);
+        MakeupFaceliftPart part;
+        part.ReadConfig(dict.Dict());
+        const std::string key = c.key;
+        std::vector<float> got;
+        if (key == "FacemeshType") got = {float(part.FacemeshType())};
+        if (key == "LiftControlType") got = {float(part.LiftControlType())};
+        if (key == "Degree") got = {part.Degree()};
+        if (key == "FacemeshParameters") got = part.FacemeshParameters();
+        if (key == "ControlPosition") got.assign(part.ControlPosition().begin(), part.ControlPosition().end());
+        if (key == "ControlRange") got = part.ControlRange();
+        if (key == "Power") got = part.Power();
+        ASSERT_EQ(got.size(), c.values.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_FLOAT_EQ(got[i], c.values[i]) << i;
+        if (c.logged) {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 1) << log.Dump();
+            EXPECT_EQ(log.Count(LogLevel::Warning, {"MakeupFaceliftPart::ReadConfig(): " + file + ": key \"" + key +
+                                                        "\": ", c.logged}), 1)
+                << log.Dump();
+        } else {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 0) << log.Dump();
+        }
+        EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    }
 
-    PartDict dict({{"PointCount", "many"}, {"Degree", "80"}, {"VSPath", "a.vs"}, {"FSPath", "a.fs"}});
+    // The face-control part reads its numbers the same way.
+    LogCapture log;
+    PartDict dict({{"PointCount", "106.0"}, {"Degree", "80"}, {"VSPath", "a.vs"}, {"FSPath", "a.fs"}}, file);
     MakeupFaceControlPart control;
     control.ReadConfig(dict.Dict());
-    EXPECT_EQ(control.PointCount(), 55);
+    EXPECT_EQ(control.PointCount(), 106);
     EXPECT_FLOAT_EQ(control.Degree(), 0.8f);
     EXPECT_NE(control.VertexShaderPath().find("a.vs"), std::string::npos);
-    EXPECT_NE(control.FragmentShaderPath().find("a.fs"), std::string::npos);
-    EXPECT_TRUE(log.HasError({"MakeupFaceControlPart::ReadConfig()", "PointCount", "\"many\""}));
+    EXPECT_EQ(log.Count(LogLevel::Warning, {"MakeupFaceControlPart::ReadConfig(): " + file, "\"PointCount\"",
+                                            "\"106.0\" read as 106"}),
+              1)
+        << log.Dump();
 }
 
 // Type 2199 with 51 parameters: pull weights 1..25 scaled, the rest unchanged, and

@@ -38,30 +38,40 @@ protected:
 
 // A slim face (1104, strength 3): the frame around jaw point 93 (weight 0.94) is drawn
 // (0.94 - 1) x 3 = 18 % closer to the nose point 48, so the pixel at the moved place shows the colour found at the
-// landmark; the frame's corners stay as they were.
+// landmark; the frame's corners stay as they were. A stored material whose numbers carry a
+// fraction or an odd item ("1104.0", "3px") reshapes the same, and says what it left out.
 TEST_F(ReshapePartsGLTest, FaceliftRoadSlimsTheFace) {
-    SuitScene scene(kW, kH);
-    SyntheticFace face(kFaceScale, 50.0f, 20.0f, kW, kH);
-    auto part = MakePart<MakeupFaceliftPart>({{"FacemeshType", "1104"}, {"FacemeshParameters", "3"}});
-    scene.Suit().SetParts({part.get()}, SuitFlags());
-    const Pixels out = scene.Render({face.Get()}, 33.0f);
-    ASSERT_NE(FaceLiftPreviewOf(scene.Suit()), nullptr);
+    const PartKeys materials[] = {{{"FacemeshType", "1104"}, {"FacemeshParameters", "3"}},
+                                  {{"FacemeshType", "1104.0"}, {"FacemeshParameters", "3px"}}};
+    for (const PartKeys& keys : materials) {
+        SCOPED_TRACE(keys[0].second + ", " + keys[1].second);
+        SuitScene scene(kW, kH);
+        SyntheticFace face(kFaceScale, 50.0f, 20.0f, kW, kH);
+        LogCapture log;
+        auto part = MakePart<MakeupFaceliftPart>(keys);
+        const int leftOver = keys[0].second == "1104" ? 0 : 1;
+        EXPECT_EQ(log.Count(LogLevel::Warning, {"\"FacemeshType\"", "\"1104.0\" read as 1104"}), leftOver);
+        EXPECT_EQ(log.Count(LogLevel::Warning, {"\"FacemeshParameters\"", "item 0 \"3px\" read as 3"}), leftOver);
+        scene.Suit().SetParts({part.get()}, SuitFlags());
+        const Pixels out = scene.Render({face.Get()}, 33.0f);
+        ASSERT_NE(FaceLiftPreviewOf(scene.Suit()), nullptr);
 
-    const FacePoint* L = face.Dense().Points().GetFacePoints(0);
-    ASSERT_NE(L, nullptr);
-    for (int dense : {93, 103}) {
-        const FacePoint s = L[dense], c = L[48];
-        const FacePoint t(c.x + (s.x - c.x) * 0.82f, c.y + (s.y - c.y) * 0.82f);
-        const int px = static_cast<int>(std::floor(t.x)), py = static_cast<int>(std::floor(t.y));
-        // Near the vertex the warp is a shift by (s - t): the pixel centre samples there.
-        const float sx = px + 0.5f + (s.x - t.x), sy = py + 0.5f + (s.y - t.y);
-        const Rgba got = PixelAt(out, kW, px, py);
-        EXPECT_NEAR(got[0], (sx - 0.5f) * 255.0f / (kW - 1), 1.5f) << "L" << dense;
-        EXPECT_NEAR(got[1], (sy - 0.5f) * 255.0f / (kH - 1), 1.5f) << "L" << dense;
-        EXPECT_GT(std::fabs(s.x - t.x), 3.0f);
+        const FacePoint* L = face.Dense().Points().GetFacePoints(0);
+        ASSERT_NE(L, nullptr);
+        for (int dense : {93, 103}) {
+            const FacePoint s = L[dense], c = L[48];
+            const FacePoint t(c.x + (s.x - c.x) * 0.82f, c.y + (s.y - c.y) * 0.82f);
+            const int px = static_cast<int>(std::floor(t.x)), py = static_cast<int>(std::floor(t.y));
+            // Near the vertex the warp is a shift by (s - t): the pixel centre samples there.
+            const float sx = px + 0.5f + (s.x - t.x), sy = py + 0.5f + (s.y - t.y);
+            const Rgba got = PixelAt(out, kW, px, py);
+            EXPECT_NEAR(got[0], (sx - 0.5f) * 255.0f / (kW - 1), 1.5f) << "L" << dense;
+            EXPECT_NEAR(got[1], (sy - 0.5f) * 255.0f / (kH - 1), 1.5f) << "L" << dense;
+            EXPECT_GT(std::fabs(s.x - t.x), 3.0f);
+        }
+        for (int x : {0, kW - 1})
+            for (int y : {0, kH - 1}) EXPECT_EQ(PixelAt(out, kW, x, y), PixelAt(scene.Frame(), kW, x, y));
     }
-    for (int x : {0, kW - 1})
-        for (int y : {0, kH - 1}) EXPECT_EQ(PixelAt(out, kW, x, y), PixelAt(scene.Frame(), kW, x, y));
 }
 
 // Two faces in one frame: the road reshapes each of them.

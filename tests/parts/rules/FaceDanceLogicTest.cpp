@@ -265,6 +265,41 @@ TEST(FaceDanceControl, MissResetsTheComboDisplayButNotTheCount) {
     EXPECT_EQ(control.lastBand, kBandGood);
 }
 
+// An icon is judged only by the band it is in at that moment: one that has left every
+// band keeps its last band but is not judged, one in the miss band is missed instead.
+TEST(FaceDanceControl, JudgedOnlyInsideTheBandItIsInNow) {
+    struct Case {
+        float y;
+        int32_t bandBefore;
+        int score;
+        int32_t bandAfter;
+        bool fading;
+    } cases[] = {
+        {650, kBandNone, 200, kBandPerfect, true},  {550, kBandPerfect, 150, kBandGreat, true},
+        {450, kBandPerfect, 100, kBandGood, true},  {350, kBandGood, 0, kBandGood, false},
+        {350, kBandPerfect, 0, kBandPerfect, false}, {750, kBandNone, 0, kBandNone, false},
+        {250, kBandGood, 0, kBandMiss, true},  // in the miss band: missed, not judged
+    };
+    for (const Case& c : cases) {
+        FaceDanceControl control;
+        control.InitLogic(FieldConfig());
+        control.spawning = false;
+        control.judgeClock = 1.0f;
+        SpriteEntry e;
+        e.sprite = std::make_unique<OVSprite>();
+        e.sprite->transform.position[1] = c.y;
+        e.band = c.bandBefore;
+        e.action = 10;
+        control.sprites.push_back(std::move(e));
+        control.Step({10}, 0.0f);
+        SCOPED_TRACE("y " + std::to_string(c.y) + " band " + std::to_string(c.bandBefore));
+        EXPECT_EQ(control.Score(), c.score);
+        EXPECT_EQ(control.sprites[0].band, c.bandAfter);
+        EXPECT_EQ(control.sprites[0].sprite->fading, c.fading);
+        EXPECT_EQ(control.judgeClock, c.score ? 0.0f : 1.0f) << "the clock restarts only on a judgement";
+    }
+}
+
 TEST(FaceDancePhase, CycleOfPhases) {
     FaceDanceControl control;
     control.SetRandom(Script({50}));

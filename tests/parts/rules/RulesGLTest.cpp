@@ -1,8 +1,9 @@
 // What the game objects and parts draw, read back and compared with positions and
 // colours worked out on the CPU: a sprite at its transform with its alpha, the progress
 // bar cut at its value, an icon of the face-dance field where the spawn and move
-// arithmetic puts it, the face-dance part's layer over the frame, and the puzzle's
-// tiles showing the frame regions of their home slots.
+// arithmetic puts it, the face-dance part's layer over the frame with its progress
+// bar's background, and the puzzle's tiles showing the frame regions of their home slots
+// and following the finger.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,10 +208,11 @@ TEST_F(RulesGLTest, FieldIconLandsWhereSpawnAndMovePutIt) {
 }
 
 TEST_F(RulesGLTest, FaceDancePartLayerOverTheFrame) {
-    // No videos: the ready phase ends at the first render and the layer is white. With
-    // 500 of 1000 points the progress bar (60 x 10 at 0, 0) is filled red up to x 30 and
-    // the slider (3 px, blue) is centred on the cut; the score "500" is drawn at (40, 30)
-    // in glyphs of 8 x 16; everything else is the white layer.
+    // No videos: the ready phase ends at the first render and the layer is clear, so the
+    // frame shows. With 500 of 1000 points the progress bar (60 x 10 at 0, 0) is filled red
+    // up to x 30, the slider (3 px, blue) is centred on the cut and beyond it the bar shows its
+    // fixed background (the engine's dark grey track); the score "500" is drawn at (40, 30) in
+    // glyphs of 8 x 16; everything else is the frame.
     const std::string body =
         KeyDict("Progress", Key("WidthHeight", "60, 10") + Key("SilderPath", kDance + "slider.png") +
                                 Key("FullPath", kDance + "full.png")) +
@@ -230,8 +232,8 @@ TEST_F(RulesGLTest, FaceDancePartLayerOverTheFrame) {
     face.landmarks.assign(154, 0.0f);
     Pixels out = scene.Render({&face}, 40.0f);
     EXPECT_EQ(part.Phase().state, kDanceGame);
-    const Rgba white{255, 255, 255, 255};
-    EXPECT_EQ(Mismatches(out, 96, 64, [&](int, int) { return white; }, 0, {}), 0) << "ready: white layer";
+    auto frameAt = [&](int x, int y) { return PixelAt(scene.Frame(), 96, x, y); };
+    EXPECT_EQ(Mismatches(out, 96, 64, frameAt, 0, {}), 0) << "ready: the frame under a clear layer";
     part.Control()->PointsDisplay().Add(500);
     part.Control()->PointsDisplay().SetValue(500);
     out = scene.Render({&face}, 40.0f);
@@ -240,15 +242,15 @@ TEST_F(RulesGLTest, FaceDancePartLayerOverTheFrame) {
                          [&](int x, int y) {
                              if (Inside(x, y, 28.5f, 0, 31.5f, 10)) return Rgba{0, 0, 255, 255};
                              if (Inside(x, y, 0, 0, 30, 10)) return Rgba{255, 0, 0, 255};
+                             if (Inside(x, y, 30, 0, 60, 10)) return Rgba{64, 64, 64, 255};
                              if (Inside(x, y, 40, 30, 64, 46)) {
-                                 // White glyphs on the white layer; where the glyph texture is
-                                 // partly transparent the layer's alpha drops and the frame
-                                 // shows through (blending applies to alpha as well).
+                                 // White glyphs over the frame, partly transparent at their
+                                 // edges (blending applies to alpha as well).
                                  const Rgba got = PixelAt(out, 96, x, y);
-                                 if (got != white) ++digits;
+                                 if (got != frameAt(x, y)) ++digits;
                                  return got;
                              }
-                             return white;
+                             return frameAt(x, y);
                          },
                          2, {{0, 0, 60, 10}, {28.5f, 0, 31.5f, 10}, {0, 0, 30, 10}}),
               0);
@@ -263,77 +265,175 @@ Rgba StillAt(float fx, float fy, int w, int h) {
     return {ch(fx - 0.5f, w), ch(fy - 0.5f, h), 96, 255};
 }
 
-TEST_F(RulesGLTest, PuzzleTilesShowTheirHomeRegions) {
+// A 2 x 2 puzzle on a 64 x 64 frame whose face rectangle is the cut region (16, 16, 32,
+// 32); with LocateMethod 11 the 64-pixel board lies over the frame 1:1, so a slot is 32
+// pixels and a tile unit 16 pixels.
+struct PuzzleScene {
+    static constexpr int kSide = 64;
+    static constexpr float kUnitPx = 16.0f;
+
+    explicit PuzzleScene(InputManager* input) : scene(kSide, kSide) {
+        ResetGlobalState(kSide, kSide);
+        scene.Suit().SetInputManager(input);
+        PartDict d({{"Size", "2,2"},
+                    {"MissTileImage", "3"},
+                    {"FaceRectScale", "1"},
+                    {"RandomDegree", "1"},
+                    {"LocateMethod", "11"},
+                    {"FilterType", "0"}});
+        part.ReadConfig(d.Dict());
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        part.Prepare();
+        face.rect = RectF{16, 16, 32, 32};
+        face.frameWidth = kSide;
+        face.frameHeight = kSide;
+        face.landmarks.assign(154, 30.0f);
+    }
+    ~PuzzleScene() {
+        scene.Suit().Clear();
+        scene.Suit().SetInputManager(nullptr);
+    }
+    // Centre of a slot in frame pixels.
+    static void SlotCentre(int slot, float* x, float* y) {
+        *x = (slot % 2) * 32 + 16.0f;
+        *y = (slot / 2) * 32 + 16.0f;
+    }
+    // Renders and compares with the CPU picture: every tile, at its current position (in
+    // tile units, so a dragged tile where the finger put it), shows the cut region of its
+    // home slot; the uncovered board is not checked, nor pixels at a tile's edge.
+    void Check(const char* what) {
+        const Pixels out = scene.Render({&face}, 0.0f);
+        EXPECT_EQ(part.Side(), kSide);
+        const PuzzleBoard& b = part.Board();
+        struct Quad {
+            float x0, y0;
+            int home;
+        };
+        std::vector<Quad> quads;
+        std::vector<std::array<float, 4>> edges;
+        for (const PuzzleTile& t : b.Tiles()) {
+            if (t.id < 0) continue;
+            const float x0 = (t.position[0] + 1.0f) * kUnitPx, y0 = (t.position[1] + 1.0f) * kUnitPx;
+            quads.push_back({x0, y0, b.HomeSlot(t.id)});
+            edges.push_back({x0, y0, x0 + 32, y0 + 32});
+        }
+        EXPECT_EQ(Mismatches(out, kSide, kSide,
+                             [&](int x, int y) {
+                                 for (const Quad& q : quads) {
+                                     if (!Inside(x, y, q.x0, q.y0, q.x0 + 32, q.y0 + 32)) continue;
+                                     const float bx = (q.home % 2) * 32 + (x + 0.5f - q.x0);
+                                     const float by = (q.home / 2) * 32 + (y + 0.5f - q.y0);
+                                     return StillAt(16 + bx / 2, 16 + by / 2, kSide, kSide);
+                                 }
+                                 return PixelAt(out, kSide, x, y);  // uncovered board: not checked
+                             },
+                             3, edges),
+                  0)
+            << what;
+    }
+
+    SuitScene scene;
+    MakeupPuzzlePart part;
+    BasicSuitFace face;
+};
+
+TEST_F(RulesGLTest, PuzzleTilesFollowTheFingerFromTheTouchDownPoint) {
     InputManager input;
+    input.SetViewSize(64, 64);
     std::vector<int> posted;
     InputManager::MessageListener spy = [&](int32_t code) { posted.push_back(code); };
     input.AddMessageListener(&spy);
-    SuitScene scene(64, 64);
-    ResetGlobalState(64, 64);
-    scene.Suit().SetInputManager(&input);
-    PartDict d({{"Size", "2,2"},
-                {"MissTileImage", "3"},
-                {"FaceRectScale", "1"},
-                {"RandomDegree", "1"},
-                {"LocateMethod", "11"},
-                {"FilterType", "0"}});
-    MakeupPuzzlePart part;
-    part.ReadConfig(d.Dict());
-    scene.Suit().SetParts({&part}, SuitFlags{});
-    part.Prepare();
-    BasicSuitFace face;
-    face.rect = RectF{16, 16, 32, 32};
-    face.frameWidth = 64;
-    face.frameHeight = 64;
-    face.landmarks.assign(154, 30.0f);
-    auto check = [&](const char* what) {
-        const Pixels out = scene.Render({&face}, 0.0f);
-        const PuzzleBoard& b = part.Board();
-        EXPECT_EQ(part.Side(), 64);
-        EXPECT_EQ(Mismatches(out, 64, 64,
-                             [&](int x, int y) {
-                                 const int slot = (y / 32) * 2 + x / 32;
-                                 const int id = b.Tiles()[slot].id;
-                                 if (id < 0) return PixelAt(out, 64, x, y);  // the empty slot: not checked
-                                 const int home = b.HomeSlot(id);
-                                 const float lx = x - (slot % 2) * 32 + 0.5f, ly = y - (slot / 2) * 32 + 0.5f;
-                                 const float bx = (home % 2) * 32 + lx, by = (home / 2) * 32 + ly;
-                                 return StillAt(16 + bx / 2, 16 + by / 2, 64, 64);
-                             },
-                             3, {{0, 0, 32, 64}, {32, 0, 64, 64}, {0, 0, 64, 32}, {0, 32, 64, 64}}),
-                  0)
-            << what;
-    };
-    check("solved board");
-    part.OnPartMessage(7);  // instant scramble of one slide, posts 6
-    EXPECT_FALSE(part.Board().IsSolved());
-    check("after one slide");
-    EXPECT_EQ(posted, (std::vector<int>{6}));
-    // Drag the moved tile back into the hole (frame = material space here): solved, 6 and 2.
-    const int hole = part.Board().Hole();
-    const int moved = part.Board().MissingSlot();
-    float hx = (hole % 2) * 32 + 16.0f, hy = (hole / 2) * 32 + 16.0f;
-    float mx = (moved % 2) * 32 + 16.0f, my = (moved / 2) * 32 + 16.0f;
-    // Through the input manager: the mouse's touches become a drag of the gesture listener,
-    // whose first report comes once the finger has left the tap slop; the drag goes on
-    // past the hole's centre to make up for the slop.
-    input.SetViewSize(64, 64);
-    input.SetFrameSize(64, 64);
-    input.PostTouch(kTouchBegin, 0, mx, my);
-    const float ux = hx == mx ? 0.0f : (hx < mx ? -1.0f : 1.0f), uy = hy == my ? 0.0f : (hy < my ? -1.0f : 1.0f);
-    input.PostTouch(kTouchMove, 0, mx + 4 * ux, my + 4 * uy);
-    input.PostTouch(kTouchMove, 0, hx + 12 * ux, hy + 12 * uy);
-    input.PostTouch(kTouchEnd, 0, hx + 12 * ux, hy + 12 * uy);
-    scene.Render({&face}, 0.0f);  // dispatches the touches: the tile slides back
-    EXPECT_TRUE(part.Board().IsSolved());
-    scene.Render({&face}, 0.0f);
-    EXPECT_EQ(posted, (std::vector<int>{6, 6, 2}));
-    part.OnPartMessage(4);
-    scene.Render({&face}, 0.0f);
-    EXPECT_EQ(posted, (std::vector<int>{6, 6, 2, 0}));
-    scene.Suit().Clear();
-    scene.Suit().SetInputManager(nullptr);
+    {
+        PuzzleScene p(&input);
+        MakeupPuzzlePart& part = p.part;
+        p.Check("solved board");
+        part.OnPartMessage(7);  // instant scramble of one slide, posts 6
+        EXPECT_FALSE(part.Board().IsSolved());
+        p.Check("after one slide");
+        EXPECT_EQ(posted, (std::vector<int>{6}));
+
+        // The tile that slid lies in the missing slot; the hole is its neighbour.
+        const int hole = part.Board().Hole(), moved = part.Board().MissingSlot();
+        float hx, hy, mx, my;
+        PuzzleScene::SlotCentre(hole, &hx, &hy);
+        PuzzleScene::SlotCentre(moved, &mx, &my);
+        const float ux = (hx - mx) / 32.0f, uy = (hy - my) / 32.0f;  // one of them 0
+        const int other = moved == 0 ? 1 : 0;                         // a tile slot not in the way
+        float ox, oy;
+        PuzzleScene::SlotCentre(other, &ox, &oy);
+        // Finger 0 goes down off the tile's centre and moves 10 pixels toward the hole: the
+        // tile follows by exactly those 10 pixels (no tap slop swallows the first ones).
+        // Finger 0 holds the moved tile 10 pixels along, in the state and in the picture.
+        auto draggedTenPixels = [&](const char* what) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(part.Board().DragSlot(), moved);
+            EXPECT_EQ(part.Board().ActiveFinger(), 0);
+            EXPECT_FLOAT_EQ(part.Board().DragOffset()[0], 10 * ux / PuzzleScene::kUnitPx);
+            EXPECT_FLOAT_EQ(part.Board().DragOffset()[1], 10 * uy / PuzzleScene::kUnitPx);
+            p.Check(what);
+        };
+        const float dx = mx + 5.0f, dy = my - 3.0f;
+        input.PostTouch(kTouchBegin, 0, dx, dy);
+        input.PostTouch(kTouchMove, 0, dx + 10 * ux, dy + 10 * uy);
+        p.scene.Render({&p.face}, 0.0f);
+        draggedTenPixels("tile 10 pixels along");
+
+        // A second finger is ignored while the first drags: its touch-down on another tile,
+        // its move and its release change nothing.
+        input.PostTouch(kTouchBegin, 1, ox, oy);
+        input.PostTouch(kTouchMove, 1, ox + 20 * ux, oy + 20 * uy);
+        input.PostTouch(kTouchEnd, 1, ox + 20 * ux, oy + 20 * uy);
+        p.scene.Render({&p.face}, 0.0f);
+        draggedTenPixels("second finger ignored");
+
+        // Finger 0 goes on to 20 pixels, past half a slot, and lifts: the tile drops into
+        // the hole, the board is solved, 6 and 2 are posted.
+        input.PostTouch(kTouchMove, 0, dx + 20 * ux, dy + 20 * uy);
+        input.PostTouch(kTouchEnd, 0, dx + 20 * ux, dy + 20 * uy);
+        p.scene.Render({&p.face}, 0.0f);
+        EXPECT_TRUE(part.Board().IsSolved());
+        EXPECT_EQ(part.Board().ActiveFinger(), -1);
+        p.Check("solved again");
+        EXPECT_EQ(posted, (std::vector<int>{6, 6, 2}));
+        part.OnPartMessage(4);
+        p.scene.Render({&p.face}, 0.0f);
+        EXPECT_EQ(posted, (std::vector<int>{6, 6, 2, 0}));
+    }
     input.RemoveMessageListener(&spy);
+}
+
+// The listeners' life: a second Prepare replaces both (the message listener with a logged
+// error); destruction removes them, or logs when there was no input manager.
+TEST_F(RulesGLTest, PuzzleListenersAndTheirLogLines) {
+    InputManager input;
+    LogCapture log;
+    {
+        PuzzleScene p(&input);
+        EXPECT_FALSE(log.HasError({"InputManager not inited"})) << log.Dump();
+        EXPECT_FALSE(log.HasError({"puzzle part:partMsgListener is not null"}));
+        p.part.Prepare();
+        EXPECT_EQ(log.Count(LogLevel::Error, {"puzzle part:partMsgListener is not null"}), 1) << log.Dump();
+        // Message 7 reaches one listener of the part, not two: 6 comes back once.
+        int sixes = 0;
+        InputManager::MessageListener counter = [&](int32_t code) { sixes += code == 6; };
+        input.AddMessageListener(&counter);
+        input.PostPartMessage(7);
+        input.Update();
+        input.Update();
+        EXPECT_EQ(sixes, 1);
+        input.RemoveMessageListener(&counter);
+    }
+    EXPECT_FALSE(log.HasError({"InputManager not inited"})) << log.Dump();
+    // The manager holds no listener of the destroyed part (the sanitizer would see one
+    // called): a touch and a message reach nobody.
+    input.PostTouch(kTouchBegin, 0, 10, 10);
+    input.PostPartMessage(7);
+    input.Update();
+    {
+        PuzzleScene p(nullptr);
+        EXPECT_EQ(log.Count(LogLevel::Error, {"InputManager not inited"}), 1) << log.Dump();
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error, {"InputManager not inited"}), 2) << log.Dump();
 }
 
 TEST_F(RulesGLTest, PuzzleScrambleAdvancesOnlyWithATrackedFace) {
@@ -362,7 +462,8 @@ TEST_F(RulesGLTest, PuzzleScrambleAdvancesOnlyWithATrackedFace) {
 TEST_F(RulesGLTest, SampleGamesLoadAndDraw) {
     const int w = 320, h = 240;
     {
-        // face_dance: a white game layer, the progress bar's slider at the left edge.
+        // face_dance: no background video, so the game lies over the camera picture; the progress
+        // bar's slider at the left edge.
         SuitFlags flags;
         PartList parts = LoadMaterial(SampleMaterial("face_dance"), &flags);
         ASSERT_EQ(parts.size(), 1u);
@@ -374,7 +475,7 @@ TEST_F(RulesGLTest, SampleGamesLoadAndDraw) {
         face.landmarks.assign(154, 0.0f);
         scene.Render({&face}, 40.0f);
         const Pixels out = scene.Render({&face}, 40.0f);
-        EXPECT_EQ(PixelAt(out, w, 200, 200), (Rgba{255, 255, 255, 255}));
+        EXPECT_EQ(PixelAt(out, w, 200, 200), PixelAt(scene.Frame(), w, 200, 200));
         EXPECT_EQ(PixelAt(out, w, 2, 12), (Rgba{0, 0, 255, 255}));
         scene.Suit().Clear();
     }

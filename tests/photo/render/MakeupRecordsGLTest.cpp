@@ -6,6 +6,7 @@
 
 #include "PhotoRenderTestUtil.h"
 #include "support/LogCapture.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {
@@ -71,6 +72,27 @@ TEST_F(MakeupRecordsGLTest, PartsAreClonesAndSurviveTheCallersParts) {
     const FacePoint nose = photo.Dense(0)[45];
     EXPECT_EQ(At(out, photo.width, int(nose.x), int(nose.y))[2], 255);
     EXPECT_EQ(At(out, photo.width, 0, 0), At(photo.photo, photo.width, 0, 0));
+}
+
+// The kept clones of static parts are mip-mapped by makeup type and operation, by the
+// rule the live view applies to its lists too.
+TEST_F(MakeupRecordsGLTest, StaticPartsAreMipmappedByMakeupTypeAndOperation) {
+    SyntheticPhoto photo(1, 120);
+    Start(photo);
+    struct Case {
+        int type, operation;
+        bool mipmap;
+    };
+    for (const Case& c : {Case{2, 1, true}, Case{2, 3, false}, Case{3, 6, false}, Case{3, 2, true}}) {
+        MakeupPositionRecord record;
+        record.parts.push_back(StaticPart({{"FilterType", "1"}, {"Path", WhiteMaterial()},
+                                           {"MUType", std::to_string(c.type)},
+                                           {"Operation", std::to_string(c.operation)}}));
+        mRenderer->SetMakingUpPart(record, 0, kPositionDecoration);
+        const auto& kept = static_cast<const MakeupStaticPart&>(*mRenderer->Record(0, kPositionDecoration).parts.at(0));
+        EXPECT_EQ(kept.Mipmap(), c.mipmap) << "MUType " << c.type << " Operation " << c.operation;
+        EXPECT_EQ(IsMipmapped(kept.MaterialTexture()), c.mipmap);
+    }
 }
 
 TEST_F(MakeupRecordsGLTest, ColourOfAPositionAndFacesOutOfRange) {

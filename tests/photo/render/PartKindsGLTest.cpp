@@ -1,5 +1,6 @@
 // Parts of other kinds on the photo: a 3D part gets a face record made from the photo's
-// landmarks, static parts of makeup type 9 are left alone.
+// landmarks, static parts of makeup type 9 are left alone, makeup type 8 with operations
+// 1 and 2 paints its material on the fitted 3D face.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -56,6 +57,30 @@ TEST_F(PartKindsGLTest, StaticPartOfTheFaceLiftTypeIsLeftAlone) {
          {"Rectangle", "0, 0, 1000, 1500"}, {"LocateMethod", "2"}},
         0, kPositionContour);
     EXPECT_EQ(RenderOnce(), photo.photo);
+}
+
+TEST_F(PartKindsGLTest, FittedFaceIsPaintedForOperationsOneAndTwo) {
+    for (const char* operation : {"1", "2"}) {
+        SyntheticPhoto photo(1, 200);
+        Start(photo);
+        // Blend kind 25 (3D mesh, normal): the white material times red, opaque.
+        Put({{"FilterType", "25"}, {"Path", WhiteMaterial()}, {"ORGBA", "100, 255, 0, 0, 255"},
+             {"MUType", "8"}, {"Operation", operation}},
+            0, kPositionContour);
+        const Pixels out = RenderOnce();
+        const auto& lm = photo.landmarks[0];
+        // Nose ridge and tip (106-point landmarks 71-74) turn red.
+        for (const int k : {71, 72, 73, 74}) {
+            const auto p = At(out, photo.width, int(lm[2 * k]), int(lm[2 * k + 1]));
+            EXPECT_EQ(p[0], 255) << "operation " << operation << ", landmark " << k;
+            EXPECT_EQ(p[1], 0) << "operation " << operation << ", landmark " << k;
+            EXPECT_EQ(p[2], 0) << "operation " << operation << ", landmark " << k;
+        }
+        // The photo stays outside the face.
+        EXPECT_EQ(At(out, photo.width, 1, 1), At(photo.photo, photo.width, 1, 1));
+        EXPECT_EQ(At(out, photo.width, photo.width - 2, photo.height - 2),
+                  At(photo.photo, photo.width, photo.width - 2, photo.height - 2));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/StartupGlobals.h"
 #include "photo/render/FaceBeautyMakeupSource.h"
 #include "photo/render/MakeupPositions.h"
 #include "photo/render/PhotoRegionMasks.h"
@@ -28,8 +29,15 @@ TEST(PhotoRegionMasks, RefineHairMaskErodesThenBlurs) {
 TEST(MakeupPositions, TableAndOrder) {
     EXPECT_STREQ(PositionInfo(kPositionBlushes).colourKey, "BlusherColor");
     EXPECT_STREQ(PositionInfo(kPositionHairColor).partFolder, "Hair");
-    EXPECT_STREQ(PositionInfo(kPositionWaterMark).chineseLabel, "水印");
-    EXPECT_STREQ(PositionInfo(99).englishLabel, "");
+    // Labels are the start-up constants' category labels themselves.
+    for (int p = 1; p < kMakeupPositionCount; ++p) {
+        EXPECT_EQ(PositionLabel(p, true), StartupGlobals::kCategoryLabelsEnglish[size_t(p - 1)]) << p;
+        EXPECT_EQ(PositionLabel(p, false), StartupGlobals::kCategoryLabelsChinese[size_t(p - 1)]) << p;
+    }
+    EXPECT_STREQ(PositionLabel(kPositionWaterMark, false), "水印");
+    EXPECT_STREQ(PositionLabel(kPositionHairColor, true), "Hair Color");
+    EXPECT_STREQ(PositionLabel(0, true), "");
+    EXPECT_STREQ(PositionLabel(99, false), "");
     EXPECT_EQ(MakeupRecordIndex(3, kPositionHairColor), kPositionHairColor);
     EXPECT_EQ(MakeupRecordIndex(3, kPositionLipstick), 3 * 18 + 2);
     const int order[18] = {15, 1, 13, 6, 3, 2, 7, 5, 10, 11, 4, 9, 12, 8, 14, 16, 17, 0};

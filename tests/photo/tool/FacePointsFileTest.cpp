@@ -108,6 +108,9 @@ TEST(FacePointsFile, MalformedFilesAreRefusedNamingTheFile) {
         {"bad_number", "<plist><array><dict><key>FacePoints</key><string>1,2,x3,4</string></dict></array></plist>"},
         {"odd_count", "<plist><array><dict><key>FacePoints</key><string>1,2,3</string></dict></array></plist>"},
         {"bad_eye", "<plist><array><dict><key>EyeInfo</key><string>one</string></dict></array></plist>"},
+        // Beyond the range of float and int: neither may become infinite or wrap.
+        {"huge_point", "<plist><array><dict><key>FacePoints</key><string>1,4.5e56</string></dict></array></plist>"},
+        {"huge_eye", "<plist><array><dict><key>EyeInfo</key><string>3,-3e9</string></dict></array></plist>"},
     };
     for (const Case& c : cases) {
         const std::string path = TempPath(c.name);

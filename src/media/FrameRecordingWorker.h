@@ -1,0 +1,83 @@
+#pragma once
+// FrameRecordingWorker: a FrameRecorder fed from another thread. The caller (the render
+// thread) hands RGBA frames over; a worker thread converts and encodes them in order.
+//
+//   FrameRecordingWorker worker;
+//   worker.Open("out.mp4", w, h, quality);       // container, encoder and header, then the thread
+//   uint8_t* pixels = worker.BeginFrame();       // a free buffer of w * h * 4 bytes
+//   ... fill it ...
+//   worker.EndFrame(timeSeconds);                // queued for the worker
+//   worker.Finish();                             // every queued frame written, file completed
+//
+// Queue:   at most `depth` frames wait; BeginFrame blocks until a buffer is free, so no
+//          frame is ever dropped (a slow encoder slows the caller instead).
+// Time:    the recorder keeps ticks of 1/500 s; a frame whose tick is not after the last
+//          written one moves to the next tick, so two frames in the same slot are both
+//          written.
+// Threads: Open, BeginFrame, EndFrame, Finish and the queries from one caller thread.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/FrameRecorder.h"
+
+namespace Orvix {
+
+class FrameRecordingWorker {
+public:
+    static constexpr int kDefaultDepth = 3;
+
+    explicit FrameRecordingWorker(int depth = kDefaultDepth);
+    // Finishes a running recording.
+    ~FrameRecordingWorker();
+    FrameRecordingWorker(const FrameRecordingWorker&) = delete;
+    FrameRecordingWorker& operator=(const FrameRecordingWorker&) = delete;
+
+    // 0, or the recorder's negative code (nothing is left open). A running recording is
+    // finished first.
+    int Open(const std::string& path, int width, int height, int quality);
+    bool IsOpen() const { return mOpen; }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+
+    // A buffer for the next frame (width * height * 4 bytes); null when nothing is open.
+    uint8_t* BeginFrame();
+    // Queues the frame BeginFrame gave out, recorded at timeSeconds.
+    void EndFrame(double timeSeconds);
+    // Waits until the worker wrote every queued frame, completes the file and stops the
+    // thread. 1 when the file was completed, -1 when nothing was open, or the recorder's
+    // code.
+    int Finish();
+
+    // Frames written into the current (or last) file; read after Finish for the total.
+    int FramesWritten() const;
+
+private:
+    struct Frame {
+        std::vector<uint8_t> rgba;
+        double time = 0.0;
+    };
+    void Run();
+
+    const size_t mDepth;
+    FrameRecorder mRecorder;
+    bool mOpen = false;
+    int mWidth = 0;
+    int mHeight = 0;
+    int mLastTick = -1;
+    std::thread mThread;
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<Frame> mQueue;          // filled, waiting for the worker (guarded)
+    std::vector<Frame> mFree;          // buffers to fill (guarded)
+    Frame mFilling;                    // the buffer BeginFrame gave out (caller's)
+    bool mHaveFilling = false;
+    bool mStopping = false;            // guarded
+    int mWritten = 0;                  // guarded
+};
+
+}  // namespace Orvix

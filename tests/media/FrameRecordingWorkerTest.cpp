@@ -1,0 +1,124 @@
+// The recording worker: frames handed over from the caller's thread are all written in
+// order, frames in the same time slot included, and the file is complete when Finish
+// returns, whatever the queue depth.
+#include "media/FrameRecordingWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "TestClips.h"
+#include "media/CVideoDecoder.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace OvTest = ::Orvix::Test;
+namespace {
+
+constexpr int kW = 64, kH = 48;
+
+// Decoded frames of a file: their mean red level each (-1 entries when it cannot be opened).
+std::vector<int> DecodedMeans(const std::string& path) {
+    OvTest::LogCapture quiet;
+    CVideoDecoder decoder;
+    if (decoder.Open(path.c_str()) != 0) return {-1};
+    std::vector<int> means;
+    while (const uint8_t* rgba = decoder.ReadFrame()) {
+        long long sum = 0;
+        const int n = decoder.OutputWidth() * decoder.OutputHeight();
+        for (int i = 0; i < n; ++i) sum += rgba[static_cast<size_t>(i) * 4];
+        means.push_back(static_cast<int>(sum / n));
+    }
+    return means;
+}
+
+class FrameRecordingWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        av_log_set_level(AV_LOG_QUIET);
+        mDir = OvTest::OutputDir(std::string("media_worker/") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    // Frame k is flat grey at level 20 + 10 k.
+    static void Fill(uint8_t* rgba, int k) {
+        for (int i = 0; i < kW * kH; ++i) {
+            uint8_t* p = rgba + static_cast<size_t>(i) * 4;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(20 + 10 * k);
+            p[3] = 255;
+        }
+    }
+    std::string mDir;
+};
+
+TEST_F(FrameRecordingWorkerTest, EveryFrameIsWrittenInOrderAndTheFileIsComplete) {
+    struct Case {
+        const char* name;
+        int depth;
+        std::vector<double> times;
+    };
+    const Case cases[] = {
+        {"steady.mp4", 3, {0.0, 0.04, 0.08, 0.12, 0.16, 0.20}},
+        // Two frames in one 2 ms slot, and one that comes back in time: all are written.
+        {"same_slot.mp4", 3, {0.0, 0.0101, 0.0104, 0.0104, 0.011, 0.005, 0.05}},
+        // A queue of one: the caller waits for the worker instead of losing frames.
+        {"depth_one.mp4", 1, {0.0, 0.001, 0.002, 0.003, 0.004, 0.005, 0.006, 0.007, 0.008, 0.009, 0.010, 0.011}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = mDir + "/" + c.name;
+        FrameRecordingWorker worker(c.depth);
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(worker.Open(path, kW, kH, FrameRecorder::kDefaultQuality), 0);
+        for (size_t k = 0; k < c.times.size(); ++k) {
+            uint8_t* frame = worker.BeginFrame();
+            ASSERT_NE(frame, nullptr);
+            Fill(frame, static_cast<int>(k));
+            worker.EndFrame(c.times[k]);
+        }
+        EXPECT_EQ(worker.Finish(), 1);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("too close"), std::string::npos) << printed;
+        EXPECT_EQ(worker.FramesWritten(), static_cast<int>(c.times.size()));
+        EXPECT_FALSE(worker.IsOpen());
+        const std::vector<int> means = DecodedMeans(path);
+        ASSERT_EQ(means.size(), c.times.size());
+        for (size_t k = 0; k < means.size(); ++k) EXPECT_NEAR(means[k], 20 + 10 * static_cast<int>(k), 3) << k;
+    }
+}
+
+TEST_F(FrameRecordingWorkerTest, NothingOpenTakesNoFrames) {
+    FrameRecordingWorker worker;
+    EXPECT_EQ(worker.BeginFrame(), nullptr);
+    worker.EndFrame(0.0);
+    EXPECT_EQ(worker.Finish(), -1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_LT(worker.Open(mDir + "/odd.mp4", 63, 48, 2), 0) << "odd sizes are refused";
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(worker.IsOpen());
+    EXPECT_EQ(worker.BeginFrame(), nullptr);
+}
+
+TEST_F(FrameRecordingWorkerTest, OpeningAgainFinishesTheRunningFile) {
+    FrameRecordingWorker worker;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(worker.Open(mDir + "/first.mp4", kW, kH, 2), 0);
+    for (int k = 0; k < 3; ++k) {
+        Fill(worker.BeginFrame(), k);
+        worker.EndFrame(k * 0.04);
+    }
+    ASSERT_EQ(worker.Open(mDir + "/second.mp4", kW, kH, 2), 0);
+    Fill(worker.BeginFrame(), 0);
+    worker.EndFrame(0.0);
+    EXPECT_EQ(worker.Finish(), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(DecodedMeans(mDir + "/first.mp4").size(), 3u);
+    EXPECT_EQ(DecodedMeans(mDir + "/second.mp4").size(), 1u);
+}
+
+}  // namespace
+}  // namespace Orvix
