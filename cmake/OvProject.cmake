@@ -7,6 +7,17 @@ if(OV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build (clang only) instruments every library of the project for coverage, so the
+# fuzz targets see the code they call; only the fuzz targets link libFuzzer itself
+# (fuzz/CMakeLists.txt). Other builds get no coverage flag.
+set(OV_FUZZ_COVERAGE)
+if(OV_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz build needs clang (libFuzzer): configure with CC=clang CXX=clang++")
+  endif()
+  set(OV_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+endif()
+
 # Adds every direct sub-folder of DIR that holds a CMakeLists.txt, in name order.
 function(ov_add_subdirectories dir)
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
@@ -24,7 +35,7 @@ function(ov_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS} ${OV_FUZZ_COVERAGE})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   target_compile_definitions(${name} PUBLIC OV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 endfunction()

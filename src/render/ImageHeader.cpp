@@ -87,15 +87,15 @@ bool Pnm(const uint8_t* d, size_t n, int* w, int* h) {
     size_t i = 2;
     int64_t values[2] = {0, 0};
     for (int64_t& value : values) {
-        for (;;) {  // white space and comments
-            while (i < n && std::isspace(d[i])) ++i;
-            if (i < n && d[i] == '#') {
+        // Anything but a digit separates the numbers (decoders skip more than white space);
+        // '#' starts a comment up to the end of the line.
+        while (i < n && !std::isdigit(d[i])) {
+            if (d[i] == '#')
                 while (i < n && d[i] != '\n') ++i;
-                continue;
-            }
-            break;
+            else
+                ++i;
         }
-        if (i >= n || !std::isdigit(d[i])) return false;
+        if (i >= n) return false;
         while (i < n && std::isdigit(d[i])) {
             value = value * 10 + (d[i++] - '0');
             if (value > INT32_MAX) return false;
@@ -110,6 +110,16 @@ bool ReadImageHeaderSize(const uint8_t* data, size_t size, int* width, int* heig
     if (!data || !width || !height) return false;
     return Png(data, size, width, height) || Jpeg(data, size, width, height) || Bmp(data, size, width, height) ||
            Gif(data, size, width, height) || Webp(data, size, width, height) || Pnm(data, size, width, height);
+}
+
+bool CheckImageHeader(const char* caller, const std::string& path, const uint8_t* data, size_t size) {
+    int width = 0, height = 0;
+    if (!ReadImageHeaderSize(data, size, &width, &height)) {
+        OV_LOGE("%s(): %s: not an image the engine reads (PNG, JPEG, BMP, GIF, WebP or PNM with a whole header); "
+                "refused", caller, path.c_str());
+        return false;
+    }
+    return CheckImageSize(caller, path, width, height);
 }
 
 bool CheckImageSize(const char* caller, const std::string& path, int64_t width, int64_t height) {

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -47,25 +45,12 @@ bool ReadWholeFile(const char* caller, const std::string& path, std::vector<ucha
     return true;
 }
 
-// OpenCV's own decoders refuse a header over this many pixels before they allocate (for
-// the formats whose header we do not read); a value the user set is kept.
-void LimitDecoderPixels() {
-    static std::once_flag sOnce;
-    std::call_once(sOnce, [] {
-        ::setenv("OPENCV_IO_MAX_IMAGE_PIXELS", std::to_string(kMaxImagePixels).c_str(), 0);
-    });
-}
-
 // Decodes the file into a new RGBA buffer; logs and returns null on failure.
 std::unique_ptr<uint8_t[]> Decode(const char* caller, const std::string& path, int* width,
                                   int* height) {
     std::vector<uchar> bytes;
     if (!ReadWholeFile(caller, path, &bytes)) return nullptr;
-    int declaredWidth = 0, declaredHeight = 0;
-    if (ReadImageHeaderSize(bytes.data(), bytes.size(), &declaredWidth, &declaredHeight) &&
-        !CheckImageSize(caller, path, declaredWidth, declaredHeight))
-        return nullptr;
-    LimitDecoderPixels();
+    if (!CheckImageHeader(caller, path, bytes.data(), bytes.size())) return nullptr;
     cv::Mat image;
     try {
         image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);

@@ -44,10 +44,7 @@ bool DecodeEmbedded(const aiTexture* tex, const std::string& name, std::vector<u
     if (tex->mHeight == 0) {
         if (tex->mWidth > static_cast<unsigned>(INT32_MAX)) return false;
         const auto* data = reinterpret_cast<const uint8_t*>(tex->pcData);
-        int declaredWidth = 0, declaredHeight = 0;
-        if (ReadImageHeaderSize(data, tex->mWidth, &declaredWidth, &declaredHeight) &&
-            !CheckImageSize("MGLModel::LoadMaterials", name, declaredWidth, declaredHeight))
-            return false;
+        if (!CheckImageHeader("MGLModel::LoadMaterials", name, data, tex->mWidth)) return false;
         const cv::Mat bytes(1, static_cast<int>(tex->mWidth), CV_8UC1,
                             reinterpret_cast<void*>(tex->pcData));
         cv::Mat image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);

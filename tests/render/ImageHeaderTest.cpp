@@ -67,6 +67,10 @@ TEST(ImageHeaderTest, SizesOfEveryFormatTheLoaderChecks) {
              return Bytes(text.begin(), text.end());
          }(), true},
         {"gif", gif, true},
+        {"ppm with commas between the numbers", [] {
+             const std::string text = "P6,37,,21,255\n";
+             return Bytes(text.begin(), text.end());
+         }(), true},
         {"png cut inside its header", [] {
              Bytes png = Encoded(".png", 37, 21);
              png.resize(20);
@@ -100,6 +104,15 @@ TEST(ImageHeaderTest, OversizedImagesAreRefusedBeforeDecoding) {
         {"wide.png", PngHeader(100000, 2), "larger than the largest texture"},
         {"huge.png", PngHeader(9000, 9000), "over 64 megapixels"},
         {"giant.png", PngHeader(0x7FFFFFFF, 0x7FFFFFFF), "larger than the largest texture"},
+        {"wide.ppm", [] {
+             const std::string text = "P6\n551615,1560\n65535\n";
+             return Bytes(text.begin(), text.end());
+         }(), "larger than the largest texture"},
+        {"dicom.dcm", [] {
+             Bytes b(200, 0);
+             std::memcpy(&b[128], "DICM", 4);
+             return b;
+         }(), "not an image the engine reads"},
     };
     for (const Case& c : cases) {
         const std::string path = dir + "/" + c.name;

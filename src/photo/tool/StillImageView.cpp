@@ -126,14 +126,11 @@ bool StillImageView::OpenImage(const std::string& path) {
     }
     // Decode into a temporary: the open photo stays when the file is refused. The size in
     // the header is checked first, so an oversized picture is never decoded.
-    int width = 0, height = 0;
     std::vector<uint8_t> head(64 * 1024);
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
         head.resize(std::fread(head.data(), 1, head.size(), file));
         std::fclose(file);
-        if (ReadImageHeaderSize(head.data(), head.size(), &width, &height) &&
-            !CheckImageSize("StillImageView::OpenImage", path, width, height))
-            return false;
+        if (!CheckImageHeader("StillImageView::OpenImage", path, head.data(), head.size())) return false;
     }
     const cv::Mat decoded = cv::imread(path, cv::IMREAD_COLOR);
     if (decoded.empty() || decoded.cols < 1 || decoded.rows < 1) {
