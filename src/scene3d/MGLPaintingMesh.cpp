@@ -12,6 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/Log.h"
+#include "scene3d/ModelFileCheck.h"
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
@@ -63,8 +64,11 @@ bool MGLPaintingMesh::LoadModel(const std::string& path) {
     mModel.Clear();
     {
         Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(path, kImportFlags);
-        if (scene != nullptr) {
+        std::string why;
+        const aiScene* scene = CheckModelFile(path, &why) ? importer.ReadFile(path, kImportFlags) : nullptr;
+        if (!why.empty()) {
+            OV_LOGE("Error parsing '%s': '%s'", path.c_str(), why.c_str());
+        } else if (scene != nullptr) {
             mLoaded = mModel.Build(scene, path, false);
         } else {
             OV_LOGE("Error parsing '%s': '%s'\n", path.c_str(), importer.GetErrorString());

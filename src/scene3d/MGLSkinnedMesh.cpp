@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/Log.h"
+#include "scene3d/ModelFileCheck.h"
 #include "render/GLObjects.h"
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
@@ -114,8 +115,11 @@ bool MGLSkinnedMesh::LoadModel(const std::string& path) {
     mAnimation.Attach(nullptr, nullptr);
     mModel.Clear();
     const unsigned flags = kImportFlags | kValidateFlag | (mBumping ? kTangentFlag : 0u);
-    mScene = mImporter.ReadFile(path, flags);
-    if (mScene == nullptr) {
+    std::string why;
+    mScene = CheckModelFile(path, &why) ? mImporter.ReadFile(path, flags) : nullptr;
+    if (!why.empty()) {
+        OV_LOGE("Error parsing '%s': '%s'", path.c_str(), why.c_str());
+    } else if (mScene == nullptr) {
         OV_LOGE("Error parsing '%s': '%s'\n", path.c_str(), mImporter.GetErrorString());
     } else if (mScene->mNumMeshes == 0) {
         OV_LOGE("Zero mesh! (%s)", path.c_str());
@@ -138,6 +142,11 @@ bool MGLSkinnedMesh::LoadBasicMesh(const std::string& path) {
     mBasicLoaded = false;
     mBasicModel.Clear();
     Assimp::Importer importer;
+    std::string why;
+    if (!CheckModelFile(path, &why)) {
+        OV_LOGE("Error parsing '%s': '%s'", path.c_str(), why.c_str());
+        return false;
+    }
     const aiScene* scene = importer.ReadFile(path, kImportFlags | kValidateFlag);
     if (scene == nullptr) {
         OV_LOGE("Error parsing '%s': '%s'\n", path.c_str(), importer.GetErrorString());
