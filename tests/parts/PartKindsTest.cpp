@@ -2,6 +2,10 @@
 // RegisterAllPartKinds, with the type code of the factory table.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -39,6 +43,25 @@ TEST(PartKinds, GenericKeywordsMakeTheirClasses) {
     }
     LogCapture log;
     EXPECT_EQ(CreatePart("static"), nullptr) << "keywords are case-sensitive";
+}
+
+std::string ClassName(const MakeupPart& part) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(part).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : typeid(part).name();
+}
+
+// Over the factory's own table: after RegisterAllPartKinds every keyword makes the class
+// the table names, with its type code; no keyword is left unbuilt.
+TEST(PartKinds, EveryKeywordOfTheTableMakesItsClass) {
+    ASSERT_TRUE(RegisterAllPartKinds());
+    for (const PartKeyword& entry : PartKeywordTable()) {
+        std::unique_ptr<MakeupPart> part = CreatePart(entry.keyword);
+        ASSERT_NE(part, nullptr) << entry.keyword;
+        EXPECT_EQ(ClassName(*part), entry.className) << entry.keyword;
+        EXPECT_EQ(part->TypeCode(), entry.typeCode) << entry.keyword;
+    }
 }
 
 }  // namespace
