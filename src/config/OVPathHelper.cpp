@@ -119,10 +119,6 @@ std::vector<std::string> OVPathHelper::ProgramRoots() {
     return list.roots;
 }
 
-bool OVPathHelper::IsInside(const std::string& path, const std::string& root) {
-    return !root.empty() && Within(Canonical(path), Canonical(root));
-}
-
 void OVPathHelper::SetLibraryRoot(const std::string& root) {
     if (!root.empty()) mLibraryRoot = Canonical(root).string();
 }

@@ -68,8 +68,6 @@ public:
     // shaders/) of the source tree.
     static void AddProgramRoot(const std::string& root);
     static std::vector<std::string> ProgramRoots();
-    // Whether path, after ".." and symbolic links, lies inside root (both canonicalised).
-    static bool IsInside(const std::string& path, const std::string& root);
 
     // Whether a readable regular file exists at path (folders, pipes and devices do not count).
     static bool Opens(const std::string& path);

@@ -5,13 +5,9 @@
 
 namespace Orvix {
 
-std::array<float, SVFilterFabbyGaussian::kMaxRadius + 1> SVFilterFabbyGaussian::Weights(int radius) {
-    return nuvik::GaussianTapWeights(radius);
-}
-
 void SVFilterFabbyGaussian::SetWeightUniforms(CGLProgram* program) {
     if (mWeightsRadius != radius) {
-        mWeights = Weights(radius);
+        mWeights = nuvik::GaussianTapWeights(radius);
         mWeightsRadius = radius;
     }
     program->SetUniform1i("u_radius", radius);

@@ -33,10 +33,6 @@ public:
     // Written by the owner before a run.
     int radius = kDefaultRadius;
 
-    // The normalised tap weights of a radius (clamped to 0..16): entry k weighs the taps
-    // at -k and +k; entries past the radius are 0.
-    static std::array<float, kMaxRadius + 1> Weights(int radius);
-
 protected:
     void SetFirstPassUniforms(CGLProgram* program) override;
     void SetSecondPassUniforms(CGLProgram* program) override;

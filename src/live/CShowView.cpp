@@ -646,10 +646,9 @@ void CShowView::RecordOutputFrame(float dtMs) {
     }
     mRecordNext = 1 - index;
     SubmitPendingFrame(mRecordNext);
-    // At least one tick of the recorder's time base: a faster paint (the first frame of a
-    // source, which reports no interval yet) would otherwise share the last time stamp and
-    // be dropped.
-    mRecordTime += std::max(static_cast<double>(dtMs) * 0.001, 1.0 / FrameRecorder::kTimeBaseDen);
+    // Two paints inside one tick of the time base keep both frames: the worker moves the
+    // later one to the next free tick.
+    mRecordTime += static_cast<double>(dtMs) * 0.001;
 }
 
 void CShowView::Present() {

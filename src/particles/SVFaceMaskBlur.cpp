@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "nuvik/GaussianWeights.h"
 #include "nuvik/Matrix4.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
@@ -78,8 +77,7 @@ void SVFaceMaskBlur::DrawPass(int programType, GLuint input, float stepOffset, c
     glBindTexture(GL_TEXTURE_2D, input);
     program->SetUniform1i("s_texture", 0);
     program->SetUniform1i("u_radius", mRadius);
-    const auto weights = nuvik::GaussianTapWeights(mRadius);
-    program->SetUniform1fv("u_weights", static_cast<int>(weights.size()), weights.data());
+    program->SetUniform1fv("u_weights", static_cast<int>(mWeights.size()), mWeights.data());
     program->SetUniformMatrix4fv("u_MVPMatrix", projection.getTranspose());
     program->SetUniform1f("u_singleStepOffset", stepOffset);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -9,8 +9,10 @@
 //          value inside too: only alpha is written).
 #include <GL/glew.h>
 
+#include <array>
 #include <cstdint>
 
+#include "nuvik/GaussianWeights.h"
 #include "render/SVFilterBase.h"
 
 namespace Orvix {
@@ -39,6 +41,7 @@ private:
 
     GLuint mGaussTexture = 0;
     int32_t mRadius;
+    std::array<float, nuvik::kMaxGaussianRadius + 1> mWeights = nuvik::GaussianTapWeights(mRadius);  // of mRadius
     int32_t mBackground;
 };
 

@@ -12,6 +12,7 @@
 #include "filters/SVFilterFabbyThresholding.h"
 #include "filters/SVFilterFigureMix.h"
 #include "filters/SVFilterReverse.h"
+#include "nuvik/GaussianWeights.h"
 #include "render/GLProgram.h"
 #include "render/GLUtils.h"
 #include "support/LogCapture.h"
@@ -202,7 +203,7 @@ TEST_F(MaskPassesGLTest, BlurWeightsAreTheNormalisedGaussian) {
         const double s = std::max(r, 1) * 0.5;
         double total = 1.0;
         for (int k = 1; k <= r; ++k) total += 2.0 * std::exp(-k * k / (2.0 * s * s));
-        const auto weights = SVFilterFabbyGaussian::Weights(radius);
+        const auto weights = nuvik::GaussianTapWeights(radius);
         for (int k = 0; k <= 16; ++k) {
             const double want = k > r ? 0.0 : std::exp(-k * k / (2.0 * s * s)) / total;
             EXPECT_NEAR(weights[static_cast<size_t>(k)], want, 1e-6) << k;
