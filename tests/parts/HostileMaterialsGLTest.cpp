@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PartsGLTestUtil.h"
@@ -202,6 +204,13 @@ TEST_F(HostileMaterialsGLTest, NoCrashEveryRefusalNamesTheFileNothingOutsideIsOp
             SyntheticFace face(0.12f, 20.0f, -20.0f, kW, kH);
             scene.Suit().SetParts(Pointers(parts), flags);
             for (int frame = 0; frame < 3; ++frame) scene.Render({face.Get()}, 40.0f);
+            // Sequence frames load on a worker: on a busy machine the bad frame may not
+            // have been reached after three frames, so play on (bounded) until it is.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!c.named.empty() && !log.HasError(c.named) && std::chrono::steady_clock::now() < deadline) {
+                scene.Render({face.Get()}, 40.0f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             scene.Suit().Clear();
         }
         if (!c.named.empty()) {
