@@ -27,9 +27,9 @@ ROOT = os.path.join(RESOURCES, "BeautyResource")
 
 
 def write_png(path, pixels):
-    """pixels: uint8 array h x w (grey) or h x w x 3 (RGB)."""
+    """pixels: uint8 array h x w (grey), h x w x 3 (RGB) or h x w x 4 (RGBA)."""
     h, w = pixels.shape[:2]
-    colour = 0 if pixels.ndim == 2 else 2
+    colour = 0 if pixels.ndim == 2 else {3: 2, 4: 6}[pixels.shape[2]]
     raw = b"".join(b"\x00" + pixels[y].tobytes() for y in range(h))
 
     def chunk(kind, data):

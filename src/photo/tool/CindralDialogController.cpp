@@ -83,22 +83,41 @@ void CindralDialogController::ResetSelections() {
     mCurrentPosition = 0;
 }
 
-std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::string& path) {
+std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::string& path, std::string* error) {
     std::vector<std::string> names{"none"};
+    if (error) error->clear();
     if (!mView) return names;
-    mView->Catalogue().LoadPartList(path);
-    for (const std::string& name : mView->Catalogue().WholeLookNames()) names.push_back(name);
+    MakeupCatalogue& catalogue = mView->Catalogue();
+    std::string reason;
+    std::error_code ec;
+    const std::filesystem::path list(path);
+    const std::filesystem::path material = list.parent_path().parent_path();
+    if (material.filename() == "MakeUpMaterial" && list.parent_path().filename() == "MakingUpPlist")
+        catalogue.SetRoot(material.parent_path().string());
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        reason = "the file does not exist";
+    } else if (!catalogue.LoadPartList(path)) {
+        reason = "not a makeup list (a json array of objects with \"makeups\")";
+    } else if (catalogue.WholeLookCount() == 0) {
+        reason = "the list holds no makeup look";
+    }
+    if (!reason.empty()) OV_LOGE("CindralDialogController: %s: %s\n", path.c_str(), reason.c_str());
+    if (error) *error = reason;
+    for (const std::string& name : catalogue.WholeLookNames()) names.push_back(name);
     return names;
 }
 
-std::vector<std::string> CindralDialogController::LoadJsonFile(const std::string& path) {
-    std::vector<std::string> looks = LoadMakeupJson(path);
-    DataManager::SetLastMakeupJson(GetPathDirectory(path));
+std::vector<std::string> CindralDialogController::LoadJsonFile(const std::string& path, std::string* error) {
+    std::string reason;
+    std::vector<std::string> looks = LoadMakeupJson(path, &reason);
+    if (reason.empty()) DataManager::SetLastMakeupJson(GetPathDirectory(path));
+    if (error) *error = reason;
     return looks;
 }
 
 CindralDialogController::FolderResult CindralDialogController::LoadMaterialFolder(const std::string& folder,
-                                                                                  std::vector<std::string>* looks) {
+                                                                                  std::vector<std::string>* looks,
+                                                                                  std::string* error) {
     std::string name = folder;
     while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
     const size_t slash = name.find_last_of("/\\");
@@ -107,10 +126,29 @@ CindralDialogController::FolderResult CindralDialogController::LoadMaterialFolde
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return FolderResult::NoList;
     OV_LOGI("%s\n", path.c_str());
-    std::vector<std::string> names = LoadMakeupJson(path);
+    std::string reason;
+    std::vector<std::string> names = LoadMakeupJson(path, &reason);
+    if (error) *error = reason;
+    if (!reason.empty()) return FolderResult::BadList;
     if (looks) *looks = std::move(names);
     DataManager::SetLastMakeupJsonFolder(GetPathDirectory(path));
     return FolderResult::Loaded;
+}
+
+std::string CindralDialogController::LoadFailedText(const std::string& path, const std::string& reason) const {
+    return (mEnglish ? "Load failed: " : "载入失败: ") + path + ": " + reason;
+}
+
+std::string CindralDialogController::SavedText(const std::string& path) const {
+    return (mEnglish ? "Saved to " : "已保存到 ") + path;
+}
+
+std::string CindralDialogController::SaveFailedText(const std::string& path, const std::string& reason) const {
+    return (mEnglish ? "Cannot save " : "保存失败: ") + path + ": " + reason;
+}
+
+std::vector<std::string> CindralDialogController::TakeProblems() {
+    return mView ? mView->TakeProblems() : std::vector<std::string>{};
 }
 
 bool CindralDialogController::OpenPicture(const std::string& path, std::vector<std::string>* faces) {
@@ -240,6 +278,19 @@ void CindralDialogController::OnEditPoint() {
     Run([&] { mView->SetPointEditMode(mEditPoint); });
 }
 
+void CindralDialogController::OnDaubHairColor() {
+    mHairDaub = !mHairDaub;
+    Run([&] {
+        mView->SetHairDaubMode(mHairDaub);
+        mHairDaub = mView->HairDaubMode();
+    });
+}
+
+void CindralDialogController::OnDaubModeCheck(bool checked) {
+    ResetSelections();
+    Run([&] { mView->SetDaubMode(checked ? 2 : 1); });
+}
+
 void CindralDialogController::OnOverseas(bool on) {
     ResetSelections();
     Run([&] { mView->SetOverseas(on); });
@@ -255,8 +306,12 @@ void CindralDialogController::OnHalfFace(bool on, int face) {
     Run([&] { mView->SetHalfFace(face, on); });
 }
 
-bool CindralDialogController::SavePicture(const std::string& path) {
-    return mView && mView->SavePicture(path);
+bool CindralDialogController::SavePicture(const std::string& path, std::string* error) {
+    if (!mView) {
+        if (error) *error = "no picture is open";
+        return false;
+    }
+    return mView->SavePicture(path, error);
 }
 
 }  // namespace Orvix

@@ -55,15 +55,26 @@ public:
     static std::string BeautyAlphaLabel(int value);
     static int WholeLookAlpha(int slider, int positionAlpha);
 
-    // Reads a material list; the whole-look names with "none" first.
-    std::vector<std::string> LoadMakeupJson(const std::string& path);
-    // "Json载入": LoadMakeupJson and the list's folder kept as "LastMakeupJson".
-    std::vector<std::string> LoadJsonFile(const std::string& path);
+    // Reads a material list; the whole-look names with "none" first. A list that does not
+    // load, or holds no look, gives *error the reason (empty when it loaded) and keeps the
+    // looks of the previous list. A list at <root>/MakeUpMaterial/MakingUpPlist/ makes <root>
+    // the catalogue's root, so the part and colour lists beside it are offered.
+    std::vector<std::string> LoadMakeupJson(const std::string& path, std::string* error = nullptr);
+    // "Json载入": LoadMakeupJson; the list's folder is kept as "LastMakeupJson" when it loads.
+    std::vector<std::string> LoadJsonFile(const std::string& path, std::string* error = nullptr);
     // "目录载入": the folder must be named exactly "MakeUpMaterial" and hold
     // "MakingUpPlist/makeup.json"; that list is loaded and its folder kept as
-    // "LastMakeupJosnFolder". looks gets the whole-look names when it loads.
-    enum class FolderResult { Loaded, WrongName, NoList };
-    FolderResult LoadMaterialFolder(const std::string& folder, std::vector<std::string>* looks);
+    // "LastMakeupJosnFolder". looks gets the whole-look names when it loads; BadList (the
+    // reason in *error) when the list is there but does not load.
+    enum class FolderResult { Loaded, WrongName, NoList, BadList };
+    FolderResult LoadMaterialFolder(const std::string& folder, std::vector<std::string>* looks,
+                                    std::string* error = nullptr);
+    // The texts the dialog shows for a failed load or save (language of the dialog).
+    std::string LoadFailedText(const std::string& path, const std::string& reason) const;
+    std::string SavedText(const std::string& path) const;
+    std::string SaveFailedText(const std::string& path, const std::string& reason) const;
+    // Part files that failed since the last call, each "<path>: <reason>".
+    std::vector<std::string> TakeProblems();
     // Opens a photo; the face entries "FaceIndex:%d". False when the file is refused; on
     // success the photo's folder is kept as "LastMakeupImagePath".
     bool OpenPicture(const std::string& path, std::vector<std::string>* faces);
@@ -82,10 +93,16 @@ public:
     void OnShowOriginal(bool on);
     void OnShowPoints(bool on);
     void OnEditPoint();
+    // "染发涂抹" button: hair painting on or off (the painted mask becomes the hair mask).
+    void OnDaubHairColor();
+    // "染发涂抹" check box: erase (checked) or paint; forgets the selections like every
+    // check box.
+    void OnDaubModeCheck(bool checked);
+    bool HairDaub() const { return mHairDaub; }
     void OnOverseas(bool on);
     void OnRemoveEyebrows(bool on, int face);
     void OnHalfFace(bool on, int face);
-    bool SavePicture(const std::string& path);
+    bool SavePicture(const std::string& path, std::string* error = nullptr);
     bool HasPicture() const;
 
     void ResetSelections();
@@ -107,6 +124,7 @@ private:
     std::array<int, 18> mPositionAlpha{};
     int mCurrentPosition = 0;
     bool mEditPoint = false;
+    bool mHairDaub = false;
 };
 
 }  // namespace Orvix

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <libyuv/scale_argb.h>
 #include <opencv2/imgcodecs.hpp>
@@ -11,18 +13,22 @@
 #include "catalogue/PositionConfig.h"
 #include "config/OVPathHelper.h"
 #include "face/EyeBrowRefinement.h"
+#include "photo/algorithms/CCommonControl.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
+#include "photo/algorithms/HairClassifier.h"
 #include "photo/algorithms/PupilLocator.h"
 #include "photo/algorithms/StillImageFaceDetector.h"
 #include "photo/render/FaceBeautyMakeupSource.h"
+#include "photo/render/CHairColor.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/tool/FacePointsFile.h"
+#include "nuvik/AutoTone.h"
 #include "nuvik/Matrix4.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "filters/FilterResources.h"
 #include "filters/SVFilterPoint.h"
 #include "render/SVFilterBase.h"
-#include "shell/ImageUtils.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
 #include "render/ImageHeader.h"
@@ -38,7 +44,10 @@ StillImageView::~StillImageView() {
     mPhotoTexture.release();
     mTunedTexture.release();
     mBeautifiedTexture.release();
+    mDaubPreview.release();
+    mDaubFrameBuffer.release();
     if (mCreated) {
+        (void)mPaint.release();
         (void)mRenderer.release();
         (void)mDisplayPass.release();
         (void)mPointPass.release();
@@ -69,6 +78,7 @@ void StillImageView::MakePoolCurrent() {
 
 void StillImageView::Destroy() {
     if (!mCreated) return;
+    ReleasePainter();
     ReleasePhotoTextures();
     mDisplayPass.reset();
     mPointPass.reset();
@@ -76,6 +86,119 @@ void StillImageView::Destroy() {
     if (CGLProgramPool::GetProgramPool() == mPool.get()) CGLProgramPool::SetProgramPool(nullptr);
     mPool.reset();
     mCreated = false;
+}
+
+void StillImageView::ReleasePainter() {
+    mPaint.reset();
+    mDaubPreview.reset();
+    mDaubFrameBuffer.reset();
+    mDaubPressed = false;
+}
+
+void StillImageView::SetDaubMode(int mode) {
+    mDaubMode = mode == 2 ? 2 : 1;
+    if (!mPaint) return;
+    mPaint->toolMode = mDaubMode;
+    if (mPaint->HairColor()) mPaint->HairColor()->SetToolMode(mDaubMode);
+}
+
+void StillImageView::SetHairDaubMode(bool on) {
+    if (!on) {
+        if (!mPaint) return;
+        const CHairColor* hair = mPaint->HairColor();
+        if (hair && hair->SelectedMask() && mRenderer) {
+            // The painted mask, read back at its own size.
+            const int mw = hair->MaskWidth(), mh = hair->MaskHeight();
+            std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh * 4);
+            GLuint fbo = 0;
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hair->SelectedMask(), 0);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, mw, mh, GL_RGBA, GL_UNSIGNED_BYTE, mask.data());
+                mRenderer->SetHairMask(mask.data(), mw, mh, 4);
+            } else {
+                OV_LOGE("StillImageView::SetHairDaubMode(): the painted hair mask cannot be read back\n");
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &fbo);
+        }
+        ReleasePainter();
+        mDirty = true;
+        return;
+    }
+    if (!HasPhoto() || !mRenderer) {
+        OV_LOGE("StillImageView::SetHairDaubMode(): open a photo before painting hair\n");
+        return;
+    }
+    if (mDirty) Render();
+    if (!mPaint) mPaint = std::make_unique<CCommonControl>();
+    mPaint->GetHairColor(mViewWidth > 0 ? mViewWidth : mWidth, mViewHeight > 0 ? mViewHeight : mHeight);
+    SetDaubMode(mDaubMode);
+    // The picture as it is before the hair colour, else the rendered picture.
+    int pw = 0, ph = 0;
+    const uint8_t* pre = mRenderer->ReadPreHairImage(&pw, &ph);
+    std::vector<uint8_t> image = pre && pw == mWidth && ph == mHeight
+                                     ? std::vector<uint8_t>(pre, pre + static_cast<size_t>(pw) * ph * 4)
+                                     : mResult;
+    if (pre) Render();  // the read-back used the result storage
+    int mw = mRenderer->HairMaskWidth(), mh = mRenderer->HairMaskHeight();
+    std::vector<uint8_t> mask;
+    if (mw > 0 && mh > 0 && mRenderer->HairMask().size() >= static_cast<size_t>(mw) * mh) {
+        mask.resize(static_cast<size_t>(mw) * mh * 4);
+        for (size_t i = 0; i < static_cast<size_t>(mw) * mh; ++i)
+            std::fill_n(&mask[4 * i], 4, mRenderer->HairMask()[i]);
+    } else {
+        mw = mWidth, mh = mHeight;
+        mask.assign(static_cast<size_t>(mw) * mh * 4, 0);
+    }
+    mPaint->SetHairColorInput(image.data(), mWidth, mHeight, mask.data(), mw, mh);
+    const MakeupPositionRecord& hairRecord = mRenderer->Record(0, kPositionHairColor);
+    if (!hairRecord.parts.empty()) {
+        mPaint->SetHairColorRecord(hairRecord);
+    } else if (CHairColor* hair = mPaint->HairColor(); hair && hair->DyedTexture()) {
+        // No hair colour yet: the painted hair shows tinted magenta.
+        std::vector<uint8_t> tinted(image);
+        for (size_t i = 0; i < tinted.size(); i += 4) {
+            tinted[i] = static_cast<uint8_t>((tinted[i] + 255) / 2);
+            tinted[i + 1] = static_cast<uint8_t>(tinted[i + 1] / 2);
+            tinted[i + 2] = static_cast<uint8_t>((tinted[i + 2] + 200) / 2);
+        }
+        glBindTexture(GL_TEXTURE_2D, hair->DyedTexture());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, tinted.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    mDaubPreview.reset(CreateTexture(mWidth, mHeight));
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    mDaubFrameBuffer.reset(fbo);
+    mDirty = true;
+}
+
+void StillImageView::PhotoPoint(float x, float y, float* px, float* py) const {
+    const float s = mZoom;
+    const float dx = (x - (mPanX + mViewWidth / 2.0f + s * -mDisplay.width / 2.0f)) / s;
+    const float dy = (y - (mPanY + mViewHeight / 2.0f + s * -mDisplay.height / 2.0f)) / s;
+    const float toPhoto = mDisplay.width > 0 ? static_cast<float>(mWidth) / mDisplay.width : 1.0f;
+    *px = dx * toPhoto;
+    *py = dy * toPhoto;
+}
+
+void StillImageView::Daub(int phase, float x, float y) {
+    float px = 0, py = 0;
+    PhotoPoint(x, y, &px, &py);
+    const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+    if (phase == 0) {
+        mPaint->BeginStroke(ix, iy);
+    } else if (phase == 1) {
+        mPaint->ContinueStroke(ix, iy);
+    } else {
+        mPaint->EndStroke(ix, iy);
+    }
+    mDaubPressed = phase != 2;
+    mDirty = true;
 }
 
 void StillImageView::ReleasePhotoTextures() {
@@ -148,6 +271,7 @@ bool StillImageView::OpenImage(const std::string& path) {
     } else {
         for (int y = 0; y < h; ++y) std::memcpy(&pixels[static_cast<size_t>(y) * w * 4], bgra.ptr(y), w * 4u);
     }
+    ReleasePainter();
     mPhotoPath = path;
     mScale = static_cast<float>(w) / static_cast<float>(bgra.cols);
     mWidth = w;
@@ -209,17 +333,25 @@ bool StillImageView::OpenImage(const std::string& path) {
         r.secondPupilRadius = mDense->RightPupilRadius(f);
     }
     info->faceCount = count;
-    const std::vector<uint8_t> tuned = pixels;
+    // The automatic tone of the first face before the beautification (not in the overseas
+    // style).
+    if (!mOverseas && count > 0) {
+        const nuvik::OvRectI& box = info->faces[0].faceBox;
+        nuvik::COVtune("./").Run(pixels.data(), w, h, box.x, box.y, box.width, box.height);
+    }
     mBeautySource.reset();
     mBeauty = std::make_unique<FaceBeautyMakeupV3_1>();
-    mBeauty->SetResourceRoot(mResourceRoot);
+    mBeauty->SetResourceRoot(mResourceRoot.empty() ? FilterResources::ResourceRoot() : mResourceRoot);
     mBeauty->Run(pixels.data(), w, h, info.get());
     mBeautySource = std::make_unique<FaceBeautyMakeupSource>(mBeauty.get());
 
     mRenderer->SetInput(mDense.get(), mBeautySource.get(), w, h);
     mRenderer->SetResultStorage(mResult.data(), w, h);
-    mBeautifiedTexture.reset(CreateTextureEx(pixels.data(), w, h, GL_RGBA, false, false));
-    mTunedTexture.reset(CreateTextureEx(tuned.data(), w, h, GL_RGBA, false, false));
+    // The beauty slider mixes the photo after the pre-process pipeline alone (0) with the
+    // fully retouched photo (100), which the buffer now holds.
+    const uint8_t* pipelineOnly = mBeauty->preProcessed ? mBeauty->preProcessed : pixels.data();
+    mBeautifiedTexture.reset(CreateTextureEx(pipelineOnly, w, h, GL_RGBA, false, false));
+    mTunedTexture.reset(CreateTextureEx(pixels.data(), w, h, GL_RGBA, false, false));
     mBeautyAlpha = static_cast<int>(static_cast<float>(mBeauty->suggestLevel) * 0.7f);
     if (mPhotoTexture && mTunedTexture) ApplyBeautyAlpha();
 
@@ -291,13 +423,35 @@ void StillImageView::SetHalfFace(int face, bool on) {
 
 namespace {
 
-MakeupPositionRecord ReadPartFile(const std::string& path, int lipType, int position) {
+MakeupPositionRecord ReadPartFile(const std::string& path, int lipType, int position, std::string* problem) {
     MakeupPositionRecord record;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        *problem = path + ": the makeup part file does not exist";
+        return record;
+    }
     ReadPositionConfig(OVPathHelper(path), &record, nullptr, lipType, position);
+    if (record.parts.empty()) *problem = path + ": the file holds no makeup part (unreadable or empty \"FacePart\")";
     return record;
 }
 
 }  // namespace
+
+MakeupPositionRecord StillImageView::ReadPart(const std::string& path, int lipType, int position) {
+    std::string problem;
+    MakeupPositionRecord record = ReadPartFile(path, lipType, position, &problem);
+    if (!problem.empty()) {
+        OV_LOGE("StillImageView: %s\n", problem.c_str());
+        mProblems.push_back(problem);
+    }
+    return record;
+}
+
+std::vector<std::string> StillImageView::TakeProblems() {
+    std::vector<std::string> problems;
+    problems.swap(mProblems);
+    return problems;
+}
 
 void StillImageView::ApplyLocalMakeup(int face, int position, int item) {
     if (face < 0 || !mRenderer) return;
@@ -309,10 +463,17 @@ void StillImageView::ApplyLocalMakeup(int face, int position, int item) {
     if (item >= static_cast<int>(items.size())) return;
     const std::string& path = items[static_cast<size_t>(item)].path;
     if (position == kPositionLipstick) mLipstickPath = path;
-    SetMakingUpPart(ReadPartFile(path, 0, position), face, position);
-    if (position == kPositionHairColor && !mHairMaskDone && HasPhoto()) {
-        const std::unique_ptr<uint8_t[]> mask = ClassifyHair(mOriginal.data(), mWidth, mHeight);
-        if (mask) mRenderer->SetHairMask(mask.get(), mWidth, mHeight, 1);
+    SetMakingUpPart(ReadPart(path, 0, position), face, position);
+    // A hair mask painted by hand is kept.
+    if (position == kPositionHairColor && !mHairMaskDone && HasPhoto() && mRenderer->HairMaskWidth() == 0) {
+        std::vector<float> landmarks;
+        for (int f = 0; f < FaceCount(); ++f) {
+            const float* lm = mDense->Block(f)->landmarks;
+            landmarks.insert(landmarks.end(), lm, lm + 212);
+        }
+        const HairClassification hair =
+            ClassifyPhotoHair(mOriginal.data(), mWidth, mHeight, landmarks.data(), FaceCount(), mModelRoot);
+        if (hair.mask) mRenderer->SetHairMask(hair.mask.get(), mWidth, mHeight, 1);
         mHairMaskDone = true;
     }
 }
@@ -320,7 +481,7 @@ void StillImageView::ApplyLocalMakeup(int face, int position, int item) {
 void StillImageView::ApplyColour(int position, int face, int colour) {
     if (face < 0 || !mRenderer || colour < 0) return;
     if (position == kPositionLipstick) {
-        if (!mLipstickPath.empty()) SetMakingUpPart(ReadPartFile(mLipstickPath, colour, position), face, position);
+        if (!mLipstickPath.empty()) SetMakingUpPart(ReadPart(mLipstickPath, colour, position), face, position);
         return;
     }
     const auto& colours = mCatalogue.Colours(position);
@@ -345,7 +506,7 @@ void StillImageView::ApplyWholeLook(int face, int look, int selections[36], int 
             mLipstickPath = entry.plistPath;
             selections[18 + kPositionLipstick] = 0;
         }
-        SetMakingUpPart(ReadPartFile(entry.plistPath, 0, p), face, p);
+        SetMakingUpPart(ReadPart(entry.plistPath, 0, p), face, p);
         if (*MakeupCatalogue::ColourFolder(p) != '\0') {
             const int colour = mCatalogue.FindColour(p, entry.colourType);
             if (colour >= 0) {
@@ -375,30 +536,37 @@ const uint8_t* StillImageView::DisplayPixels() const {
     return mShowOriginal ? mOriginal.data() : mResult.data();
 }
 
-bool StillImageView::SavePicture(const std::string& path) const {
-    if (!HasPhoto()) {
-        OV_LOGE("StillImageView::SavePicture(): %s: no picture is open\n", path.c_str());
+bool StillImageView::SavePicture(const std::string& path, std::string* error) const {
+    const auto fail = [&](const char* reason) {
+        OV_LOGE("StillImageView::SavePicture(): %s: %s\n", path.c_str(), reason);
+        if (error) *error = reason;
         return false;
-    }
+    };
+    if (!HasPhoto()) return fail("no picture is open");
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) return fail("the folder does not exist");
     std::string ext;
     const size_t dot = path.rfind('.');
     const size_t slash = path.find_last_of("/\\");
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    bool ok = false;
     if (ext == ".png" || ext == ".bmp") {
         cv::Mat rgba(mHeight, mWidth, CV_8UC4, const_cast<uint8_t*>(mResult.data()));
         cv::Mat bgr;
         cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-        bool ok = false;
         try {
             ok = cv::imwrite(path, bgr);
         } catch (const cv::Exception&) {
             ok = false;
         }
-        if (!ok) OV_LOGE("StillImageView::SavePicture(): %s: cannot be written\n", path.c_str());
-        return ok;
+    } else {
+        ok = saveGLToJPEG(path.c_str(), mResult.data(), mWidth, mHeight) == 0;
     }
-    return saveGLToJPEG(path.c_str(), mResult.data(), mWidth, mHeight) == 0;
+    if (!ok) return fail("the file cannot be written (no permission or no space)");
+    OV_LOGI("StillImageView::SavePicture(): saved %s\n", path.c_str());
+    return true;
 }
 
 bool StillImageView::LoadFacePointsFile(const std::string& path) {
@@ -450,8 +618,14 @@ void StillImageView::Paint(int viewWidth, int viewHeight) {
     if (!HasPhoto() || !mDisplayPass) return;
     Render();
     GLuint texture = mShowOriginal ? mPhotoTexture.get() : mRenderer->PictureTexture();
+    if (mPaint && mPaint->HairColor() && mDaubPreview) {
+        // The dye (or nothing, before a hair colour) laid in through the painted mask.
+        CHairColor* hair = mPaint->HairColor();
+        hair->Compose(hair->ImageTexture(), mDaubPreview.get(), hair->SelectedMask(), mDaubFrameBuffer.get());
+        texture = mDaubPreview.get();
+    }
     if (texture == 0) return;
-    if (mPointEditMode && !mShowOriginal) texture = DrawEditPoints(texture);
+    if (mPointEditMode && !mShowOriginal && !mPaint) texture = DrawEditPoints(texture);
     mDisplay = LetterBox(viewWidth, viewHeight, mWidth, mHeight);
     const float vw = static_cast<float>(viewWidth), vh = static_cast<float>(viewHeight);
     const float w = static_cast<float>(mDisplay.width), h = static_cast<float>(mDisplay.height);
@@ -493,12 +667,15 @@ GLuint StillImageView::DrawEditPoints(GLuint texture) {
 
 void StillImageView::MouseDown(float x, float y) {
     if (!HasPhoto()) return;
-    // The photo point under the mouse (photo pixels).
-    const float s = mZoom;
-    const float dx = (x - (mPanX + mViewWidth / 2.0f + s * -mDisplay.width / 2.0f)) / s;
-    const float dy = (y - (mPanY + mViewHeight / 2.0f + s * -mDisplay.height / 2.0f)) / s;
-    const float toPhoto = mDisplay.width > 0 ? static_cast<float>(mWidth) / mDisplay.width : 1.0f;
-    if (mPointEditMode && mPointEdit) mPointEdit->Pick(dx * toPhoto, dy * toPhoto);
+    if (mPaint) {
+        Daub(0, x, y);
+        return;
+    }
+    if (mPointEditMode && mPointEdit) {
+        float px = 0, py = 0;
+        PhotoPoint(x, y, &px, &py);
+        mPointEdit->Pick(px, py);
+    }
     if (!mPointEdit || !mPointEdit->Dragging()) {
         mPanning = true;
         mPressX = x;
@@ -510,12 +687,14 @@ void StillImageView::MouseDown(float x, float y) {
 
 void StillImageView::MouseMove(float x, float y) {
     if (!HasPhoto()) return;
+    if (mPaint) {
+        if (mDaubPressed) Daub(1, x, y);
+        return;
+    }
     if (mPointEditMode && mPointEdit && mPointEdit->Dragging()) {
-        const float s = mZoom;
-        const float toPhoto = mDisplay.width > 0 ? static_cast<float>(mWidth) / mDisplay.width : 1.0f;
-        const float dx = (x - (mPanX + mViewWidth / 2.0f + s * -mDisplay.width / 2.0f)) / s;
-        const float dy = (y - (mPanY + mViewHeight / 2.0f + s * -mDisplay.height / 2.0f)) / s;
-        mPointEdit->Drag(dx * toPhoto, dy * toPhoto);
+        float px = 0, py = 0;
+        PhotoPoint(x, y, &px, &py);
+        mPointEdit->Drag(px, py);
         return;
     }
     if (mPanning) {
@@ -525,6 +704,10 @@ void StillImageView::MouseMove(float x, float y) {
 }
 
 void StillImageView::MouseUp(float x, float y) {
+    if (mPaint) {
+        if (mDaubPressed) Daub(2, x, y);
+        return;
+    }
     if (mPointEditMode && mPointEdit && mPointEdit->Dragging()) {
         CommitPointEdit();
         return;

@@ -7,11 +7,12 @@
 // Road of one photo (OpenImage):
 //   decode (RGBA) -> fit into 1000 x 1500 (bilinear) -> detect faces and 106 landmarks on
 //   blue-green-red-alpha bytes (the first kMakeupFaceCount faces are kept) -> dense face of
-//   every face, eyes refined -> face info -> beautification (the photo before it is the
-//   "tuned" photo) -> renderer input and result storage -> textures (unprocessed, tuned,
-//   beautified) -> beauty alpha = trunc(suggested level x 0.7) and the beauty mix.
-// Not built here: the automatic tone of the image library before the beautification (our
-// nuvik has none yet; the tuned photo is the fitted photo) and hair daubing.
+//   every face, eyes refined -> face info -> automatic tone of the first face (nuvik::COVtune,
+//   not in the overseas style) -> beautification -> renderer input and result
+//   storage -> textures (unprocessed; "beautified": the photo after the beautifier's
+//   pre-process pipeline alone; "tuned": the fully retouched photo) -> beauty alpha =
+//   trunc(suggested level x 0.7) and the beauty mix: 0 shows the pipeline-only photo,
+//   100 the full retouch.
 // A file that does not decode is refused ("无效的文件:%s", logged) and the open photo stays.
 // Render() runs the renderer when the view is dirty; every change marks it dirty.
 // GL: Create, OpenImage, Render, the makeup and beauty operations and Destroy need the
@@ -33,6 +34,7 @@
 
 namespace Orvix {
 
+class CCommonControl;
 class CGLProgramPool;
 class FaceBeautyMakeupV3_1;
 class FaceBeautyMakeupSource;
@@ -63,7 +65,8 @@ public:
 
     // Folder holding "models/" for the detector (default: the working directory).
     void SetModelRoot(const std::string& root) { mModelRoot = root; }
-    // Folder of the beautification's resource images (default: the working directory).
+    // Folder of the beautification's resource images (default: the engine's resource root,
+    // FilterResources::ResourceRoot()).
     void SetResourceRoot(const std::string& root) { mResourceRoot = root; }
     // Replaces the face detector (tests, scripted faces).
     void SetFaceSource(StillFaceSource source) { mFaceSource = std::move(source); }
@@ -92,6 +95,8 @@ public:
     void SetFaceIndex(int face);
     const CInterFacePoint* DenseFace() const { return mDense.get(); }
     MultiFaceMakeupRenderer* Renderer() { return mRenderer.get(); }
+    // The open photo's beautifier (its pipeline-only and retouched images); null without one.
+    const FaceBeautyMakeupV3_1* Beautifier() const { return mBeauty.get(); }
 
     // Beauty slider (0..100) and the overseas style of the next photo.
     int BeautyAlpha() const { return mBeautyAlpha; }
@@ -115,7 +120,8 @@ public:
     MakeupCatalogue& Catalogue() { return mCatalogue; }
     const MakeupCatalogue& Catalogue() const { return mCatalogue; }
     // Item of the position's part list for a face (item < 0 clears the position). The first
-    // hair colour after a photo was opened classifies the photo's hair for the renderer.
+    // hair colour after a photo was opened classifies the photo's hair for the renderer
+    // (ClassifyPhotoHair with the model root) unless a hair mask was painted.
     void ApplyLocalMakeup(int face, int position, int item);
     // Colour entry of the position's colour list, or for the lipstick the lip type of the
     // last chosen lipstick file.
@@ -124,6 +130,9 @@ public:
     // then 18 chosen colours (left -1 where nothing matches); alphas: the look's makeup alpha,
     // then the alpha of each position.
     void ApplyWholeLook(int face, int look, int selections[36], int alphas[18]);
+    // What went wrong since the last call (a part file that is missing or holds no part,
+    // named with its path), oldest first; the list is emptied.
+    std::vector<std::string> TakeProblems();
 
     void MarkDirty() { mDirty = true; }
     bool Dirty() const { return mDirty; }
@@ -136,8 +145,9 @@ public:
     const std::vector<uint8_t>& OriginalPixels() const { return mOriginal; }
 
     // Writes the result: ".png" and ".bmp" in their format, anything else as JPEG. False
-    // (logged, naming the file) without a photo or when writing fails.
-    bool SavePicture(const std::string& path) const;
+    // (logged, naming the file; the reason in *error) without a photo, when the folder does
+    // not exist or when writing fails.
+    bool SavePicture(const std::string& path, std::string* error = nullptr) const;
 
     // Face-points file of a model photo into face 0 (coordinates scaled by the fit);
     // false, faces unchanged, when the file is refused.
@@ -145,6 +155,18 @@ public:
     // Opens a model photo and its face-points file (the photo path without extension;
     // none when the name has no '.').
     bool OpenModelFigure(const std::string& path);
+
+    // Hair painting. On: the painter takes the rendered picture and the renderer's hair mask
+    // (an empty mask when there is none yet), the hair colour of face 0 dyes its copy, the
+    // view shows the dye laid in through the painted mask and the mouse paints (daub mode 1)
+    // or erases (2) with a soft brush instead of panning. Off: the painted mask becomes the
+    // renderer's hair mask (4 channels) and the painter goes. Needs a photo.
+    void SetHairDaubMode(bool on);
+    bool HairDaubMode() const { return mPaint != nullptr; }
+    // 2 erases, anything else paints; applies at once while painting and to the next start.
+    void SetDaubMode(int mode);
+    int DaubMode() const { return mDaubMode; }
+    CCommonControl* Painter() const { return mPaint.get(); }
 
     // Landmark editing (the state's display points are photo pixels).
     PointEditState* PointEdit() { return mPointEdit.get(); }
@@ -178,6 +200,13 @@ public:
 
 private:
     void ReleasePhotoTextures();
+    void ReleasePainter();
+    // The photo point (photo pixels) under a window point.
+    void PhotoPoint(float x, float y, float* px, float* py) const;
+    // A hair-painting stroke at a window point: phase 0 begins, 1 continues, 2 ends it.
+    void Daub(int phase, float x, float y);
+    // A part file read into a record; a missing file or one without parts is a problem.
+    MakeupPositionRecord ReadPart(const std::string& path, int lipType, int position);
     std::vector<StillFace> DetectFaces(uint8_t* bgra, int width, int height) const;
 
     bool mCreated = false;
@@ -194,6 +223,7 @@ private:
     std::string mModelRoot;
     std::string mResourceRoot;
     std::string mPhotoPath;
+    std::vector<std::string> mProblems;
 
     std::vector<uint8_t> mOriginal;  // the fitted photo, RGBA
     std::vector<uint8_t> mResult;    // the finished picture, RGBA
@@ -214,6 +244,11 @@ private:
     bool mPointEditMode = false;
     bool mDirty = false;
     bool mHairMaskDone = false;  // hair classified for the open photo
+    std::unique_ptr<CCommonControl> mPaint;
+    int mDaubMode = 1;
+    bool mDaubPressed = false;
+    ScopedTexture mDaubPreview;
+    ScopedFramebuffer mDaubFrameBuffer;
 
     std::unique_ptr<SVFilterBase> mDisplayPass;
     std::unique_ptr<SVFilterPoint> mPointPass;

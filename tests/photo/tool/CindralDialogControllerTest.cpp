@@ -106,3 +106,33 @@ TEST(CindralDialogController, MaterialFolderMustBeNamedAndHoldItsList) {
 
 }  // namespace
 }  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// The texts of failed loads and saves name the file and the reason in the dialog's
+// language; a success never reads like a failure and the other way round.
+TEST(CindralDialogController, FailureAndSaveTextsNameTheFile) {
+    struct Case {
+        bool english;
+        const char* loadFailed;
+        const char* saved;
+        const char* saveFailed;
+    };
+    for (const Case& c : {Case{true, "Load failed: /a/b.json: bad", "Saved to /a/c.jpg", "Cannot save /a/c.jpg: full"},
+                          Case{false, "载入失败: /a/b.json: bad", "已保存到 /a/c.jpg", "保存失败: /a/c.jpg: full"}}) {
+        const CindralDialogController dialog(c.english);
+        EXPECT_EQ(dialog.LoadFailedText("/a/b.json", "bad"), c.loadFailed);
+        EXPECT_EQ(dialog.SavedText("/a/c.jpg"), c.saved);
+        EXPECT_EQ(dialog.SaveFailedText("/a/c.jpg", "full"), c.saveFailed);
+        EXPECT_EQ(dialog.LoadFailedText("/a/b.json", "bad").find("载入成功"), std::string::npos);
+    }
+    // Without a view there is nothing to save.
+    CindralDialogController dialog(true);
+    std::string error;
+    EXPECT_FALSE(dialog.SavePicture("/tmp/x.jpg", &error));
+    EXPECT_EQ(error, "no picture is open");
+}
+
+}  // namespace
+}  // namespace Orvix

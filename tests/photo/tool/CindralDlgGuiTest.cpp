@@ -6,12 +6,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -39,6 +44,18 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// The reference face on a 240 x 360 photo.
+std::vector<StillFace> ReferenceFace(const uint8_t*, int, int) {
+    std::vector<StillFace> faces(1);
+    for (int i = 0; i < kLandmarkCount106; ++i) {
+        faces[0].landmarks[2 * i] = RefLandmarks106[i][0] * 240.0f;
+        faces[0].landmarks[2 * i + 1] = RefLandmarks106[i][1] * 360.0f;
+    }
+    faces[0].box[0] = 36, faces[0].box[1] = 72, faces[0].box[2] = 168, faces[0].box[3] = 168;
+    faces[0].firstRadius = faces[0].secondRadius = 7.0f;
+    return faces;
 }
 
 TEST(CindralDlgGui, CaptionsFollowTheLanguage) {
@@ -79,15 +96,7 @@ TEST(CindralDlgGui, OpensAPhotoRendersItAndIsScreenshotted) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
     view->view()->SetResourceRoot(dir.string());
-    view->view()->SetFaceSource([](const uint8_t*, int, int) {
-        std::vector<StillFace> faces(1);
-        for (int i = 0; i < kLandmarkCount106; ++i) {
-            faces[0].landmarks[2 * i] = RefLandmarks106[i][0] * 240.0f;
-            faces[0].landmarks[2 * i + 1] = RefLandmarks106[i][1] * 360.0f;
-        }
-        faces[0].box[0] = 36, faces[0].box[1] = 72, faces[0].box[2] = 168, faces[0].box[3] = 168;
-        return faces;
-    });
+    view->view()->SetFaceSource(ReferenceFace);
     ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo))) << log.Dump();
     auto* faces = dialog.findChild<QComboBox*>("faceCombo");
     ASSERT_EQ(faces->count(), 1);
@@ -103,6 +112,115 @@ TEST(CindralDlgGui, OpensAPhotoRendersItAndIsScreenshotted) {
     EXPECT_TRUE(dialog.SavePicture(QString::fromStdString(saved.string())));
     EXPECT_TRUE(fs::exists(saved));
     EXPECT_TRUE(fs::exists(dir / "SolvaneDataManager.ini"));
+    dialog.reject();
+}
+
+// Keys on the beauty slider change the rendered photo at once; a json that is not a makeup
+// list, a missing one and a save into a missing folder each say what failed, naming the file.
+TEST(CindralDlgGui, SliderKeysRenderAndFailuresNameTheFile) {
+    App();
+    Orvix::Test::LogCapture log;
+    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool_gui_keys";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct Cwd {
+        fs::path old = fs::current_path();
+        ~Cwd() { fs::current_path(old); }
+    } cwd;
+    fs::current_path(dir);
+    // A noisy skin-coloured photo, so the retouch has something to smooth.
+    const std::string photo = (dir / "noisy.png").string();
+    cv::Mat bgr(360, 240, CV_8UC3);
+    std::mt19937 random(3);
+    std::normal_distribution<float> noise(0.0f, 8.0f);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x)
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(130 + noise(random)),
+                                                cv::saturate_cast<uint8_t>(150 + noise(random)),
+                                                cv::saturate_cast<uint8_t>(200 + noise(random)));
+    cv::imwrite(photo, bgr);
+
+    CindralDlg dialog(true);
+    dialog.show();
+    CindralViewWidget* view = dialog.ViewWidget();
+    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
+    view->view()->SetResourceRoot(std::string(OV_SOURCE_ROOT) + "/resources");
+    view->view()->SetFaceSource(ReferenceFace);
+    ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo))) << log.Dump();
+    const auto rendered = [&] {
+        std::vector<uint8_t> pixels;
+        view->RunWithContext([&] {
+            view->view()->Render();
+            pixels = view->view()->ResultPixels();
+        });
+        return pixels;
+    };
+    auto* slider = dialog.findChild<QSlider*>("beautySlider");
+    ASSERT_NE(slider, nullptr);
+    {
+        const QSignalBlocker block(slider);
+        slider->setValue(100);
+    }
+    view->RunWithContext([&] {
+        view->view()->SetBeautyAlpha(100);
+        view->view()->ApplyBeautyAlpha();
+    });
+    const std::vector<uint8_t> full = rendered();
+    slider->setFocus();
+    for (int i = 0; i < 10; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(slider, &press);
+    }
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(view->view()->BeautyAlpha(), 0);
+    EXPECT_EQ(dialog.findChild<QLabel*>("beautyAlphaLabel")->text().toStdString(), "Beauty Alpha:0");
+    const std::vector<uint8_t> none = rendered();
+    ASSERT_EQ(full.size(), none.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < full.size(); i += 4) changed += std::abs(full[i] - none[i]) > 2;
+    EXPECT_GT(changed, full.size() / 4 / 20) << "the keys changed the rendered photo";
+
+    // "Daub Hair Color" switches hair painting; its check box makes it erase.
+    auto* daub = dialog.findChild<QPushButton*>("daubHairColor");
+    auto* daubMode = dialog.findChild<QCheckBox*>("daubModeCheck");
+    ASSERT_NE(daub, nullptr);
+    ASSERT_NE(daubMode, nullptr);
+    EXPECT_EQ(daub->text().toStdString(), "Daub Hair Color");
+    EXPECT_EQ(daubMode->text().toStdString(), "Daub Hair Color");
+    daub->click();
+    EXPECT_TRUE(view->view()->HairDaubMode());
+    EXPECT_TRUE(daub->isChecked());
+    daubMode->click();
+    EXPECT_EQ(view->view()->DaubMode(), 2);
+    daub->click();
+    EXPECT_FALSE(view->view()->HairDaubMode());
+    EXPECT_FALSE(daub->isChecked());
+
+    const auto lastMessage = [&] {
+        const QList<QMessageBox*> boxes = dialog.findChildren<QMessageBox*>("cindralMessage");
+        return boxes.isEmpty() ? std::string() : boxes.back()->text().toStdString();
+    };
+    const std::string bad = (dir / "broken.json").string();
+    std::ofstream(bad) << "{ not json";
+    dialog.LoadJsonFile(QString::fromStdString(bad));
+    std::string text = lastMessage();
+    EXPECT_NE(text.find("broken.json"), std::string::npos) << text;
+    EXPECT_EQ(text.find("载入成功"), std::string::npos) << text;
+    EXPECT_NE(text.find("Load failed"), std::string::npos) << text;
+    const std::string absent = (dir / "absent.json").string();
+    dialog.LoadJsonFile(QString::fromStdString(absent));
+    text = lastMessage();
+    EXPECT_NE(text.find("absent.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("does not exist"), std::string::npos) << text;
+
+    const std::string nowhere = (dir / "missing-folder" / "out.jpg").string();
+    EXPECT_FALSE(dialog.SavePicture(QString::fromStdString(nowhere)));
+    text = lastMessage();
+    EXPECT_NE(text.find(nowhere), std::string::npos) << text;
+    EXPECT_NE(text.find("folder does not exist"), std::string::npos) << text;
+    const std::string saved = (dir / "out.png").string();
+    EXPECT_TRUE(dialog.SavePicture(QString::fromStdString(saved)));
+    EXPECT_EQ(lastMessage(), "Saved to " + saved);
     dialog.reject();
 }
 

@@ -18,6 +18,8 @@
 #include "face/FaceReferenceData.h"
 #include "parts/PartKinds.h"
 #include "parts/generic/MakeupStaticPart.h"
+#include "photo/algorithms/FaceBeautyMakeupV3_1.h"
+#include "photo/algorithms/HairClassifier.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/tool/CindralDialogController.h"
 #include "photo/tool/FacePointsFile.h"
@@ -112,6 +114,24 @@ protected:
     void TearDown() override {
         mView.Destroy();
         GLTest::TearDown();
+    }
+    // The fetched portrait opened through the detector, with the shipped resources (for
+    // "resources") or the fixture's empty folder; false when the portrait or a network (the
+    // segmentation one with `segmentation`) is not fetched.
+    bool PortraitFetched(bool segmentation = false) const {
+        for (const char* file : {"media/facedetect/grace_hopper_512x512.jpg", "models/face_detection_front_128x128.onnx",
+                                 "models/face_landmark.onnx", "models/selfie_segmentation.onnx"}) {
+            if (!segmentation && std::string(file).find("selfie") != std::string::npos) continue;
+            if (!fs::exists(fs::path(OV_SOURCE_ROOT) / file)) return false;
+        }
+        return true;
+    }
+    void OpenPortrait(bool resources) {
+        const fs::path root(OV_SOURCE_ROOT);
+        mView.SetModelRoot(root.string());
+        if (resources) mView.SetResourceRoot((root / "resources").string());
+        ASSERT_TRUE(mView.OpenImage((root / "media/facedetect/grace_hopper_512x512.jpg").string()));
+        ASSERT_EQ(mView.FaceCount(), 1);
     }
     StillImageView mView;
 };
@@ -241,14 +261,8 @@ TEST_F(StillImageViewGLTest, ModelFigureTakesItsFacePoints) {
 }
 
 TEST_F(StillImageViewGLTest, PortraitFromTheDetector) {
-    const fs::path root(OV_SOURCE_ROOT);
-    const fs::path portrait = root / "media/facedetect/grace_hopper_512x512.jpg";
-    if (!fs::exists(portrait) || !fs::exists(root / "models/face_detection_front_128x128.onnx") ||
-        !fs::exists(root / "models/face_landmark.onnx"))
-        GTEST_SKIP() << "portrait or networks not fetched";
-    mView.SetModelRoot(root.string());
-    ASSERT_TRUE(mView.OpenImage(portrait.string()));
-    EXPECT_EQ(mView.FaceCount(), 1);
+    if (!PortraitFetched()) GTEST_SKIP() << "portrait or networks not fetched";
+    ASSERT_NO_FATAL_FAILURE(OpenPortrait(false));
     mView.SetMakingUpPart(Lipstick(), 0, kPositionLipstick);
     ASSERT_TRUE(mView.Render());
     EXPECT_TRUE(mView.SavePicture((OutDir() / "portrait_lipstick.jpg").string()));
@@ -458,17 +472,288 @@ TEST_F(StillImageViewGLTest, EditPointsAreMarkedByGroup) {
 namespace Orvix {
 namespace {
 
-// The first hair colour of a photo asks for the hair mask once (no classifier in this build:
-// one logged error naming the model), later ones do not ask again.
+// The first hair colour of a photo asks for the hair mask once (no segmentation network
+// under this view's model root: one logged error naming it), later ones do not ask again.
 TEST_F(StillImageLooksGLTest, HairIsClassifiedOncePerPhoto) {
     Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/HairPlist/h.ovdata", Dict("<key>FacePart</key><array/>"));
     ASSERT_TRUE(mView.Catalogue().LoadPartList(mList));
     ASSERT_EQ(mView.Catalogue().Items(kPositionHairColor).size(), 1u);
+    mView.SetModelRoot(mRoot);  // no networks there
     Orvix::Test::LogCapture log;
     mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
     mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
-    EXPECT_EQ(log.Count(LogLevel::Error, {"ClassifyHair"}), 1) << log.Dump();
+    EXPECT_EQ(log.Count(LogLevel::Error, {"selfie_segmentation.onnx"}), 1) << log.Dump();
     EXPECT_TRUE(mView.Render());
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// Mean local variance of the luma (5 x 5 windows) over a polygon of landmarks shrunk by a
+// quarter toward its centre.
+double CheekVariance(const std::vector<uint8_t>& rgba, int w, int h, const float* lm, std::initializer_list<int> ids) {
+    std::vector<FacePoint> poly;
+    float cx = 0, cy = 0;
+    for (int i : ids) {
+        poly.push_back({lm[2 * i], lm[2 * i + 1]});
+        cx += lm[2 * i] / ids.size();
+        cy += lm[2 * i + 1] / ids.size();
+    }
+    for (FacePoint& p : poly) p = {cx + 0.75f * (p.x - cx), cy + 0.75f * (p.y - cy)};
+    const auto luma = [&](int x, int y) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double sum = 0;
+    int count = 0;
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x) {
+            if (!InsidePolygon(poly, x + 0.5f, y + 0.5f)) continue;
+            double s = 0, s2 = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const double v = luma(x + dx, y + dy);
+                    s += v;
+                    s2 += v * v;
+                }
+            sum += s2 / 25 - (s / 25) * (s / 25);
+            ++count;
+        }
+    return count > 0 ? sum / count : -1.0;
+}
+
+// The beauty slider on a portrait: 0 shows the photo after the pre-process pipeline alone,
+// higher values a smoother skin (lower local variance in both cheeks), and the shipped
+// tables let the smoothing run.
+TEST_F(StillImageViewGLTest, BeautySliderSmoothsThePortraitSkinAsItRises) {
+    if (!PortraitFetched()) GTEST_SKIP() << "portrait or networks not fetched";
+    Orvix::Test::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+    EXPECT_FALSE(log.HasError({"file miss"})) << log.Dump();
+    EXPECT_GT(mView.BeautyAlpha(), 0);
+    const int w = mView.Width(), h = mView.Height();
+    const float* lm = mView.DenseFace()->Block(0)->landmarks;
+    std::vector<double> left, right;
+    for (int beauty : {0, 50, 100}) {
+        mView.SetBeautyAlpha(beauty);
+        mView.ApplyBeautyAlpha();
+        ASSERT_TRUE(mView.Render());
+        const std::vector<uint8_t>& shown = mView.ResultPixels();
+        left.push_back(CheekVariance(shown, w, h, lm, {3, 58, 76, 78, 6}));
+        right.push_back(CheekVariance(shown, w, h, lm, {29, 66, 84, 82, 26}));
+        if (beauty == 0) {
+            const uint8_t* pipeline = mView.Beautifier()->preProcessed;
+            ASSERT_NE(pipeline, nullptr);
+            int differ = 0;
+            for (size_t i = 0; i < shown.size(); i += 4)
+                for (int c = 0; c < 3; ++c) differ += std::abs(shown[i + c] - pipeline[i + c]) > 2;
+            EXPECT_LT(differ, static_cast<int>(shown.size() / 4 / 1000)) << "0 shows the pipeline-only photo";
+        }
+    }
+    for (const std::vector<double>* cheek : {&left, &right}) {
+        const std::vector<double>& v = *cheek;
+        ASSERT_GT(v[0], 0.0);
+        EXPECT_LT(v[1], v[0]) << "50 smoother than 0";
+        EXPECT_LT(v[2], v[1]) << "100 smoother than 50";
+        EXPECT_LT(v[2], 0.8 * v[0]);
+    }
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// Hair painting: a stroke paints the hair mask along its path with the soft brush, the
+// erase mode clears part of it again, and switching painting off hands the mask to the
+// renderer; the mouse does not pan meanwhile.
+TEST_F(StillImageViewGLTest, HairPaintingPaintsAndErasesTheHairMask) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("daub.png", 1)));  // 240 x 360, shown 170 x 256 at x 43
+    mView.Paint(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight);
+    const auto window = [&](float px, float py) {
+        const StillImageView::Rect& r = mView.DisplayRect();
+        return std::array<float, 2>{r.x + px * r.width / 240.0f, r.y + py * r.height / 360.0f};
+    };
+    const auto stroke = [&](float x0, float x1, float y) {
+        auto p = window(x0, y);
+        mView.MouseDown(p[0], p[1]);
+        for (int i = 1; i <= 16; ++i) {
+            p = window(x0 + (x1 - x0) * i / 16.0f, y);
+            mView.MouseMove(p[0], p[1]);
+        }
+        mView.MouseUp(p[0], p[1]);
+    };
+    const auto maskAt = [&](int x, int y) {
+        const MultiFaceMakeupRenderer* r = mView.Renderer();
+        const int mx = x * r->HairMaskWidth() / 240, my = y * r->HairMaskHeight() / 360;
+        return static_cast<int>(r->HairMask()[static_cast<size_t>(my) * r->HairMaskWidth() + mx]);
+    };
+
+    mView.SetHairDaubMode(true);
+    ASSERT_TRUE(mView.HairDaubMode());
+    stroke(30, 210, 40);
+    mView.Paint(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight);
+    EXPECT_FLOAT_EQ(mView.PanX(), 0.0f);
+    mView.SetHairDaubMode(false);
+    EXPECT_FALSE(mView.HairDaubMode());
+    ASSERT_GT(mView.Renderer()->HairMaskWidth(), 0);
+    for (int x : {60, 120, 170}) EXPECT_GT(maskAt(x, 40), 128) << x;
+    for (int y : {150, 300}) EXPECT_EQ(maskAt(120, y), 0) << y;
+
+    mView.SetDaubMode(2);
+    mView.SetHairDaubMode(true);
+    stroke(100, 140, 40);
+    mView.SetHairDaubMode(false);
+    EXPECT_LT(maskAt(120, 40), 64);
+    EXPECT_GT(maskAt(50, 40), 128);
+    EXPECT_TRUE(mView.Render());
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// The bundled catalogue (samples/MakeUpMaterial): every whole look applies to the portrait
+// without an error line, fills the positions it names and changes the lips, the cheeks
+// and the eyes; a hair colour then dyes a painted hair mask.
+TEST_F(StillImageViewGLTest, EverySampleLookAppliesToThePortrait) {
+    if (!PortraitFetched()) GTEST_SKIP() << "portrait or networks not fetched";
+    static const bool kinds = RegisterAllPartKinds();
+    ASSERT_TRUE(kinds);
+    ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+    const fs::path root(OV_SOURCE_ROOT);
+    CindralDialogController dialog(true);
+    dialog.SetView(&mView, [](const std::function<void()>& call) { call(); });
+    std::string error;
+    const std::vector<std::string> looks =
+        dialog.LoadMakeupJson((root / "samples/MakeUpMaterial/MakingUpPlist/makeup.json").string(), &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(looks.size(), 4u);
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> bare = mView.ResultPixels();
+    const int w = mView.Width();
+    const float* lm = mView.DenseFace()->Block(0)->landmarks;
+    const auto changed = [&](int landmark, int dx, int dy) {
+        const int x = static_cast<int>(lm[2 * landmark]) + dx, y = static_cast<int>(lm[2 * landmark + 1]) + dy;
+        const uint8_t* a = &bare[(static_cast<size_t>(y) * w + x) * 4];
+        const uint8_t* b = &mView.ResultPixels()[(static_cast<size_t>(y) * w + x) * 4];
+        return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+    };
+    for (int look = 1; look < static_cast<int>(looks.size()); ++look) {
+        Orvix::Test::LogCapture log;
+        ASSERT_TRUE(dialog.OnWholeLookChanged(look, 0));
+        ASSERT_TRUE(mView.Render());
+        EXPECT_TRUE(mView.SavePicture((OutDir() / ("sample_look_" + std::to_string(look) + ".png")).string()));
+        EXPECT_EQ(log.ErrorCount(), 0) << looks[look] << "\n" << log.Dump();
+        EXPECT_TRUE(dialog.TakeProblems().empty()) << looks[look];
+        for (int p : {kPositionLipstick, kPositionBlushes, kPositionBrows}) {
+            EXPECT_FALSE(mView.Renderer()->Record(0, p).parts.empty()) << looks[look] << " position " << p;
+            EXPECT_GE(dialog.SelectedMaterial(p), 0) << looks[look] << " position " << p;
+        }
+        EXPECT_GT(changed(98, 0, 0) + changed(102, 0, 0), 12) << looks[look] << ": lips";
+        // Cheek: between the jaw line and the nose wing.
+        const int cx = static_cast<int>((lm[2 * 5] + lm[2 * 78]) / 2 - lm[2 * 78]);
+        EXPECT_GT(changed(78, cx, 0), 4) << looks[look] << ": cheek";
+    }
+    dialog.OnWholeLookChanged(0, 0);
+    ASSERT_TRUE(mView.Render());
+    EXPECT_EQ(mView.ResultPixels(), bare) << "\"none\" takes every look off again";
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// The first hair colour on the portrait classifies the hair: the dye changes the colour
+// where the mask holds hair and leaves the face polygon alone.
+TEST_F(StillImageViewGLTest, HairColourDyesTheClassifiedHairOnly) {
+    if (!PortraitFetched(true)) GTEST_SKIP() << "portrait or networks not fetched";
+    static const bool kinds = RegisterAllPartKinds();
+    ASSERT_TRUE(kinds);
+    ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+    const fs::path root(OV_SOURCE_ROOT);
+    mView.Catalogue().SetRoot((root / "samples").string());
+    ASSERT_TRUE(mView.Catalogue().LoadPartList((root / "samples/MakeUpMaterial/MakingUpPlist/makeup.json").string()));
+    ASSERT_EQ(mView.Catalogue().Items(kPositionHairColor).size(), 2u);
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> bare = mView.ResultPixels();
+    Orvix::Test::LogCapture log;
+    mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
+    ASSERT_TRUE(mView.Render());
+    EXPECT_TRUE(mView.SavePicture((OutDir() / "portrait_hair_colour.png").string()));
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    const MultiFaceMakeupRenderer* r = mView.Renderer();
+    ASSERT_EQ(r->HairMaskWidth(), mView.Width());
+    const int w = mView.Width(), h = mView.Height();
+    const std::vector<float> poly = HairFacePolygon(mView.DenseFace()->Block(0)->landmarks);
+    std::vector<FacePoint> face;
+    for (size_t i = 0; i + 1 < poly.size(); i += 2) face.push_back({poly[i], poly[i + 1]});
+    double hairShift = 0, faceShift = 0;
+    int hairCount = 0, faceCount = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const uint8_t* a = &bare[4 * i];
+            const uint8_t* b = &mView.ResultPixels()[4 * i];
+            // Auburn: red up against blue.
+            const double shift = (b[0] - b[2]) - (a[0] - a[2]);
+            if (r->HairMask()[i] >= 200) {
+                hairShift += shift;
+                ++hairCount;
+            } else if (InsidePolygon(face, x + 0.5f, y + 0.5f)) {
+                faceShift += std::abs(shift);
+                ++faceCount;
+            }
+        }
+    ASSERT_GT(hairCount, 1000);
+    ASSERT_GT(faceCount, 1000);
+    // The dye keeps the lightness, so the dark hat of the portrait moves less than the
+    // light hair: on average the red rises against the blue by a few levels.
+    EXPECT_GT(hairShift / hairCount, 3.0) << "the hair turns auburn";
+    EXPECT_LT(faceShift / faceCount, 1.0) << "the face keeps its colour";
+    EXPECT_GT(hairShift / hairCount, 4.0 * faceShift / faceCount);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// A dark photo is toned before the beautification: the pipeline-only photo shows the face
+// brighter than the untouched photo, which "show original" still shows.
+TEST_F(StillImageViewGLTest, DarkPhotoIsToneCorrectedBeforeTheBeautification) {
+    const std::string path = (OutDir() / "dark.png").string();
+    cv::Mat bgr(360, 240, CV_8UC3);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x)
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(40, static_cast<uint8_t>(50 + y / 12), static_cast<uint8_t>(70 + x / 8));
+    cv::imwrite(path, bgr);
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(path));
+    const auto faceLuma = [&](const uint8_t* rgba) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 120; y < 240; ++y)
+            for (int x = 60; x < 180; ++x, ++n) {
+                const uint8_t* p = &rgba[(static_cast<size_t>(y) * 240 + x) * 4];
+                sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            }
+        return sum / n;
+    };
+    ASSERT_NE(mView.Beautifier()->preProcessed, nullptr);
+    EXPECT_GT(faceLuma(mView.Beautifier()->preProcessed), faceLuma(mView.OriginalPixels().data()) + 15.0);
+    mView.SetShowOriginal(true);
+    EXPECT_EQ(mView.DisplayPixels(), mView.OriginalPixels().data());
 }
 
 }  // namespace

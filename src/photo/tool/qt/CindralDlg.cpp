@@ -52,7 +52,9 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
     QPushButton* refresh = Button(1126, "refreshLook");
     addRow(json, refresh);
     QPushButton* folder = Button(1127, "loadFolder");
-    addRow(folder);
+    QPushButton* daub = Button(1047, "daubHairColor");
+    daub->setCheckable(true);
+    addRow(folder, daub);
     QCheckBox* original = Check(1032, "showOriginal");
     QCheckBox* points = Check(1043, "showPoints");
     addRow(original, points);
@@ -60,7 +62,8 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
     QCheckBox* half = Check(1061, "halfFace");
     addRow(brows, half);
     QCheckBox* overseas = Check(1064, "overseas");
-    addRow(overseas);
+    QCheckBox* daubMode = Check(1011, "daubModeCheck");
+    addRow(overseas, daubMode);
     mFaceCombo = new QComboBox(this);
     mFaceCombo->setObjectName("faceCombo");
     addRow(Label(1054, "faceLabel"), mFaceCombo);
@@ -109,7 +112,8 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
 
     connect(open, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
-            this, Text(mController.English() ? "Open Picture" : "打开图片"), QString(),
+            this, Text(mController.English() ? "Open Picture" : "打开图片"),
+            QString::fromStdString(DataManager::GetLastMakeupImagePath()),
             QStringLiteral("Picture(*.png *.jpg *.bmp);;All File (*)"));
         if (!path.isEmpty()) OpenPicture(path);
     });
@@ -128,11 +132,10 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         if (!path.isEmpty()) SavePicture(path);
     });
     connect(json, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("加载makeup.json"), QString(),
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("加载makeup.json"),
+                                                          QString::fromStdString(DataManager::GetLastMakeupJson()),
                                                           QStringLiteral("配置文件(*.json)"));
-        if (path.isEmpty()) return;
-        ShowLooks(mController.LoadJsonFile(path.toStdString()));
-        QMessageBox::information(this, QString(), QStringLiteral("载入成功"));
+        if (!path.isEmpty()) LoadJsonFile(path);
     });
     connect(folder, &QPushButton::clicked, this, [this] {
         const QString start = QString::fromStdString(DataManager::GetLastMakeupJsonFolder());
@@ -141,6 +144,12 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         if (!picked.isEmpty()) LoadMaterialFolder(picked);
     });
     connect(edit, &QPushButton::clicked, this, [this] { mController.OnEditPoint(); });
+    connect(daub, &QPushButton::clicked, this, [this, daub] {
+        mController.OnDaubHairColor();
+        daub->setChecked(mController.HairDaub());
+        mViewWidget->update();
+    });
+    connect(daubMode, &QCheckBox::clicked, this, [this](bool on) { mController.OnDaubModeCheck(on); });
     connect(refresh, &QPushButton::clicked, this, [this] { OnWholeLookChanged(); });
     connect(original, &QCheckBox::clicked, this, [this](bool on) { mController.OnShowOriginal(on); });
     connect(points, &QCheckBox::clicked, this, [this](bool on) { mController.OnShowPoints(on); });
@@ -151,23 +160,32 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
     connect(mPartCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnPartChanged(); });
     connect(mLocalCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int item) {
         mController.OnLocalMakeupChanged(item, mPartCombo->currentIndex(), mFaceCombo->currentIndex());
+        ShowProblems();
     });
     connect(mLookCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnWholeLookChanged(); });
     connect(mColourCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int colour) {
         mController.OnColourChanged(colour, mPartCombo->currentIndex(), mFaceCombo->currentIndex());
+        ShowProblems();
     });
     connect(mFaceCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int face) { mController.OnFaceChanged(face); });
-    connect(mMakeupSlider, &QSlider::valueChanged, this, [this](int v) { ShowMakeupAlpha(v); });
-    connect(mMakeupSlider, &QSlider::sliderReleased, this, [this] {
-        mController.OnMakeupAlpha(mMakeupSlider->value(), true, mFaceCombo->currentIndex(), mPartCombo->currentIndex());
+    // Every change of a slider (drag, a click on the groove, keys, wheel) applies at once.
+    connect(mMakeupSlider, &QSlider::valueChanged, this, [this](int v) {
+        ShowMakeupAlpha(v);
+        mController.OnMakeupAlpha(v, true, mFaceCombo->currentIndex(), mPartCombo->currentIndex());
+        mViewWidget->update();
     });
-    connect(mBeautySlider, &QSlider::sliderReleased, this, [this] {
-        mBeautyLabel->setText(Text(CindralDialogController::BeautyAlphaLabel(mBeautySlider->value())));
-        mController.OnBeautyAlpha(mBeautySlider->value());
+    connect(mBeautySlider, &QSlider::valueChanged, this, [this](int v) {
+        mBeautyLabel->setText(Text(CindralDialogController::BeautyAlphaLabel(v)));
+        mController.OnBeautyAlpha(v);
+        mViewWidget->update();
     });
 
-    if (QFileInfo::exists(QString::fromUtf8(kDefaultList))) LoadMakeupJson(QString::fromUtf8(kDefaultList));
+    // The list of the working directory, else the one of the folder loaded last.
+    QString list = QString::fromUtf8(kDefaultList);
+    if (!QFileInfo::exists(list) && !DataManager::GetLastMakeupJsonFolder().empty())
+        list = QString::fromStdString(DataManager::GetLastMakeupJsonFolder()) + QStringLiteral("makeup.json");
+    if (QFileInfo::exists(list)) LoadMakeupJson(list);
 }
 
 CindralDlg::~CindralDlg() = default;
@@ -190,16 +208,40 @@ QLabel* CindralDlg::Label(int id, const char* name) {
     return label;
 }
 
-void CindralDlg::LoadMakeupJson(const QString& path) { ShowLooks(mController.LoadMakeupJson(path.toStdString())); }
+bool CindralDlg::ShowLoadedList(const QString& path, const std::vector<std::string>& looks, const std::string& error) {
+    if (!error.empty()) {
+        ShowMessage(QStringLiteral("错误"), Text(mController.LoadFailedText(path.toStdString(), error)));
+        return false;
+    }
+    ShowLooks(looks);
+    return true;
+}
+
+void CindralDlg::LoadMakeupJson(const QString& path) {
+    std::string error;
+    const std::vector<std::string> looks = mController.LoadMakeupJson(path.toStdString(), &error);
+    ShowLoadedList(path, looks, error);
+}
+
+void CindralDlg::LoadJsonFile(const QString& path) {
+    std::string error;
+    const std::vector<std::string> looks = mController.LoadJsonFile(path.toStdString(), &error);
+    if (ShowLoadedList(path, looks, error)) ShowMessage(QString(), QStringLiteral("载入成功"));
+}
 
 void CindralDlg::LoadMaterialFolder(const QString& folder) {
     std::vector<std::string> looks;
-    switch (mController.LoadMaterialFolder(folder.toStdString(), &looks)) {
+    std::string error;
+    switch (mController.LoadMaterialFolder(folder.toStdString(), &looks, &error)) {
         case CindralDialogController::FolderResult::WrongName:
             ShowMessage(QStringLiteral("文件夹名错误"), QStringLiteral("请选择MakeUpMaterial文件夹"));
             return;
         case CindralDialogController::FolderResult::NoList:
             ShowMessage(QStringLiteral("错误"), QStringLiteral("makeup.json文件不存在"));
+            return;
+        case CindralDialogController::FolderResult::BadList:
+            ShowMessage(QStringLiteral("错误"),
+                        Text(mController.LoadFailedText(folder.toStdString() + "/MakingUpPlist/makeup.json", error)));
             return;
         case CindralDialogController::FolderResult::Loaded:
             ShowLooks(looks);
@@ -249,7 +291,22 @@ bool CindralDlg::OpenModelFigure(const QString& path) {
     return true;
 }
 
-bool CindralDlg::SavePicture(const QString& path) { return mController.SavePicture(path.toStdString()); }
+bool CindralDlg::SavePicture(const QString& path) {
+    std::string error;
+    const bool ok = mController.SavePicture(path.toStdString(), &error);
+    ShowMessage(ok ? QString() : QStringLiteral("错误"),
+                Text(ok ? mController.SavedText(path.toStdString())
+                        : mController.SaveFailedText(path.toStdString(), error)));
+    return ok;
+}
+
+void CindralDlg::ShowProblems() {
+    const std::vector<std::string> problems = mController.TakeProblems();
+    if (problems.empty()) return;
+    std::string text = mController.English() ? "Makeup not applied:" : "妆容载入失败:";
+    for (const std::string& problem : problems) text += "\n" + problem;
+    ShowMessage(QStringLiteral("错误"), Text(text));
+}
 
 void CindralDlg::OnPartChanged() {
     const PartPanel panel = mController.OnPartChanged(mPartCombo->currentIndex());
@@ -265,6 +322,7 @@ void CindralDlg::OnPartChanged() {
 
 void CindralDlg::OnWholeLookChanged() {
     if (!mController.OnWholeLookChanged(mLookCombo->currentIndex(), mFaceCombo->currentIndex())) return;
+    ShowProblems();
     const int p = mPartCombo->currentIndex() + 1;
     if (p >= 1 && mController.SelectedMaterial(p) >= 0) {
         const QSignalBlocker block(mLocalCombo);

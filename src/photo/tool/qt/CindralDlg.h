@@ -1,7 +1,9 @@
 #pragma once
 // CindralDlg: the still-image tool's dialog. It binds its widgets to
 // CindralDialogController and places one CindralViewWidget; the captions follow the
-// language chosen in the start chooser. Not built here: hair daubing.
+// language chosen in the start chooser. "染发涂抹" (button) switches hair painting on the
+// view, where the mouse then paints the hair mask; the check box of the same caption makes
+// it erase.
 #include "photo/tool/qt/CindralViewWidget.h"  // GLEW first
 
 #include <QDialog>
@@ -32,7 +34,11 @@ public:
     bool OpenPicture(const QString& path);
     bool OpenModelFigure(const QString& path);
     bool SavePicture(const QString& path);
+    // Failures of these show a message box "cindralMessage" naming the file and the reason;
+    // saving also says where the picture went.
     void LoadMakeupJson(const QString& path);
+    // "Json载入" with a picked list: "载入成功" when it loaded.
+    void LoadJsonFile(const QString& path);
     // "目录载入" with a picked folder; the outcome shows in a message box "cindralMessage".
     void LoadMaterialFolder(const QString& folder);
 
@@ -44,7 +50,11 @@ private:
     void OnWholeLookChanged();
     void ShowMakeupAlpha(int value);
     void ShowLooks(const std::vector<std::string>& looks);
+    // The looks of a loaded list, or its failure (naming the file) in a message box.
+    bool ShowLoadedList(const QString& path, const std::vector<std::string>& looks, const std::string& error);
     void ShowMessage(const QString& title, const QString& text);
+    // The part files that failed while makeup was applied, in one message box.
+    void ShowProblems();
 
     CindralDialogController mController;
     CindralViewWidget* mViewWidget = nullptr;

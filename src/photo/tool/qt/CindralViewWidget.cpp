@@ -78,16 +78,15 @@ void CindralViewWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         setFocus();
         const QPointF p = event->position() * devicePixelRatioF();
-        mView.MouseDown(static_cast<float>(p.x()), static_cast<float>(p.y()));
-        update();
+        // With the context: a hair-painting stroke draws into the painted mask.
+        RunWithContext([&] { mView.MouseDown(static_cast<float>(p.x()), static_cast<float>(p.y())); });
     }
     QOpenGLWidget::mousePressEvent(event);
 }
 
 void CindralViewWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position() * devicePixelRatioF();
-    mView.MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
-    update();
+    RunWithContext([&] { mView.MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
     QOpenGLWidget::mouseMoveEvent(event);
 }
 
