@@ -20,6 +20,11 @@ and the ONNX checker (which rejects that form) is not run.
 Speed: OpenCV 4.6 has a fast path only for 3 x 3 depthwise convolutions, so a larger
 depthwise kernel is written as a sum of 3 x 3 ones with the same result up to float
 rounding (Converter.split_depthwise); --plain keeps the one-node form for comparisons.
+The palm detector (TUNED_NETWORKS) gets further rewrites found with OpenCV's per-layer
+timings, each with the same result up to float rounding: pads that differ at the two ends
+(which OpenCV runs as a separate copy of the input) become symmetric or auto_pad, the
+split windows are joined by one Sum, and a bilinear upsampling read by a 1 x 1
+convolution moves behind it.
 """
 import os
 import struct
@@ -158,6 +163,10 @@ class Model:
 ACT_NONE, ACT_RELU, ACT_RELU_N1_TO_1, ACT_RELU6 = 0, 1, 2, 3
 NHWC_TO_NCHW_AXIS = {0: 0, 1: 2, 2: 3, 3: 1}
 SPLIT_MIN_SIDE = 24  # measured: smaller planes run faster as one generic convolution
+# Networks (file names starting so) that also get the rewrites measured on them with
+# OpenCV's per-layer timings (Converter.pad_attrs, one Sum over split windows, ...); the
+# others keep the conversion above.
+TUNED_NETWORKS = ("palm_detection",)
 
 
 def same_pads(in_size, kernel, stride, dilation=1):
@@ -168,7 +177,7 @@ def same_pads(in_size, kernel, stride, dilation=1):
 
 
 class Converter:
-    def __init__(self, model, optimise=True):
+    def __init__(self, model, optimise=True, tuned=False):
         self.m = model
         self.nodes = []
         self.inits = []
@@ -176,6 +185,8 @@ class Converter:
         self.consts = {}     # tensor index -> numpy (for folded constants)
         self.counter = 0
         self.optimise = optimise
+        self.tuned = optimise and tuned  # the rewrites of TUNED_NETWORKS
+        self.deferred_resizes = {}  # tensor index -> RESIZE_BILINEAR moved behind its 1 x 1 convolution
 
     def fresh(self, base):
         self.counter += 1
@@ -250,6 +261,32 @@ class Converter:
         l, r = same_pads(in_shape[2], kw, sw, dw)
         return [t, l, b, r]
 
+    def pad_attrs(self, pads, in_shape, kernel, strides, dilations, out_shape):
+        """The Conv / pool attributes for explicit pads [t, l, b, r].
+
+        OpenCV copies the input into a padded tensor before a convolution whose pads
+        differ at the two ends. For a tuned network, a pad after that only adds unread
+        positions is widened to match the one before (the output size stays), and other
+        SAME pads are written as auto_pad SAME_UPPER, which OpenCV applies inside the
+        convolution (same split of the padding: the smaller half before)."""
+        if not self.tuned:
+            return dict(pads=pads)
+        sym = list(pads)
+        for axis in range(2):
+            before, after = pads[axis], pads[axis + 2]
+            eff = (kernel[axis] - 1) * dilations[axis] + 1
+            size = (in_shape[axis] + 2 * before - eff) // strides[axis] + 1
+            if after < before and size == out_shape[axis]:
+                sym[axis + 2] = before
+        if sym[0] == sym[2] and sym[1] == sym[3]:
+            return dict(pads=sym)
+        same = True
+        for axis in range(2):
+            t, b = same_pads(in_shape[axis], kernel[axis], strides[axis], dilations[axis])
+            same = same and (t, b) == (pads[axis], pads[axis + 2]) and \
+                out_shape[axis] == (in_shape[axis] + strides[axis] - 1) // strides[axis]
+        return dict(auto_pad="SAME_UPPER") if same else dict(pads=pads)
+
     def split_depthwise(self, src, kernel, bias, pads, strides, dilations, cin, out, act):
         """A depthwise kernel larger than 3 x 3 as a sum of 3 x 3 depthwise convolutions.
 
@@ -303,6 +340,9 @@ class Converter:
                                                    strides=list(strides), pads=[top, left, bottom, right],
                                                    group=cin))
                 parts.append(part)
+        if self.tuned:  # one pass over the window outputs
+            self.emit("Sum", parts, out, act)
+            return True
         while len(parts) > 2:  # pairwise, so the sums stay shallow
             total = self.fresh("window_sum")
             self.nodes.append(helper.make_node("Add", parts[:2], [total]))
@@ -322,6 +362,8 @@ class Converter:
                 self.names[i] = nchw
             else:
                 self.names[i] = t["name"]
+        if self.tuned:
+            self.defer_resizes()
         for op in m.operators:
             self.convert(op)
         graph_outputs = []
@@ -339,6 +381,41 @@ class Converter:
                                   opset_imports=[helper.make_opsetid("", 11)])
         model.ir_version = 6
         return model
+
+    def defer_resizes(self):
+        """Marks the bilinear resizes whose only reader is a 1 x 1, stride 1 convolution.
+
+        Both are linear per pixel and the resize weights of each output pixel sum to one,
+        so the convolution (bias included) can run first on the smaller plane and the
+        resize after it: the same result up to float rounding, a fraction of the work."""
+        readers = {}
+        for op in self.m.operators:
+            for i in op["inputs"]:
+                readers.setdefault(i, []).append(op)
+        for op in self.m.operators:
+            if op["kind"] != "RESIZE_BILINEAR" or op["outputs"][0] in self.m.outputs:
+                continue
+            after = readers.get(op["outputs"][0], [])
+            if len(after) != 1 or after[0]["kind"] != "CONV_2D" or after[0]["inputs"][0] != op["outputs"][0]:
+                continue
+            conv = after[0]
+            w = self.m.tensors[conv["inputs"][1]]["shape"]
+            o = conv["options"]
+            if w[1:3] == [1, 1] and o.scalar(1, "i", 1) == 1 and o.scalar(2, "i", 1) == 1:
+                self.deferred_resizes[op["outputs"][0]] = op
+
+    def resize(self, src, op, channels, out, act=ACT_NONE):
+        """A RESIZE_BILINEAR of value src (NCHW, `channels` deep) into tensor out."""
+        size = self.const_of(op["inputs"][1]).astype(np.int64)
+        opt = op["options"]
+        align = opt.scalar(2, "b", 0) if opt is not None else 0
+        half = opt.scalar(3, "b", 0) if opt is not None else 0
+        mode = "align_corners" if align else ("half_pixel" if half else "asymmetric")
+        sizes = np.array([self.shape(op["inputs"][0])[0], channels, size[0], size[1]], np.int64)
+        self.emit("Resize", [src, self.add_const("roi", np.zeros(0, np.float32)),
+                             self.add_const("scales", np.zeros(0, np.float32)),
+                             self.add_const("sizes", sizes)],
+                  out, act, mode="linear", coordinate_transformation_mode=mode)
 
     def convert(self, op):
         kind = op["kind"]
@@ -358,11 +435,19 @@ class Converter:
             dw, dh = opt.scalar(4, "i", 1), opt.scalar(5, "i", 1)
             kh, kw = w.shape[1], w.shape[2]
             pads = self.conv_pads(opt, self.shape(ins[0]), kh, kw, sh, sw, dh, dw)
-            inputs = [self.value(ins[0]), self.add_const("W", w.transpose(0, 3, 1, 2))]
+            resize = self.deferred_resizes.get(ins[0])
+            src = self.value(resize["inputs"][0] if resize else ins[0])
+            inputs = [src, self.add_const("W", w.transpose(0, 3, 1, 2))]
             if b is not None:
                 inputs.append(self.add_const("B", b))
+            if resize:  # the 1 x 1 convolution on the small plane, then the resize
+                small = self.fresh(self.m.tensors[out]["name"] + "_small")
+                self.nodes.append(helper.make_node("Conv", inputs, [small], kernel_shape=[1, 1]))
+                self.resize(small, resize, w.shape[0], out, opt.scalar(3, "b", 0))
+                return
             self.emit("Conv", inputs, out, opt.scalar(3, "b", 0), kernel_shape=[kh, kw],
-                      strides=[sh, sw], dilations=[dh, dw], pads=pads)
+                      strides=[sh, sw], dilations=[dh, dw],
+                      **self.pad_attrs(pads, self.shape(ins[0])[1:3], (kh, kw), (sh, sw), (dh, dw), self.shape(out)[1:3]))
             return
         if kind == "DEPTHWISE_CONV_2D":
             w = self.const_of(ins[1])  # [1, kh, kw, C*mult]
@@ -380,7 +465,8 @@ class Converter:
             if b is not None:
                 inputs.append(self.add_const("B", b))
             self.emit("Conv", inputs, out, opt.scalar(4, "b", 0), kernel_shape=[kh, kw],
-                      strides=[sh, sw], dilations=[dh, dw], pads=pads, group=cin)
+                      strides=[sh, sw], dilations=[dh, dw], group=cin,
+                      **self.pad_attrs(pads, self.shape(ins[0])[1:3], (kh, kw), (sh, sw), (dh, dw), self.shape(out)[1:3]))
             return
         if kind in ("MAX_POOL_2D", "AVERAGE_POOL_2D"):
             sw, sh = opt.scalar(1, "i", 1), opt.scalar(2, "i", 1)
@@ -432,16 +518,8 @@ class Converter:
                       out, mode="constant")
             return
         if kind == "RESIZE_BILINEAR":
-            size = self.const_of(ins[1]).astype(np.int64)
-            align = opt.scalar(2, "b", 0) if opt is not None else 0
-            half = opt.scalar(3, "b", 0) if opt is not None else 0
-            mode = "align_corners" if align else ("half_pixel" if half else "asymmetric")
-            n, _, _, c = self.shape(ins[0])
-            sizes = np.array([n, c, size[0], size[1]], np.int64)
-            self.emit("Resize", [self.value(ins[0]), self.add_const("roi", np.zeros(0, np.float32)),
-                                 self.add_const("scales", np.zeros(0, np.float32)),
-                                 self.add_const("sizes", sizes)],
-                      out, mode="linear", coordinate_transformation_mode=mode)
+            if out not in self.deferred_resizes:
+                self.resize(self.value(ins[0]), op, self.shape(ins[0])[3], out)
             return
         if kind == "CONCATENATION":
             axis = opt.scalar(0, "i", 0)
@@ -523,7 +601,8 @@ def main(argv):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     try:
-        model = Converter(Model(argv[1]), optimise).run()
+        tuned = os.path.basename(argv[1]).startswith(TUNED_NETWORKS)
+        model = Converter(Model(argv[1]), optimise, tuned).run()
     except (struct.error, IndexError) as e:
         print("convert_tflite: %s: truncated or corrupt flatbuffer (%s)" % (argv[1], e), file=sys.stderr)
         return 1

@@ -1,6 +1,11 @@
 #include "tracking/HandTracker.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -85,6 +90,12 @@ void HandTracker::StartPalmSearch() {
 }
 
 void HandTracker::WorkerLoop() {
+    // Below the frame road: on a machine with few cores a running search takes the cores
+    // the road leaves idle instead of sharing them with it.
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);  // the road's, inherited
+    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNice, 19));
     std::unique_lock<std::mutex> lock(mMutex);
     cv::Mat frame;
     for (;;) {

@@ -13,7 +13,9 @@
 // carries the number of the frame it searched; the next Track takes it, drops it when it
 // is more than kMaxResultAge frames old, and otherwise runs the hand model on the current
 // frame from each palm that overlaps no tracked hand, starting a new hand. So a palm
-// found while frame N was on the road is tracked from the next frame on.
+// found while frame N was on the road is tracked from the next frame on. The worker runs
+// kWorkerNice below the priority of the thread that started it, so on a machine with few
+// cores a search takes the time the frame road leaves idle rather than the road's share.
 // Output per hand (Orvix::HandRecord): the bounding box of its 21 points (left, top,
 // right, bottom, clamped to the frame), the presence as hand score, the hand's id in the
 // first tracker word, the gesture bits and score of ClassifyHandGesture.
@@ -40,6 +42,7 @@ public:
     static constexpr int kPalmInterval = 5;
     static constexpr long long kMaxResultAge = 2;
     static constexpr float kPresenceThreshold = 0.5f;
+    static constexpr int kWorkerNice = 10;  // the worker's nice value above the road's (at most 19)
     static constexpr const char* kPalmModel = "palm_detection_lite.onnx";
     static constexpr const char* kLandmarkModel = "hand_landmark_lite.onnx";
 

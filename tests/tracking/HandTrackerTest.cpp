@@ -1,10 +1,15 @@
 // The hand tracker: gesture bits from hand-made 21-point sets, the ht_mobile calls and
 // their errors, no hand on blank frames, a real hand in the clip where one passes in
 // front of the face, the palm search on its worker (never holding Track up, latest frame,
-// stale results dropped) and the optimised palm network against the plain conversion
-// (skipped without the networks or the clip).
+// stale results dropped, below the road's priority) and the optimised palm network against
+// the plain conversion (skipped without the networks or the clip).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -325,6 +330,24 @@ TEST(HandTracker, PalmSearchNeverHoldsTheFrameRoadAndTakesTheLatestFrame) {
     EXPECT_EQ(held.Seen(), (std::vector<int>{0, 100})) << "the worker searches frame 0, then the latest (10)";
     EXPECT_TRUE(Track(tracker, frames[12]).empty());
     EXPECT_EQ(tracker.StaleResultsDropped(), 0) << "the result of frame 10 is two frames old at frame 12";
+}
+
+// The search runs below the frame road's priority, so on two cores a running search does
+// not take the road's share of the processor.
+int ThreadNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+
+TEST(HandTracker, PalmSearchRunsBelowTheFrameRoadPriority) {
+    HandTracker tracker;
+    int searchNice = std::numeric_limits<int>::min();
+    tracker.SetPalmSearch([&](const cv::Mat&) {
+        searchNice = ThreadNice();
+        return std::vector<PalmDetection>();
+    });
+    const int roadNice = ThreadNice();
+    EXPECT_TRUE(Track(tracker, cv::Mat(48, 64, CV_8UC4, cv::Scalar::all(90))).empty());
+    tracker.WaitForPalmSearch();
+    EXPECT_EQ(ThreadNice(), roadNice) << "the road keeps its priority";
+    EXPECT_EQ(searchNice, std::min(roadNice + HandTracker::kWorkerNice, 19));
 }
 
 // A palm found by the worker in frame F starts a tracked hand in the frame that takes the
