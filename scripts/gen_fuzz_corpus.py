@@ -97,7 +97,7 @@ def images():
     if not ffmpeg:
         print("ffmpeg not found: only PNG image seeds written")
         return
-    source = os.path.join(SAMPLES, "face_sticker", "res", "glasses.png")
+    source = os.path.join(ROOT, "tests", "data", "materials", "face_sticker", "res", "glasses.png")
     conversions = [("glasses.jpg", ["-pix_fmt", "yuvj420p"]), ("glasses.bmp", []),
                    ("glasses.tiff", []), ("glasses.webp", []), ("glasses.pgm", ["-pix_fmt", "gray"]),
                    ("glasses.ppm", ["-pix_fmt", "rgb24"]), ("glasses-16.png", ["-pix_fmt", "rgba64be"]),

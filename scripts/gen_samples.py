@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the images of the sample materials in samples/materials/.
+"""Draws the flat-colour pictures of the test materials in tests/data/materials/ and of
+the flat sample materials in samples/materials/.
 
 A material folder holds its material.plist and, under res/, the files it names (the
 material reader resolves resource paths against <folder>/res/ when no search roots are
@@ -8,15 +9,17 @@ given).
 Every picture is flat colour (opaque or fully transparent), so tests can predict the
 pixels a material puts on a frame. Run from anywhere; writes (below each folder's res/):
 
+tests/data/materials/
   face_sticker/res/glasses.png                magenta frame around a clear inside, 115 x 40
   screen_frame_animation/res/anim/badge0.png  one row of four 48 x 48 frames: red, green,
                                               blue, yellow
-  colour_filter/res/white.png                 8 x 8 opaque white (the colour is "ORGBA")
   trigger_chain/res/hint0.png                 64 x 32 cyan hint (a one-frame sequence)
   trigger_chain/res/mouth/mouth0.png          one row of four 32 x 24 frames, orange shades
   random_effect/res/fx_a0.png, fx_b0.png, fx_c0.png
                                               one row of two 40 x 40 frames each, one hue
                                               a file
+samples/materials/
+  colour_filter/res/white.png                 8 x 8 opaque white (the colour is "ORGBA")
 """
 import os
 import struct
@@ -25,6 +28,7 @@ import zlib
 import numpy as np
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "materials")
+FLAT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "materials")
 
 # Frame colours the tests read back (keep in step with tests/parts/SampleMaterialsGLTest.cpp).
 BADGE = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
@@ -66,19 +70,19 @@ def strip(tiles):
 def main():
     glasses = solid(115, 40, (255, 0, 255))
     glasses[10:30, 12:103] = 0  # transparent inside, a 10-12 pixel frame around it
-    write_png(os.path.join(ROOT, "face_sticker", "res", "glasses.png"), glasses)
+    write_png(os.path.join(FLAT, "face_sticker", "res", "glasses.png"), glasses)
 
-    write_png(os.path.join(ROOT, "screen_frame_animation", "res", "anim", "badge0.png"),
+    write_png(os.path.join(FLAT, "screen_frame_animation", "res", "anim", "badge0.png"),
               strip([solid(48, 48, c) for c in BADGE]))
 
     write_png(os.path.join(ROOT, "colour_filter", "res", "white.png"), solid(8, 8, (255, 255, 255)))
 
-    write_png(os.path.join(ROOT, "trigger_chain", "res", "hint0.png"), solid(64, 32, (0, 255, 255)))
-    write_png(os.path.join(ROOT, "trigger_chain", "res", "mouth", "mouth0.png"),
+    write_png(os.path.join(FLAT, "trigger_chain", "res", "hint0.png"), solid(64, 32, (0, 255, 255)))
+    write_png(os.path.join(FLAT, "trigger_chain", "res", "mouth", "mouth0.png"),
               strip([solid(32, 24, c) for c in MOUTH]))
 
     for name, colours in RANDOM.items():
-        write_png(os.path.join(ROOT, "random_effect", "res", name), strip([solid(40, 40, c) for c in colours]))
+        write_png(os.path.join(FLAT, "random_effect", "res", name), strip([solid(40, 40, c) for c in colours]))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the images of the makeup and filter sample materials in samples/materials/.
+"""Draws the flat images of the makeup and filter test materials in tests/data/materials/
+(the showcase samples in samples/materials/ are drawn by gen_samples_art.py).
 
 Run from anywhere with /usr/bin/python3 (numpy); writes below each folder's res/:
 
@@ -19,7 +20,7 @@ import zlib
 
 import numpy as np
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "materials")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "materials")
 
 STRIPES = [(0, 33, (255, 0, 0)), (33, 67, (0, 255, 0)), (67, 100, (0, 0, 255))]
 

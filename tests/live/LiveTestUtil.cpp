@@ -126,4 +126,8 @@ std::string SampleMaterial(const std::string& name) {
     return std::string(OV_SOURCE_ROOT) + "/samples/materials/" + name + "/material.plist";
 }
 
+std::string FlatMaterial(const std::string& name) {
+    return std::string(OV_SOURCE_ROOT) + "/tests/data/materials/" + name + "/material.plist";
+}
+
 }  // namespace Orvix::Test

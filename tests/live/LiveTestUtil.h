@@ -72,5 +72,7 @@ int CheckRegion(const Pixels& actual, const Pixels& frame, int width, int height
 
 // Path of a sample material plist in the source tree.
 std::string SampleMaterial(const std::string& name);
+// Path of a flat-colour test material plist under tests/data/materials (its pixels predictable).
+std::string FlatMaterial(const std::string& name);
 
 }  // namespace Orvix::Test

@@ -220,7 +220,7 @@ TEST_F(ShowViewGLTest, VideoLoopsAfterItsLastFrame) {
 // return.
 std::string WriteTriggeredMaterial(const std::string& dir) {
     mkdir((dir + "/res").c_str(), 0755);
-    std::ifstream src(std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/res/glasses.png",
+    std::ifstream src(std::string(OV_SOURCE_ROOT) + "/tests/data/materials/face_sticker/res/glasses.png",
                       std::ios::binary);
     std::ofstream(dir + "/res/glasses.png", std::ios::binary) << src.rdbuf();
     const std::string path = dir + "/triggered.plist";
@@ -284,7 +284,7 @@ TEST_F(ShowViewGLTest, PaintingPutsTheStickerOnlyInItsRegion) {
     const ScriptFace face = StickerFace();
     CShowView& view = MakeView({{face}});
     LogCapture log;
-    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("face_sticker")));
     ASSERT_TRUE(view.OpenVideo(sVideo));
     auto state = GlobalStateService::getInstance();
     const uint64_t counter = state->frameCounter;
@@ -383,7 +383,7 @@ TEST_F(ShowViewGLTest, MaterialLoadingSortsByLayerAndReplacesTheParts) {
     EXPECT_EQ(view.Suit()->Parts(), first);
 
     // A Fabby material joins the makeup parts in layer order.
-    ASSERT_TRUE(view.LoadFabbyConfig(SampleMaterial("face_sticker")));  // layer 10
+    ASSERT_TRUE(view.LoadFabbyConfig(FlatMaterial("face_sticker")));  // layer 10
     ASSERT_EQ(view.Suit()->Parts().size(), 4u);
     EXPECT_EQ(view.Suit()->Parts()[0], first[0]) << "equal layers: makeup before Fabby";
     EXPECT_EQ(view.Suit()->Parts()[1]->Layer(), 10);
@@ -448,7 +448,7 @@ TEST_F(ShowViewGLTest, LayerPartsAreListedAndAHiddenPartDrawsNothing) {
     const ScriptFace face = StickerFace();
     CShowView& view = MakeView({{face}});
     EXPECT_TRUE(view.LayerParts(ConfigKind::Makeup).empty());
-    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("face_sticker")));
     ASSERT_TRUE(view.LoadFilterConfig(SampleMaterial("colour_filter")));
     const std::vector<const MakeupPart*> makeup = view.LayerParts(ConfigKind::Makeup);
     const std::vector<const MakeupPart*> filter = view.LayerParts(ConfigKind::Filter);
@@ -538,7 +538,7 @@ TEST_F(ShowViewGLTest, JsonMaterialListLoadsAMaterialIntoTheMakeupList) {
         EXPECT_TRUE(view.Suit()->Parts().empty());
     }
     // Only the makeup list takes material lists: the Fabby list refuses and keeps its parts.
-    ASSERT_TRUE(view.LoadFabbyConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.LoadFabbyConfig(FlatMaterial("face_sticker")));
     {
         LogCapture log;
         EXPECT_FALSE(view.LoadFabbyConfig("0.json"));
@@ -635,7 +635,7 @@ TEST_F(ShowViewGLTest, ResetViewRestoresZoomPanAndTheDeviceRotation) {
 
 TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
     CShowView& view = MakeView({{StickerFace()}});
-    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("face_sticker")));
     ASSERT_TRUE(view.OpenVideo(sVideo));
     const std::string out = mEmpty + "/recorded.mp4";
     view.SetRecordPath(out);
@@ -674,7 +674,7 @@ TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
 // file still holds exactly the painted pictures, in order, the last one included.
 TEST_F(ShowViewGLTest, RecordedFramesAreThePaintedPicturesInOrder) {
     CShowView& view = MakeView({{StickerFace()}});
-    ASSERT_TRUE(view.LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("face_sticker")));
     ASSERT_TRUE(view.OpenVideo(sVideo));
     const std::string out = mEmpty + "/ordered.mp4";
     view.SetRecordPath(out);
@@ -884,7 +884,7 @@ TEST_F(ShowViewGLTest, RealTrackerFindsTheFaceInTheFetchedClip) {
         ASSERT_TRUE(mView->Create(kGLTestWidth, kGLTestHeight));
     }
     ASSERT_TRUE(mView->Tracker().IsLoaded());
-    ASSERT_TRUE(mView->LoadMakeupConfig(SampleMaterial("face_sticker")));
+    ASSERT_TRUE(mView->LoadMakeupConfig(FlatMaterial("face_sticker")));
     ASSERT_TRUE(mView->OpenVideo(clip));
     int withFace = 0;
     for (int i = 0; i < 6; ++i) {
@@ -1008,7 +1008,7 @@ TEST_F(ShowViewGLTest, TimerPathRunsManyTimesWithoutDeadlock) {
     for (int i = 0; i < 60; ++i) {
         view.UpdateFrame();
         view.Paint();
-        if (i % 15 == 5) view.LoadMakeupConfig(SampleMaterial("face_sticker"));
+        if (i % 15 == 5) view.LoadMakeupConfig(FlatMaterial("face_sticker"));
         if (i % 15 == 10) view.ClearMakeupConfig();
         if (i == 30) view.SetFeaturePoints(true);
         view.MouseDown(CShowView::MouseButton::Left, 50, 60);

@@ -51,7 +51,7 @@ TEST(ShowViewWidgetTest, OpensTicksPaintsRecordsAndCloses) {
     auto widget = std::make_unique<ShowViewWidget>(nullptr, options);
     // Before the window exists the calls are kept for after its creation.
     EXPECT_TRUE(widget->OpenVideo(QString::fromStdString(video)));
-    EXPECT_TRUE(widget->LoadMakeupConfig(QString::fromStdString(SampleMaterial("face_sticker"))));
+    EXPECT_TRUE(widget->LoadMakeupConfig(QString::fromStdString(FlatMaterial("face_sticker"))));
     widget->SetFeaturePoints(false);
     widget->resize(320, 240);
     widget->show();

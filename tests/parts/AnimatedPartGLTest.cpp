@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t kTapWord = 26u << 16;  // any tap, mode 0: hidden until triggered
 
-const std::string kBadge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+const std::string kBadge = FlatMaterialFile("screen_frame_animation", "res/anim/badge.png");
 
 using AnimatedPartGLTest = PartsGLTest;
 

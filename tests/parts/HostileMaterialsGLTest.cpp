@@ -88,7 +88,7 @@ protected:
         PartsGLTest::SetUp();
         mRoot = fs::path(::testing::TempDir()) / ("ov-hostile-" + std::to_string(::getpid()));
         fs::remove_all(mRoot);
-        mGood = Read(std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/res/glasses.png");
+        mGood = Read(FlatMaterialFile("face_sticker", "res/glasses.png"));
         ASSERT_FALSE(mGood.empty());
         Write(mRoot / "outside" / "secret.png", mGood);
         Write(mRoot / "outside" / "seq" / "f0.png", mGood);

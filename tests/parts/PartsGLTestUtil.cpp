@@ -35,6 +35,12 @@ std::string SampleMaterial(const std::string& name) {
     return std::string(OV_SOURCE_ROOT) + "/samples/materials/" + name + "/material.plist";
 }
 
+std::string FlatMaterialFile(const std::string& name, const std::string& file) {
+    return std::string(OV_SOURCE_ROOT) + "/tests/data/materials/" + name + "/" + file;
+}
+
+std::string FlatMaterial(const std::string& name) { return FlatMaterialFile(name, "material.plist"); }
+
 SuitScene::SuitScene(int width, int height)
     : mWidth(width), mHeight(height), mFrame(StillFrame(width, height)) {
     mInput = CreateTextureEx(mFrame.data(), width, height, GL_RGBA, false, false);

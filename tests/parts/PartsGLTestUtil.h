@@ -24,8 +24,12 @@ using Rgba = std::array<uint8_t, 4>;
 Pixels StillFrame(int width, int height);
 Rgba PixelAt(const Pixels& image, int width, int x, int y);
 
-// Folder of the sample materials in the source tree.
+// Plist of a sample material in the source tree.
 std::string SampleMaterial(const std::string& name);
+// Plist of a flat-colour test material under tests/data/materials (its pixels predictable).
+std::string FlatMaterial(const std::string& name);
+// A file of a flat-colour test material, e.g. FlatMaterialFile("face_sticker", "res/glasses.png").
+std::string FlatMaterialFile(const std::string& name, const std::string& file);
 
 // A suit drawing into its GL double buffer over a still frame.
 class SuitScene {

@@ -1,6 +1,7 @@
-// Every sample material loads through the material reader after RegisterAllPartKinds and
-// renders over a still frame with a synthetic face: outside the region of its effect the
-// result equals the frame, inside it carries the colours that scripts/gen_samples.py
+// The sample materials (their flat-colour copies under tests/data/materials where the
+// sample itself is drawn art) load through the material reader after RegisterAllPartKinds
+// and render over a still frame with a synthetic face: outside the region of its effect
+// the result equals the frame, inside it carries the colours that scripts/gen_samples.py
 // drew (or the blend worked out on the CPU).
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ Rgba Solid(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 255}; }
 TEST_F(SampleMaterialsGLTest, FaceStickerSitsOnTheEyes) {
     SuitFlags flags;
     LogCapture log;
-    PartList parts = LoadMaterial(SampleMaterial("face_sticker"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("face_sticker"), &flags);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
     SuitScene scene(kW, kH);
@@ -56,7 +57,7 @@ TEST_F(SampleMaterialsGLTest, FaceStickerSitsOnTheEyes) {
 
 TEST_F(SampleMaterialsGLTest, ScreenAnimationPlaysInTheCorner) {
     SuitFlags flags;
-    PartList parts = LoadMaterial(SampleMaterial("screen_frame_animation"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("screen_frame_animation"), &flags);
     ASSERT_EQ(parts.size(), 1u);
     SuitScene scene(kW, kH);
     scene.Suit().SetParts(Pointers(parts), flags);
@@ -100,7 +101,7 @@ TEST_F(SampleMaterialsGLTest, ColourFilterMixesTheWholeFrame) {
 
 TEST_F(SampleMaterialsGLTest, TriggerChainShowsTheMouthAnimationOnMouthOpen) {
     SuitFlags flags;
-    PartList parts = LoadMaterial(SampleMaterial("trigger_chain"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("trigger_chain"), &flags);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0]->TypeCode(), kPartTypeAnimatedChain);
     SuitScene scene(kW, kH);
@@ -147,7 +148,7 @@ TEST_F(SampleMaterialsGLTest, RandomEffectPlaysOneOfItsEffects) {
     std::vector<int> seen(3, 0);
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SuitFlags flags;
-        PartList parts = ReadSuitConfig(OVPathHelper(SampleMaterial("random_effect")), &flags);
+        PartList parts = ReadSuitConfig(OVPathHelper(FlatMaterial("random_effect")), &flags);
         ASSERT_EQ(parts.size(), 1u);
         auto* random = dynamic_cast<MakeupRandomAnnimatedPart*>(parts[0].get());
         ASSERT_NE(random, nullptr);
@@ -183,7 +184,7 @@ namespace {
 
 TEST_F(SampleMaterialsGLTest, RandomEffectCloneHasItsOwnPreparedPlayers) {
     SuitFlags flags;
-    PartList parts = LoadMaterial(SampleMaterial("random_effect"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("random_effect"), &flags);
     ASSERT_EQ(parts.size(), 1u);
     auto* source = dynamic_cast<MakeupRandomAnnimatedPart*>(parts[0].get());
     ASSERT_NE(source, nullptr);

@@ -129,7 +129,7 @@ TEST_F(StaticPartGLTest, OverlayDrawRefusesTooManyVertices) {
 // centre; the suit lays it onto the frame inside the eye's region mesh. An eye whose
 // opening ratio is below 0.18 gets nothing.
 TEST_F(StaticPartGLTest, PupilOnTheFirstEyeUnlessItIsShut) {
-    const std::string cyan = std::string(OV_SOURCE_ROOT) + "/samples/materials/trigger_chain/res/hint0.png";
+    const std::string cyan = FlatMaterialFile("trigger_chain", "res/hint0.png");
     for (bool shut : {false, true}) {
         SuitScene scene(320, 240);
         SyntheticFace face(0.3f, 60.0f, -60.0f, 320, 240);

@@ -360,11 +360,11 @@ GLint BoneArraySize(GLuint program) {
 }
 
 // The skinning program of a model is built with a bone array of the model's bone count,
-// and skinning still places every vertex: the sample badge (two bones; the "top" bone
+// and skinning still places every vertex: the test badge (two bones; the "top" bone
 // rises 20 units and back over 1 s, the middle row follows it by half) covers the
 // rectangle of its stretched corners, projected on the CPU.
 TEST_F(SkinnedMeshGLTest, BoneArrayIsSizedByTheModelsBoneCount) {
-    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/model3d_chain/res/badge.gltf";
+    const std::string badge = std::string(OV_SOURCE_ROOT) + "/tests/data/materials/model3d_chain/res/badge.gltf";
     struct Case {
         std::string path;
         float timeMs;

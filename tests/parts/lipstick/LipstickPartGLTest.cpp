@@ -448,8 +448,8 @@ TEST_F(LipstickPartGLTest, SampleMaterialRenders) {
     auto* part = dynamic_cast<MakeupLipstickPart*>(parts[0].get());
     ASSERT_TRUE(part && part->HasBox());
     EXPECT_GT(ExpectOnlyBoxChanged(out, scene.Frame(), kW, kH, part->Box(), "sample"), 500);
-    // Deep lip pixels move towards the berry colour; the gloss lightens a band of the lower
-    // lip, so not every one.
+    // Deep lip pixels move towards the sample's rose (176, 52, 70); the gloss lightens a
+    // band of the lower lip, so not every one.
     RefreshDense(face);
     const std::vector<nuvik::Vector2> lip = LipPoints(face);
     const std::vector<nuvik::Vector2> outer = OuterLipPolygon(lip), mouth = InnerLipPolygon(lip);
@@ -460,8 +460,8 @@ TEST_F(LipstickPartGLTest, SampleMaterialRenders) {
                 continue;
             ++deep;
             const size_t o = static_cast<size_t>(y * kW + x) * 4;
-            const float before = std::abs(scene.Frame()[o] - 200.0f) + std::abs(scene.Frame()[o + 1] - 30.0f);
-            const float after = std::abs(out[o] - 200.0f) + std::abs(out[o + 1] - 30.0f);
+            const float before = std::abs(scene.Frame()[o] - 176.0f) + std::abs(scene.Frame()[o + 1] - 52.0f);
+            const float after = std::abs(out[o] - 176.0f) + std::abs(out[o + 1] - 52.0f);
             closer += after < before;
         }
     EXPECT_GT(deep, 100);

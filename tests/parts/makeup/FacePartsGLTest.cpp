@@ -24,7 +24,7 @@
 namespace Orvix::Test {
 namespace {
 
-const std::string kStripes = std::string(OV_SOURCE_ROOT) + "/samples/materials/figure_background/res/stripes.png";
+const std::string kStripes = FlatMaterialFile("figure_background", "res/stripes.png");
 
 class FacePartsGLTest : public PartsGLTest {};
 

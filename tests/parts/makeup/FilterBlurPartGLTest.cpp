@@ -21,7 +21,7 @@
 namespace Orvix::Test {
 namespace {
 
-const std::string kLut = std::string(OV_SOURCE_ROOT) + "/samples/materials/look_filter/res/lut4x4.png";
+const std::string kLut = FlatMaterialFile("look_filter", "res/lut4x4.png");
 
 class FilterBlurPartGLTest : public PartsGLTest {};
 

@@ -1,6 +1,7 @@
-// The sample materials of the makeup kinds loaded through the material reader and drawn
-// over a still frame: the look filter's grade, the background blur and the figure
-// background, against CPU computations.
+// The materials of the makeup kinds loaded through the material reader and drawn over a
+// still frame: the look filter's grade and the figure background (their flat-colour test
+// copies under tests/data/materials) and the background blur sample, against CPU
+// computations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ int MaxDiff(const Pixels& a, const Pixels& b) {
 TEST_F(MakeupSamplesGLTest, LookFilterGradesTheFrame) {
     constexpr int kW = 40, kH = 30;
     SuitFlags flags;
-    PartList parts = LoadMaterial(SampleMaterial("look_filter"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("look_filter"), &flags);
     ASSERT_EQ(parts.size(), 1u);
     ASSERT_NE(dynamic_cast<MakeupFilterPart*>(parts[0].get()), nullptr);
     const Pixels frame = StillFrame(kW, kH);
@@ -85,11 +86,11 @@ TEST_F(MakeupSamplesGLTest, BackgroundBlurKeepsThePersonSharp) {
 TEST_F(MakeupSamplesGLTest, FigureBackgroundCoversTheScreenWhereNoPersonIs) {
     constexpr int kW = 50, kH = 100;  // portrait: the picture is cropped left and right
     SuitFlags flags;
-    PartList parts = LoadMaterial(SampleMaterial("figure_background"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("figure_background"), &flags);
     ASSERT_EQ(parts.size(), 1u);
     ASSERT_NE(dynamic_cast<MakeupFigurePart*>(parts[0].get()), nullptr);
     int mw = 0, mh = 0;
-    auto picture = LoadImagePixels(std::string(OV_SOURCE_ROOT) + "/samples/materials/figure_background/res/stripes.png",
+    auto picture = LoadImagePixels(FlatMaterialFile("figure_background", "res/stripes.png"),
                                    &mw, &mh);
     ASSERT_TRUE(picture);
     const Pixels material(picture.get(), picture.get() + static_cast<size_t>(mw) * mh * 4);

@@ -283,7 +283,7 @@ TEST_F(RulePartsGLTest, FaceButtonOutlinesOnEachFace) {
 TEST_F(RulePartsGLTest, RulePart1IntervalThenRandomVideo) {
     // The badge sequence (4 frames: red, green, blue, yellow) as interval video at 100 ms a
     // frame and twice as random video at 12 frames a second, over the whole frame.
-    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    const std::string badge = FlatMaterialFile("screen_frame_animation", "res/anim/badge.png");
     const std::string video = Key("RandVideoPaths", badge) + Key("RandVideoInfo", "1,4,1,4");
     XmlDict d(Key("IntervalPath", badge) + Key("IntervalInfo", "1,4,1,4") + Key("IntervalTime", "100") +
               Key("VideoType", "2") + Key("VideoFPS", "12") + Key("Trigger", "655360") + Key("LocateMethod", "11") +
@@ -478,7 +478,7 @@ TEST_F(RulePartsGLTest, PickPairBoardCellsAndCovers) {
     // Frame and board 120 x 240 (LocateMethod 11 lays the board over the frame 1:1): the
     // grid is the 120 square from y 60, cells 40 apart. Cover, timer and the four looks
     // are the badge sequence (red, green, blue, yellow) at 20 frames a second.
-    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    const std::string badge = FlatMaterialFile("screen_frame_animation", "res/anim/badge.png");
     std::string looks = "<key>MakeupVideos</key><array>";
     for (int i = 0; i < 4; ++i)
         looks += "<dict>" + Key("Path", badge) + Key("Type", "2") + Key("Info", "1,4,1,4") + "</dict>";
@@ -559,7 +559,7 @@ std::string WriteFacePoints(const std::string& name, const std::vector<float>& p
 }
 
 TEST_F(RulePartsGLTest, FaceAnimatedBackgroundWithoutAFaceAndFusionWithOne) {
-    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    const std::string badge = FlatMaterialFile("screen_frame_animation", "res/anim/badge.png");
     const int w = 64, h = 48;
     SyntheticFace face(0.03f, 10.0f, 0.0f, w, h);
     SuitScene scene(w, h);
@@ -596,7 +596,7 @@ TEST_F(RulePartsGLTest, TransferFeaturesChangeTheSequenceFrameAroundTheAnchors) 
     // The badge loop (48 x 48, flat colours) with a lips record on every frame: anchors at
     // (0.3, 0.5) and (0.7, 0.5) of the frame. The frame's corners keep the badge colour;
     // the middle takes the live pixels through the lips mask.
-    const std::string badge = std::string(OV_SOURCE_ROOT) + "/samples/materials/screen_frame_animation/res/anim/badge.png";
+    const std::string badge = FlatMaterialFile("screen_frame_animation", "res/anim/badge.png");
     std::string data = "4,";
     for (int f = 0; f < 4; ++f) data += std::to_string(f) + ",2,0.3,0.5,0.7,0.5,";
     const std::string path = testing::TempDir() + "transfer_gl.txt";

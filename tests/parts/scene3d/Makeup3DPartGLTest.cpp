@@ -1,7 +1,7 @@
 // The 3D part in a suit: the model follows a synthetic head pose (landmarks projected
 // from the reference head model, solved by the face record), the animation clock rules of
-// the seven modes on the skinned test model, and the sample materials (the hat; the badge
-// of the 3D chain parts).
+// the seven modes on the skinned test model, the flat-colour test materials (the hat; the
+// badge of the 3D chain parts) and the sample hat's lighting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,7 +271,7 @@ TEST_F(Makeup3DPartGLTest, HiddenPartGivesNoTimeAndResetRestartsClocks) {
 TEST_F(Makeup3DPartGLTest, SampleMaterialDrawsItsModelOnTheHead) {
     SuitFlags flags;
     LogCapture log;
-    PartList parts = ReadSuitConfig(OVPathHelper(std::string(OV_SOURCE_ROOT) + "/samples/materials/model3d/material.plist"), &flags);
+    PartList parts = ReadSuitConfig(OVPathHelper(FlatMaterial("model3d")), &flags);
     for (auto& p : parts) p->Prepare();
     ASSERT_EQ(parts.size(), 1u);
     auto* part = dynamic_cast<Makeup3DPart*>(parts[0].get());
@@ -292,6 +292,46 @@ TEST_F(Makeup3DPartGLTest, SampleMaterialDrawsItsModelOnTheHead) {
     scene.Suit().Clear();
 }
 
+// The sample hat rests on the head, above the eyes, and is shaded by its lights: the key
+// light from the upper left brightens the crown's left side more than the fill light
+// brightens its right side.
+TEST_F(Makeup3DPartGLTest, SampleHatIsLitAndRestsAboveTheEyes) {
+    SuitFlags flags;
+    LogCapture log;
+    PartList parts = LoadMaterial(SampleMaterial("model3d"), &flags);
+    ASSERT_EQ(parts.size(), 1u);
+    auto* part = dynamic_cast<Makeup3DPart*>(parts[0].get());
+    ASSERT_NE(part, nullptr);
+    ASSERT_TRUE(part->Renderer()->Loaded()) << log.Dump();
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    EXPECT_TRUE(part->Lighting());
+    EXPECT_EQ(part->Lights().size(), 2u);
+    PosedFace posed({0.0f, 0.0f, 0.0f}, {0, -10, 700});
+    SuitScene scene(kW, kH);
+    scene.Suit().SetParts({parts[0].get()}, flags);
+    const Pixels out = scene.Render({&posed.adapter}, 40.0f);
+    float t[3], r[3];
+    posed.face.GetPose(t, r, 0);
+    const auto pixel = [&](const Pixels& image, const glm::vec3& model) {
+        const glm::vec2 p = Pinhole(ToCamera({r[0], r[1], r[2]}, {t[0], t[1], t[2]}, model));
+        return At(image, int(p.x), int(p.y));
+    };
+    // The crown's felt 80 above the brim, on its front at 45 degrees left and right of the
+    // middle (the crown's axis is 60 behind the origin, its radius there about 62).
+    const Rgba left = pixel(out, {-43.5f, -182.0f, 15.5f}), right = pixel(out, {43.5f, -182.0f, 15.5f});
+    for (const Rgba& felt : {left, right}) {
+        EXPECT_GT(felt[2], felt[0]) << "blue-grey felt";
+        EXPECT_LT(felt[2], 160);
+    }
+    EXPECT_GT(int(left[2]), int(right[2]) + 15) << "the key light comes from the upper left";
+    // The eyes (landmark 4) and the chin keep the frame.
+    for (int k : {4, 13, 29}) {
+        const glm::vec3 point{FaceModel3D[k][0], FaceModel3D[k][1], FaceModel3D[k][2]};
+        EXPECT_EQ(pixel(out, point), pixel(scene.Frame(), point)) << "landmark " << k;
+    }
+    scene.Suit().Clear();
+}
+
 // The chain sample: a skinned badge above the head, drawn by two "3DAChain" parts. Group 1
 // pulses teal (2 frames at 8 a second) until the mouth opens; then group 2 shows its
 // orange burst (4 frames at 10 a second) for its clock of 10 frames; then group 1 again,
@@ -302,7 +342,7 @@ TEST_F(Makeup3DPartGLTest, ChainSampleDrawsItsModelInChainOrder) {
     ASSERT_TRUE(RegisterAllPartKinds());  // the program's one list of kinds
     SuitFlags flags;
     LogCapture log;
-    PartList parts = LoadMaterial(std::string(OV_SOURCE_ROOT) + "/samples/materials/model3d_chain/material.plist", &flags);
+    PartList parts = LoadMaterial(FlatMaterial("model3d_chain"), &flags);
     ASSERT_EQ(parts.size(), 2u);
     for (const auto& p : parts) {
         auto* chain = dynamic_cast<Makeup3DAChainPart*>(p.get());
