@@ -1,12 +1,15 @@
 // The editor's windows under a virtual X server: the editor opens with its preview
 // showing the default sky box, an emitter is added and confirmed from the form, the
-// sky-box dialog opens on the sky-box entry, and a screenshot is saved.
+// sky-box dialog opens on the sky-box entry, and a screenshot is saved; the emitter form
+// and the sky-box dialog open beside the editor and the preview keeps drawing and moving
+// while they are open and edited.
 #include "editor/qt/ParticleSystemsEditorDlg.h"  // GLEW first
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -124,6 +127,133 @@ TEST_F(EditorGuiTest, OpensShowsThePreviewAndEditsEntries) {
     const QString shot = QString::fromStdString((mDir / "particle_editor.png").string());
     ASSERT_TRUE(editor.grab().save(shot));
     EXPECT_TRUE(fs::exists(shot.toStdString()));
+    sky->hide();
+    editor.close();
+}
+
+// Pixels of the preview picture that are not the sky box's blue.
+int NonSkyPixels(const QImage& shown) {
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 100 && c.green() > 100) ++n;
+        }
+    return n;
+}
+
+// Types into a box as a user does (the box's own key handling, its textEdited signal).
+void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+// Where an editor window opens, worked out by hand for a 1600 x 1000 screen and a 440 x
+// 560 form; the dialogs are 560 high with their preview 10 pixels in from the top.
+TEST(EditorFormPlacement, BesideTheDialogElseCoveringTheLeastOfThePreview) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize form(440, 560);
+    struct Case {
+        const char* name;
+        QRect dialog;
+        int previewLeft;  // inside the dialog
+        int previewWidth;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room on the right", {0, 100, 1000, 560}, 10, 700, {1008, 100}},
+        {"room on the left only", {600, 100, 1000, 560}, 10, 700, {152, 100}},
+        // Neither side has room: the screen's right edge covers nothing of the preview.
+        {"centred", {300, 220, 1000, 560}, 10, 700, {1160, 220}},
+        // Nothing is free of the preview (columns 200 to 1699): the screen's right edge
+        // covers 440 of its columns, the left edge 240, so the left edge wins; a dialog
+        // low on the screen lifts the form onto it.
+        {"wide preview", {-100, 700, 1800, 560}, 300, 1500, {0, 440}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect preview(c.dialog.left() + c.previewLeft, c.dialog.top() + 10, c.previewWidth, 540);
+        const QPoint at = ParticleSystemsEditorDlg::FormPosition(c.dialog, preview, form, screen);
+        EXPECT_EQ(at, c.expected) << at.x() << ", " << at.y();
+        EXPECT_TRUE(screen.contains(QRect(at, form)));
+    }
+}
+
+// The preview's picture changes again: later frames differ from this one.
+bool PictureMoves(ParticleSystemsEditorDlg& editor) {
+    const QImage first = editor.PreviewWidget()->grabFramebuffer();
+    return WaitFor([&] { return editor.PreviewWidget()->grabFramebuffer() != first; });
+}
+
+TEST_F(EditorGuiTest, PreviewKeepsDrawingWhileAFormIsOpen) {
+    ParticleSystemsEditorDlg editor;
+    editor.move(0, 0);
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    // An emitter of white flakes streaming through the picture.
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ParticleEmitterEditorDlg* form = editor.EmitterForm();
+    ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
+    ParticleEmitterInfo flakes;
+    flakes.EmitterID = 0;
+    flakes.TriggerType = 0;
+    flakes.InitialType = 1;
+    flakes.InitialNumber = 300;
+    flakes.RefreshType = EmitterFormController::kDefaultRefreshType;
+    flakes.DefaultSize = {{30.0f, 30.0f}};
+    flakes.VelocityVariance = {{300.0f, 300.0f, 300.0f}};
+    flakes.Path = (mDir / "sprite.png").string();
+    form->Controller().SetEmitterInfo(flakes);
+    form->Button(EmitterFormController::kIdConfirm)->click();
+    ASSERT_GE(editor.Controller().ScenePartIndex(), 0);
+    Pump(300);
+    const QImage before = editor.PreviewWidget()->grabFramebuffer();
+    ASSERT_GT(NonSkyPixels(before), 0) << "the flakes are drawn";
+    form->hide();
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"the form open", [&] {}},
+        {"a row unlocked", [&] { form->Button(1288)->click(); }},
+        {"a box being typed into",
+         [&] {
+             Type(form->Edit(1287), "7");
+             EXPECT_TRUE(form->Edit(1287)->text().contains('7'));
+         }},
+        {"a list changed", [&] { form->Controller().OnListSelected(EmitterFormController::kIdInitialList, 2); }},
+    };
+    editor.EntryList()->setCurrentRow(1);
+    editor.WithContext([&] { editor.Controller().OnListDblClk(1); });
+    ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
+    const QRect preview(editor.PreviewWidget()->mapToGlobal(QPoint(0, 0)), editor.PreviewWidget()->size());
+    EXPECT_FALSE(form->frameGeometry().intersects(preview)) << "the form leaves the preview in sight";
+    EXPECT_GT(form->frameGeometry().left(), editor.frameGeometry().right());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const QImage a = editor.PreviewWidget()->grabFramebuffer();
+        ASSERT_FALSE(a.isNull());
+        const QColor middle = a.pixelColor(a.width() / 2, a.height() / 3);
+        EXPECT_GT(middle.blue(), 200) << "the sky box is still drawn";
+        EXPECT_GT(NonSkyPixels(a), 0) << "the flakes are still drawn";
+        EXPECT_TRUE(PictureMoves(editor)) << "the flakes still move";
+    }
+    EXPECT_TRUE(form->isVisible());
+    form->hide();
+
+    // The sky-box dialog opens beside the dialog too, and the preview goes on moving.
+    editor.EntryList()->setCurrentRow(0);
+    editor.WithContext([&] { editor.Controller().OnListDblClk(0); });
+    SkyBoxEditorDlg* sky = editor.SkyBoxEditor();
+    ASSERT_TRUE(WaitFor([&] { return sky->isVisible(); }));
+    EXPECT_FALSE(sky->frameGeometry().intersects(preview));
+    EXPECT_TRUE(PictureMoves(editor));
     sky->hide();
     editor.close();
 }

@@ -154,7 +154,7 @@ TEST_F(SceneConfigFileTest, ExportOfTheSampleReadsBackInOurReaderAndInPlistlib) 
     ImportedScene source;
     ASSERT_TRUE(ImportSceneConfig(sample, &source)) << log.Dump();
     ASSERT_EQ(source.emitters.size(), 2u);
-    const std::array<float, 6> sampleRange{{-450.0f, 450.0f, -600.0f, -1400.0f, -400.0f, 400.0f}};
+    const std::array<float, 6> sampleRange{{-450.0f, 450.0f, -400.0f, 400.0f, -600.0f, -1400.0f}};
     ASSERT_EQ(source.sceneRange, sampleRange);
     std::vector<EmitterEntry> emitters;
     for (const ParticleEmitterInfo& info : source.emitters) emitters.push_back({"e", info});
@@ -181,7 +181,7 @@ TEST_F(SceneConfigFileTest, ExportOfTheSampleReadsBackInOurReaderAndInPlistlib) 
     // Python's plistlib: every integer element holds an integer, the probability is a real.
     const std::string read = ReadWithPlistlib(out, mDir / "plistlib.txt");
     ASSERT_FALSE(read.empty()) << "plistlib refused " << out.string();
-    std::string expected = "scene SceneRange str -450.0,450.0,-600.0,-1400.0,-400.0,400.0;\n";
+    std::string expected = "scene SceneRange str -450.0,450.0,-400.0,400.0,-600.0,-1400.0;\n";
     for (size_t i = 0; i < emitters.size(); ++i) {
         const ParticleEmitterInfo& e = emitters[i].info;
         const std::vector<std::pair<const char*, int>> integers = {

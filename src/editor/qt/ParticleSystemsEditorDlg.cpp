@@ -11,8 +11,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
@@ -141,6 +144,40 @@ void ParticleSystemsEditorDlg::WithContext(const std::function<void()>& call) { 
 
 int ParticleSystemsEditorDlg::Selection() const { return mList->currentRow(); }
 
+QPoint ParticleSystemsEditorDlg::FormPosition(const QRect& editor, const QRect& preview, const QSize& form,
+                                              const QRect& screen) {
+    constexpr int kGap = 8;
+    const int maxX = std::max(screen.left(), screen.right() + 1 - form.width());
+    const int maxY = std::max(screen.top(), screen.bottom() + 1 - form.height());
+    const int y = std::clamp(editor.top(), screen.top(), maxY);
+    const int candidates[] = {editor.right() + 1 + kGap, editor.left() - kGap - form.width(), maxX, screen.left()};
+    QPoint best;
+    long long bestCover = -1;
+    for (int x : candidates) {
+        const QPoint at(std::clamp(x, screen.left(), maxX), y);
+        const QRect covered = QRect(at, form).intersected(preview);
+        const long long cover = covered.isEmpty() ? 0 : static_cast<long long>(covered.width()) * covered.height();
+        if (bestCover < 0 || cover < bestCover) {
+            best = at;
+            bestCover = cover;
+        }
+    }
+    return best;
+}
+
+void ParticleSystemsEditorDlg::ShowBeside(QWidget* form) {
+    if (!form->isVisible()) {
+        form->ensurePolished();
+        const QSize size = form->testAttribute(Qt::WA_WState_Created) ? form->frameGeometry().size()
+                           : form->testAttribute(Qt::WA_Resized)      ? form->size()
+                                                                      : form->sizeHint();
+        const QRect previewRect(mPreview->mapToGlobal(QPoint(0, 0)), mPreview->size());
+        const QRect area = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), size);
+        form->move(FormPosition(frameGeometry(), previewRect, size, area));
+    }
+    form->show();
+}
+
 bool ParticleSystemsEditorDlg::AskYesNo(const std::string& text, const std::string& caption) {
     return QMessageBox::question(this, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
@@ -157,14 +194,14 @@ void ParticleSystemsEditorDlg::HideEmitterForm() { mEmitterForm->hide(); }
 bool ParticleSystemsEditorDlg::OpenSkyBoxEditor(const std::string& name, const SkyBoxSettings& settings) {
     mSkyBoxEditor->Controller().OnSetName(name);
     mSkyBoxEditor->Controller().OnSetSettings(settings);
-    mSkyBoxEditor->show();
+    ShowBeside(mSkyBoxEditor);
     return true;
 }
 
 void ParticleSystemsEditorDlg::OpenEmitterForm(const std::string& name, const ParticleEmitterInfo& info) {
     mEmitterForm->Controller().SetEmitterName(name);
     mEmitterForm->Controller().SetEmitterInfo(info);
-    mEmitterForm->show();
+    ShowBeside(mEmitterForm);
 }
 
 bool ParticleSystemsEditorDlg::ChooseExportFile(std::string* path) {

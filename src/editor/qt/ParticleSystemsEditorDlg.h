@@ -8,9 +8,16 @@
 //
 // A single click on an item toggles its check once the double-click interval has passed
 // without a second click; a double click opens the item's editor instead.
+//
+// An editor window opens beside the dialog, so the preview stays in sight and keeps
+// drawing while the entry is edited: to the right of the dialog, else to its left, else
+// at the screen's edge that covers the least of the preview.
 #include "editor/qt/EditorPreviewWidget.h"  // GLEW first
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include <memory>
 
@@ -40,6 +47,11 @@ public:
     QListWidget* EntryList() const { return mList; }
     SkyBoxEditorDlg* SkyBoxEditor() const { return mSkyBoxEditor; }
     ParticleEmitterEditorDlg* EmitterForm() const { return mEmitterForm; }
+    // Where an editor window of `form` size opens (its top-left corner, screen pixels):
+    // beside the dialog's frame `editor` on the `screen` area, covering as little of the
+    // `preview` rectangle as it can; the first of right of the dialog, left of it, the
+    // screen's right edge and its left edge that covers the least.
+    static QPoint FormPosition(const QRect& editor, const QRect& preview, const QSize& form, const QRect& screen);
     // Runs a controller call with the preview's GL context current.
     void WithContext(const std::function<void()>& call);
 
@@ -62,6 +74,8 @@ protected:
 
 private:
     int Selection() const;
+    // Moves a hidden editor window beside the dialog (FormPosition), then shows it.
+    void ShowBeside(QWidget* form);
 
     EditorPreviewWidget* mPreview = nullptr;
     QListWidget* mList = nullptr;

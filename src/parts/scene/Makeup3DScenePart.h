@@ -16,6 +16,11 @@
 //
 // Camera: pose = lookAt(eye 0, centre (0, -1, 0), up (0, 0, -1)) x device rotation,
 // view = its inverse: with the identity rotation the camera looks along -Y with -Z up.
+// The live view and the particle editor always hold a device rotation: at rest their
+// simulated device is lookAt(eye 0, centre (0, 1, 0), up (0, 0, -1)), which turns the
+// camera to look along -Z with +Y at the top of the picture (the frame's first row) and
+// +X to its right when the picture is mirrored (camera flag 1). A material meant to be
+// seen before the user turns the camera puts its particles at negative Z.
 // Projection: near 100, far 3000, focal scale 2 along the longer side of the target.
 // Drawing: into the target's back texture through the part's own frame buffer with a
 // depth buffer (cleared, not written), each emitter in ascending EmitterID order with

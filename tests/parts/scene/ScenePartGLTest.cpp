@@ -127,17 +127,38 @@ TEST_F(ScenePartGLTest, SelfStartingEmittersAndTriggeredOnes) {
     part->SetEmitterEnabled(7, false);  // no such emitter: nothing happens
 }
 
-// Pixel (column, row) of a scene point for a W x H target, worked out by hand: with
-// the identity device rotation the camera looks along -Y with -Z up, so a point
-// (X, Y, Z) sits at camera (X, -Z, Y); a device turn R about the camera's z axis by a
-// degrees turns that by -a; the projection has focal scales 2m/W and 2m/H.
-std::array<double, 2> ExpectedPixel(double X, double Y, double Z, double turnDegrees, int W, int H) {
-    const double a = turnDegrees * 3.14159265358979 / 180.0;
+// The device rotation the live view and the particle editor publish at rest: their
+// simulated device sits at the origin looking along +Y with -Z up, a matrix worked out by
+// hand with rows (-1, 0, 0), (0, 0, -1), (0, -1, 0).
+nuvik::Matrix4 HostRestRotation() {
+    const float rows[16] = {-1, 0, 0, 0, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    return nuvik::Matrix4(rows);
+}
+
+// Publishes a device rotation as the hosts do (GL column order).
+void PublishRotation(const nuvik::Matrix4& rotation) {
+    GlobalStateService::getInstance()->SetRotationMatrix(rotation.getTranspose());
+}
+
+// How the scene camera sees a point (X, Y, Z), worked out by hand:
+// - identity device rotation: the camera looks along -Y with -Z up, the point sits at
+//   camera (X, -Z, Y); a device turn about the camera's z axis by a degrees turns that
+//   by -a;
+// - the hosts' rest rotation: the camera looks along -Z with -Y up and -X to the right,
+//   the point sits at camera (-X, -Y, Z).
+enum class Device { Identity, Turned, HostRest };
+std::array<double, 3> CameraPoint(Device device, double turnDegrees, double X, double Y, double Z) {
+    if (device == Device::HostRest) return {-X, -Y, Z};
+    const double a = device == Device::Turned ? turnDegrees * 3.14159265358979 / 180.0 : 0.0;
     const double cx = X, cy = -Z, cz = Y;
-    const double rx = cx * std::cos(a) + cy * std::sin(a);
-    const double ry = -cx * std::sin(a) + cy * std::cos(a);
+    return {cx * std::cos(a) + cy * std::sin(a), -cx * std::sin(a) + cy * std::cos(a), cz};
+}
+
+// Pixel (column, row) of a camera point for a W x H target; the projection has focal
+// scales 2m/W and 2m/H. Row 0 is the first row of the frame (the top of the picture).
+std::array<double, 2> ExpectedPixel(const std::array<double, 3>& c, int W, int H) {
     const double m = std::max(W, H);
-    const double ndcX = (2.0 * m / W) * rx / -cz, ndcY = (2.0 * m / H) * ry / -cz;
+    const double ndcX = (2.0 * m / W) * c[0] / -c[2], ndcY = (2.0 * m / H) * c[1] / -c[2];
     return {(ndcX + 1.0) * 0.5 * W, (ndcY + 1.0) * 0.5 * H};
 }
 
@@ -145,39 +166,55 @@ TEST_F(ScenePartGLTest, ParticleIsDrawnWhereTheDeviceTurnedCameraSeesIt) {
     constexpr int W = 256, H = 128;
     struct Case {
         const char* name;
-        double turn;        // degrees about the camera's z axis
+        Device device;
+        double turn;         // degrees about the camera's z axis
         uint8_t cameraFlag;  // 1: centre x mirrored
+        std::array<double, 3> at;
     };
-    const Case cases[] = {{"identity, mirrored", 0, 1}, {"identity, back camera", 0, 0}, {"turned 90, mirrored", 90, 1}};
+    const Case cases[] = {
+        {"identity, mirrored", Device::Identity, 0, 1, {100, -1000, -20}},
+        {"identity, back camera", Device::Identity, 0, 0, {100, -1000, -20}},
+        {"turned 90, mirrored", Device::Turned, 90, 1, {100, -1000, -20}},
+        // At rest in the live view a point above the middle of the scene in front of the
+        // camera is drawn in the upper part of the picture.
+        {"hosts at rest, mirrored", Device::HostRest, 0, 1, {100, 100, -1000}},
+        {"hosts at rest, back camera", Device::HostRest, 0, 0, {-150, -100, -800}},
+    };
     const std::string sprite = WhiteSprite();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SuitScene scene(W, H);
         auto state = GlobalStateService::getInstance();
-        if (c.turn != 0) {
+        if (c.device == Device::Turned) {
             state->attitude = Quaternion{0.1f, 0.1f, 0.1f, 0.9f};
             nuvik::Matrix4 r;
             r.rotate(static_cast<float>(c.turn), 0, 0, 1);
-            state->SetRotationMatrix(r.getTranspose());
+            PublishRotation(r);
+        } else if (c.device == Device::HostRest) {
+            PublishRotation(HostRestRotation());
         }
         Makeup3DScenePart::SetCameraFlag(c.cameraFlag);
+        const std::string position =
+            std::to_string(c.at[0]) + ", " + std::to_string(c.at[1]) + ", " + std::to_string(c.at[2]);
         auto part = ReadPart(Emitters({EmitterBody(
             0, Key("Path", sprite) + Key("InitialType", "2") + Key("InitialNumber", "1") +
-                   Key("Position", "100, -1000, -20") + Key("DefaultSize", "60, 60") +
-                   Key("ColorStart", "1, 0, 0, 1") + Key("ColorEnd", "1, 0, 0, 1"))}));
+                   Key("Position", position) + Key("DefaultSize", "60, 60") + Key("ColorStart", "1, 0, 0, 1") +
+                   Key("ColorEnd", "1, 0, 0, 1"))}));
         part->Prepare();
         scene.Suit().SetParts({part.get()}, SuitFlags{});
         const Pixels out = scene.Render({}, 0.0f);
-        const double X = c.cameraFlag ? -100.0 : 100.0;
-        const auto at = ExpectedPixel(X, -1000, -20, c.turn, W, H);
+        const double X = c.cameraFlag ? -c.at[0] : c.at[0];
+        const auto at = ExpectedPixel(CameraPoint(c.device, c.turn, X, c.at[1], c.at[2]), W, H);
         const int px = static_cast<int>(at[0]), py = static_cast<int>(at[1]);
+        ASSERT_TRUE(px >= 15 && px < W - 15 && py >= 15 && py < H - 15) << px << ", " << py;
         const Rgba centre = PixelAt(out, W, px, py);
         EXPECT_EQ(centre[0], 255) << "at " << px << ", " << py;
         EXPECT_EQ(centre[1], 0);
         EXPECT_EQ(centre[2], 0);
-        // 15 pixels away the frame is untouched (the sprite is about 15 pixels across).
+        // 15 pixels away the frame is untouched (the sprite is at most 15 pixels across).
         EXPECT_EQ(PixelAt(out, W, px + 15, py), PixelAt(scene.Frame(), W, px + 15, py));
         EXPECT_EQ(PixelAt(out, W, px, py - 15), PixelAt(scene.Frame(), W, px, py - 15));
+        EXPECT_EQ(PixelAt(out, W, px, py + 15), PixelAt(scene.Frame(), W, px, py + 15));
         scene.Suit().Clear();
         Makeup3DScenePart::SetCameraFlag(1);
         state->Reset();
@@ -223,7 +260,7 @@ TEST_F(ScenePartGLTest, HiddenPartDrawsNothing) {
 namespace Orvix::Test {
 namespace {
 
-TEST_F(ScenePartGLTest, SampleMaterialSnowfall) {
+TEST_F(ScenePartGLTest, SampleMaterialSnowfallIsSeenByTheHostsAtRest) {
     SuitFlags flags;
     PartList parts = LoadMaterial(SampleMaterial("particles"), &flags);
     ASSERT_EQ(parts.size(), 1u);
@@ -232,17 +269,31 @@ TEST_F(ScenePartGLTest, SampleMaterialSnowfall) {
     ASSERT_EQ(scene->EmitterCount(), 2u);
     EXPECT_TRUE(scene->Emitter(0)->CanDraw());
     EXPECT_EQ(scene->Emitter(0)->FrameRects().size(), 4u);
-    SuitScene suit(160, 120);
+    constexpr int W = 160, H = 120;
+    SuitScene suit(W, H);
+    // The camera the live view and the editor have before the user turns it.
+    PublishRotation(HostRestRotation());
     suit.Suit().SetParts(Pointers(parts), flags);
     const Pixels first = suit.Render({}, 40.0f);
     EXPECT_EQ(scene->Emitter(0)->LiveCount(), 60u);
-    int changed = 0;
-    for (size_t i = 0; i < first.size(); i += 4)
-        if (first[i] != suit.Frame()[i] || first[i + 1] != suit.Frame()[i + 1]) ++changed;
-    EXPECT_GT(changed, 50);  // flakes are drawn over the frame
+    // Flakes are drawn over the frame all over the picture: each quarter has changed
+    // pixels, and most of the picture is still the frame.
+    int changed[2][2] = {{0, 0}, {0, 0}};
+    int total = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (PixelAt(first, W, x, y) == PixelAt(suit.Frame(), W, x, y)) continue;
+            ++changed[y * 2 / H][x * 2 / W];
+            ++total;
+        }
+    }
+    for (int qy = 0; qy < 2; ++qy)
+        for (int qx = 0; qx < 2; ++qx) EXPECT_GT(changed[qy][qx], 10) << "quarter " << qx << ", " << qy;
+    EXPECT_LT(total, W * H / 2);
     for (int i = 0; i < 5; ++i) suit.Render({}, 40.0f);
     EXPECT_GT(scene->Emitter(0)->LiveCount(), 60u);  // 20 a second join
     suit.Suit().Clear();
+    GlobalStateService::getInstance()->Reset();
 }
 
 }  // namespace
