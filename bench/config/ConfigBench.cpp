@@ -1,12 +1,14 @@
 // Loading a ~1 MB material plist and a ~1 MB json catalogue through the object models,
-// next to the bare parse of the same bytes by pugixml and RapidJSON. After the run the
-// ratios (object model / bare parse, real time) are printed.
+// next to the bare parse of the same bytes by pugixml and RapidJSON, and the catalogue
+// from a file (OVRapidJson::Load against a whole-file read and the bare parse). After the
+// run the ratios (object model / bare parse, real time) are printed.
 //
 // Every benchmark runs twice: /0 with the C library's default heap, where each 1 MB
 // buffer is a fresh mapping whose pages the kernel clears on every load (this dominates
 // the bare parses), and /1 with a warm heap (no mapping, no trimming), which measures the
 // parsing and tree building alone.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +143,56 @@ void BM_OVRapidJsonLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_OVRapidJsonLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same catalogue as a file: read whole with stdio into a string and parsed, against
+// OVRapidJson::Load of the path (as a material list is loaded).
+const std::string& CatalogueFile() {
+    static const std::string path = [] {
+        char pattern[] = "/tmp/config_bench_XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0) return std::string();
+        const std::string& json = CatalogueJson();
+        const bool ok = write(fd, json.data(), json.size()) == static_cast<ssize_t>(json.size());
+        close(fd);
+        return ok ? std::string(pattern) : std::string();
+    }();
+    return path;
+}
+
+void BM_RapidJsonParseFile(benchmark::State& state) {
+    const std::string& path = CatalogueFile();
+    SetHeap(state);
+    for (auto _ : state) {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("no file");
+            break;
+        }
+        std::fseek(file, 0, SEEK_END);
+        std::string text(static_cast<size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        const bool read = std::fread(text.data(), 1, text.size(), file) == text.size();
+        std::fclose(file);
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        if (!read || document.HasParseError()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document.IsObject());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * CatalogueJson().size()));
+}
+BENCHMARK(BM_RapidJsonParseFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_OVRapidJsonLoadFile(benchmark::State& state) {
+    const std::string& path = CatalogueFile();
+    SetHeap(state);
+    for (auto _ : state) {
+        Orvix::OVRapidJson document;
+        if (!document.Load(path)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(document.GetRoot());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * CatalogueJson().size()));
+}
+BENCHMARK(BM_OVRapidJsonLoadFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Console output as usual, and the real time per iteration of each benchmark kept.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -180,7 +232,10 @@ int main(int argc, char** argv) {
                     reporter.Ratio("BM_OVPugiPlistLoad" + suffix, "BM_PugixmlParse" + suffix));
         std::printf("ratio OVRapidJson::LoadBuffer / RapidJSON parse (%s): %.2fx\n", label,
                     reporter.Ratio("BM_OVRapidJsonLoad" + suffix, "BM_RapidJsonParse" + suffix));
+        std::printf("ratio OVRapidJson::Load / file read and RapidJSON parse (%s): %.2fx\n", label,
+                    reporter.Ratio("BM_OVRapidJsonLoadFile" + suffix, "BM_RapidJsonParseFile" + suffix));
     }
+    if (!CatalogueFile().empty()) std::remove(CatalogueFile().c_str());
     benchmark::Shutdown();
     return 0;
 }

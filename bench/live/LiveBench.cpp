@@ -299,8 +299,8 @@ void BM_MaskChain(benchmark::State& state, bool newMask) {
     GLuint name = mask;
     glDeleteTextures(1, &name);
 }
-BENCHMARK_CAPTURE(BM_MaskChain, new_mask, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_MaskChain, unchanged, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MaskChain, new_mask, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MaskChain, unchanged, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The view with nothing loaded against a bare decode, one tracker call and one full-frame
 // pass, measured in the same iterations.

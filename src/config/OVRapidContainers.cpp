@@ -44,13 +44,20 @@ OVRapidDict& OVRapidDict::operator=(const OVRapidDict& other) {
     return *this;
 }
 
-OVRapidDict::~OVRapidDict() = default;
+OVRapidDict::~OVRapidDict() { DropInsertedNames(); }
+
+void OVRapidDict::DropInsertedNames() {
+    if (!mInsertedNames) return;
+    mInsertedNames->~NameList();
+    mResource->deallocate(mInsertedNames, sizeof(NameList), alignof(NameList));
+    mInsertedNames = nullptr;
+}
 
 void OVRapidDict::Clear() {
     OVRapidObject::Clear();
     mEntries.clear();
     mChildren.clear();
-    mInsertedNames.reset();
+    DropInsertedNames();
 }
 
 void OVRapidDict::Init(const std::string& name, const rapidjson::Value* value) { Build(name, false, value, 0); }
@@ -106,7 +113,8 @@ OVRapidAny OVRapidDict::Get(std::string_view name) const {
 OVRapidAny& OVRapidDict::operator[](std::string_view name) {
     auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Entry(name, OVRapidAny()), NameLess);
     if (it != mEntries.end() && it->first == name) return it->second;
-    if (!mInsertedNames) mInsertedNames = std::make_unique<std::deque<std::string>>();
+    if (!mInsertedNames)
+        mInsertedNames = new (mResource->allocate(sizeof(NameList), alignof(NameList))) NameList(mResource);
     mInsertedNames->emplace_back(name);
     return mEntries.insert(it, Entry(std::string_view(mInsertedNames->back()), OVRapidAny()))->second;
 }

@@ -54,7 +54,10 @@ private:
 
     std::pmr::vector<Entry> mEntries;  // sorted by name
     std::pmr::vector<OVRapidNodePtr> mChildren;
-    std::unique_ptr<std::deque<std::string>> mInsertedNames;  // names added by operator[]
+    // Names added by operator[], kept in the dictionary's resource like every other text.
+    using NameList = std::pmr::deque<std::pmr::string>;
+    void DropInsertedNames();
+    NameList* mInsertedNames = nullptr;
 };
 
 }  // namespace Orvix

@@ -47,8 +47,14 @@ public:
     OVRapidArray* GetRootArray() const;
 
 private:
-    rapidjson::Document mDocument;
-    NodePool mPool;  // the nodes; outlives mRoot
+    // Parses the text in mPool (size bytes and a NUL; cleared object) into this object.
+    bool Parse(char* data, size_t size, const std::string& name);
+    // Everything of a load comes from mPool: the text (its strings decoded in place), the
+    // document's values (its allocator starts in a block of the pool) and the nodes.
+    // Declared first, freed last.
+    NodePool mPool;
+    std::unique_ptr<rapidjson::MemoryPoolAllocator<>> mAllocator;
+    std::unique_ptr<rapidjson::Document> mDocument;
     OVRapidNodePtr mRoot;
 };
 

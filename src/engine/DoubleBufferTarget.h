@@ -16,6 +16,9 @@ public:
 
     void InitFromSource(uint32_t inputTexture, uint32_t outputTexture, int32_t width,
                         int32_t height, bool borrowInput) override;
+    void InitFrontFromSource(uint32_t inputTexture, uint32_t outputTexture, int32_t width, int32_t height,
+                             bool borrowInput) override;
+    void FillBackFromSource() override;
     void DrawElements(const float* positions, const float* texCoords, int32_t indexCount,
                       const uint16_t* indices) override;
     void DrawArrays() override;
@@ -31,6 +34,8 @@ public:
     DoubleBuffer& Buffer() { return mBuffer; }
 
 private:
+    void Start(uint32_t inputTexture, uint32_t outputTexture, int32_t width, int32_t height, bool borrowInput,
+               bool fillBack);
     DoubleBuffer mBuffer;
 };
 

@@ -180,7 +180,10 @@ void MakeupSuit::DispatchEventId(uint32_t eventId) {
 
 void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs) {
     if (faceCount < 0 || !faces) faceCount = 0;
-    if (mTarget) mTarget->InitFromSource(mInputTexture, mOutputTexture, mWidth, mHeight, mBorrowInput);
+    // The back texture gets its copy of the frame only once a part is about to draw: a frame
+    // without a visible part costs no copy.
+    if (mTarget) mTarget->InitFrontFromSource(mInputTexture, mOutputTexture, mWidth, mHeight, mBorrowInput);
+    bool backFilled = false;
 
     // Faces into the dense-point object.
     if (!mDensePoints) {
@@ -240,6 +243,10 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
     for (size_t i = 0; i < mParts.size(); ++i) {
         MakeupPart* part = mParts[i];
         if (!part || !part->IsVisible()) continue;
+        if (!backFilled && mTarget) {
+            mTarget->FillBackFromSource();
+            backFilled = true;
+        }
         if (part->TypeCode() != kPartTypeInsertFilter) RenderPart(part, faceCount, faces, alpha, dtMs);
         part->ClearEventFlag();
     }

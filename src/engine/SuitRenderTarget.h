@@ -15,6 +15,13 @@ public:
     // both hold the input frame (the input texture itself as front when borrowInput).
     virtual void InitFromSource(uint32_t inputTexture, uint32_t outputTexture, int32_t width,
                                 int32_t height, bool borrowInput) = 0;
+    // The same start without filling the back texture (front only), for a frame in which
+    // no part may draw yet; FillBackFromSource completes it before the first part draws.
+    virtual void InitFrontFromSource(uint32_t inputTexture, uint32_t outputTexture, int32_t width,
+                                     int32_t height, bool borrowInput) {
+        InitFromSource(inputTexture, outputTexture, width, height, borrowInput);
+    }
+    virtual void FillBackFromSource() {}
     // Lays the back texture onto the front texture inside a mesh: positions in frame
     // pixels, texture coordinates normalised, 16-bit indices.
     virtual void DrawElements(const float* positions, const float* texCoords,

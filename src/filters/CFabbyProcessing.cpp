@@ -1,5 +1,6 @@
 #include "filters/CFabbyProcessing.h"
 
+#include "filters/PackedMaskChain.h"
 #include "filters/SVFilterFabbyGaussian.h"
 #include "filters/SVFilterFabbyThresholding.h"
 #include "filters/SVFilterReverse.h"
@@ -13,6 +14,7 @@ CFabbyProcessing::~CFabbyProcessing() {
     mThreshold.reset();
     mGaussian.reset();
     mReverse.reset();
+    mPacked.reset();
 }
 
 void CFabbyProcessing::Initialize() {
@@ -24,6 +26,9 @@ void CFabbyProcessing::Initialize() {
     mReverse = std::make_unique<SVFilterReverse>();
     mReverse->Initialize();
     mPoolSerial = CGLProgramPool::InstallSerial();
+    mPacked = std::make_unique<PackedMaskChain>(kWorkSize, kFirstRadius, kSecondRadius,
+                                                SVFilterFabbyThresholding::kThreshold);
+    mPacked->Initialize();
 }
 
 void CFabbyProcessing::SetInput(GLuint maskTexture, int width, int height) {
@@ -33,6 +38,18 @@ void CFabbyProcessing::SetInput(GLuint maskTexture, int width, int height) {
 }
 
 void CFabbyProcessing::Process(GLuint maskTexture, bool wantInverted) {
+    if (!mThreshold || !mGaussian || !mReverse || !mPacked) Initialize();
+    if (maskTexture != 0 && mPacked->Ready() && mPacked->Process(maskTexture, wantInverted)) {
+        mMaskTexture = mPacked->MaskTexture();
+        if (wantInverted) mInvertedTexture = mPacked->InvertedMaskTexture();
+        // The blur's settings as the pass-by-pass road leaves them.
+        mGaussian->radius = kSecondRadius;
+        return;
+    }
+    ProcessByPasses(maskTexture, wantInverted);
+}
+
+void CFabbyProcessing::ProcessByPasses(GLuint maskTexture, bool wantInverted) {
     if (!mThreshold || !mGaussian || !mReverse) Initialize();
     if (mPoolSerial != CGLProgramPool::InstallSerial()) {
         // Programs borrowed from an earlier pool must not be used.

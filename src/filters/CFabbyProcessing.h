@@ -9,8 +9,12 @@
 // Without a run the results of the last run stay; the inverse stays as it was on runs
 // that do not ask for it.
 //
+// Process draws the chain through PackedMaskChain (six draws over packed rows, results
+// equal within one level); ProcessByPasses, also the fallback when those programs do not
+// build or a draw fails, runs the three passes one by one.
+//
 // Initialize() creates the passes (context current). When another program pool has
-// been installed since, Process takes the programs of the new pool first.
+// been installed since, ProcessByPasses takes the programs of the new pool first.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -21,6 +25,7 @@ namespace Orvix {
 class SVFilterFabbyThresholding;
 class SVFilterFabbyGaussian;
 class SVFilterReverse;
+class PackedMaskChain;
 
 class CFabbyProcessing {
 public:
@@ -38,6 +43,7 @@ public:
     // use the size; readers check it).
     void SetInput(GLuint maskTexture, int width, int height);
     void Process(GLuint maskTexture, bool wantInverted);
+    void ProcessByPasses(GLuint maskTexture, bool wantInverted);
 
     GLuint InputTexture() const { return mInputTexture; }
     int MaskWidth() const { return mMaskWidth; }
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<SVFilterFabbyThresholding> mThreshold;
     std::unique_ptr<SVFilterFabbyGaussian> mGaussian;
     std::unique_ptr<SVFilterReverse> mReverse;
+    std::unique_ptr<PackedMaskChain> mPacked;
     uint64_t mPoolSerial = 0;
 };
 

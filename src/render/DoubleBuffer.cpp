@@ -38,7 +38,7 @@ void DoubleBuffer::Init(GLuint source, int width, int height) {
 }
 
 void DoubleBuffer::InitFromSource(GLuint source, GLuint other, int width, int height,
-                                  bool borrowSource) {
+                                  bool borrowSource, bool fillBack) {
     mSource = source;
     mOther = other;
     mBorrowedFront = borrowSource ? source : 0;
@@ -46,7 +46,11 @@ void DoubleBuffer::InitFromSource(GLuint source, GLuint other, int width, int he
     Resize(width, height);
     EnsureObjects();
     if (mBorrowedFront == 0) DrawArrays(source, mFront);
-    DrawArrays(source, BackTexture());
+    if (fillBack) DrawArrays(source, BackTexture());
+}
+
+void DoubleBuffer::FillBackFromSource() {
+    if (mSource != 0) DrawArrays(mSource, BackTexture());
 }
 
 bool DoubleBuffer::BindTarget(GLuint texture) {

@@ -23,8 +23,11 @@ public:
     // Copies source into both owned textures (made or remade at width x height).
     void Init(GLuint source, int width, int height);
     // With borrowSource the source itself becomes the front texture (no copy); a
-    // non-zero other becomes the back texture. Back receives a copy of the source.
-    void InitFromSource(GLuint source, GLuint other, int width, int height, bool borrowSource);
+    // non-zero other becomes the back texture. Back receives a copy of the source, or
+    // with fillBack false only when FillBackFromSource is called.
+    void InitFromSource(GLuint source, GLuint other, int width, int height, bool borrowSource,
+                        bool fillBack = true);
+    void FillBackFromSource();
     // Draws the whole texture into the target texture.
     void DrawArrays(GLuint texture, GLuint target);
     // Draws the back texture through a triangle mesh (16-bit indices; positions in

@@ -162,6 +162,38 @@ TEST(OVRapidJsonTest, RootKinds) {
     EXPECT_EQ(json.GetRoot(), nullptr);
 }
 
+// A document loaded after another one was freed on the same thread takes the freed
+// memory again (no fresh allocation per load); two documents alive at once never share
+// it; a NUL inside the text still ends the text.
+TEST(OVRapidJsonTest, LoadsReuseTheMemoryOfFreedDocuments) {
+    std::string text = "[";
+    for (int i = 0; text.size() < 300'000; ++i)
+        text += (i ? ",{\"key\":\"" : "{\"key\":\"") + std::to_string(i) + "\", \"n\": " + std::to_string(i) + "}";
+    text += "]";
+    const auto firstKey = [](const OVRapidJson& json) {
+        return json.GetRootArray()->At(0)->Begin()->first.data();
+    };
+    const char* freed = nullptr;
+    {
+        OVRapidJson json;
+        ASSERT_TRUE(json.LoadBuffer(text.data(), text.size()));
+        freed = firstKey(json);
+    }
+    OVRapidJson again;
+    ASSERT_TRUE(again.LoadBuffer(text.data(), text.size()));
+    EXPECT_EQ(firstKey(again), freed);
+    EXPECT_STREQ(again.GetRootArray()->At(12)->Get("key").GetValue(), "12");
+    OVRapidJson other;
+    ASSERT_TRUE(other.LoadBuffer(text.data(), text.size()));
+    EXPECT_NE(firstKey(other), firstKey(again));
+    EXPECT_STREQ(again.GetRootArray()->At(0)->Get("key").GetValue(), "0");
+
+    const std::string withNul("{\"a\": 1}\0{}", 11);
+    ASSERT_TRUE(other.LoadBuffer(withNul.data(), withNul.size()));
+    EXPECT_STREQ(other.GetRootDict()->Get("a").GetValue(), "1");
+    EXPECT_EQ(other.GetRootDict()->Count(), 1);
+}
+
 TEST(OVRapidJsonTest, LoadFromFiles) {
     Orvix::Test::TempDir dir;
     const std::string plain = dir.Write("plain.json", "{\"ID\": 5}");  // last character is the brace

@@ -113,6 +113,7 @@ public:
         lastIndexCount = indexCount;
     }
     void DrawArrays() override { ++arrayDraws; }
+    void FillBackFromSource() override { ++backFills; }
     void PreloadPrograms() override { ++preloads; }
     uint32_t FrontTexture() const override { return mInput; }
     uint32_t BackTexture() const override { return mOutput; }
@@ -120,7 +121,7 @@ public:
     int32_t Width() const override { return mWidth; }
     int32_t Height() const override { return mHeight; }
 
-    int inits = 0, elementDraws = 0, arrayDraws = 0, preloads = 0;
+    int inits = 0, elementDraws = 0, arrayDraws = 0, preloads = 0, backFills = 0;
     bool lastBorrow = false;
     float lastQuadX = 0.0f;
     int32_t lastIndexCount = 0;

@@ -180,6 +180,38 @@ TEST_F(SuitFixture, RenderTargetGetsFrameAndQuads) {
     EXPECT_EQ(t->lastIndexCount, 6);
 }
 
+// The back texture is filled with the frame once per frame, and only when a part is
+// about to draw: a frame without a visible part costs no copy.
+TEST_F(SuitFixture, BackTextureIsFilledOnlyForAVisiblePart) {
+    auto target = std::make_unique<RecordingTarget>();
+    RecordingTarget* t = target.get();
+    suit.SetRenderTarget(std::move(target));
+    suit.SetInputTexture(7);
+    struct Step {
+        const char* name;
+        int visibleParts;  // plain parts added before the frame
+        int hiddenParts;   // parts waiting for a trigger
+        int fills;         // back fills of the frame
+    };
+    const Step steps[] = {
+        {"no parts", 0, 0, 0},
+        {"a part waiting for its trigger", 0, 1, 0},
+        {"one visible part", 1, 0, 1},
+        {"two more visible parts", 2, 0, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int i = 0; i < step.hiddenParts; ++i) AddTriggered("hidden", Mode0(34));
+        for (int i = 0; i < step.visibleParts; ++i) Add("shown");
+        Apply();
+        const int inits = t->inits, fills = t->backFills;
+        Frame();
+        EXPECT_EQ(t->inits - inits, 1);
+        EXPECT_EQ(t->backFills - fills, step.fills);
+        EXPECT_EQ(t->FrontTexture(), 7u);
+    }
+}
+
 TEST_F(SuitFixture, HandGesturesRaiseEvents34To38) {
     AddTriggered("thumbs", Mode0(34));
     AddTriggered("palm", Mode0(35));

@@ -75,7 +75,7 @@ TEST_F(SuitGLTest, EmptyPartListPassesTheFrameThrough) {
     suit.SetParts({}, SuitFlags{});
     suit.Render(0, nullptr, 1.0f, 40.0f);
     EXPECT_EQ(ReadTexture(suit.RenderTarget()->FrontTexture(), w, h), frame);
-    EXPECT_EQ(ReadTexture(suit.RenderTarget()->BackTexture(), w, h), frame);
+    // No part draws: the back texture is not filled (no copy for nobody).
 }
 
 TEST_F(SuitGLTest, PartQuadLandsOnTheFrontTexture) {

@@ -103,6 +103,24 @@ TEST_F(DoubleBufferGLTest, BorrowedTexturesAreUsedInPlaceAndNeverDeleted) {
     EXPECT_EQ(glIsTexture(other), GL_TRUE);
 }
 
+TEST_F(DoubleBufferGLTest, BackIsFilledOnlyWhenAsked) {
+    const int w = 4, h = 2;
+    const Pixels frame = OvTest::Gradient(w, h);
+    const Pixels blue = Solid(w, h, 0, 0, 255);
+    const GLuint source = Texture(frame, w, h);
+    for (const bool borrow : {true, false}) {
+        SCOPED_TRACE(borrow ? "borrowed front" : "own front");
+        const GLuint other = Texture(blue, w, h);
+        DoubleBuffer buffer;
+        buffer.InitFromSource(source, other, w, h, borrow, false);
+        EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), frame);
+        EXPECT_EQ(OvTest::ReadTexture(other, w, h), blue) << "back untouched";
+        buffer.FillBackFromSource();
+        EXPECT_EQ(OvTest::ReadTexture(other, w, h), frame);
+        buffer.Release();
+    }
+}
+
 TEST_F(DoubleBufferGLTest, NullMeshDrawsNothing) {
     const int w = 2, h = 2;
     const Pixels frame = OvTest::Gradient(w, h);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -238,6 +239,56 @@ TEST_F(MaskProcessingGLTest, RealNetworkMaskOfAClipFrame) {
     }
     EXPECT_GT(person, got.v.size() / 20);
     EXPECT_GT(background, got.v.size() / 20);
+}
+
+// The packed-row road against the passes run one by one, on masks of several sizes and
+// contents (only red counts): the mask within 1 level and the inverse exactly 255 - mask,
+// except next to threshold decisions that could fall either way.
+TEST_F(MaskProcessingGLTest, PackedRowsGiveThePassByPassResults) {
+    struct Case {
+        const char* name;
+        Rgba rgba;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"soft disc 256 x 256", GreyRgba(Disc(256, 256, 128, 120, 70, 12)), 256, 256},
+        {"hard disc at the edge 128 x 96", GreyRgba(Disc(128, 96, 10, 80, 40, 0)), 128, 96},
+        {"mask of the work size", GreyRgba(Disc(kWork, kWork, 300, 200, 150, 40)), kWork, kWork},
+        {"pattern in every channel 64 x 48", PatternRgba(64, 48, 3), 64, 48},
+        {"tiny 5 x 3", PatternRgba(5, 3, 9), 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLuint input = NetworkTexture(RedPlane(c.rgba, c.width, c.height));
+        const GLuint coloured = Texture(c.rgba, c.width, c.height, true);
+        CFabbyProcessing packed, passes;
+        packed.Initialize();
+        passes.Initialize();
+        packed.Process(coloured, true);
+        passes.ProcessByPasses(input, true);
+        ASSERT_NE(packed.MaskTexture(), 0u);
+        ASSERT_NE(passes.MaskTexture(), 0u);
+        EXPECT_NE(packed.MaskTexture(), packed.Gaussian()->OutputTexture()) << "the packed road ran";
+        EXPECT_EQ(passes.MaskTexture(), passes.Gaussian()->OutputTexture());
+        const Rgba got = ReadTexture(packed.MaskTexture(), kWork, kWork);
+        const Rgba want = ReadTexture(passes.MaskTexture(), kWork, kWork);
+        const Rgba gotInverse = ReadTexture(packed.InvertedMaskTexture(), kWork, kWork);
+        const ChainResult reference = ChainReference(RedPlane(c.rgba, c.width, c.height));
+        size_t uncertain = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const size_t pixel = i / 4;
+            if (i % 4 != 3) {
+                ASSERT_EQ(gotInverse[i], 255 - got[pixel * 4]) << "pixel " << pixel;
+            }
+            if (std::abs(got[i] - want[i]) <= 1) continue;
+            ASSERT_TRUE(reference.uncertain[pixel]) << "pixel " << pixel << " channel " << i % 4 << ": " << int(got[i])
+                                                    << " against " << int(want[i]);
+            ++uncertain;
+        }
+        EXPECT_LT(uncertain, got.size() / 4 / 200);
+        ::testing::Test::RecordProperty(std::string("differing_at_threshold ") + c.name, static_cast<int>(uncertain));
+    }
 }
 
 // A background part as the parts that read the mask behave: nothing is drawn unless the
