@@ -2,6 +2,8 @@
 // face tracking (detector + mesh, tracking from the previous mesh with the detector every
 // 5th frame), the detector and the mesh alone, person segmentation, the palm network
 // alone, and the hand tracker on frames without a hand (the palm search on its worker).
+// Face tracking on 1280 x 720 frames with 0 to 3 heads pasted in (faces 18 % of the long
+// side), and the face search of stills of 1280 x 960 and 4000 x 3000 with one face (10 %).
 // Argument: OpenCV threads.
 // Needs scripts/fetch; a missing network or clip is reported as an error of the benchmark.
 #include <benchmark/benchmark.h>
@@ -12,11 +14,13 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "media/CVideoDecoder.h"
 #include "platform/Log.h"
 #include "tracking/FaceDetector.h"
+#include "tracking/FaceFinder.h"
 #include "tracking/FaceMesh.h"
 #include "tracking/FaceTracker.h"
 #include "tracking/HtMobile.h"
@@ -82,6 +86,64 @@ void BM_FaceTrackClip(benchmark::State& state) {
     state.counters["faces_per_frame"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FaceTrackClip)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A frame (RGBA, 1280 x 720 unless given) with `faces` heads cut from the portrait side
+// by side, each face about `percent` % of the long side, on the ice picture scaled up.
+cv::Mat FrameWithFaces(int faces, cv::Size size = cv::Size(1280, 720), int percent = 18) {
+    cv::Mat frame;
+    const cv::Mat ice = cv::imread(Repo("media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"), cv::IMREAD_COLOR);
+    const cv::Mat portrait = cv::imread(Repo("media/facedetect/grace_hopper_512x512.jpg"), cv::IMREAD_COLOR);
+    if (ice.empty() || portrait.empty()) return frame;
+    cv::resize(ice, frame, size, 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(frame, frame, cv::COLOR_BGR2RGBA);
+    // The portrait's face box is about 200 pixels wide; the head is 300 x 380 around it.
+    const double scale = std::max(size.width, size.height) * percent / 100.0 / 200.0;
+    cv::Mat head;
+    cv::resize(portrait(cv::Rect(106, 40, 300, 380)), head, cv::Size(), scale, scale, cv::INTER_AREA);
+    cv::cvtColor(head, head, cv::COLOR_BGR2RGBA);
+    for (int i = 0; i < faces; ++i) {
+        const cv::Rect at = cv::Rect(size.width / 32 + i * head.cols * 6 / 5, (size.height - head.rows) / 2, head.cols, head.rows) &
+                            cv::Rect(0, 0, size.width, size.height);
+        head(cv::Rect(0, 0, at.width, at.height)).copyTo(frame(at));
+    }
+    return frame;
+}
+
+// Track per 1280 x 720 frame: arg 0 threads, arg 1 faces in the frame.
+void BM_FaceTrack720p(benchmark::State& state) {
+    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                       "media/facedetect/grace_hopper_512x512.jpg", "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
+        return;
+    }
+    const cv::Mat frame = FrameWithFaces(static_cast<int>(state.range(1)));
+    sdm::FaceTracker tracker;
+    tracker.LoadModel(Repo(sdm::FaceTracker::kDetectorModel).c_str(), Repo(sdm::FaceTracker::kMeshModel).c_str(), nullptr);
+    tracker.SetDetectInterval(5);
+    tracker.StartTracking();
+    int64_t faces = 0;
+    for (int i = 0; i < 10; ++i) tracker.Track(frame.data, nullptr, frame.cols, frame.rows, 0, nullptr);
+    for (auto _ : state) faces += tracker.Track(frame.data, nullptr, frame.cols, frame.rows, 0, nullptr);
+    state.counters["faces_per_frame"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FaceTrack720p)->ArgsProduct({{1, 2}, {0, 1, 2, 3}})->ArgNames({"threads", "faces"})->Unit(benchmark::kMillisecond);
+
+// The face search of a still with one face (FaceFinder::FindInStill): arg 0 threads,
+// arg 1 the width (4:3).
+void BM_StillFaceSearch(benchmark::State& state) {
+    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, "models/face_detection_full_range.onnx",
+                       "media/facedetect/grace_hopper_512x512.jpg", "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
+        return;
+    }
+    const int width = static_cast<int>(state.range(1));
+    const cv::Mat still = FrameWithFaces(1, cv::Size(width, width * 3 / 4), 10);
+    Orvix::FaceFinder finder;
+    finder.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo("models/face_detection_full_range.onnx"),
+                Repo(sdm::FaceTracker::kMeshModel), "bench");
+    int64_t faces = 0;
+    for (auto _ : state) faces += static_cast<int64_t>(finder.FindInStill(still, 10).size());
+    state.counters["faces"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StillFaceSearch)->ArgsProduct({{1, 2}, {1280, 4000}})->ArgNames({"threads", "width"})->Unit(benchmark::kMillisecond);
 
 void BM_FaceDetector(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel})) return;

@@ -63,11 +63,15 @@ int FaceTracker::Track(const uint8_t* rgba, const uint8_t* gray, int width, int 
         OV_LOGE("sdm::FaceTracker::Track(): no frame or bad size %d x %d", width, height);
         return 0;
     }
-    if (gray != nullptr || reserved != nullptr || orientation != 0) {
-        OV_LOGE("sdm::FaceTracker::Track(): only RGBA frames in orientation 0 are supported");
+    if (gray != nullptr || reserved != nullptr) {
+        OV_LOGE("sdm::FaceTracker::Track(): only RGBA frames are supported (gray and reserved must be null)");
         return 0;
     }
-    mBackend->Track(rgba, width, height, mFaces);
+    if (orientation != 0 && orientation != 90 && orientation != 180 && orientation != 270) {
+        OV_LOGE("sdm::FaceTracker::Track(): orientation %d is not 0, 90, 180 or 270", orientation);
+        return 0;
+    }
+    mBackend->Track(rgba, width, height, orientation, mFaces);
     if (mFaces.size() > static_cast<size_t>(kMaxFaces)) mFaces.resize(kMaxFaces);
     return static_cast<int>(mFaces.size());
 }

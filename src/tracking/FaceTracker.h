@@ -19,7 +19,12 @@
 // successful LoadModel and StartTracking reports no face. A missing or unreadable model
 // is logged as "sdm::FaceTracker::LoadModel(): <file>: <reason>" and the tracker stays
 // off (no faces); the frame goes on. Results stay valid until the next Track.
-// Single-threaded: one thread calls every method.
+// One thread calls every method; the network back end spreads each frame's work over
+// two of OpenCV's threads (cv::setNumThreads) when it has them.
+// Tracked: faces from about 6 % of the frame's long side up (the detector searches the
+// whole frame and one tile of it in turn), heads rolled up to 90 degrees either way in
+// the upright picture, any roll once a face is tracked, and frames turned by 90, 180 or
+// 270 degrees when the orientation says so.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,8 +58,10 @@ public:
     void SetDetectInterval(int frames);
     int DetectInterval() const { return mDetectInterval; }
 
-    // Tracks one frame: rgba rows of width x 4 bytes. gray and reserved must be null and
-    // orientation 0 (the view's call); anything else is logged and reports no face.
+    // Tracks one frame: rgba rows of width x 4 bytes. gray and reserved must be null;
+    // orientation is the frame's rotation, how far its picture is turned clockwise from
+    // upright: 0, 90, 180 or 270 (the tracker turns its search back; results are in the
+    // pixels of the frame as given). Anything else is logged and reports no face.
     // Returns the number of faces (0 to 10).
     int Track(const uint8_t* rgba, const uint8_t* gray, int width, int height, int orientation,
               void* reserved);

@@ -11,8 +11,10 @@ namespace Orvix {
 class FaceTrackerBackend {
 public:
     virtual ~FaceTrackerBackend() = default;
-    // RGBA pixels, rows of width x 4 bytes. Fills faces (at most kMaxTrackedFaces).
-    virtual void Track(const unsigned char* rgba, int width, int height,
+    // RGBA pixels, rows of width x 4 bytes; orientation: how far the picture is turned
+    // clockwise from upright (0, 90, 180 or 270 degrees). Fills faces (at most
+    // kMaxTrackedFaces) in the pixels of the frame as given.
+    virtual void Track(const unsigned char* rgba, int width, int height, int orientation,
                        std::vector<TrackedFace>& faces) = 0;
     // Forgets the tracked faces and starts ids again.
     virtual void Reset() = 0;

@@ -1,99 +1,94 @@
 #include "tracking/MeshFaceTracker.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include <opencv2/imgproc.hpp>
 
 #include "face/FaceReferenceData.h"
 
 namespace Orvix {
 namespace {
 
-constexpr float kDetectionCropScale = 1.5f;
 constexpr float kDuplicateIou = 0.5f;
-
-cv::Rect2f MeshBox(const MeshResult& mesh) {
-    float minX = mesh.points[0], maxX = mesh.points[0], minY = mesh.points[1], maxY = mesh.points[1];
-    for (int k = 1; k < kMeshPointCount; ++k) {
-        minX = std::min(minX, mesh.points[2 * k]);
-        maxX = std::max(maxX, mesh.points[2 * k]);
-        minY = std::min(minY, mesh.points[2 * k + 1]);
-        maxY = std::max(maxY, mesh.points[2 * k + 1]);
-    }
-    return cv::Rect2f(minX, minY, maxX - minX, maxY - minY);
-}
-
-bool MeshIsFinite(const MeshResult& mesh) {
-    for (float v : mesh.points) {
-        if (!std::isfinite(v)) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
 bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
-    const bool detector = mDetector.Load(detectorPath, caller);
-    const bool mesh = mMesh.Load(meshPath, caller);
     Reset();
-    return detector && mesh;
+    return mFinder.Load(detectorPath, "", meshPath, caller);
 }
 
 void MeshFaceTracker::Reset() {
     mTracks.clear();
     mFrame = 0;
+    mSearches = 0;
     mNextId = 0;
 }
 
-void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, std::vector<TrackedFace>& faces) {
+void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,
+                            std::vector<TrackedFace>& faces) {
     faces.clear();
-    if (rgba == nullptr || width <= 0 || height <= 0 || !mDetector.IsLoaded() || !mMesh.IsLoaded()) return;
+    if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
     const cv::Mat frame(height, width, CV_8UC4, const_cast<unsigned char*>(rgba));
-    cv::cvtColor(frame, mRgb, cv::COLOR_RGBA2RGB);
+    const int turns = (4 - ((orientation / 90) % 4 + 4) % 4) % 4;
 
-    // Follow the tracked faces from their previous meshes.
+    // The search regions of this frame: the whole frame, and on every other search one
+    // tile in turn.
+    std::vector<cv::Rect> regions;
+    if (mTracks.empty() || mFrame % mDetectInterval == 0) {
+        regions.emplace_back(0, 0, width, height);
+        const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
+        if (!tiles.empty() && mSearches % 2 == 1) {
+            regions.push_back(tiles[static_cast<size_t>((mSearches / 2) % static_cast<long long>(tiles.size()))]);
+        }
+        ++mSearches;
+    }
+
+    // Follow the tracked faces from their previous meshes while the detector searches.
+    const int follows = static_cast<int>(mTracks.size());
+    std::vector<MeshResult> next(follows);
+    std::vector<char> followed(follows, 0);
+    std::vector<std::vector<FaceDetection>> found(regions.size());
+    FaceFinder::RunTasks(follows + static_cast<int>(regions.size()), [&](int i, int w) {
+        if (i < follows) {
+            followed[i] = mFinder.Follow(frame, mTracks[i].mesh, next[i], w) ? 1 : 0;
+        } else {
+            found[i - follows] = mFinder.Detect(frame, regions[i - follows], turns, w);
+        }
+    });
     std::vector<FaceTrack> kept;
     kept.reserve(mTracks.size());
-    for (FaceTrack& t : mTracks) {
-        MeshResult next;
-        if (mMesh.Run(mRgb, FaceMesh::CropFromMesh(t.mesh.points.data()), next) &&
-            next.presence >= kPresenceThreshold && MeshIsFinite(next)) {
-            bool duplicate = false;
-            for (const FaceTrack& k : kept) {
-                if (BoxIou(MeshBox(k.mesh), MeshBox(next)) > kDuplicateIou) duplicate = true;
-            }
-            if (!duplicate) kept.push_back({t.id, next});
-        }
+    for (int i = 0; i < follows; ++i) {
+        if (!followed[i]) continue;
+        bool duplicate = false;
+        for (const FaceTrack& k : kept) duplicate = duplicate || BoxIou(MeshBox(k.mesh), MeshBox(next[i])) > kDuplicateIou;
+        if (!duplicate) kept.push_back({mTracks[i].id, next[i]});
     }
     mTracks.swap(kept);
 
-    // Look for new faces.
-    if (mTracks.empty() || mFrame % mDetectInterval == 0) {
-        for (const FaceDetection& d : mDetector.Detect(mRgb)) {
-            if (mTracks.size() >= static_cast<size_t>(kMaxTrackedFaces)) break;
+    // New faces: detections (whole frame first) that overlap no tracked face.
+    std::vector<FaceDetection> fresh;
+    for (const auto& list : found) {
+        for (const FaceDetection& d : list) {
             const cv::Point2f centre(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
             bool known = false;
             for (const FaceTrack& t : mTracks) {
                 const cv::Rect2f box = MeshBox(t.mesh);
-                if (box.contains(centre) || BoxIou(box, d.box) > FaceDetector::kNmsThreshold) known = true;
+                known = known || box.contains(centre) || BoxIou(box, d.box) > FaceDetector::kNmsThreshold;
             }
-            if (known) continue;
-            FaceCrop crop;
-            crop.centre = centre;
-            crop.side = kDetectionCropScale * std::max(d.box.width, d.box.height);
-            crop.angle = std::atan2(d.keypoints[1].y - d.keypoints[0].y, d.keypoints[1].x - d.keypoints[0].x);
-            MeshResult mesh;
-            if (mMesh.Run(mRgb, crop, mesh) && mesh.presence >= kPresenceThreshold && MeshIsFinite(mesh)) {
-                // One more pass from the mesh's own crop settles the points.
-                MeshResult refined;
-                if (mMesh.Run(mRgb, FaceMesh::CropFromMesh(mesh.points.data()), refined) &&
-                    refined.presence >= kPresenceThreshold && MeshIsFinite(refined)) {
-                    mesh = refined;
-                }
-                mTracks.push_back({mNextId++, mesh});
-            }
+            for (const FaceDetection& f : fresh) known = known || SameFace(f.box, d.box, FaceDetector::kNmsThreshold);
+            if (!known) fresh.push_back(d);
         }
+    }
+    const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
+    if (static_cast<int>(fresh.size()) > room) fresh.resize(static_cast<size_t>(std::max(room, 0)));
+    std::vector<MeshResult> meshes(fresh.size());
+    std::vector<char> fitted(fresh.size(), 0);
+    FaceFinder::RunTasks(static_cast<int>(fresh.size()),
+                         [&](int i, int w) { fitted[i] = mFinder.FitDetection(frame, fresh[i], meshes[i], w) ? 1 : 0; });
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        if (!fitted[i]) continue;
+        bool duplicate = false;
+        for (const FaceTrack& t : mTracks) duplicate = duplicate || BoxIou(MeshBox(t.mesh), MeshBox(meshes[i])) > kDuplicateIou;
+        if (!duplicate) mTracks.push_back({mNextId++, meshes[i]});
     }
     ++mFrame;
     Output(faces);

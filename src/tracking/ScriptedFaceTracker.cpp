@@ -211,7 +211,7 @@ bool ScriptedFaceTracker::Load(const std::string& path, const char* caller) {
     return true;
 }
 
-void ScriptedFaceTracker::Track(const unsigned char*, int, int, std::vector<TrackedFace>& faces) {
+void ScriptedFaceTracker::Track(const unsigned char*, int, int, int, std::vector<TrackedFace>& faces) {
     faces.clear();
     if (mFrames.empty()) return;
     faces = mFrames[static_cast<size_t>(mNextFrame % static_cast<long long>(mFrames.size()))];

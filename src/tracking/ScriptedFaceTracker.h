@@ -44,7 +44,7 @@ public:
     // or malformed. A failed load leaves the tracker empty.
     bool Load(const std::string& path, const char* caller);
 
-    void Track(const unsigned char* rgba, int width, int height,
+    void Track(const unsigned char* rgba, int width, int height, int orientation,
                std::vector<TrackedFace>& faces) override;
     void Reset() override { mNextFrame = 0; }
 

@@ -9,6 +9,8 @@
 
 #include "media/CVideoDecoder.h"
 #include "support/LogCapture.h"
+#include "tracking/FaceFinder.h"
+#include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
 #include "tracking/TrackingMedia.h"
 
@@ -31,9 +33,9 @@ struct Faces {
     int ids[10] = {};
 };
 
-Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, int height) {
+Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, int height, int orientation = 0) {
     Faces f;
-    f.count = tracker.Track(rgba, nullptr, width, height, 0, nullptr);
+    f.count = tracker.Track(rgba, nullptr, width, height, orientation, nullptr);
     tracker.GetListRect(f.rects);
     tracker.GetListLandmark(f.landmarks);
     tracker.GetListId(f.ids);
@@ -94,10 +96,15 @@ TEST(FaceTrackerNetwork, NoFaceWithoutAFace) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Track(tracker, grey.data, grey.cols, grey.rows).count, 0);
     const cv::Mat black(300, 400, CV_8UC4, cv::Scalar(0, 0, 0, 255));
     EXPECT_EQ(Track(tracker, black.data, black.cols, black.rows).count, 0);
-    if (FileExists(RepoPath(kLandscape))) {
-        const cv::Mat landscape = LoadRgba(RepoPath(kLandscape));
-        ASSERT_FALSE(landscape.empty());
-        EXPECT_EQ(Track(tracker, landscape.data, landscape.cols, landscape.rows).count, 0) << "ice landscape";
+    cv::Mat noise(720, 1280, CV_8UC4);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Track(tracker, noise.data, noise.cols, noise.rows).count, 0) << "noise";
+    for (const char* file : {kLandscape, "media/faces/dogs.jpg"}) {
+        if (!FileExists(RepoPath(file))) continue;
+        const cv::Mat picture = LoadRgba(RepoPath(file));
+        ASSERT_FALSE(picture.empty());
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(Track(tracker, picture.data, picture.cols, picture.rows).count, 0) << file;
     }
 }
 
@@ -192,6 +199,128 @@ TEST(FaceTrackerNetwork, MissingNetworkIsAnErrorNamingTheFile) {
     EXPECT_FALSE(tracker.StartTracking());
     const cv::Mat grey(30, 40, CV_8UC4, cv::Scalar::all(128));
     EXPECT_EQ(tracker.Track(grey.data, nullptr, 40, 30, 0, nullptr), 0) << "tracking stays off; the frame goes on";
+}
+
+std::vector<cv::Mat> PortraitAndClipFrame() {
+    return {LoadRgba(RepoPath(kPortrait)), ClipFrame(10)};
+}
+
+// The landmarks of the first face of an upright picture (a fresh tracker).
+std::vector<float> UprightLandmarks(const cv::Mat& picture) {
+    sdm::FaceTracker tracker;
+    if (!StartNetworks(tracker)) return {};
+    const Faces f = Track(tracker, picture.data, picture.cols, picture.rows);
+    if (f.count != 1) return {};
+    return std::vector<float>(f.landmarks, f.landmarks + 154);
+}
+
+TEST(FaceTrackerNetwork, TurnedFramesGiveTheUprightLandmarks) {
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kPortrait, kClip);
+    for (const cv::Mat& picture : PortraitAndClipFrame()) {
+        ASSERT_FALSE(picture.empty());
+        const std::vector<float> upright = UprightLandmarks(picture);
+        ASSERT_EQ(upright.size(), 154u);
+        // Rolled heads (no orientation) and turned frames (with the orientation).
+        const int turns[][2] = {{30, 0}, {-30, 0}, {60, 0}, {-60, 0}, {90, 0}, {-90, 0}, {90, 270}, {180, 180}, {270, 90}};
+        for (const auto& [degrees, orientation] : turns) {
+            SCOPED_TRACE(std::to_string(picture.cols) + " wide, turned " + std::to_string(degrees) + ", orientation " +
+                         std::to_string(orientation));
+            cv::Matx23d toTurned;
+            const cv::Mat turned = Turned(picture, degrees, toTurned);
+            sdm::FaceTracker tracker;
+            ASSERT_TRUE(StartNetworks(tracker));
+            for (int frame = 0; frame < 3; ++frame) {
+                const Faces f = Track(tracker, turned.data, turned.cols, turned.rows, orientation);
+                ASSERT_EQ(f.count, 1) << "frame " << frame;
+                const std::vector<float> back = MapBack(f.landmarks, 77, toTurned);
+                EXPECT_LT(MeanErrorOverEyeDistance(upright.data(), back.data()), 0.06f) << "frame " << frame;
+            }
+        }
+    }
+}
+
+TEST(FaceTrackerNetwork, UpsideDownFaceWithoutOrientationIsRightOrAbsent) {
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kPortrait, kClip);
+    for (const cv::Mat& picture : PortraitAndClipFrame()) {
+        const std::vector<float> upright = UprightLandmarks(picture);
+        ASSERT_EQ(upright.size(), 154u);
+        cv::Matx23d toTurned;
+        const cv::Mat turned = Turned(picture, 180, toTurned);
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        for (int frame = 0; frame < 6; ++frame) {
+            const Faces f = Track(tracker, turned.data, turned.cols, turned.rows, 0);
+            ASSERT_LE(f.count, 1);
+            if (f.count == 0) continue;
+            const std::vector<float> back = MapBack(f.landmarks, 77, toTurned);
+            EXPECT_LT(MeanErrorOverEyeDistance(upright.data(), back.data()), 0.06f) << "frame " << frame;
+        }
+    }
+}
+
+TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
+    // With no face tracked every frame searches; every other search adds a tile.
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kPortrait);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    struct Case {
+        float fraction;
+        int x, y;
+    };
+    const Case cases[] = {{0.06f, 100, 80}, {0.06f, 900, 450}, {0.08f, 560, 300}, {0.12f, 20, 400}};
+    const int round = 2 * static_cast<int>(Orvix::FaceFinder::LiveTiles(cv::Size(1280, 720)).size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fraction) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        cv::Mat frame(720, 1280, CV_8UC4, cv::Scalar(100, 110, 120, 255));
+        const cv::Rect pasted = PasteFace(frame, portrait, c.fraction, c.x, c.y);
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        tracker.SetDetectInterval(5);
+        int foundAt = -1;
+        int id = -1;
+        for (int i = 0; i < round + 6; ++i) {
+            const Faces f = Track(tracker, frame.data, frame.cols, frame.rows);
+            ASSERT_LE(f.count, 1);
+            if (foundAt < 0 && f.count == 1) {
+                foundAt = i;
+                id = f.ids[0];
+            }
+            if (foundAt >= 0) {
+                ASSERT_EQ(f.count, 1) << "kept at frame " << i;
+                EXPECT_EQ(f.ids[0], id);
+                const cv::Point2f centre(f.rects[0] + f.rects[2] / 2, f.rects[1] + f.rects[3] / 2);
+                EXPECT_TRUE(cv::Rect2f(pasted).contains(centre));
+                ExpectFaceArrangement(f, 0, "small face");
+            }
+        }
+        EXPECT_GE(foundAt, 0);
+        EXPECT_LT(foundAt, round) << "found within one round of the tiles";
+    }
+}
+
+TEST(FaceTrackerNetwork, GroupFrameKeepsEveryFaceWithItsId) {
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kPortrait);
+    // Three heads side by side, each face 18 % of the long side: the whole-frame search
+    // finds them all at once.
+    const cv::Mat head = LoadRgba(RepoPath(kPortrait))(cv::Rect(106, 40, 300, 380)).clone();
+    cv::Mat frame(720, 1280, CV_8UC4, cv::Scalar(100, 110, 120, 255));
+    for (int i = 0; i < 3; ++i) PasteFace(frame, head, 0.18f, 40 + 410 * i, 160);
+    sdm::FaceTracker tracker;
+    ASSERT_TRUE(StartNetworks(tracker));
+    tracker.SetDetectInterval(5);
+    Faces first = Track(tracker, frame.data, frame.cols, frame.rows);
+    ASSERT_EQ(first.count, 3);
+    for (int i = 1; i < 12; ++i) {
+        const Faces f = Track(tracker, frame.data, frame.cols, frame.rows);
+        ASSERT_EQ(f.count, 3) << "frame " << i;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(f.ids[k], first.ids[k]) << "frame " << i;
+            ExpectFaceArrangement(f, k, "frame " + std::to_string(i));
+        }
+    }
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(FaceTrackerScript, LifecycleAndCallChecks) {
     EXPECT_EQ(tracker.Track(kPixel, nullptr, 2, 2, 0, nullptr), 0) << "loaded, not started";
     ASSERT_TRUE(tracker.StartTracking());
     LogCapture log;
-    EXPECT_EQ(tracker.Track(kPixel, nullptr, 2, 2, 90, nullptr), 0);
+    EXPECT_EQ(tracker.Track(kPixel, nullptr, 2, 2, 45, nullptr), 0) << "orientation is a quarter turn";
     EXPECT_EQ(tracker.Track(nullptr, nullptr, 2, 2, 0, nullptr), 0);
     EXPECT_EQ(tracker.Track(kPixel, nullptr, 0, 2, 0, nullptr), 0);
     EXPECT_EQ(log.ErrorCount(), 3) << log.Dump();

@@ -2,43 +2,72 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
-#include <opencv2/imgproc.hpp>
 
 #include "face/FaceReferenceData.h"
-#include "tracking/FaceDetector.h"
-#include "tracking/FaceMesh.h"
+#include "tracking/FaceFinder.h"
 
 namespace Orvix {
 
 struct StillFaceDetectorObject {
-    FaceDetector detector;
+    FaceFinder finder;
+    std::string detectorPath;
     int option1 = 0;
     int option2 = 0;
-    std::vector<FaceDetection> faces;
+    std::vector<MeshResult> faces;
 };
 
 struct StillFaceAlignerObject {
     FaceMesh mesh;
+    FaceDetector detector;  // confirms that a fit stands upright
+    cv::Mat scratch;
     std::vector<float> landmarks;  // faces x 106 x 2
     std::vector<StillFaceScore> scores;
 };
 
 namespace {
 
-bool ToRgb(const uint8_t* pixels, int width, int height, int channels, cv::Mat& rgb) {
-    if (pixels == nullptr || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
-    const cv::Mat in(height, width, channels == 4 ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
-    cv::cvtColor(in, rgb, channels == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
-    return true;
+constexpr int kMaxAlignPasses = 8;
+constexpr float kSettledAngle = 0.035f;  // radians, about 2 degrees
+
+// Runs the mesh again from its own crop until the crop's roll settles (each pass turns
+// it further towards the face's roll).
+void Settle(FaceMesh& net, const cv::Mat& image, float angle, MeshResult& mesh) {
+    for (int pass = 0; pass < kMaxAlignPasses; ++pass) {
+        MeshResult refined;
+        const FaceCrop again = FaceMesh::CropFromMesh(mesh.points.data());
+        if (!net.Run(image, again, refined) || refined.presence < mesh.presence * 0.9f ||
+            !FaceMesh::HasFaceShape(refined.points.data(), again)) {
+            break;
+        }
+        mesh = refined;
+        const float turn = std::fabs(std::remainder(again.angle - angle, 2.0f * static_cast<float>(CV_PI)));
+        angle = again.angle;
+        if (pass > 0 && turn < kSettledAngle) break;
+    }
 }
 
-bool Finite(const MeshResult& m) {
-    for (float v : m.points) {
-        if (!std::isfinite(v)) return false;
+// Fits the mesh to a face box whose roll is unknown: an upright crop of 1.5 x the box's
+// longer side, else the crop turned in eighths of a turn, the first that gives a
+// face-shaped mesh that settles and that the detector (when loaded) confirms upright.
+// False when none does.
+bool AlignBox(StillFaceAlignerObject& aligner, const cv::Mat& image, const float* r, MeshResult& mesh) {
+    FaceMesh& net = aligner.mesh;
+    constexpr float kEighth = 0.785398163f;
+    FaceCrop crop;
+    crop.centre = cv::Point2f(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    crop.side = 1.5f * std::max(r[2], r[3]);
+    for (int step : {0, 1, -1, 2, -2, 3, -3, 4}) {
+        crop.angle = static_cast<float>(step) * kEighth;
+        if (net.Run(image, crop, mesh) && mesh.presence >= FaceFinder::kPresenceThreshold &&
+            FaceMesh::HasFaceShape(mesh.points.data(), crop)) {
+            Settle(net, image, crop.angle, mesh);
+            if (!aligner.detector.IsLoaded() || ConfirmUpright(aligner.detector, image, mesh, aligner.scratch)) return true;
+        }
     }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -47,7 +76,14 @@ StillFaceDetectorHandle FaceDetectorCreate() { return new StillFaceDetectorObjec
 
 void FaceDetectorLoadModel(StillFaceDetectorHandle handle, const char* path) {
     if (handle == nullptr || path == nullptr) return;
-    handle->detector.Load(path, "FaceDetectorLoadModel()");
+    handle->detectorPath = path;
+}
+
+void FaceDetectorLoadNetworks(StillFaceDetectorHandle handle, const char* fullRangePath, const char* meshPath) {
+    if (handle == nullptr || meshPath == nullptr) return;
+    handle->finder.Load(handle->detectorPath, fullRangePath != nullptr ? fullRangePath : "", meshPath,
+                        "FaceDetectorLoadModel()");
+    handle->finder.SetBlueFirst(true);
 }
 
 void FaceDetectorSetOption1(StillFaceDetectorHandle handle, int value) {
@@ -61,9 +97,9 @@ void FaceDetectorSetOption2(StillFaceDetectorHandle handle, int value) {
 void FaceDetectorDetect(StillFaceDetectorHandle handle, const uint8_t* pixels, int width, int height) {
     if (handle == nullptr) return;
     handle->faces.clear();
-    cv::Mat rgb;
-    if (!handle->detector.IsLoaded() || !ToRgb(pixels, width, height, 4, rgb)) return;
-    handle->faces = handle->detector.Detect(rgb);
+    if (!handle->finder.IsLoaded() || pixels == nullptr || width <= 0 || height <= 0) return;
+    const cv::Mat bgra(height, width, CV_8UC4, const_cast<uint8_t*>(pixels));
+    handle->faces = handle->finder.FindInStill(bgra, kStillMaxFaces);
 }
 
 int FaceDetectorGetFaceCount(StillFaceDetectorHandle handle) {
@@ -74,7 +110,7 @@ void FaceDetectorGetFaceRects(StillFaceDetectorHandle handle, float* rects, int 
     if (handle == nullptr || rects == nullptr) return;
     const int count = std::min(n, static_cast<int>(handle->faces.size()));
     for (int i = 0; i < count; ++i) {
-        const cv::Rect2f& b = handle->faces[i].box;
+        const cv::Rect2f b = MeshBox(handle->faces[i]);
         rects[4 * i] = b.x;
         rects[4 * i + 1] = b.y;
         rects[4 * i + 2] = b.width;
@@ -91,28 +127,28 @@ void FaceAlignerLoadModel(StillFaceAlignerHandle handle, const char* path) {
     handle->mesh.Load(path, "FaceAlignerLoadModel()");
 }
 
+void FaceAlignerLoadDetector(StillFaceAlignerHandle handle, const char* path) {
+    if (handle == nullptr || path == nullptr) return;
+    handle->detector.Load(path, "FaceAlignerLoadDetector()");
+    handle->detector.SetBlueFirst(true);
+}
+
 void FaceAlignerAlign(StillFaceAlignerHandle handle, const uint8_t* pixels, int width, int height, int n,
                       const float* rects, int channels) {
     if (handle == nullptr) return;
     handle->landmarks.clear();
     handle->scores.clear();
-    cv::Mat rgb;
-    if (n <= 0 || rects == nullptr || !ToRgb(pixels, width, height, channels, rgb)) return;
+    if (n <= 0 || rects == nullptr || pixels == nullptr || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) {
+        return;
+    }
+    const cv::Mat image(height, width, channels == 4 ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
     handle->landmarks.assign(static_cast<size_t>(n) * kLandmarkCount106 * 2, 0.0f);
     handle->scores.assign(n, StillFaceScore{1.0f, 0.0f});
     if (!handle->mesh.IsLoaded()) return;
+    handle->mesh.SetBlueFirst(true);
     for (int i = 0; i < n; ++i) {
-        const float* r = rects + 4 * i;
-        FaceCrop crop;
-        crop.centre = cv::Point2f(r[0] + r[2] / 2, r[1] + r[3] / 2);
-        crop.side = 1.5f * std::max(r[2], r[3]);
         MeshResult mesh;
-        if (!handle->mesh.Run(rgb, crop, mesh) || !Finite(mesh)) continue;
-        MeshResult refined;
-        if (handle->mesh.Run(rgb, FaceMesh::CropFromMesh(mesh.points.data()), refined) && Finite(refined) &&
-            refined.presence >= mesh.presence * 0.9f) {
-            mesh = refined;
-        }
+        if (!AlignBox(*handle, image, rects + 4 * i, mesh)) continue;
         MapMeshToLandmarks(mesh.points.data(), MeshToLandmarks106, kLandmarkCount106,
                            &handle->landmarks[static_cast<size_t>(i) * kLandmarkCount106 * 2]);
         handle->scores[i].score = 1.0f - mesh.presence;

@@ -1,16 +1,24 @@
 #pragma once
 // Our stand-in for the still-image part of the maker's face library: a face detector and a
 // 106-point landmark aligner behind opaque handles, built on the tracker's networks
-// (BlazeFace detector and the 468-point face mesh, mapped to the 106-point layout with the
+// (BlazeFace detectors and the 468-point face mesh, mapped to the 106-point layout with the
 // reference table MeshToLandmarks106).
 //
 //  - Pixels are 4 bytes a pixel in blue, green, red, alpha order (3 channels: blue,
 //    green, red), rows without padding.
 //  - FaceDetectorLoadModel / FaceAlignerLoadModel take the network file (ONNX); a null
-//    path does nothing. The two detector options are kept but have no effect.
-//  - FaceAlignerAlign aligns each given box (crop of 1.5 x its longer side, then once more
-//    from the mesh's own crop). Its score per face is 1 - face presence: a face scoring
-//    above 0.5 is doubtful.
+//    path does nothing. The detector searches with the face tracker's road (FaceFinder:
+//    whole picture, full-range tiles, other orientations when none is found, mesh shape
+//    check), so it needs the mesh too: FaceDetectorLoadNetworks after the detector's
+//    file gives the full-range detector (may be missing: small faces are then not found)
+//    and the mesh. Its rectangles are the fitted meshes' bounds, best face first, at most
+//    kStillMaxFaces. The two detector options are kept but have no effect.
+//  - FaceAlignerAlign aligns each given box (crop of 1.5 x its longer side, upright or, when
+//    that gives no face-shaped mesh, turned in eighths of a turn; then again from the
+//    mesh's own crop until its roll settles). With a detector given
+//    (FaceAlignerLoadDetector) a fit counts only when the detector finds the face upright
+//    in the mesh's own crop, so a face is never aligned upside down. Its score per face is 1 - face presence (1 when no face-shaped
+//    mesh was found): a face scoring above 0.5 is doubtful.
 //  - Every call on a null handle does nothing and returns 0 / null.
 #include <cstdint>
 
@@ -27,8 +35,11 @@ struct StillFaceScore {
     float reserved = 0.0f;
 };
 
+constexpr int kStillMaxFaces = 10;
+
 StillFaceDetectorHandle FaceDetectorCreate();
 void FaceDetectorLoadModel(StillFaceDetectorHandle handle, const char* path);
+void FaceDetectorLoadNetworks(StillFaceDetectorHandle handle, const char* fullRangePath, const char* meshPath);
 void FaceDetectorSetOption1(StillFaceDetectorHandle handle, int value);
 void FaceDetectorSetOption2(StillFaceDetectorHandle handle, int value);
 void FaceDetectorDetect(StillFaceDetectorHandle handle, const uint8_t* pixels, int width, int height);
@@ -38,6 +49,7 @@ void FaceDetectorDestroy(StillFaceDetectorHandle handle);
 
 StillFaceAlignerHandle FaceAlignerCreate();
 void FaceAlignerLoadModel(StillFaceAlignerHandle handle, const char* path);
+void FaceAlignerLoadDetector(StillFaceAlignerHandle handle, const char* path);
 void FaceAlignerAlign(StillFaceAlignerHandle handle, const uint8_t* pixels, int width, int height, int n,
                       const float* rects, int channels);
 int FaceAlignerGetPointCount(StillFaceAlignerHandle handle);

@@ -78,6 +78,8 @@ void StillImageFaceDetector::Init() {
         mDetectorCell = new StillFaceDetectorHandle(FaceDetectorCreate());
         if (*mDetectorCell != nullptr) {
             FaceDetectorLoadModel(*mDetectorCell, ModelPath(kDetectorModel).c_str());
+            FaceDetectorLoadNetworks(*mDetectorCell, ModelPath(kFullRangeModel).c_str(),
+                                     ModelPath(kAlignerModel).c_str());
             FaceDetectorLoadModel(*mDetectorCell, nullptr);
             FaceDetectorSetOption1(*mDetectorCell, 0);
             FaceDetectorLoadModel(*mDetectorCell, nullptr);
@@ -86,7 +88,10 @@ void StillImageFaceDetector::Init() {
     }
     if (mAlignerCell == nullptr) {
         mAlignerCell = new StillFaceAlignerHandle(FaceAlignerCreate());
-        if (*mAlignerCell != nullptr) FaceAlignerLoadModel(*mAlignerCell, ModelPath(kAlignerModel).c_str());
+        if (*mAlignerCell != nullptr) {
+            FaceAlignerLoadModel(*mAlignerCell, ModelPath(kAlignerModel).c_str());
+            FaceAlignerLoadDetector(*mAlignerCell, ModelPath(kDetectorModel).c_str());
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 // Road for one photo (the view keeps the object as a local):
 //   Init() -> Detect(bgra, w, h) -> RefineEyeCentres(bgra, w, h) -> read the results
 //   -> Release() (or destruction).
-//  - Detect: up to 10 faces from the face library's detector, 106 landmarks each from its
-//    aligner; faces scoring above 0.5 (doubtful alignment) are dropped, kept faces stay in
+//  - Detect: up to 10 faces from the face library's detector (faces down to about 3 % of
+//    the picture's long side, any roll, pictures turned by a quarter or half turn; a
+//    large photo is scaled down before each search pass, never converted whole), 106
+//    landmarks each from its aligner; faces scoring above 0.5 (doubtful alignment) are dropped, kept faces stay in
 //    detector order; then the two brow pairs (35, 40) and (44, 48) get the mean of their
 //    lengths. Returns 1 after a run, -1 for null pixels or a size below 1.
 //  - RefineEyeCentres: for each face and each eye (outline 51/53/55/57, centre 59; outline
@@ -14,7 +16,7 @@
 //    is not located keeps its aligned centre and gets half its height as radius. False for
 //    null pixels or a size below 1.
 // Pixels are 4 bytes a pixel in blue, green, red, alpha order, rows without padding.
-// Networks: kDetectorModel and kAlignerModel under the model root (SetModelRoot; default
+// Networks: kDetectorModel, kFullRangeModel and kAlignerModel under the model root (SetModelRoot; default
 // the working directory). A network that does not load shows only as no faces.
 #include <string>
 
@@ -29,6 +31,7 @@ public:
     static constexpr float kDropScore = 0.5f;
     static constexpr const char* kDetectorModel = "models/face_detection_front_128x128.onnx";
     static constexpr const char* kAlignerModel = "models/face_landmark.onnx";
+    static constexpr const char* kFullRangeModel = "models/face_detection_full_range.onnx";
 
     StillImageFaceDetector();
     ~StillImageFaceDetector();

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "photo/algorithms/StillImageFaceDetector.h"
+#include "tracking/FacePictures.h"
 #include "tracking/TrackingMedia.h"
 
 namespace {
@@ -18,15 +20,26 @@ constexpr const char* kPortrait = "media/facedetect/grace_hopper_512x512.jpg";
 
 float Dist(const float* l, int a, int b) { return std::hypot(l[2 * a] - l[2 * b], l[2 * a + 1] - l[2 * b + 1]); }
 
-TEST(StillImageFaceDetectorTest, PortraitGivesOneFaceWith106LandmarksInPlace) {
-    OV_SKIP_WITHOUT(StillImageFaceDetector::kDetectorModel, StillImageFaceDetector::kAlignerModel, kPortrait);
-    const cv::Mat bgr = cv::imread(RepoPath(kPortrait), cv::IMREAD_COLOR);
-    ASSERT_FALSE(bgr.empty());
+// An image file as BGRA pixels (empty on failure).
+cv::Mat LoadBgra(const std::string& path) {
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     cv::Mat bgra;
-    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-    StillImageFaceDetector detector;
+    if (!bgr.empty()) cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    return bgra;
+}
+
+// A detector with the networks of the source tree.
+void InitFromSourceTree(StillImageFaceDetector& detector) {
     detector.SetModelRoot(OV_SOURCE_ROOT);
     detector.Init();
+}
+
+TEST(StillImageFaceDetectorTest, PortraitGivesOneFaceWith106LandmarksInPlace) {
+    OV_SKIP_WITHOUT(StillImageFaceDetector::kDetectorModel, StillImageFaceDetector::kAlignerModel, kPortrait);
+    const cv::Mat bgra = LoadBgra(RepoPath(kPortrait));
+    ASSERT_FALSE(bgra.empty());
+    StillImageFaceDetector detector;
+    InitFromSourceTree(detector);
     ASSERT_EQ(detector.Detect(bgra.data, bgra.cols, bgra.rows), 1);
     ASSERT_EQ(detector.FaceCount(), 1);
     ASSERT_TRUE(detector.RefineEyeCentres(bgra.data, bgra.cols, bgra.rows));
@@ -66,8 +79,7 @@ TEST(StillImageFaceDetectorTest, PortraitGivesOneFaceWith106LandmarksInPlace) {
 TEST(StillImageFaceDetectorTest, FlatPictureHasNoFace) {
     std::vector<uint8_t> flat(320u * 240u * 4u, 128);
     StillImageFaceDetector detector;
-    detector.SetModelRoot(OV_SOURCE_ROOT);
-    detector.Init();
+    InitFromSourceTree(detector);
     EXPECT_EQ(detector.Detect(flat.data(), 320, 240), 1);
     EXPECT_EQ(detector.FaceCount(), 0);
     EXPECT_TRUE(detector.RefineEyeCentres(flat.data(), 320, 240));
@@ -186,6 +198,53 @@ TEST(StillImageFaceDetectorTest, EachEyeIsSearchedOnItsOwn) {
     EXPECT_NEAR(p[138], 140.0f, 1.0f);
     EXPECT_NEAR(p[139], 58.0f, 1.0f);
     EXPECT_NEAR(detector.SecondEyeRadius(0), 7.0f, 1.5f);
+}
+
+// 106 landmarks of the only face of a BGRA picture (empty unless exactly one face).
+std::vector<float> OnlyFace(StillImageFaceDetector& detector, const cv::Mat& bgra) {
+    if (detector.Detect(bgra.data, bgra.cols, bgra.rows) != 1 || detector.FaceCount() != 1) return {};
+    return std::vector<float>(detector.Landmarks(0), detector.Landmarks(0) + 212);
+}
+
+// Large photos are scaled down before the search, small and turned faces are found, and
+// a photo of dogs has none.
+TEST(StillImageFaceDetectorTest, SmallTurnedAndAbsentFaces) {
+    OV_SKIP_WITHOUT(StillImageFaceDetector::kDetectorModel, StillImageFaceDetector::kAlignerModel,
+                    StillImageFaceDetector::kFullRangeModel, kPortrait);
+    const cv::Mat portrait = LoadBgra(RepoPath(kPortrait));
+    StillImageFaceDetector detector;
+    InitFromSourceTree(detector);
+    const std::vector<float> upright = OnlyFace(detector, portrait);
+    ASSERT_EQ(upright.size(), 212u);
+    const float eyes = Dist(upright.data(), 59, 69);
+
+    // A face of 3 % of the long side in a 12-megapixel photo.
+    cv::Mat photo(3000, 4000, CV_8UC4, cv::Scalar(110, 120, 130, 255));
+    const cv::Rect pasted = PasteFace(photo, portrait, 0.03f, 2500, 700);
+    const std::vector<float> small = OnlyFace(detector, photo);
+    ASSERT_EQ(small.size(), 212u);
+    for (int k = 0; k < 106; ++k) EXPECT_TRUE(cv::Rect2f(pasted).contains(cv::Point2f(small[2 * k], small[2 * k + 1]))) << k;
+    EXPECT_LT(small[2 * 59 + 1], small[2 * 16 + 1]) << "eyes above the chin";
+
+    // Turned pictures: the landmarks mapped back lie on the upright ones.
+    for (int degrees : {45, 90, 180, 270}) {
+        SCOPED_TRACE(degrees);
+        cv::Matx23d toTurned;
+        const cv::Mat turned = Turned(portrait, degrees, toTurned);
+        const std::vector<float> found = OnlyFace(detector, turned);
+        ASSERT_EQ(found.size(), 212u);
+        const std::vector<float> back = MapBack(found.data(), 106, toTurned);
+        float sum = 0.0f;
+        for (int k = 0; k < 106; ++k) sum += std::hypot(back[2 * k] - upright[2 * k], back[2 * k + 1] - upright[2 * k + 1]);
+        EXPECT_LT(sum / 106.0f, 0.06f * eyes);
+    }
+
+    const std::string dogs = RepoPath("media/faces/dogs.jpg");
+    if (FileExists(dogs)) {
+        const cv::Mat dogsBgra = LoadBgra(dogs);
+        ASSERT_EQ(detector.Detect(dogsBgra.data, dogsBgra.cols, dogsBgra.rows), 1);
+        EXPECT_EQ(detector.FaceCount(), 0) << "dogs";
+    }
 }
 
 }  // namespace

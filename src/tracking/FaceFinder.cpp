@@ -1,0 +1,254 @@
+#include "tracking/FaceFinder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/Log.h"
+
+namespace Orvix {
+namespace {
+
+constexpr float kDetectionCropScale = 1.5f;
+constexpr float kEyeAgreement = 0.6f;     // of the detector's eye distance
+constexpr float kDuplicateMeshIou = 0.5f;
+constexpr int kMinTileSide = 96;
+constexpr int kConfirmSide = 512;
+constexpr float kSecondLookScale = 3.0f;
+// The full-range detector's faces are small and score lower; the mesh checks what it finds.
+constexpr float kFullRangeScoreThreshold = 0.35f;
+
+// Squares of side x the long side, evenly spread with a step of at most step x it.
+std::vector<cv::Rect> Tiles(const cv::Size& size, float side, float step) {
+    std::vector<cv::Rect> tiles;
+    const int longSide = std::max(size.width, size.height);
+    const int t = static_cast<int>(std::lround(side * static_cast<float>(longSide)));
+    if (t < kMinTileSide) return tiles;
+    const float stride = step * static_cast<float>(longSide);
+    const int tw = std::min(t, size.width), th = std::min(t, size.height);
+    const auto count = [&](int extent, int tile) {
+        return extent <= tile ? 1 : static_cast<int>(std::ceil(static_cast<float>(extent - tile) / stride)) + 1;
+    };
+    const int nx = count(size.width, tw), ny = count(size.height, th);
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            const int x = nx == 1 ? 0 : static_cast<int>(std::lround(static_cast<double>(i) * (size.width - tw) / (nx - 1)));
+            const int y = ny == 1 ? 0 : static_cast<int>(std::lround(static_cast<double>(j) * (size.height - th) / (ny - 1)));
+            tiles.emplace_back(x, y, tw, th);
+        }
+    }
+    return tiles;
+}
+
+cv::Point2f Mid(const float* p, int a, int b) {
+    return cv::Point2f((p[2 * a] + p[2 * b]) / 2, (p[2 * a + 1] + p[2 * b + 1]) / 2);
+}
+
+// The eyes a and b (subject's right, left) lie near the detector's eyes.
+bool EyesAgree(const cv::Point2f& a, const cv::Point2f& b, const FaceDetection& d) {
+    const float eyeDistance = static_cast<float>(cv::norm(d.keypoints[1] - d.keypoints[0]));
+    const float limit = kEyeAgreement * std::max(eyeDistance, 1.0f);
+    return cv::norm(a - d.keypoints[0]) < limit && cv::norm(b - d.keypoints[1]) < limit;
+}
+
+cv::Point2f EyeA(const MeshResult& mesh) { return Mid(mesh.points.data(), 33, 133); }
+cv::Point2f EyeB(const MeshResult& mesh) { return Mid(mesh.points.data(), 263, 362); }
+
+cv::Point2f Apply(const cv::Matx23d& m, const cv::Point2f& p) {
+    return cv::Point2f(static_cast<float>(m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2)),
+                       static_cast<float>(m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2)));
+}
+
+// Merges detections of several passes: best score first, one per face.
+std::vector<FaceDetection> Merge(std::vector<FaceDetection> all) {
+    return SuppressOverlaps(std::move(all), FaceDetector::kNmsThreshold, true);
+}
+
+}  // namespace
+
+cv::Rect2f MeshBox(const MeshResult& mesh) {
+    float minX = mesh.points[0], maxX = mesh.points[0], minY = mesh.points[1], maxY = mesh.points[1];
+    for (int k = 1; k < kMeshPointCount; ++k) {
+        minX = std::min(minX, mesh.points[2 * k]);
+        maxX = std::max(maxX, mesh.points[2 * k]);
+        minY = std::min(minY, mesh.points[2 * k + 1]);
+        maxY = std::max(maxY, mesh.points[2 * k + 1]);
+    }
+    return cv::Rect2f(minX, minY, maxX - minX, maxY - minY);
+}
+
+bool FaceFinder::Load(const std::string& detectorPath, const std::string& fullRangePath, const std::string& meshPath,
+                      const char* caller) {
+    bool ok = true;
+    for (int w = 0; w < kWorkers && ok; ++w) {
+        ok = mDetector[w].Load(detectorPath, caller);
+        ok = mMesh[w].Load(meshPath, caller) && ok;
+    }
+    mLoaded = ok;
+    if (!fullRangePath.empty()) {
+        for (int w = 0; w < kWorkers; ++w) {
+            if (!mFullRange[w].Load(fullRangePath, caller) || !mFullRange[w].IsFullRange()) {
+                if (mFullRange[w].IsLoaded()) OV_LOGE("%s: %s: not the full-range detector", caller, fullRangePath.c_str());
+                mFullRange[0] = FaceDetector();
+                break;
+            }
+            mFullRange[w].SetScoreThreshold(kFullRangeScoreThreshold);
+        }
+    }
+    return mLoaded;
+}
+
+void FaceFinder::SetBlueFirst(bool blueFirst) {
+    for (int w = 0; w < kWorkers; ++w) {
+        mDetector[w].SetBlueFirst(blueFirst);
+        mFullRange[w].SetBlueFirst(blueFirst);
+        mMesh[w].SetBlueFirst(blueFirst);
+    }
+}
+
+void FaceFinder::RunTasks(int count, const std::function<void(int index, int worker)>& run) {
+    if (count <= 0) return;
+    const int workers = std::min({kWorkers, count, cv::getNumThreads()});
+    if (workers <= 1) {
+        for (int i = 0; i < count; ++i) run(i, 0);
+        return;
+    }
+    std::atomic<int> next{0};
+    cv::parallel_for_(
+        cv::Range(0, workers),
+        [&](const cv::Range& range) {
+            for (int w = range.start; w < range.end; ++w) {
+                for (int i = next++; i < count; i = next++) run(i, w);
+            }
+        },
+        workers);
+}
+
+std::vector<FaceDetection> FaceFinder::Detect(const cv::Mat& image, const cv::Rect& region, int quarterTurns,
+                                              int worker) {
+    return mDetector[worker].Detect(image, region, quarterTurns);
+}
+
+bool FaceFinder::FitDetection(const cv::Mat& image, const FaceDetection& d, MeshResult& mesh, int worker) {
+    FaceCrop crop;
+    crop.centre = cv::Point2f(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
+    crop.side = kDetectionCropScale * std::max(d.box.width, d.box.height);
+    crop.angle = std::atan2(d.keypoints[1].y - d.keypoints[0].y, d.keypoints[1].x - d.keypoints[0].x);
+    MeshResult first;
+    if (!mMesh[worker].Run(image, crop, first) || first.presence < kPresenceThreshold ||
+        !FaceMesh::HasFaceShape(first.points.data(), crop)) {
+        return false;
+    }
+    // One more pass from the mesh's own crop settles the points.
+    mesh = first;
+    MeshResult refined;
+    const FaceCrop again = FaceMesh::CropFromMesh(first.points.data());
+    if (mMesh[worker].Run(image, again, refined) && refined.presence >= kPresenceThreshold &&
+        FaceMesh::HasFaceShape(refined.points.data(), again)) {
+        mesh = refined;
+    }
+    return EyesAgree(EyeA(mesh), EyeB(mesh), d) && Confirm(image, mesh, worker);
+}
+
+bool FaceFinder::Confirm(const cv::Mat& image, const MeshResult& mesh, int worker) {
+    return ConfirmUpright(mDetector[worker], image, mesh, mConfirmCrop[worker]);
+}
+
+bool ConfirmUpright(FaceDetector& detector, const cv::Mat& image, const MeshResult& mesh, cv::Mat& scratch) {
+    const FaceCrop crop = FaceMesh::CropFromMesh(mesh.points.data());
+    const int n = detector.InputSize();
+    if (n <= 0 || !(crop.side > 4.0f)) return false;
+    // Warped at up to kConfirmSide pixels (the detector scales it down without aliasing).
+    const int side = std::clamp(static_cast<int>(std::lround(crop.side)), n, kConfirmSide);
+    const cv::Matx23d toCrop = CropTransform(crop, side);
+    cv::warpAffine(image, scratch, toCrop, cv::Size(side, side), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
+    const cv::Point2f a = Apply(toCrop, EyeA(mesh)), b = Apply(toCrop, EyeB(mesh));
+    for (const FaceDetection& d : detector.Detect(scratch)) {
+        if (EyesAgree(a, b, d)) return true;
+    }
+    return false;
+}
+
+bool FaceFinder::Follow(const cv::Mat& image, const MeshResult& previous, MeshResult& next, int worker) {
+    const FaceCrop crop = FaceMesh::CropFromMesh(previous.points.data());
+    return mMesh[worker].Run(image, crop, next) && next.presence >= kPresenceThreshold &&
+           FaceMesh::HasFaceShape(next.points.data(), crop);
+}
+
+std::vector<cv::Rect> FaceFinder::LiveTiles(const cv::Size& size) { return Tiles(size, 0.4f, 0.25f); }
+
+std::vector<cv::Rect> FaceFinder::StillTiles(const cv::Size& size) { return Tiles(size, 0.42f, 0.35f); }
+
+std::vector<FaceDetection> FaceFinder::SearchStill(const cv::Mat& image, bool withTiles, int quarterTurns) {
+    struct Pass {
+        bool fullRange;
+        cv::Rect region;
+    };
+    const cv::Rect whole(0, 0, image.cols, image.rows);
+    std::vector<Pass> passes = {{false, whole}};
+    if (HasFullRange()) {
+        passes.push_back({true, whole});
+        if (withTiles) {
+            for (const cv::Rect& t : StillTiles(image.size())) passes.push_back({true, t});
+        }
+    }
+    std::vector<std::vector<FaceDetection>> found(passes.size());
+    RunTasks(static_cast<int>(passes.size()), [&](int i, int w) {
+        FaceDetector& d = passes[i].fullRange ? mFullRange[w] : mDetector[w];
+        found[i] = d.Detect(image, passes[i].region, quarterTurns);
+    });
+    std::vector<FaceDetection> all;
+    for (const auto& f : found) all.insert(all.end(), f.begin(), f.end());
+    std::vector<FaceDetection> merged = Merge(std::move(all));
+    // A second look at each face through the given detector, on a region around it where
+    // the face is large in the network input: a better box and better key points for
+    // small faces. A face the second look misses keeps the first result when it scored
+    // as high as the given detector's threshold, else it is dropped (score 0).
+    RunTasks(static_cast<int>(merged.size()), [&](int i, int w) {
+        FaceDetection& d = merged[i];
+        if (d.score < FaceDetector::kScoreThreshold) d.score = 0.0f;
+        const cv::Point2f centre(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
+        const float side = kSecondLookScale * std::max(d.box.width, d.box.height);
+        const cv::Rect region(cv::Point(static_cast<int>(centre.x - side / 2), static_cast<int>(centre.y - side / 2)),
+                              cv::Size(static_cast<int>(side), static_cast<int>(side)));
+        for (const FaceDetection& again : mDetector[w].Detect(image, region, quarterTurns)) {
+            if (d.box.contains(cv::Point2f(again.box.x + again.box.width / 2, again.box.y + again.box.height / 2))) {
+                d = again;
+                break;
+            }
+        }
+    });
+    merged.erase(std::remove_if(merged.begin(), merged.end(), [](const FaceDetection& d) { return d.score <= 0.0f; }),
+                 merged.end());
+    return Merge(std::move(merged));
+}
+
+std::vector<MeshResult> FaceFinder::FitAll(const cv::Mat& image, const std::vector<FaceDetection>& detections,
+                                           int maxFaces) {
+    const int count = std::min(static_cast<int>(detections.size()), 2 * maxFaces);
+    std::vector<MeshResult> meshes(count);
+    std::vector<char> fitted(count, 0);
+    RunTasks(count, [&](int i, int w) { fitted[i] = FitDetection(image, detections[i], meshes[i], w) ? 1 : 0; });
+    std::vector<MeshResult> faces;
+    for (int i = 0; i < count && static_cast<int>(faces.size()) < maxFaces; ++i) {
+        if (!fitted[i]) continue;
+        bool duplicate = false;
+        for (const MeshResult& f : faces) duplicate = duplicate || BoxIou(MeshBox(f), MeshBox(meshes[i])) > kDuplicateMeshIou;
+        if (!duplicate) faces.push_back(meshes[i]);
+    }
+    return faces;
+}
+
+std::vector<MeshResult> FaceFinder::FindInStill(const cv::Mat& image, int maxFaces) {
+    std::vector<MeshResult> faces;
+    if (!mLoaded || image.empty() || maxFaces <= 0) return faces;
+    faces = FitAll(image, SearchStill(image, true, 0), maxFaces);
+    for (int turns = 1; turns < 4 && faces.empty(); ++turns) faces = FitAll(image, SearchStill(image, false, turns), maxFaces);
+    return faces;
+}
+
+}  // namespace Orvix

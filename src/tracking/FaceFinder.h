@@ -1,0 +1,93 @@
+#pragma once
+// FaceFinder: the search and fitting road shared by the live tracker and the still-image
+// detector: the face detectors, the 468-point mesh and the rules that turn a detection
+// into a fitted face.
+//
+//  - Networks: the detector given to Load (any BlazeFace export FaceDetector reads), the
+//    full-range detector when its file is given and present (small faces in stills), and
+//    the mesh. Each is loaded once per worker (two workers), so two searches or two
+//    meshes can run at once on the two threads OpenCV is given (cv::setNumThreads);
+//    with one thread everything runs in turn on worker 0.
+//  - Fitting a detection: a crop of 1.5 x the box's longer side, rolled by the eye line
+//    of the detector's key points, then once more from the mesh's own crop. A fit is
+//    kept only when its presence is at least kPresenceThreshold, the mesh has the
+//    shape of an upright face in its crop (FaceMesh::HasFaceShape) with its eyes near
+//    the detector's eyes, and the given detector, run on the mesh's own crop turned
+//    upright, finds a face there with its eyes on the mesh's eyes (Confirm): the mesh
+//    network gives a face-shaped mesh even on an upside-down face, the detector does not
+//    find one.
+//  - Stills (FindInStill): the whole picture with the given detector and with the
+//    full-range one, plus full-range tiles of 0.42 x the long side overlapping by 0.07 x
+//    it, each scaled down to the network input (never the whole picture at full size);
+//    faces down to about 3 % of the long side. The full-range passes keep scores from
+//    0.35 (small faces score low). Overlapping detections are merged (best score first);
+//    each gets a second look through the given detector on a region of 3 x its size,
+//    which gives small faces a good box and key points; one scoring below 0.75 that the
+//    second look does not find is dropped. Then they are fitted. When no face is found, the picture is searched again
+//    turned by 90, 180 and 270 degrees (whole-picture passes only).
+//  - Live search regions (LiveTiles): squares of 0.4 x the long side with a step of at
+//    most 0.25 x it, searched with the given detector one at a time beside the whole
+//    frame; with them faces down to about 6 % of the long side are found.
+// Pixels: 8-bit, 3 or 4 channels, RGB(A) unless SetBlueFirst(true).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "tracking/FaceDetector.h"
+#include "tracking/FaceMesh.h"
+
+namespace Orvix {
+
+class FaceFinder {
+public:
+    static constexpr int kWorkers = 2;
+    static constexpr float kPresenceThreshold = 0.5f;
+
+    // False when the detector or the mesh does not load (logged "<caller>: <file>: ...").
+    // A missing full-range file is logged and only switches the small-face still search off.
+    bool Load(const std::string& detectorPath, const std::string& fullRangePath, const std::string& meshPath,
+              const char* caller);
+    bool IsLoaded() const { return mLoaded; }
+    bool HasFullRange() const { return mFullRange[0].IsLoaded(); }
+    void SetBlueFirst(bool blueFirst);
+
+    // One detector run of the given detector (worker's copy) on a region, turned.
+    std::vector<FaceDetection> Detect(const cv::Mat& image, const cv::Rect& region, int quarterTurns, int worker);
+    // Fits the mesh to a detection (see above); false when no face is kept.
+    bool FitDetection(const cv::Mat& image, const FaceDetection& detection, MeshResult& mesh, int worker);
+    // The check of a new fit described above.
+    bool Confirm(const cv::Mat& image, const MeshResult& mesh, int worker);
+    // Follows a face from its previous mesh; false when it is lost (presence or shape).
+    bool Follow(const cv::Mat& image, const MeshResult& previous, MeshResult& next, int worker);
+
+    // Every face of a still, best first, at most maxFaces.
+    std::vector<MeshResult> FindInStill(const cv::Mat& image, int maxFaces);
+
+    static std::vector<cv::Rect> LiveTiles(const cv::Size& size);
+    static std::vector<cv::Rect> StillTiles(const cv::Size& size);
+
+    // Runs count tasks, task i as run(i, worker), spread over the workers when OpenCV has
+    // two or more threads (each worker's networks then run single-threaded).
+    static void RunTasks(int count, const std::function<void(int index, int worker)>& run);
+
+private:
+    std::vector<FaceDetection> SearchStill(const cv::Mat& image, bool withTiles, int quarterTurns);
+    std::vector<MeshResult> FitAll(const cv::Mat& image, const std::vector<FaceDetection>& detections, int maxFaces);
+
+    FaceDetector mDetector[kWorkers];
+    FaceDetector mFullRange[kWorkers];
+    FaceMesh mMesh[kWorkers];
+    cv::Mat mConfirmCrop[kWorkers];
+    bool mLoaded = false;
+};
+
+// True when the detector, run on the mesh's own crop turned upright (FaceMesh::CropFromMesh),
+// finds a face whose eyes lie on the mesh's eyes. scratch holds the crop.
+bool ConfirmUpright(FaceDetector& detector, const cv::Mat& image, const MeshResult& mesh, cv::Mat& scratch);
+
+// Bounding box of a mesh's points.
+cv::Rect2f MeshBox(const MeshResult& mesh);
+
+}  // namespace Orvix
