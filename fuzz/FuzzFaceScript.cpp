@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Orvix::TrackedFace> faces;
     const int plays = tracker.FrameCount() < 4 ? tracker.FrameCount() + 2 : 6;
     for (int i = 0; i < plays; ++i) {
-        tracker.Track(pixels, 4, 4, faces);
+        tracker.Track(pixels, 4, 4, 0, faces);
         if (faces.size() > static_cast<size_t>(Orvix::kMaxTrackedFaces)) __builtin_trap();
         for (const Orvix::TrackedFace& face : faces) {
             if (face.rect[2] < 0.0f || face.rect[3] < 0.0f) __builtin_trap();
