@@ -1,6 +1,5 @@
 #!/usr/bin/python3
-"""Draws the flat-colour pictures of the test materials in tests/data/materials/ and of
-the flat sample materials in samples/materials/.
+"""Draws the flat-colour pictures of the test materials in tests/data/materials/.
 
 A material folder holds its material.plist and, under res/, the files it names (the
 material reader resolves resource paths against <folder>/res/ when no search roots are
@@ -18,7 +17,6 @@ tests/data/materials/
   random_effect/res/fx_a0.png, fx_b0.png, fx_c0.png
                                               one row of two 40 x 40 frames each, one hue
                                               a file
-samples/materials/
   colour_filter/res/white.png                 8 x 8 opaque white (the colour is "ORGBA")
 """
 import os
@@ -27,7 +25,6 @@ import zlib
 
 import numpy as np
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "materials")
 FLAT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "materials")
 
 # Frame colours the tests read back (keep in step with tests/parts/SampleMaterialsGLTest.cpp).
@@ -75,7 +72,7 @@ def main():
     write_png(os.path.join(FLAT, "screen_frame_animation", "res", "anim", "badge0.png"),
               strip([solid(48, 48, c) for c in BADGE]))
 
-    write_png(os.path.join(ROOT, "colour_filter", "res", "white.png"), solid(8, 8, (255, 255, 255)))
+    write_png(os.path.join(FLAT, "colour_filter", "res", "white.png"), solid(8, 8, (255, 255, 255)))
 
     write_png(os.path.join(FLAT, "trigger_chain", "res", "hint0.png"), solid(64, 32, (0, 255, 255)))
     write_png(os.path.join(FLAT, "trigger_chain", "res", "mouth", "mouth0.png"),

@@ -35,6 +35,18 @@ soft shadows and alpha edges, at sizes that stay sharp on a 1080p frame. Run wit
                                            a tile the column is red and the row green
   figure_background/res/sky.jpg            960 x 720 evening sky: gradient, sun glow,
                                            soft clouds and distant hills
+  colour_filter/res/golden_hour.png        320 x 240 soft-light layer of a warm grade:
+                                           golden top, warm middle, teal touch at the
+                                           bottom, browner corners
+  face_dance/res/mouth.png, eye.png        192 x 192 glossy emoji icons: a surprised face
+                                           (mouth open), a content face with closed eyes
+  face_dance/res/p100.png, p150.png, p200.png, miss.png
+                                           192 x 192 judged labels: ribbons with one, two
+                                           and three stars, a grey disc with a red cross
+  face_dance/res/full.png                  512 x 48 progress fill, pink to orange to gold
+  face_dance/res/slider.png                40 x 64 glowing capsule slider
+  face_dance/res/digits.png                12 cells of 48 x 96 for "0123456789,x": round
+                                           white strokes with a dark outline and a shadow
 
 The flat-colour fixtures the tests predict pixel by pixel live under
 tests/data/materials (scripts/gen_samples.py).
@@ -46,6 +58,8 @@ import tempfile
 import zlib
 
 import numpy as np
+
+from gen_samples_rules import FONT
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "materials")
 
@@ -476,6 +490,152 @@ def sky():
     return np.clip(rgb, 0, 1)
 
 
+def golden_hour():
+    """A soft-light layer: golden at the top, warm in the middle, a cool teal touch at the
+    bottom and darker, browner corners (a warm vintage grade)."""
+    w, h = 320, 240
+    c = Canvas(w, h)
+    x, y = c.x, c.y
+    t = y / h
+    rgb = lerp((0.98, 0.74, 0.42), (0.80, 0.62, 0.46), np.clip(t * 1.6, 0, 1))
+    rgb = lerp(rgb, (0.46, 0.56, 0.58), np.clip((t - 0.55) / 0.45, 0, 1) ** 1.5)
+    r = np.hypot((x - w / 2) / (w / 2), (y - h / 2) / (h / 2)) / np.sqrt(2.0)
+    corners = np.clip((r - 0.45) / 0.55, 0, 1) ** 1.6
+    rgb = lerp(rgb, (0.30, 0.22, 0.16), corners * 0.8)
+    c.paint(rgb, np.ones((h, w)))
+    return c.straight()
+
+
+def smiley(c, cx, cy, radius, face):
+    """A glossy yellow ball with a soft shadow; face(c, cx, cy, radius) draws its features."""
+    x, y = c.x, c.y
+    ball = np.hypot(x - cx, y - cy) - radius
+    c.paint((0.0, 0.0, 0.0), blur(shifted(cover(ball), int(radius * 0.08), int(radius * 0.04)), 8) * 0.35)
+    light = np.clip(np.hypot(x - (cx - radius * 0.35), y - (cy - radius * 0.4)) / (radius * 1.7), 0, 1)
+    c.paint(lerp((1.0, 0.93, 0.45), (0.95, 0.58, 0.08), light), cover(ball, 1.5))
+    c.paint((0.75, 0.40, 0.02), cover(np.abs(ball + 2.5) - 2.5, 1.5) * 0.8)
+    face(c, cx, cy, radius)
+    gloss = sd_ellipse(x, y, cx - radius * 0.32, cy - radius * 0.55, radius * 0.42, radius * 0.2)
+    c.paint((1.0, 1.0, 1.0), cover(gloss, 6.0) * 0.55)
+
+
+def mouth_icon():
+    """Face action "mouth open": a surprised face with a wide open mouth."""
+    def face(c, cx, cy, r):
+        x, y = c.x, c.y
+        for side in (-1, 1):
+            c.paint((0.25, 0.13, 0.05), cover(sd_ellipse(x, y, cx + side * r * 0.33, cy - r * 0.22, r * 0.11, r * 0.17), 1.5))
+            c.paint((1.0, 1.0, 1.0), cover(np.hypot(x - cx - side * r * 0.33 + r * 0.03, y - cy + r * 0.3) - r * 0.04, 1.5))
+        mouth = sd_ellipse(x, y, cx, cy + r * 0.38, r * 0.26, r * 0.3)
+        c.paint((0.45, 0.08, 0.10), cover(mouth, 1.5))
+        c.paint((0.95, 0.40, 0.45), cover(sd_ellipse(x, y, cx, cy + r * 0.56, r * 0.17, r * 0.1), 1.5) * cover(mouth, 1.5))
+    c = Canvas(192, 192)
+    smiley(c, 92, 92, 82, face)
+    return c.straight()
+
+
+def eye_icon():
+    """Face action "eye closed": a content face with closed, smiling eyes and a wink of a tear."""
+    def face(c, cx, cy, r):
+        x, y = c.x, c.y
+        for side in (-1, 1):
+            ex, ey = cx + side * r * 0.35, cy - r * 0.1
+            arc = np.abs(np.hypot(x - ex, y - ey + r * 0.12) - r * 0.2) - r * 0.045
+            c.paint((0.25, 0.13, 0.05), cover(arc, 1.5) * (y < ey - r * 0.02))
+            c.paint((1.0, 0.45, 0.45), cover(sd_ellipse(x, y, cx + side * r * 0.55, cy + r * 0.25, r * 0.15, r * 0.09), 6.0) * 0.5)
+        smile = np.abs(np.hypot(x - cx, y - cy - r * 0.05) - r * 0.45) - r * 0.05
+        c.paint((0.25, 0.13, 0.05), cover(smile, 1.5) * (y > cy + r * 0.25))
+    c = Canvas(192, 192)
+    smiley(c, 92, 92, 82, face)
+    return c.straight()
+
+
+def rating_badge(stars):
+    """A judged label: a ribbon with stars (100, 150, 200 points); 0 stars: a grey miss cross."""
+    w, h = 192, 192
+    c = Canvas(w, h)
+    x, y = c.x, c.y
+    if stars == 0:
+        ring = np.hypot(x - 94, y - 94) - 70
+        c.paint((0.0, 0.0, 0.0), blur(shifted(cover(ring), 6, 3), 8) * 0.3)
+        c.paint(lerp((0.75, 0.77, 0.80), (0.40, 0.42, 0.46), np.clip((y - 20) / 150.0, 0, 1)), cover(ring, 1.5))
+        cross = np.minimum(sd_segment(x, y, 66, 66, 122, 122, 12), sd_segment(x, y, 122, 66, 66, 122, 12))
+        c.paint((0.85, 0.20, 0.22), cover(cross, 1.5))
+        return c.straight()
+    ribbon = sd_ellipse(x, y, 96, 112, 88, 34, power=4.0)
+    c.paint((0.0, 0.0, 0.0), blur(shifted(cover(ribbon), 6, 3), 8) * 0.3)
+    colour = [(0.20, 0.60, 0.95), (0.55, 0.30, 0.90), (0.95, 0.25, 0.45)][stars - 1]
+    c.paint(lerp(np.asarray(colour) * 1.25, np.asarray(colour) * 0.7, np.clip((y - 78) / 68.0, 0, 1)), cover(ribbon, 1.5))
+    c.paint((1.0, 1.0, 1.0), cover(np.abs(ribbon + 6) - 1.5) * 0.6)
+    spacing = 52
+    for k in range(stars):
+        sx = 96 + (k - (stars - 1) / 2.0) * spacing
+        sy = 88 if stars == 3 and k == 1 else 100
+        star = star_distance(x, y, sx, sy, 12, 30)
+        c.paint((0.45, 0.25, 0.0), blur(shifted(cover(star), 3, 2), 4) * 0.5)
+        c.paint(lerp((1.0, 0.97, 0.65), (0.95, 0.62, 0.08), np.clip((y - sy + 24) / 50.0, 0, 1)), cover(star, 1.5))
+    return c.straight()
+
+
+def progress_fill():
+    """The filled part of the progress bar: pink to orange to gold, a glossy tube."""
+    w, h = 512, 48
+    c = Canvas(w, h)
+    x, y = c.x, c.y
+    along = lerp((1.0, 0.30, 0.55), (1.0, 0.62, 0.15), np.clip(x / (w * 0.6), 0, 1))
+    along = lerp(along, (1.0, 0.88, 0.25), np.clip((x - w * 0.6) / (w * 0.4), 0, 1))
+    shade = 0.75 + 0.35 * np.sin(np.clip(y / h, 0, 1) * np.pi) ** 0.7
+    tube = np.abs(y - h / 2) - (h / 2 - 3)
+    c.paint(np.clip(along * shade[..., None], 0, 1), cover(tube, 1.5))
+    c.paint((1.0, 1.0, 1.0), cover(np.abs(y - h * 0.3) - 3, 3.0) * 0.45)
+    return c.straight()
+
+
+def progress_slider():
+    """The progress bar's slider: a glowing white capsule."""
+    w, h = 40, 64
+    c = Canvas(w, h)
+    x, y = c.x, c.y
+    capsule = sd_segment(x, y, w / 2, 18, w / 2, h - 18, 12)
+    c.paint((1.0, 0.95, 0.70), blur(cover(capsule - 4), 4) * 0.7)
+    c.paint(lerp((1.0, 1.0, 1.0), (0.85, 0.80, 0.90), np.clip((y - 8) / 48.0, 0, 1)), cover(capsule, 1.5))
+    c.paint((0.55, 0.40, 0.60), cover(np.abs(capsule + 1) - 1.2) * 0.8)
+    return c.straight()
+
+
+
+
+def score_digits():
+    """12 cells of 48 x 96 for "0123456789,x": round white strokes through the cells of the
+    3 x 5 pixel font of the flat atlas, a dark outline and a soft shadow, so the score reads
+    over any picture."""
+    chars = "0123456789,x"
+    cw, ch = 48, 96
+    tiles = []
+    for char in chars:
+        c = Canvas(cw, ch)
+        x, y = c.x, c.y
+        rows = FONT[char]
+        on = {(r, k) for r, row in enumerate(rows) for k, bit in enumerate(row) if bit == "1"}
+        step, ox, oy = 12.0, 12.0, 24.0
+
+        def centre(r, k):
+            return ox + k * step, oy + r * step
+        d = np.full(x.shape, 1e9)
+        for (r, k) in on:
+            ax, ay = centre(r, k)
+            d = np.minimum(d, np.hypot(x - ax, y - ay) - 4.5)
+            for dr, dk in ((0, 1), (1, 0), (1, 1), (1, -1)):
+                if (r + dr, k + dk) in on and (dr == 0 or dk == 0 or char in "x,"):
+                    bx, by = centre(r + dr, k + dk)
+                    d = np.minimum(d, sd_segment(x, y, ax, ay, bx, by, 4.5))
+        c.paint((0.0, 0.0, 0.0), blur(shifted(cover(d - 3.5), 3, 2), 3) * 0.5)
+        c.paint((0.20, 0.08, 0.25), cover(d - 3.0, 1.2))
+        c.paint(lerp((1.0, 1.0, 1.0), (1.0, 0.85, 0.45), np.clip((y - 20) / 60.0, 0, 1)), cover(d, 1.2))
+        tiles.append(c.straight())
+    return np.concatenate(tiles, axis=1)
+
+
 def main():
     write_png(os.path.join(ROOT, "face_sticker", "res", "glasses.png"), sunglasses())
     write_png(os.path.join(ROOT, "cat_face", "res", "ears.png"), cat_ears())
@@ -491,6 +651,15 @@ def main():
     write_png(os.path.join(ROOT, "model3d_chain", "res", "burst", "burst0.png"), burst_frames())
     write_png(os.path.join(ROOT, "look_filter", "res", "film.png"), film_lookup())
     write_jpeg(os.path.join(ROOT, "figure_background", "res", "sky.jpg"), sky())
+    write_png(os.path.join(ROOT, "colour_filter", "res", "golden_hour.png"), golden_hour())
+    dance = os.path.join(ROOT, "face_dance", "res")
+    write_png(os.path.join(dance, "mouth.png"), mouth_icon())
+    write_png(os.path.join(dance, "eye.png"), eye_icon())
+    for stars, name in ((1, "p100.png"), (2, "p150.png"), (3, "p200.png"), (0, "miss.png")):
+        write_png(os.path.join(dance, name), rating_badge(stars))
+    write_png(os.path.join(dance, "full.png"), progress_fill())
+    write_png(os.path.join(dance, "slider.png"), progress_slider())
+    write_png(os.path.join(dance, "digits.png"), score_digits())
 
 
 if __name__ == "__main__":

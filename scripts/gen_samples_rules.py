@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Draws the images of the game sample materials in samples/materials/.
+"""Draws the flat images of the game materials: the face-dance test copy in
+tests/data/materials/ and the puzzle sample in samples/materials/.
 
 Run from anywhere with /usr/bin/python3 (numpy); writes below each folder's res/ flat,
-opaque 8 x 8 pictures, so a test can predict every pixel:
+opaque 8 x 8 pictures, so a test can predict every pixel (the face_dance sample itself is
+drawn by scripts/gen_samples_art.py):
 
   face_dance/res/full.png          red (255, 0, 0): the filled part of the progress bar
   face_dance/res/slider.png        blue (0, 0, 255): the progress bar's slider
@@ -20,7 +22,7 @@ and the engine's own game picture below resources/:
   Games/progress_background.png    dark grey (64, 64, 64): the track of the face-dance
                                    progress bar, under its fill and slider
 
-Keep the pictures in step with tests/parts/rules/RulesGLTest.cpp.
+Keep the pictures in step with tests/parts/rules/RulesGLTest.cpp and RulePartsGLTest.cpp.
 """
 import os
 import struct
@@ -29,6 +31,7 @@ import zlib
 import numpy as np
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "materials")
+FLAT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "materials")
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 
 
@@ -81,7 +84,7 @@ def digits_atlas():
 
 
 def main():
-    write_png(os.path.join(ROOT, "face_dance/res/digits.png"), digits_atlas())
+    write_png(os.path.join(FLAT, "face_dance/res/digits.png"), digits_atlas())
     pictures = {
         "face_dance/res/full.png": (255, 0, 0),
         "face_dance/res/slider.png": (0, 0, 255),
@@ -94,7 +97,7 @@ def main():
         "face_puzzle/res/board.png": (40, 40, 40),
     }
     for name, colour in pictures.items():
-        write_png(os.path.join(ROOT, name), flat(colour))
+        write_png(os.path.join(FLAT if name.startswith("face_dance") else ROOT, name), flat(colour))
     write_png(os.path.join(RESOURCES, "Games/progress_background.png"), flat((64, 64, 64)))
 
 

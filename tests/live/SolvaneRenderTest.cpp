@@ -3,36 +3,19 @@
 // message naming the file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "LiveTestUtil.h"
 #include "render/ImageLoader.h"
+#include "support/RunTool.h"
 
 namespace Orvix::Test {
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error
-};
-
-RunResult RunTool(const std::string& arguments) {
-    RunResult result;
-    const std::string command = std::string("'") + SOLVANE_RENDER + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+RunResult RunTool(const std::string& arguments) { return Test::RunTool(SOLVANE_RENDER, arguments); }
 
 class SolvaneRenderTest : public ::testing::Test {
 protected:
@@ -63,6 +46,17 @@ TEST_F(SolvaneRenderTest, RendersRecordsAndSnapshots) {
     EXPECT_NE(LoadImagePixels(snapshot, &w, &h), nullptr);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
+}
+
+// A material given by a relative path finds the shader files it names beside it.
+TEST_F(SolvaneRenderTest, RelativeMaterialPathFindsItsShaders) {
+    const std::string vignette =
+        std::filesystem::relative(std::string(OV_SOURCE_ROOT) + "/samples/materials/common_filter").string();
+    ASSERT_EQ(vignette[0], '.') << vignette;
+    const RunResult r = RunTool("--video " + sVideo + " --material " + vignette + " --frames 2 --landmarks " + sScript);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Could not open file"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("was not built"), std::string::npos) << r.output;
 }
 
 // The dialog's switches: a background material warns while segmentation is off and

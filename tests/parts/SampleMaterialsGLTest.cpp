@@ -79,7 +79,7 @@ TEST_F(SampleMaterialsGLTest, ScreenAnimationPlaysInTheCorner) {
 
 TEST_F(SampleMaterialsGLTest, ColourFilterMixesTheWholeFrame) {
     SuitFlags flags;
-    PartList parts = LoadMaterial(SampleMaterial("colour_filter"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("colour_filter"), &flags);
     ASSERT_EQ(parts.size(), 1u);
     SuitScene scene(kW, kH);
     scene.Suit().SetParts(Pointers(parts), flags);

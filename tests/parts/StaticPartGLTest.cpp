@@ -15,7 +15,7 @@
 namespace Orvix::Test {
 namespace {
 
-const std::string kWhite = std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/res/white.png";
+const std::string kWhite = std::string(OV_SOURCE_ROOT) + "/tests/data/materials/colour_filter/res/white.png";
 
 bool White(int, int, Rgba* want) {
     *want = {255, 255, 255, 255};

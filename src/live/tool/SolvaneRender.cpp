@@ -16,6 +16,7 @@
 // the tracking networks under models/ (scripts/fetch), or from a face script with
 // --landmarks. Exit code 0 on success, 1 on bad input or a failure, naming the file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +131,12 @@ int main(int argc, char** argv) {
     std::string plist = args.material;
     if (IsDirectory(plist)) plist += "/material.plist";
     if (!IsFile(plist)) return Fail(plist + ": no such material file");
+    // Shader files a material names are looked up under the shader folder unless their path
+    // is absolute, so the material's own folder is made absolute here.
+    if (plist[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) != nullptr) plist = std::string(cwd) + "/" + plist;
+    }
     if (!args.landmarks.empty() && !IsFile(args.landmarks)) return Fail(args.landmarks + ": no such face script");
 
     std::string error;

@@ -1,5 +1,6 @@
-// The sample material samples/materials/common_filter: a pulsing vignette whose tint and
-// strength follow the part's timeline, checked against the vignette computed on the CPU.
+// The fixed copy of the common_filter sample under tests/data/materials: a pulsing vignette
+// whose tint and strength follow the part's timeline, checked against the vignette computed
+// on the CPU.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ using SampleMaterialGLTest = PartsGLTest;
 TEST_F(SampleMaterialGLTest, CommonFilterSamplePulsesAVignetteAlongItsTimeline) {
     SuitScene scene(kW, kH);
     SuitFlags flags;
-    PartList parts = LoadMaterial(SampleMaterial("common_filter"), &flags);
+    PartList parts = LoadMaterial(FlatMaterial("common_filter"), &flags);
     ASSERT_EQ(parts.size(), 1u);
     auto* part = dynamic_cast<MakeupCommonFilterPart*>(parts[0].get());
     ASSERT_NE(part, nullptr);

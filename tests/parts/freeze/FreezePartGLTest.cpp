@@ -391,9 +391,9 @@ TEST_F(FreezePartGLTest, MissingMiddleLayerAndFilterConfigurationAreReported) {
 // flags are cleared with the freeze part's after each frame.
 TEST_F(FreezePartGLTest, EffectPartsDrawLiveAndOverTheStillScene) {
     std::filesystem::create_directories(mFolder + "/ar/res");
-    std::filesystem::copy_file(std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/res/white.png",
+    std::filesystem::copy_file(std::string(OV_SOURCE_ROOT) + "/tests/data/materials/colour_filter/res/white.png",
                                mFolder + "/ar/res/white.png");
-    std::filesystem::copy_file(std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/material.plist",
+    std::filesystem::copy_file(std::string(OV_SOURCE_ROOT) + "/tests/data/materials/colour_filter/material.plist",
                                mFolder + "/ar/configuration.plist");
     const std::string bottom = SolidSequence("blue", {0, 0, 255, 255}, 8, 8);
     auto* part = Load<MakeupFabbyFreezePart>(

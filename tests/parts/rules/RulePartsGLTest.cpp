@@ -36,7 +36,7 @@
 namespace Orvix::Test {
 namespace {
 
-const std::string kRes = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_dance/res/";
+const std::string kRes = std::string(OV_SOURCE_ROOT) + "/tests/data/materials/face_dance/res/";
 
 // The still frame's value at a (fractional) pixel position, as bilinear sampling gives.
 Rgba Still(float fx, float fy, int w, int h) {
@@ -416,7 +416,7 @@ TEST_F(RulePartsGLTest, SplitScreenCellsAndLayouts) {
     fs::create_directories(dir / "fx" / "fx1");
     // The image lies in the sub-effect's own res/ folder: a material reads only inside its library.
     fs::create_directories(dir / "fx" / "fx0" / "res");
-    fs::copy_file(std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/res/white.png",
+    fs::copy_file(std::string(OV_SOURCE_ROOT) + "/tests/data/materials/colour_filter/res/white.png",
                   dir / "fx" / "fx0" / "res" / "white.png", fs::copy_options::overwrite_existing);
     std::ofstream(dir / "fx" / "fx0" / "configuration.plist")
         << "<plist><array><dict><key>FacePart</key><array><dict>" << Key("Type", "Static") << Key("Path", "white.png")

@@ -26,7 +26,7 @@
 namespace Orvix::Test {
 namespace {
 
-const std::string kDance = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_dance/res/";
+const std::string kDance = std::string(OV_SOURCE_ROOT) + "/tests/data/materials/face_dance/res/";
 
 GLuint Flat(Rgba c, int w = 4, int h = 4) {
     std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
@@ -465,7 +465,7 @@ TEST_F(RulesGLTest, SampleGamesLoadAndDraw) {
         // face_dance: no background video, so the game lies over the camera picture; the progress
         // bar's slider at the left edge.
         SuitFlags flags;
-        PartList parts = LoadMaterial(SampleMaterial("face_dance"), &flags);
+        PartList parts = LoadMaterial(FlatMaterial("face_dance"), &flags);
         ASSERT_EQ(parts.size(), 1u);
         SuitScene scene(w, h);
         scene.Suit().SetParts(Pointers(parts), flags);

@@ -1,13 +1,14 @@
-// Vignette: k = clamp(1 - uStrength * 2 |uv - 0.5|^2, 0, 1) (1 at the centre, 1 - uStrength
-// in the corners); out = picture * k + uTint * (1 - k), alpha kept.
+// Breathing vignette: r = distance from the centre (0 there, 1 in the corners);
+// v = smoothstep(0.2, 1.0, r) x (0.8 + 0.15 sin uPhase); out = mix(picture, picture x
+// 0.35 + uTint, v): the edges darken into the tint, the middle keeps the picture; alpha kept.
 precision mediump float;
 uniform sampler2D texture;
-uniform float uStrength;
+uniform float uPhase;
 uniform vec4 uTint;
 varying vec2 vTexcoord;
 void main() {
     vec4 c = texture2D(texture, vTexcoord);
-    vec2 d = vTexcoord - vec2(0.5);
-    float k = clamp(1.0 - uStrength * 2.0 * dot(d, d), 0.0, 1.0);
-    gl_FragColor = vec4(c.rgb * k + uTint.rgb * (1.0 - k), c.a);
+    float r = length(vTexcoord - vec2(0.5)) * 1.41421;
+    float v = smoothstep(0.2, 1.0, r) * (0.8 + 0.15 * sin(uPhase));
+    gl_FragColor = vec4(mix(c.rgb, c.rgb * 0.35 + uTint.rgb, v), c.a);
 }

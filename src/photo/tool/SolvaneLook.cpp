@@ -1,0 +1,147 @@
+// solvane_look: the still-image tool without a window. Opens a portrait, finds its faces,
+// applies one whole look of a makeup list to the first face the way the tool's "一键妆容"
+// list does, and writes the finished picture.
+//
+//   solvane_look --photo FILE --list MAKEUP.json --look N --output OUT.jpg [--root DIR]
+//   solvane_look --list MAKEUP.json --names
+//
+// --list is a whole-look list inside a material tree (<tree>/MakeUpMaterial/MakingUpPlist/
+// MAKEUP.json); the part files it names are read from <tree>. --look counts from 1 in the
+// list's order; 0 is the dialog's "none": the retouched photo without makeup. --root is the folder holding models/ and resources/ (default: the working
+// directory). --names prints one line per look: its number and its shown name (id and title).
+// The output is a JPEG unless it ends in ".png" or ".bmp". Exit code 0 on success, 1 on bad
+// input or a failure, naming the file.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "parts/PartKinds.h"
+#include "photo/tool/StillImageView.h"
+#include "platform/GLContext.h"
+
+namespace {
+
+using namespace Orvix;
+namespace fs = std::filesystem;
+
+struct Arguments {
+    std::string photo;
+    std::string list;
+    std::string output;
+    std::string root = ".";
+    int look = -1;
+    bool names = false;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: solvane_look --photo FILE --list MAKEUP.json --look N --output OUT.jpg [--root DIR]\n"
+                 "       solvane_look --list MAKEUP.json --names\n");
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "solvane_look: %s\n", message.c_str());
+    return 1;
+}
+
+// 0 parsed, 1 bad arguments (message printed).
+int Parse(int argc, char** argv, Arguments* args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (key == "--help" || key == "-h") {
+            Usage();
+            return 1;
+        }
+        if (key == "--names") {
+            args->names = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            Usage();
+            return Fail(key + ": a value is missing");
+        }
+        const std::string value = argv[++i];
+        if (key == "--photo") {
+            args->photo = value;
+        } else if (key == "--list") {
+            args->list = value;
+        } else if (key == "--output") {
+            args->output = value;
+        } else if (key == "--root") {
+            args->root = value;
+        } else if (key == "--look") {
+            try {
+                size_t used = 0;
+                args->look = std::stoi(value, &used);
+                if (used != value.size()) args->look = -1;
+            } catch (const std::exception&) {
+                args->look = -1;
+            }
+            if (args->look < 0) return Fail("--look " + value + ": not a look number (0 or more)");
+        } else {
+            Usage();
+            return Fail(key + ": unknown option");
+        }
+    }
+    if (args->list.empty() || (!args->names && (args->photo.empty() || args->output.empty() || args->look < 0))) {
+        Usage();
+        return Fail("--list and either --names or --photo, --look and --output are required");
+    }
+    return 0;
+}
+
+// The folder holding "MakeUpMaterial" for a list at <tree>/MakeUpMaterial/MakingUpPlist/x.json.
+std::string TreeOf(const std::string& list) {
+    return fs::absolute(fs::path(list)).parent_path().parent_path().parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (Parse(argc, argv, &args) != 0) return 1;
+    std::error_code ec;
+    if (!fs::is_regular_file(args.list, ec)) return Fail(args.list + ": no such makeup list");
+    if (!args.names && !fs::is_regular_file(args.photo, ec)) return Fail(args.photo + ": no such photo");
+
+    MakeupCatalogue catalogue;
+    catalogue.SetRoot(TreeOf(args.list));
+    if (!catalogue.LoadPartList(args.list)) return Fail(args.list + ": not a readable makeup list");
+    const int count = catalogue.WholeLookCount();
+    if (args.names) {
+        for (int look = 1; look <= count; ++look) std::printf("%d\t%s\n", look, catalogue.WholeLook(look)->name.c_str());
+        return 0;
+    }
+    if (args.look > count)
+        return Fail(args.list + ": there is no look " + std::to_string(args.look) + " (the list holds " +
+                    std::to_string(count) + ")");
+
+    std::string error;
+    auto context = OffscreenGLContext::Create(64, 64, &error);
+    if (!context) return Fail("no offscreen GL context: " + error);
+    RegisterAllPartKinds();
+    StillImageView view;
+    view.SetModelRoot(args.root);
+    view.SetResourceRoot((fs::path(args.root) / "resources").string());
+    view.Catalogue() = catalogue;
+    if (!view.Create()) return Fail("the still-image view could not be created");
+    int status = 0;
+    if (!view.OpenImage(args.photo)) {
+        status = Fail(args.photo + ": the photo cannot be decoded");
+    } else if (view.FaceCount() == 0) {
+        status = Fail(args.photo + ": no face found (are the networks under " + args.root + "/models? scripts/fetch)");
+    } else {
+        int selections[36], alphas[18] = {};
+        std::fill(selections, selections + 36, -1);
+        view.ApplyWholeLook(view.FaceIndex(), args.look, selections, alphas);
+        for (const std::string& problem : view.TakeProblems()) status = Fail(problem);
+        if (status == 0 && (!view.Render() || !view.SavePicture(args.output, &error)))
+            status = Fail(args.output + ": the picture cannot be written" + (error.empty() ? "" : ": " + error));
+    }
+    if (status == 0) std::printf("look %d on %s (%dx%d) written to %s\n", args.look, args.photo.c_str(), view.Width(),
+                                 view.Height(), args.output.c_str());
+    view.Destroy();
+    return status;
+}
