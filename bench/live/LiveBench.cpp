@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -247,12 +248,16 @@ void BM_Sample(benchmark::State& state, const std::string& material, bool record
     view.Destroy();
 }
 
+// Every folder of samples/materials, so a new sample is measured without editing this list.
 void RegisterSamples() {
-    const char* names[] = {"background_blur", "colour_filter", "common_filter", "face_dance",  "face_fuse",
-                           "face_lift",       "face_puzzle",   "face_sticker",  "figure_background", "lipstick",
-                           "look_filter",     "model3d",       "model3d_chain", "particles",   "random_effect",
-                           "screen_frame_animation", "stroke", "trigger_chain"};
-    for (const char* name : names)
+    std::vector<std::string> names;
+    std::error_code error;
+    const std::string folder = std::string(OV_SOURCE_ROOT) + "/samples/materials";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (std::filesystem::exists(entry.path() / "material.plist")) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
         for (bool recording : {false, true})
             benchmark::RegisterBenchmark((std::string("sample/") + name + (recording ? "/recording" : "")).c_str(),
                                          [name, recording](benchmark::State& s) { BM_Sample(s, name, recording, false); })
