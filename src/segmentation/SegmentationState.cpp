@@ -9,6 +9,7 @@ namespace Orvix {
 namespace {
 
 std::atomic<SegmentationState*> sInstalled{nullptr};
+std::atomic<uint64_t> sMaskSerials{0};
 
 bool LiveTexture(GLuint texture) { return texture != 0 && glIsTexture(texture) == GL_TRUE; }
 
@@ -40,6 +41,7 @@ void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLui
     if (unchanged) return;
     mProcessing->Process(maskTexture, state.needsInverseMask);
     ++mProcessCount;
+    mMaskSerial = ++sMaskSerials;
     mLastTexture = maskTexture;
     mLastVersion = maskVersion;
     // The inverse of an earlier run stays, but it is only current when this run made it.

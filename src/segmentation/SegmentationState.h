@@ -46,6 +46,10 @@ public:
     void UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion = 0);
     // Chain runs so far (each update that processed the mask).
     uint64_t ProcessCount() const { return mProcessCount; }
+    // Numbers the contents of the processed masks: a new number, unique in the process, on
+    // every chain run; 0 before the first. Readers that derive work from the mask keep
+    // their result while it stays the same.
+    uint64_t MaskSerial() const { return mMaskSerial; }
 
     // Null until the first update.
     CFabbyProcessing* Processing() const { return mProcessing.get(); }
@@ -66,6 +70,7 @@ private:
     uint64_t mLastVersion = 0;
     bool mLastInverse = false;
     uint64_t mProcessCount = 0;
+    uint64_t mMaskSerial = 0;
 };
 
 }  // namespace Orvix

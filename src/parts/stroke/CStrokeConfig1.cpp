@@ -147,12 +147,23 @@ void CStrokeConfig1::SwellSteps(float range, int width, int height, float* first
 }
 
 void CStrokeConfig1::Swell(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth,
-                           int targetHeight) {
+                           int targetHeight, uint64_t maskSerial) {
+    SwellKey key;
+    key.mask = maskTexture;
+    key.width = maskWidth;
+    key.height = maskHeight;
+    key.serial = maskSerial;
+    SwellSteps(mRange, targetWidth, targetHeight, &key.first, &key.second);
+    if (maskSerial != 0 && swellTexture != 0 && key == mSwellKey) return;
     swellTexture = 0;
+    mSwellKey = SwellKey{};
     if (!mSwellPass) return;
     mSwellPass->BindSource(maskTexture, maskWidth, maskHeight, 0);
-    SwellSteps(mRange, targetWidth, targetHeight, &mSwellPass->horizontalStep, &mSwellPass->verticalStep);
+    mSwellPass->horizontalStep = key.first;
+    mSwellPass->verticalStep = key.second;
     swellTexture = mSwellPass->FilterToFBO();
+    ++mSwellRuns;
+    if (swellTexture != 0) mSwellKey = key;
 }
 
 }  // namespace Orvix

@@ -17,6 +17,7 @@
 // Owns its swell pass, its material texture and its decoders (given back to the pool).
 // GL thread only.
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "filters/StrokeLayer.h"
@@ -49,8 +50,14 @@ public:
     void ResetDecoders();
 
     // Swells the mask (480 x 480) by the layer's width for a target of w x h; the result
-    // is swellTexture (0 when the pass failed).
-    void Swell(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth, int targetHeight);
+    // is swellTexture (0 when the pass failed). maskSerial numbers the mask's contents
+    // (a new number whenever its pixels change): with the mask, its serial, its size and
+    // the layer's steps those of the last successful run, that run's result is kept
+    // instead of drawn again. Serial 0 swells on every call.
+    void Swell(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth, int targetHeight,
+               uint64_t maskSerial = 0);
+    // Swell passes drawn so far (calls that reused the last result not counted).
+    uint64_t SwellRuns() const { return mSwellRuns; }
 
     float Range() const { return mRange; }
     int MaterialWidth() const { return mMaterialWidth; }
@@ -75,6 +82,21 @@ private:
     const MakeupStrokePart* mOwner = nullptr;
     StrokeConfigRecord mRecord;
     std::unique_ptr<SVFilterFabbySwell> mSwellPass;
+    // What the last successful swell was drawn from (see Swell).
+    struct SwellKey {
+        GLuint mask = 0;
+        int width = 0;
+        int height = 0;
+        uint64_t serial = 0;
+        float first = 0.0f;
+        float second = 0.0f;
+        bool operator==(const SwellKey& o) const {
+            return mask == o.mask && width == o.width && height == o.height && serial == o.serial &&
+                   first == o.first && second == o.second;
+        }
+    };
+    SwellKey mSwellKey;
+    uint64_t mSwellRuns = 0;
     std::array<MVideoDecoder*, kSlotCount> mDecoders{};  // from the movie pool
 };
 

@@ -141,7 +141,10 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     const int w = target->Width();
     const int h = target->Height();
     if (w <= 0 || h <= 0) return;
-    for (auto& config : mConfigs) config->Swell(mask, kMaskSize, kMaskSize, w, h);
+    // An unchanged processed mask (the default mask, or the network's between its frames)
+    // is not swollen again.
+    const uint64_t serial = segmentation->MaskSerial();
+    for (auto& config : mConfigs) config->Swell(mask, kMaskSize, kMaskSize, w, h, serial);
     mStrokePass->BindSource(target->FrontTexture(), w, h, 0);
     mStrokePass->BindSource(mask, w, h, 1);
     mStrokePass->SetTargetFrameBuffer(target->FrameBuffer());

@@ -7,9 +7,10 @@
 //          is usable (processing object, live input mask, mask size >= 1, live mask).
 // Output:  the second texture; the suit lays it on the first inside the part's quad,
 //          which covers the render rectangle.
-// Per frame: each layer swells the 480 x 480 mask by its width (CStrokeConfig1), then
-//          SVFilterFabbyStroke2 draws the layers over the frame, layer 0 next to the
-//          person, and the person back on top.
+// Per frame: each layer swells the 480 x 480 mask by its width (CStrokeConfig1; kept
+//          from the last frame while the processed mask's serial and the width stay),
+//          then SVFilterFabbyStroke2 draws the layers over the frame, layer 0 next to
+//          the person, and the person back on top.
 // Timing:  untriggered the layers play their Before timelines on beforeTime, after the
 //          trigger fired their After timelines on afterTime (StrokeKeyFrames.h);
 //          ResetTrigger puts both times to 0 and rewinds the videos, without touching the

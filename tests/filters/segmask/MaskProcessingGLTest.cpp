@@ -183,6 +183,7 @@ TEST_F(MaskProcessingGLTest, AnUnchangedMaskIsNotProcessedAgain) {
         {b, 0, false, true, &second},
     };
     uint64_t runs = 0;
+    uint64_t serial = mSegmentation->MaskSerial();
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
         SCOPED_TRACE(i);
@@ -190,9 +191,18 @@ TEST_F(MaskProcessingGLTest, AnUnchangedMaskIsNotProcessedAgain) {
         mSegmentation->UpdateSegmentation(mState, step.texture, 256, 256, step.version);
         if (step.runs) ++runs;
         EXPECT_EQ(mSegmentation->ProcessCount(), runs);
+        // The mask's serial is new exactly when the chain ran.
+        EXPECT_EQ(mSegmentation->MaskSerial() != serial, step.runs);
+        EXPECT_NE(mSegmentation->MaskSerial(), 0u);
+        serial = mSegmentation->MaskSerial();
         CFabbyProcessing* chain = mSegmentation->Processing();
         ExpectChain(chain->MaskTexture(), step.inverse ? chain->InvertedMaskTexture() : 0, *step.shown);
     }
+    // Serials are unique across states: another state's first run gets a new one.
+    SegmentationState other;
+    other.UpdateSegmentation(mState, a, 256, 256, 1);
+    EXPECT_NE(other.MaskSerial(), serial);
+    EXPECT_NE(other.MaskSerial(), 0u);
 }
 
 TEST_F(MaskProcessingGLTest, ANewProgramPoolIsTakenUp) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <unistd.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -208,6 +210,44 @@ TEST_F(StrokePartGLTest, DynamicRangeFollowsItsKeys) {
     got = mScene->Render({}, 500.0f);
     EXPECT_NEAR(part->Config(0)->Range(), 0.13f, 1e-3);
     CheckLayers(got, {part->Config(0)->Range()}, {{0, 255, 0}});
+}
+
+// The swell of a layer is drawn again only when the processed mask or the layer's
+// reach changes; the picture is the same either way.
+TEST_F(StrokePartGLTest, UnchangedMaskIsNotSwollenAgain) {
+    MakeupStrokePart* part = LoadPart(
+        DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.06") + Entry("RGBA", "255,0,0,255"),
+                                       Entry("StrokeRange", "0.16") + Entry("RGBA", "0,0,255,255")}));
+    const Pixels first = mScene->Render({}, 40.0f);
+    std::vector<uint8_t> empty(static_cast<size_t>(kMaskSize) * kMaskSize * 4, 0);
+    struct Step {
+        const char* name;
+        std::function<void()> arrange;
+        uint64_t runs;      // swell runs of each layer after the frame
+        bool sameAsFirst;   // else: no person, the frame itself
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, 1, true},
+        {"mask unchanged", [] {}, 1, true},
+        {"chain ran again on the same pixels",
+         [&] { mSegmentation->UpdateSegmentation(mState, mNetworkMask, kMaskSize, kMaskSize); }, 2, true},
+        {"mask emptied",
+         [&] {
+             glBindTexture(GL_TEXTURE_2D, mNetworkMask);
+             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMaskSize, kMaskSize, GL_RGBA, GL_UNSIGNED_BYTE, empty.data());
+             glBindTexture(GL_TEXTURE_2D, 0);
+             mSegmentation->UpdateSegmentation(mState, mNetworkMask, kMaskSize, kMaskSize);
+         },
+         3, false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.name);
+        step.arrange();
+        const Pixels got = i == 0 ? first : mScene->Render({}, 40.0f);
+        for (int layer = 0; layer < 2; ++layer) EXPECT_EQ(part->Config(layer)->SwellRuns(), step.runs) << layer;
+        EXPECT_EQ(got, step.sameAsFirst ? first : mScene->Frame());
+    }
 }
 
 TEST_F(StrokePartGLTest, NothingIsDrawnWhileSegmentationIsUnusable) {
