@@ -18,6 +18,9 @@ constexpr float kDuplicateMeshIou = 0.5f;
 constexpr int kMinTileSide = 96;
 constexpr int kConfirmSide = 512;
 constexpr float kSecondLookScale = 3.0f;
+// A confident face at least this large (pixels of the network input) gains nothing from a
+// second look.
+constexpr float kSeenLargeSide = 40.0f;
 // The full-range detector's faces are small and score lower; the mesh checks what it finds.
 constexpr float kFullRangeScoreThreshold = 0.35f;
 
@@ -67,6 +70,14 @@ std::vector<FaceDetection> Merge(std::vector<FaceDetection> all) {
     return SuppressOverlaps(std::move(all), FaceDetector::kNmsThreshold, true);
 }
 
+// Index of the entry of list that is a copy of d (-1 when none is).
+int IndexOf(const std::vector<FaceDetection>& list, const FaceDetection& d) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].score == d.score && list[i].box == d.box) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 cv::Rect2f MeshBox(const MeshResult& mesh) {
@@ -112,19 +123,20 @@ void FaceFinder::SetBlueFirst(bool blueFirst) {
 void FaceFinder::RunTasks(int count, const std::function<void(int index, int worker)>& run) {
     if (count <= 0) return;
     const int workers = std::min({kWorkers, count, cv::getNumThreads()});
-    if (workers <= 1) {
-        for (int i = 0; i < count; ++i) run(i, 0);
-        return;
+    // Tasks left over when the rest pair up run last, alone, on all of OpenCV's threads.
+    const int shared = workers <= 1 ? 0 : count - count % workers;
+    if (shared > 0) {
+        std::atomic<int> next{0};
+        cv::parallel_for_(
+            cv::Range(0, workers),
+            [&](const cv::Range& range) {
+                for (int w = range.start; w < range.end; ++w) {
+                    for (int i = next++; i < shared; i = next++) run(i, w);
+                }
+            },
+            workers);
     }
-    std::atomic<int> next{0};
-    cv::parallel_for_(
-        cv::Range(0, workers),
-        [&](const cv::Range& range) {
-            for (int w = range.start; w < range.end; ++w) {
-                for (int i = next++; i < count; i = next++) run(i, w);
-            }
-        },
-        workers);
+    for (int i = shared; i < count; ++i) run(i, 0);
 }
 
 std::vector<FaceDetection> FaceFinder::Detect(const cv::Mat& image, const cv::Rect& region, int quarterTurns,
@@ -132,25 +144,53 @@ std::vector<FaceDetection> FaceFinder::Detect(const cv::Mat& image, const cv::Re
     return mDetector[worker].Detect(image, region, quarterTurns);
 }
 
-bool FaceFinder::FitDetection(const cv::Mat& image, const FaceDetection& d, MeshResult& mesh, int worker) {
+bool FaceFinder::FitFirst(const cv::Mat& image, const FaceDetection& d, MeshResult& first, int worker) {
     FaceCrop crop;
     crop.centre = cv::Point2f(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
     crop.side = kDetectionCropScale * std::max(d.box.width, d.box.height);
     crop.angle = std::atan2(d.keypoints[1].y - d.keypoints[0].y, d.keypoints[1].x - d.keypoints[0].x);
-    MeshResult first;
-    if (!mMesh[worker].Run(image, crop, first) || first.presence < kPresenceThreshold ||
-        !FaceMesh::HasFaceShape(first.points.data(), crop)) {
-        return false;
+    return mMesh[worker].Run(image, crop, first) && first.presence >= kPresenceThreshold &&
+           FaceMesh::HasFaceShape(first.points.data(), crop);
+}
+
+void FaceFinder::FinishFits(const cv::Mat& image, const std::vector<FaceDetection>& detections,
+                            std::vector<MeshResult>& meshes, std::vector<char>& fitted) {
+    std::vector<int> open;
+    for (size_t i = 0; i < fitted.size(); ++i) {
+        if (fitted[i]) open.push_back(static_cast<int>(i));
     }
-    // One more pass from the mesh's own crop settles the points.
-    mesh = first;
-    MeshResult refined;
-    const FaceCrop again = FaceMesh::CropFromMesh(first.points.data());
-    if (mMesh[worker].Run(image, again, refined) && refined.presence >= kPresenceThreshold &&
-        FaceMesh::HasFaceShape(refined.points.data(), again)) {
-        mesh = refined;
+    const int count = static_cast<int>(open.size());
+    std::vector<MeshResult> refined(open.size());
+    std::vector<char> settled(open.size(), 0), upright(open.size(), 0);
+    // Task 2k: one more pass from the mesh's own crop settles the points of fit k;
+    // task 2k + 1: the upright check of fit k (its crop moves little in that pass).
+    RunTasks(2 * count, [&](int t, int w) {
+        const int k = t / 2;
+        const MeshResult& first = meshes[open[k]];
+        if (t % 2 == 0) {
+            const FaceCrop again = FaceMesh::CropFromMesh(first.points.data());
+            const bool kept = mMesh[w].Run(image, again, refined[k]) && refined[k].presence >= kPresenceThreshold &&
+                              FaceMesh::HasFaceShape(refined[k].points.data(), again);
+            settled[k] = kept ? 1 : 0;
+        } else {
+            upright[k] = Confirm(image, first, w) ? 1 : 0;
+        }
+    });
+    for (int k = 0; k < count; ++k) {
+        MeshResult& mesh = meshes[open[k]];
+        if (settled[k]) mesh = refined[k];
+        fitted[open[k]] = upright[k] && EyesAgree(EyeA(mesh), EyeB(mesh), detections[open[k]]) ? 1 : 0;
     }
-    return EyesAgree(EyeA(mesh), EyeB(mesh), d) && Confirm(image, mesh, worker);
+}
+
+std::vector<char> FaceFinder::FitDetections(const cv::Mat& image, const std::vector<FaceDetection>& detections,
+                                            std::vector<MeshResult>& meshes) {
+    const int count = static_cast<int>(detections.size());
+    meshes.assign(detections.size(), MeshResult());
+    std::vector<char> fitted(detections.size(), 0);
+    RunTasks(count, [&](int i, int w) { fitted[i] = FitFirst(image, detections[i], meshes[i], w) ? 1 : 0; });
+    FinishFits(image, detections, meshes, fitted);
+    return fitted;
 }
 
 bool FaceFinder::Confirm(const cv::Mat& image, const MeshResult& mesh, int worker) {
@@ -183,62 +223,87 @@ std::vector<cv::Rect> FaceFinder::LiveTiles(const cv::Size& size) { return Tiles
 
 std::vector<cv::Rect> FaceFinder::StillTiles(const cv::Size& size) { return Tiles(size, 0.42f, 0.35f); }
 
-std::vector<FaceDetection> FaceFinder::SearchStill(const cv::Mat& image, bool withTiles, int quarterTurns) {
+std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces) {
     struct Pass {
         bool fullRange;
         cv::Rect region;
     };
     const cv::Rect whole(0, 0, image.cols, image.rows);
-    std::vector<Pass> passes = {{false, whole}};
+    std::vector<Pass> passes;
     if (HasFullRange()) {
         passes.push_back({true, whole});
         if (withTiles) {
             for (const cv::Rect& t : StillTiles(image.size())) passes.push_back({true, t});
         }
     }
+    passes.push_back({false, whole});  // the cheapest last: the workers finish together
     std::vector<std::vector<FaceDetection>> found(passes.size());
     RunTasks(static_cast<int>(passes.size()), [&](int i, int w) {
         FaceDetector& d = passes[i].fullRange ? mFullRange[w] : mDetector[w];
         found[i] = d.Detect(image, passes[i].region, quarterTurns);
     });
+    // Each face with its side in the network input of the pass that found it.
     std::vector<FaceDetection> all;
-    for (const auto& f : found) all.insert(all.end(), f.begin(), f.end());
-    std::vector<FaceDetection> merged = Merge(std::move(all));
+    std::vector<float> inputSide;
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const FaceDetector& d = passes[i].fullRange ? mFullRange[0] : mDetector[0];
+        const float scale = static_cast<float>(d.InputSize()) /
+                            static_cast<float>(std::max(passes[i].region.width, passes[i].region.height));
+        for (const FaceDetection& f : found[i]) {
+            all.push_back(f);
+            inputSide.push_back(scale * std::max(f.box.width, f.box.height));
+        }
+    }
+    std::vector<FaceDetection> merged = Merge(all);
     // A second look at each face through the given detector, on a region around it where
     // the face is large in the network input: a better box and better key points for
-    // small faces. A face the second look misses keeps the first result when it scored
-    // as high as the given detector's threshold, else it is dropped (score 0).
-    RunTasks(static_cast<int>(merged.size()), [&](int i, int w) {
+    // small faces (a confident face already seen large is kept as found). A face the
+    // second look misses keeps the first result when it scored as high as the given
+    // detector's threshold, else it is dropped (score 0). Then the first mesh pass.
+    const int count = static_cast<int>(merged.size());
+    std::vector<MeshResult> meshes(merged.size());
+    std::vector<char> fitted(merged.size(), 0);
+    RunTasks(count, [&](int i, int w) {
         FaceDetection& d = merged[i];
+        const int at = IndexOf(all, d);
+        const bool seenLarge = at >= 0 && inputSide[static_cast<size_t>(at)] >= kSeenLargeSide;
         if (d.score < FaceDetector::kScoreThreshold) d.score = 0.0f;
-        const cv::Point2f centre(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
-        const float side = kSecondLookScale * std::max(d.box.width, d.box.height);
-        const cv::Rect region(cv::Point(static_cast<int>(centre.x - side / 2), static_cast<int>(centre.y - side / 2)),
-                              cv::Size(static_cast<int>(side), static_cast<int>(side)));
-        for (const FaceDetection& again : mDetector[w].Detect(image, region, quarterTurns)) {
-            if (d.box.contains(cv::Point2f(again.box.x + again.box.width / 2, again.box.y + again.box.height / 2))) {
-                d = again;
-                break;
+        if (d.score <= 0.0f || !seenLarge) {
+            const cv::Point2f centre(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
+            const float side = kSecondLookScale * std::max(d.box.width, d.box.height);
+            const cv::Rect region(cv::Point(static_cast<int>(centre.x - side / 2), static_cast<int>(centre.y - side / 2)),
+                                  cv::Size(static_cast<int>(side), static_cast<int>(side)));
+            for (const FaceDetection& again : mDetector[w].Detect(image, region, quarterTurns)) {
+                if (d.box.contains(cv::Point2f(again.box.x + again.box.width / 2, again.box.y + again.box.height / 2))) {
+                    d = again;
+                    break;
+                }
             }
         }
+        fitted[i] = d.score > 0.0f && FitFirst(image, d, meshes[i], w) ? 1 : 0;
     });
-    merged.erase(std::remove_if(merged.begin(), merged.end(), [](const FaceDetection& d) { return d.score <= 0.0f; }),
-                 merged.end());
-    return Merge(std::move(merged));
-}
-
-std::vector<MeshResult> FaceFinder::FitAll(const cv::Mat& image, const std::vector<FaceDetection>& detections,
-                                           int maxFaces) {
-    const int count = std::min(static_cast<int>(detections.size()), 2 * maxFaces);
-    std::vector<MeshResult> meshes(count);
-    std::vector<char> fitted(count, 0);
-    RunTasks(count, [&](int i, int w) { fitted[i] = FitDetection(image, detections[i], meshes[i], w) ? 1 : 0; });
+    // Best first, one per face, at most twice maxFaces fitted in full.
+    std::vector<FaceDetection> looked;
+    for (const FaceDetection& d : merged) {
+        if (d.score > 0.0f) looked.push_back(d);
+    }
+    std::vector<FaceDetection> best = Merge(looked);
+    if (static_cast<int>(best.size()) > 2 * maxFaces) best.resize(static_cast<size_t>(2 * maxFaces));
+    std::vector<MeshResult> bestMeshes(best.size());
+    std::vector<char> bestFitted(best.size(), 0);
+    for (size_t i = 0; i < best.size(); ++i) {
+        const int at = IndexOf(merged, best[i]);
+        if (at < 0) continue;
+        bestMeshes[i] = meshes[static_cast<size_t>(at)];
+        bestFitted[i] = fitted[static_cast<size_t>(at)];
+    }
+    FinishFits(image, best, bestMeshes, bestFitted);
     std::vector<MeshResult> faces;
-    for (int i = 0; i < count && static_cast<int>(faces.size()) < maxFaces; ++i) {
-        if (!fitted[i]) continue;
+    for (size_t i = 0; i < best.size() && static_cast<int>(faces.size()) < maxFaces; ++i) {
+        if (!bestFitted[i]) continue;
         bool duplicate = false;
-        for (const MeshResult& f : faces) duplicate = duplicate || BoxIou(MeshBox(f), MeshBox(meshes[i])) > kDuplicateMeshIou;
-        if (!duplicate) faces.push_back(meshes[i]);
+        for (const MeshResult& f : faces) duplicate = duplicate || BoxIou(MeshBox(f), MeshBox(bestMeshes[i])) > kDuplicateMeshIou;
+        if (!duplicate) faces.push_back(bestMeshes[i]);
     }
     return faces;
 }
@@ -246,8 +311,8 @@ std::vector<MeshResult> FaceFinder::FitAll(const cv::Mat& image, const std::vect
 std::vector<MeshResult> FaceFinder::FindInStill(const cv::Mat& image, int maxFaces) {
     std::vector<MeshResult> faces;
     if (!mLoaded || image.empty() || maxFaces <= 0) return faces;
-    faces = FitAll(image, SearchStill(image, true, 0), maxFaces);
-    for (int turns = 1; turns < 4 && faces.empty(); ++turns) faces = FitAll(image, SearchStill(image, false, turns), maxFaces);
+    faces = StillFaces(image, true, 0, maxFaces);
+    for (int turns = 1; turns < 4 && faces.empty(); ++turns) faces = StillFaces(image, false, turns, maxFaces);
     return faces;
 }
 

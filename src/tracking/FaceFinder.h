@@ -12,19 +12,22 @@
 //    of the detector's key points, then once more from the mesh's own crop. A fit is
 //    kept only when its presence is at least kPresenceThreshold, the mesh has the
 //    shape of an upright face in its crop (FaceMesh::HasFaceShape) with its eyes near
-//    the detector's eyes, and the given detector, run on the mesh's own crop turned
-//    upright, finds a face there with its eyes on the mesh's eyes (Confirm): the mesh
-//    network gives a face-shaped mesh even on an upside-down face, the detector does not
-//    find one.
+//    the detector's eyes, and the given detector, run on the first mesh's own crop
+//    turned upright, finds a face there with its eyes on the mesh's eyes (Confirm): the
+//    mesh network gives a face-shaped mesh even on an upside-down face, the detector
+//    does not find one. The second mesh pass and that check run side by side.
 //  - Stills (FindInStill): the whole picture with the given detector and with the
 //    full-range one, plus full-range tiles of 0.42 x the long side overlapping by 0.07 x
 //    it, each scaled down to the network input (never the whole picture at full size);
 //    faces down to about 3 % of the long side. The full-range passes keep scores from
 //    0.35 (small faces score low). Overlapping detections are merged (best score first);
 //    each gets a second look through the given detector on a region of 3 x its size,
-//    which gives small faces a good box and key points; one scoring below 0.75 that the
-//    second look does not find is dropped. Then they are fitted. When no face is found, the picture is searched again
-//    turned by 90, 180 and 270 degrees (whole-picture passes only).
+//    which gives small faces a good box and key points (a face scoring 0.75 or more that
+//    was at least 40 pixels in its pass's network input is kept as found); one scoring
+//    below 0.75 that the second look does not find is dropped. Each second look is
+//    followed by the first mesh pass in the same task. When no face is found, the
+//    picture is searched again turned by 90, 180 and 270 degrees (whole-picture passes
+//    only).
 //  - Live search regions (LiveTiles): squares of 0.4 x the long side with a step of at
 //    most 0.25 x it, searched with the given detector one at a time beside the whole
 //    frame; with them faces down to about 6 % of the long side are found.
@@ -55,8 +58,10 @@ public:
 
     // One detector run of the given detector (worker's copy) on a region, turned.
     std::vector<FaceDetection> Detect(const cv::Mat& image, const cv::Rect& region, int quarterTurns, int worker);
-    // Fits the mesh to a detection (see above); false when no face is kept.
-    bool FitDetection(const cv::Mat& image, const FaceDetection& detection, MeshResult& mesh, int worker);
+    // Fits the mesh to each detection (see above), spread over the workers; entry i of the
+    // result is 0 when detection i gives no face kept. Not to be called from a task.
+    std::vector<char> FitDetections(const cv::Mat& image, const std::vector<FaceDetection>& detections,
+                                    std::vector<MeshResult>& meshes);
     // The check of a new fit described above.
     bool Confirm(const cv::Mat& image, const MeshResult& mesh, int worker);
     // Follows a face from its previous mesh; false when it is lost (presence or shape).
@@ -69,12 +74,18 @@ public:
     static std::vector<cv::Rect> StillTiles(const cv::Size& size);
 
     // Runs count tasks, task i as run(i, worker), spread over the workers when OpenCV has
-    // two or more threads (each worker's networks then run single-threaded).
+    // two or more threads (each worker's networks then run single-threaded); the last
+    // count % 2 tasks run after the others on worker 0 with all of OpenCV's threads.
     static void RunTasks(int count, const std::function<void(int index, int worker)>& run);
 
 private:
-    std::vector<FaceDetection> SearchStill(const cv::Mat& image, bool withTiles, int quarterTurns);
-    std::vector<MeshResult> FitAll(const cv::Mat& image, const std::vector<FaceDetection>& detections, int maxFaces);
+    std::vector<MeshResult> StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces);
+    // The first mesh pass of a fit; false when its mesh is not kept.
+    bool FitFirst(const cv::Mat& image, const FaceDetection& detection, MeshResult& first, int worker);
+    // The rest of the fits whose first pass was kept (fitted[i] != 0): meshes[i] holds the
+    // first pass and becomes the final mesh; fitted[i] becomes 0 for a fit not kept.
+    void FinishFits(const cv::Mat& image, const std::vector<FaceDetection>& detections, std::vector<MeshResult>& meshes,
+                    std::vector<char>& fitted);
 
     FaceDetector mDetector[kWorkers];
     FaceDetector mFullRange[kWorkers];

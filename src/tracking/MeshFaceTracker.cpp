@@ -80,10 +80,8 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     }
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
     if (static_cast<int>(fresh.size()) > room) fresh.resize(static_cast<size_t>(std::max(room, 0)));
-    std::vector<MeshResult> meshes(fresh.size());
-    std::vector<char> fitted(fresh.size(), 0);
-    FaceFinder::RunTasks(static_cast<int>(fresh.size()),
-                         [&](int i, int w) { fitted[i] = mFinder.FitDetection(frame, fresh[i], meshes[i], w) ? 1 : 0; });
+    std::vector<MeshResult> meshes;
+    const std::vector<char> fitted = mFinder.FitDetections(frame, fresh, meshes);
     for (size_t i = 0; i < fresh.size(); ++i) {
         if (!fitted[i]) continue;
         bool duplicate = false;

@@ -1,12 +1,16 @@
 // The search road shared by the live tracker and the still detector: search tiles, the
-// mesh shape check, turned detection, and stills on pictures the test makes from the
+// spreading of tasks over the workers, the mesh shape check, turned detection, and stills on pictures the test makes from the
 // fetched portrait and clip (small faces in a large photo, groups, rotated pictures,
 // pictures without faces). Network cases skip when scripts/fetch has not placed the files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <opencv2/core/utility.hpp>
 
 #include "face/FaceReferenceData.h"
 #include "tracking/FaceFinder.h"
@@ -90,6 +94,39 @@ std::vector<float> CanonicalFace(float degrees, float squashY = 1.0f) {
         p[2 * k + 1] = 300.0f + std::sin(a) * x + std::cos(a) * y;
     }
     return p;
+}
+
+// Every task runs once on a worker of its own; with two threads a task left over when the
+// others pair up runs last, on worker 0.
+TEST(FaceFinderTasks, EachTaskRunsOnceAndTheOddOneRunsLast) {
+    const int threads = cv::getNumThreads();
+    struct Case {
+        int threads, count;
+    };
+    for (const Case& c : std::vector<Case>{{1, 0}, {1, 3}, {2, 1}, {2, 2}, {2, 3}, {2, 8}, {2, 9}}) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.count) + " tasks");
+        cv::setNumThreads(c.threads);
+        std::vector<int> runs(static_cast<size_t>(c.count), 0), worker(static_cast<size_t>(c.count), -1),
+            finished(static_cast<size_t>(c.count), -1);
+        std::atomic<int> done{0};
+        std::mutex busy[FaceFinder::kWorkers];
+        bool overlapped = false;
+        FaceFinder::RunTasks(c.count, [&](int i, int w) {
+            ASSERT_TRUE(w >= 0 && w < FaceFinder::kWorkers);
+            std::unique_lock<std::mutex> own(busy[w], std::try_to_lock);
+            if (!own.owns_lock()) overlapped = true;
+            ++runs[static_cast<size_t>(i)];
+            worker[static_cast<size_t>(i)] = w;
+            finished[static_cast<size_t>(i)] = done++;
+        });
+        EXPECT_FALSE(overlapped) << "two tasks at once on one worker";
+        for (int i = 0; i < c.count; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)], 1) << "task " << i;
+        if (c.threads >= 2 && c.count % 2 == 1) {
+            EXPECT_EQ(worker.back(), 0);
+            EXPECT_EQ(finished.back(), c.count - 1);
+        }
+    }
+    cv::setNumThreads(threads);
 }
 
 TEST(FaceMeshShape, UprightFacesPassUpsideDownAndMisshapenOnesFail) {

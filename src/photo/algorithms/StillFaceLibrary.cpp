@@ -33,7 +33,7 @@ constexpr int kMaxAlignPasses = 8;
 constexpr float kSettledAngle = 0.035f;  // radians, about 2 degrees
 
 // Runs the mesh again from its own crop until the crop's roll settles (each pass turns
-// it further towards the face's roll).
+// it further towards the face's roll); a crop whose roll is already settled is run once.
 void Settle(FaceMesh& net, const cv::Mat& image, float angle, MeshResult& mesh) {
     for (int pass = 0; pass < kMaxAlignPasses; ++pass) {
         MeshResult refined;
@@ -45,7 +45,7 @@ void Settle(FaceMesh& net, const cv::Mat& image, float angle, MeshResult& mesh) 
         mesh = refined;
         const float turn = std::fabs(std::remainder(again.angle - angle, 2.0f * static_cast<float>(CV_PI)));
         angle = again.angle;
-        if (pass > 0 && turn < kSettledAngle) break;
+        if (turn < kSettledAngle) break;
     }
 }
 
