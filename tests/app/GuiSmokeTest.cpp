@@ -161,6 +161,11 @@ protected:
                                     std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/");
     }
     void TearDown() override { fs::current_path(mOldDir); }
+    // The dialog's view once its GL view is created, or null.
+    static ShowViewWidget* CreatedView(CQuibrelDlg& dialog) {
+        auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+        return view && WaitFor([&]() { return view->isViewCreated(); }) ? view : nullptr;
+    }
     QString ServerName() const {
         return QString::fromStdString("solvane-test-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -259,9 +264,8 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     ASSERT_NE(dialog.ViewWidget(), nullptr);
     EXPECT_TRUE(dialog.ViewWidget()->isVisible());
     EXPECT_GT(dialog.ViewWidget()->width(), 100);
-    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    ShowViewWidget* view = CreatedView(dialog);
+    ASSERT_NE(view, nullptr) << log.Dump();
     // Every ".plist" under the samples but those in a material's "res" folder (the set grows
     // with the samples), by full path, shown by its last three components.
     std::vector<std::string> samples;
@@ -319,9 +323,8 @@ TEST_F(GuiTest, JsonMaterialListFillsTheMakeupComboAndLoadsAMaterial) {
     Orvix::Test::LogCapture log;
     CQuibrelDlg dialog(nullptr, ServerName());
     dialog.show();
-    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    ShowViewWidget* view = CreatedView(dialog);
+    ASSERT_NE(view, nullptr) << log.Dump();
     auto* button = dialog.findChild<QPushButton*>("loadJson");
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
@@ -376,9 +379,8 @@ TEST_F(GuiTest, AnotherProcessSendsAConfigurationPath) {
     CQuibrelDlg dialog(nullptr, ServerName());
     dialog.show();
     ASSERT_FALSE(dialog.ServerName().isEmpty());
-    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    ShowViewWidget* view = CreatedView(dialog);
+    ASSERT_NE(view, nullptr) << log.Dump();
     auto send = [&](const std::string& message) { SendOver(dialog.ServerName(), QByteArray::fromStdString(message)); };
     auto current = [&]() { return dialog.Controller().CurrentConfig(ConfigLayer::Makeup); };
     const std::string ini = (mDir / StartupGlobals::kDataManagerIniFile).string();
@@ -482,9 +484,8 @@ TEST_F(GuiTest, TwoRecordingsIntoOneFolderLeaveTwoPlayableFiles) {
     fs::create_directories(out);
     CQuibrelDlg dialog(nullptr, ServerName());
     dialog.show();
-    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    ShowViewWidget* view = CreatedView(dialog);
+    ASSERT_NE(view, nullptr) << log.Dump();
     DropFile(view, clip);  // opened like a video chosen with "打开视频"
     ASSERT_TRUE(dialog.Controller().FrameTimerRunning()) << log.Dump();
     ASSERT_EQ(view->view()->FrameWidth(), 160) << log.Dump();
@@ -517,9 +518,8 @@ TEST_F(GuiTest, AFailedCameraOpenLeavesVideoOpening) {
     Orvix::Test::LogCapture log;
     CQuibrelDlg dialog(nullptr, ServerName());
     dialog.show();
-    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    ShowViewWidget* view = CreatedView(dialog);
+    ASSERT_NE(view, nullptr) << log.Dump();
     dialog.findChild<QPushButton*>("openCamera")->click();
     const std::string status = dialog.findChild<QLabel*>("statusLine")->text().toStdString();
     EXPECT_NE(status.find("无法打开摄像头"), std::string::npos) << status;
@@ -550,9 +550,8 @@ TEST_F(GuiTest, FailedMaterialLoadsAreNamedAndTheListsFollowTheView) {
 
     CQuibrelDlg dialog(nullptr, ServerName());
     dialog.show();
-    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&]() { return view->isViewCreated(); })) << log.Dump();
+    ShowViewWidget* view = CreatedView(dialog);
+    ASSERT_NE(view, nullptr) << log.Dump();
     auto* combo = dialog.findChild<QComboBox*>("makeupCombo");
     auto* parts = dialog.findChild<QListWidget*>("makeupParts");
     auto* status = dialog.findChild<QLabel*>("statusLine");

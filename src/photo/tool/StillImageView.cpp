@@ -42,8 +42,8 @@ StillImageView::~StillImageView() {
     if (mCreated) OV_LOGW("StillImageView: destroyed without Destroy(); GL objects are leaked\n");
     // Without the context the GL names must not be deleted.
     mPhotoTexture.release();
-    mTunedTexture.release();
-    mBeautifiedTexture.release();
+    mRetouchedTexture.release();
+    mPipelineTexture.release();
     mDaubPreview.release();
     mDaubFrameBuffer.release();
     if (mCreated) {
@@ -203,8 +203,8 @@ void StillImageView::Daub(int phase, float x, float y) {
 
 void StillImageView::ReleasePhotoTextures() {
     mPhotoTexture.reset();
-    mTunedTexture.reset();
-    mBeautifiedTexture.reset();
+    mRetouchedTexture.reset();
+    mPipelineTexture.reset();
     mMixedTexture = 0;
 }
 
@@ -350,10 +350,10 @@ bool StillImageView::OpenImage(const std::string& path) {
     // The beauty slider mixes the photo after the pre-process pipeline alone (0) with the
     // fully retouched photo (100), which the buffer now holds.
     const uint8_t* pipelineOnly = mBeauty->preProcessed ? mBeauty->preProcessed : pixels.data();
-    mBeautifiedTexture.reset(CreateTextureEx(pipelineOnly, w, h, GL_RGBA, false, false));
-    mTunedTexture.reset(CreateTextureEx(pixels.data(), w, h, GL_RGBA, false, false));
+    mPipelineTexture.reset(CreateTextureEx(pipelineOnly, w, h, GL_RGBA, false, false));
+    mRetouchedTexture.reset(CreateTextureEx(pixels.data(), w, h, GL_RGBA, false, false));
     mBeautyAlpha = static_cast<int>(static_cast<float>(mBeauty->suggestLevel) * 0.7f);
-    if (mPhotoTexture && mTunedTexture) ApplyBeautyAlpha();
+    if (mPhotoTexture && mRetouchedTexture) ApplyBeautyAlpha();
 
     mPointEdit = std::make_unique<PointEditState>(mDense.get(), mFaceIndex, 1.0f);
     mZoom = 1.0f;
@@ -373,9 +373,9 @@ void StillImageView::SetFaceIndex(int face) {
 }
 
 void StillImageView::ApplyBeautyAlpha() {
-    if (!mTunedTexture || !mBeautifiedTexture || !mRenderer) return;
+    if (!mRetouchedTexture || !mPipelineTexture || !mRenderer) return;
     mMixedTexture =
-        mRenderer->MixBeautyAlpha(mBeautifiedTexture.get(), mTunedTexture.get(), mWidth, mHeight, mBeautyAlpha);
+        mRenderer->MixBeautyAlpha(mPipelineTexture.get(), mRetouchedTexture.get(), mWidth, mHeight, mBeautyAlpha);
     mDirty = true;
 }
 
@@ -526,7 +526,7 @@ bool StillImageView::Render() {
     if (!HasPhoto() || !mRenderer) return false;
     if (!mDirty) return true;
     mDirty = false;
-    const GLuint base = mMixedTexture ? mMixedTexture : mBeautifiedTexture.get();
+    const GLuint base = mMixedTexture ? mMixedTexture : mPipelineTexture.get();
     mRenderer->Render(mPhotoTexture.get(), base);
     return true;
 }

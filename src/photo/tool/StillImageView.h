@@ -234,8 +234,8 @@ private:
     int mFaceIndex = -1;
 
     ScopedTexture mPhotoTexture;
-    ScopedTexture mTunedTexture;
-    ScopedTexture mBeautifiedTexture;
+    ScopedTexture mRetouchedTexture;  // the photo after the whole beautification
+    ScopedTexture mPipelineTexture;   // the photo after the pre-process pipeline alone
     GLuint mMixedTexture = 0;  // owned by the renderer's mix pass
 
     int mBeautyAlpha = 70;
