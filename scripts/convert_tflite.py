@@ -17,14 +17,15 @@ NHWC (a Transpose at each edge), so callers feed and read the same layout as wit
 Tensor names are kept. TFLite SAME padding becomes explicit pads (the shapes are static).
 OpenCV 4.6 takes Clip only with min and max as attributes, so RELU6 is written that way
 and the ONNX checker (which rejects that form) is not run.
-Speed: OpenCV 4.6 has a fast path only for 3 x 3 depthwise convolutions, so a larger
-depthwise kernel is written as a sum of 3 x 3 ones with the same result up to float
-rounding (Converter.split_depthwise); --plain keeps the one-node form for comparisons.
+Speed: OpenCV 4.6 has a fast path only for 3 x 3 depthwise convolutions and runs larger
+ones about ten times slower, so a larger depthwise kernel (stride 1 or 2, no dilation)
+becomes the node DEPTHWISE_LAYER, a layer of the program's own that it registers with
+OpenCV (src/tracking/DepthwiseConvLayer.cpp): these files are read by the program, not
+by OpenCV alone. --plain keeps OpenCV's own Conv node, for comparisons.
 The palm detector (TUNED_NETWORKS) gets further rewrites found with OpenCV's per-layer
 timings, each with the same result up to float rounding: pads that differ at the two ends
-(which OpenCV runs as a separate copy of the input) become symmetric or auto_pad, the
-split windows are joined by one Sum, and a bilinear upsampling read by a 1 x 1
-convolution moves behind it.
+(which OpenCV runs as a separate copy of the input) become symmetric or auto_pad, and a
+bilinear upsampling read by a 1 x 1 convolution moves behind it.
 """
 import os
 import struct
@@ -162,11 +163,12 @@ class Model:
 
 ACT_NONE, ACT_RELU, ACT_RELU_N1_TO_1, ACT_RELU6 = 0, 1, 2, 3
 NHWC_TO_NCHW_AXIS = {0: 0, 1: 2, 2: 3, 3: 1}
-SPLIT_MIN_SIDE = 24  # measured: smaller planes run faster as one generic convolution
 # Networks (file names starting so) that also get the rewrites measured on them with
-# OpenCV's per-layer timings (Converter.pad_attrs, one Sum over split windows, ...); the
-# others keep the conversion above.
+# OpenCV's per-layer timings (Converter.pad_attrs, Converter.defer_resizes); the others
+# keep the conversion above.
 TUNED_NETWORKS = ("palm_detection",)
+# The node for a depthwise convolution larger than 3 x 3 (see Speed above).
+DEPTHWISE_LAYER = "OrvixDepthwiseConv"
 
 
 def same_pads(in_size, kernel, stride, dilation=1):
@@ -287,69 +289,6 @@ class Converter:
                 out_shape[axis] == (in_shape[axis] + strides[axis] - 1) // strides[axis]
         return dict(auto_pad="SAME_UPPER") if same else dict(pads=pads)
 
-    def split_depthwise(self, src, kernel, bias, pads, strides, dilations, cin, out, act):
-        """A depthwise kernel larger than 3 x 3 as a sum of 3 x 3 depthwise convolutions.
-
-        OpenCV 4.6 runs 3 x 3 depthwise convolutions on a vectorised path and larger ones
-        on a generic path many times slower (a 5 x 5 one costs about ten 3 x 3 ones). Each
-        3 x 3 window of the kernel becomes its own convolution whose pads shift it into
-        place; every tap belongs to exactly one window and the bias to the first, so the
-        sum is the same convolution (up to float rounding). Returns False, emitting
-        nothing, when the shape does not allow it (dilation, a multiplier, a stride that
-        would need negative pads, a plane under SPLIT_MIN_SIDE where the extra passes
-        cost more than they save)."""
-        _, _, kh, kw = kernel.shape
-        if kernel.shape[0] != cin or max(kh, kw) <= 3 or min(kh, kw) < 3 or dilations != (1, 1):
-            return False
-        in_h, in_w = self.shape(src)[1:3]
-        if min(in_h, in_w) < SPLIT_MIN_SIDE:
-            return False
-        out_h, out_w = self.shape(out)[1:3]
-
-        def windows(k, pad_before, size_in, size_out, stride):
-            """(offset, taps it owns, pad before, pad after) of each 3-tap window."""
-            offsets = sorted(set(list(range(0, k - 2, 3)) + [k - 3]))
-            result, taken = [], set()
-            for a in offsets:
-                own = [t for t in range(a, a + 3) if t not in taken]
-                taken.update(own)
-                before = pad_before - a
-                after = (size_out - 1) * stride + 3 - size_in - before
-                if before < 0 or after < 0:
-                    return None
-                result.append((a, own, before, after))
-            return result
-
-        rows = windows(kh, pads[0], in_h, out_h, strides[0])
-        cols = windows(kw, pads[1], in_w, out_w, strides[1])
-        if rows is None or cols is None:
-            return False
-        x = self.value(src)
-        parts = []
-        for a, own_rows, top, bottom in rows:
-            for c, own_cols, left, right in cols:
-                q = np.zeros((cin, 1, 3, 3), np.float32)
-                for r in own_rows:
-                    for t in own_cols:
-                        q[:, :, r - a, t - c] = kernel[:, :, r, t]
-                inputs = [x, self.add_const("W", q)]
-                if not parts and bias is not None:
-                    inputs.append(self.add_const("B", bias))
-                part = self.fresh("window")
-                self.nodes.append(helper.make_node("Conv", inputs, [part], kernel_shape=[3, 3],
-                                                   strides=list(strides), pads=[top, left, bottom, right],
-                                                   group=cin))
-                parts.append(part)
-        if self.tuned:  # one pass over the window outputs
-            self.emit("Sum", parts, out, act)
-            return True
-        while len(parts) > 2:  # pairwise, so the sums stay shallow
-            total = self.fresh("window_sum")
-            self.nodes.append(helper.make_node("Add", parts[:2], [total]))
-            parts = parts[2:] + [total]
-        self.emit("Add", parts, out, act)
-        return True
-
     def run(self):
         m = self.m
         graph_inputs = []
@@ -458,8 +397,12 @@ class Converter:
             cin = self.shape(ins[0])[3]
             pads = self.conv_pads(opt, self.shape(ins[0]), kh, kw, sh, sw, dh, dw)
             kernel = w.transpose(3, 0, 1, 2)  # [C*mult, 1, kh, kw]
-            if self.optimise and self.split_depthwise(ins[0], kernel, b, pads, (sh, sw), (dh, dw),
-                                                      cin, out, opt.scalar(4, "b", 0)):
+            if self.optimise and kernel.shape[0] == cin and max(kh, kw) > 3 and (dh, dw) == (1, 1) \
+                    and sh in (1, 2) and sw in (1, 2):
+                inputs = [self.value(ins[0]), self.add_const("W", kernel),
+                          self.add_const("B", b if b is not None else np.zeros(cin, np.float32))]
+                self.emit(DEPTHWISE_LAYER, inputs, out, opt.scalar(4, "b", 0), ov_kernel=[kh, kw],
+                          ov_stride=[sh, sw], ov_pads=pads)
                 return
             inputs = [self.value(ins[0]), self.add_const("W", kernel)]
             if b is not None:

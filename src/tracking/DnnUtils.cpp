@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/Log.h"
+#include "tracking/DepthwiseConvLayer.h"
 
 namespace Orvix {
 
@@ -12,6 +13,7 @@ bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& 
         OV_LOGE("%s: %s: network file missing (run scripts/fetch)", caller, path.c_str());
         return false;
     }
+    RegisterDepthwiseConvLayer();  // the converted networks' larger depthwise convolutions
     try {
         net = cv::dnn::readNetFromONNX(path);
     } catch (const cv::Exception& e) {
