@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include <unistd.h>
 
@@ -387,17 +388,25 @@ int CShowView::UpdateFrame() {
         if (mRecording) OpenRecording(mRecordPath = FreeFilePath(mRecordPath), mQuality);
     }
     mFramePixels = frame;
-    if (mSegmentation) RunSegmentation();
+    // The person mask is computed on a second thread while the hands and faces are
+    // tracked here: all three read the same frame and none uses another's result, so the
+    // outcome is the one of running them in turn. The mask's texture is made here (GL).
+    std::future<bool> mask;
+    if (mSegmentation && mSegment && mSegment->IsReady()) {
+        const int w = mSegment->OutputWidth(), h = mSegment->OutputHeight();
+        mMaskBuffer.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        mask = std::async(std::launch::async, [this, frame] {
+            return mSegment->Forward(frame, mFrameWidth, mFrameHeight, mMaskBuffer.data());
+        });
+    }
     if (mHandTracking) RunHandTracking();
     TrackFaces();
+    if (mask.valid()) PublishMask(mask.get());
     return 1;
 }
 
-void CShowView::RunSegmentation() {
-    if (!mSegment || !mSegment->IsReady()) return;
+void CShowView::PublishMask(bool ok) {
     const int w = mSegment->OutputWidth(), h = mSegment->OutputHeight();
-    mMaskBuffer.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    const bool ok = mSegment->Forward(mFramePixels, mFrameWidth, mFrameHeight, mMaskBuffer.data());
     if (!ok) {  // no mask this frame: painting hands on the default mask
         DropTexture(&mMaskTexture);
         mMaskWidth = mMaskHeight = 0;

@@ -250,7 +250,8 @@ private:
     // Finishes a running recording and opens a new one at path for the frame size.
     bool OpenRecording(const std::string& path, int quality);
     void FinishRecording();
-    void RunSegmentation();
+    // Makes or updates the mask texture from mMaskBuffer (ok: the network gave a mask).
+    void PublishMask(bool ok);
     void RunHandTracking();
     void TrackFaces();
     void PaintLocked();

@@ -33,6 +33,7 @@
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
 #include "support/TestTextures.h"
+#include "tracking/OVSegmentCPU.h"
 
 namespace Orvix::Test {
 namespace {
@@ -848,6 +849,16 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
     mView->SetSegmentation(true);
     ASSERT_EQ(mView->UpdateFrame(), 1);
     EXPECT_NE(mView->MaskTexture(), 0u);
+    {
+        // The mask is computed beside the face tracking; it is the network's mask of this
+        // very frame.
+        OVSegmentCPU direct;
+        ASSERT_TRUE(direct.Init((options.modelRoot + "/selfie_segmentation.onnx").c_str(), nullptr));
+        std::vector<uint8_t> expected(static_cast<size_t>(direct.OutputWidth()) * direct.OutputHeight() * 4);
+        const Pixels frame = CurrentFrame();
+        ASSERT_TRUE(direct.Forward(frame.data(), kW, kH, expected.data()));
+        EXPECT_TRUE(ReadTexture(mView->MaskTexture(), direct.OutputWidth(), direct.OutputHeight()) == expected);
+    }
     mView->Paint();
     EXPECT_EQ(mView->PublishedMaskTexture(), mView->MaskTexture());
     EXPECT_EQ(mView->PublishedMaskWidth(), 256);
