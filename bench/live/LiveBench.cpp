@@ -365,10 +365,39 @@ void BM_NoMaterial(benchmark::State& state) {
 }
 BENCHMARK(BM_NoMaterial)->Name("no_material")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
+// Fixed arithmetic with no memory traffic and no threads: how much the machine alone
+// stretches a stretch of work from one run to the next.
+double gSink = 0.0;
+void FixedWork(long steps) {
+    double x = gSink;
+    for (long i = 0; i < steps; ++i) x = x * 0.999999 + 1e-9 * static_cast<double>(i & 1023);
+    gSink = x;
+}
+
+struct Spread {
+    double median = 0.0, p99 = 0.0, slowest = 0.0;
+    int overOneAndHalf = 0;  // frames over 1.5x the median
+};
+
+Spread SpreadOf(std::vector<double> ms) {
+    Spread s;
+    if (ms.empty()) return s;
+    std::sort(ms.begin(), ms.end());
+    s.median = ms[ms.size() / 2];
+    s.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    s.slowest = ms.back();
+    for (double v : ms) s.overOneAndHalf += v > 1.5 * s.median ? 1 : 0;
+    return s;
+}
+
 // The hand option on with no hand in view (the talking head at 1280x720, face sticker):
 // 300 frames on the 40 ms tick of the dialog (the rest of each tick is slept, so the
-// palm search's worker runs beside the road as it does live). Counters: the median and
-// the slowest frame and their ratio. The same road with the option off, for comparison.
+// palm search's worker runs beside the road as it does live). Counters: the median, the
+// 99th percentile and the slowest frame, their ratios and the frames over 1.5x the
+// median. In every tick, after the frame, a fixed piece of arithmetic of about half a
+// frame is timed as the reference: its spread is what the machine alone adds (a shared
+// virtual machine stretches even that several-fold now and then). The same road with the
+// option off, for comparison.
 void BM_HandOptionNoHand(benchmark::State& state, bool hands) {
     if (gRealClip.empty()) {
         state.SkipWithError("run scripts/fetch for the clip and the networks");
@@ -382,22 +411,38 @@ void BM_HandOptionNoHand(benchmark::State& state, bool hands) {
         return;
     }
     for (int i = 0; i < 5; ++i) Frame(view);
-    std::vector<double> frameMs;
+    // Calibrate the reference to about 8 ms.
+    long steps = 1 << 20;
+    for (int i = 0; i < 4; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        FixedWork(steps);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (ms > 0.1) steps = static_cast<long>(static_cast<double>(steps) * 8.0 / ms);
+    }
+    std::vector<double> frameMs, referenceMs;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         Frame(view);
         const auto t1 = std::chrono::steady_clock::now();
+        FixedWork(steps);
+        const auto t2 = std::chrono::steady_clock::now();
         const double s = std::chrono::duration<double>(t1 - t0).count();
         frameMs.push_back(s * 1e3);
+        referenceMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         state.SetIterationTime(s);
         std::this_thread::sleep_until(t0 + std::chrono::milliseconds(40));
     }
-    std::sort(frameMs.begin(), frameMs.end());
-    if (!frameMs.empty()) {
-        const double median = frameMs[frameMs.size() / 2];
-        state.counters["median_ms"] = median;
-        state.counters["slowest_ms"] = frameMs.back();
-        state.counters["slowest_over_median"] = median > 0 ? frameMs.back() / median : 0.0;
+    const Spread frames = SpreadOf(frameMs);
+    const Spread reference = SpreadOf(referenceMs);
+    if (frames.median > 0 && reference.median > 0) {
+        state.counters["median_ms"] = frames.median;
+        state.counters["slowest_ms"] = frames.slowest;
+        state.counters["slowest_over_median"] = frames.slowest / frames.median;
+        state.counters["p99_over_median"] = frames.p99 / frames.median;
+        state.counters["frames_over_1.5x"] = frames.overOneAndHalf;
+        state.counters["ref_slowest_over_median"] = reference.slowest / reference.median;
+        state.counters["ref_p99_over_median"] = reference.p99 / reference.median;
+        state.counters["ref_over_1.5x"] = reference.overOneAndHalf;
     }
     view.Destroy();
 }
