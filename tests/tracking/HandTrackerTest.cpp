@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HandResultAge,
                              return "Held" + std::to_string(info.param.framesHeld) + "Frames";
                          });
 
-// The palm network of models/ (depthwise kernels split for OpenCV's fast path) against
+// The palm network of models/ (its 5 x 5 depthwise convolutions on our own layer) against
 // the same network converted one node per operator: the same palms on the hand frames.
 TEST(HandTracker, OptimisedPalmNetworkFindsTheSamePalms) {
     SKIP_WITHOUT_HAND_CLIP();
