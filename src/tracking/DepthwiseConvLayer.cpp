@@ -6,7 +6,6 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
-#include <opencv2/dnn/layer.details.hpp>
 #include <opencv2/dnn/shape_utils.hpp>
 
 namespace Orvix {
@@ -26,14 +25,6 @@ void RowTaps(float* __restrict out, const float* __restrict in, const float* __r
     }
 }
 
-void RowTapsAny(float* __restrict out, const float* __restrict in, const float* __restrict w, int taps, int width) {
-    for (int x = 0; x < width; ++x) {
-        float acc = out[x];
-        for (int k = 0; k < taps; ++k) acc += w[k] * in[x + k];
-        out[x] = acc;
-    }
-}
-
 void Row(float* out, const float* in, const float* w, int taps, int width) {
     switch (taps) {
         case 1: RowTaps<1>(out, in, w, width); break;
@@ -41,7 +32,9 @@ void Row(float* out, const float* in, const float* w, int taps, int width) {
         case 3: RowTaps<3>(out, in, w, width); break;
         case 5: RowTaps<5>(out, in, w, width); break;
         case 7: RowTaps<7>(out, in, w, width); break;
-        default: RowTapsAny(out, in, w, taps, width); break;
+        default:  // tap by tap: the same sums in the same order
+            for (int k = 0; k < taps; ++k) RowTaps<1>(out, in + k, w + k, width);
+            break;
     }
 }
 

@@ -7,8 +7,6 @@
 // (attributes ov_kernel [kh, kw], ov_stride [sh, sw], ov_pads [top, left, bottom, right];
 // inputs x [N, C, H, W], weights [C, 1, kh, kw], bias [C]); this layer runs them in one
 // pass per plane with the padding applied in cache.
-#include <string>
-
 namespace Orvix {
 
 // The ONNX node type the layer is registered under.

@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         DepthwiseCase{"StrideAcrossOnly", 1, 4, 11, 10, 5, 5, 1, 2, 2, 1, 2, 2},
         DepthwiseCase{"NoPadsOddStride2", 1, 2, 15, 17, 5, 5, 2, 2, 0, 0, 0, 0},
         DepthwiseCase{"Wide7x7", 2, 3, 12, 12, 7, 7, 1, 1, 3, 3, 3, 3},
+        DepthwiseCase{"Wide7x7Stride2", 1, 2, 14, 14, 7, 7, 2, 2, 2, 2, 3, 3},
         DepthwiseCase{"Rectangular3x5", 1, 2, 8, 8, 3, 5, 1, 1, 1, 2, 1, 2},
         DepthwiseCase{"PlaneSmallerThanKernel", 1, 2, 3, 2, 5, 5, 1, 1, 2, 2, 2, 2}),
     [](const ::testing::TestParamInfo<DepthwiseCase>& info) { return std::string(info.param.name); });
