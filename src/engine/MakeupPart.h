@@ -192,6 +192,10 @@ public:
     bool AfterTriggerResets() const { return mAfterTriggerResets; }
     bool ResetWhenFaceReturns() const { return mResetWhenFaceReturns; }
     void SetResetWhenFaceReturns(bool reset) { mResetWhenFaceReturns = reset; }
+    // True for a kind whose drawing writes every pixel of the back texture without reading
+    // it (and then calls SuitRenderTarget::NoteBackOverwritten): as the frame's first
+    // drawing part it needs no copy of the frame in the back texture.
+    bool OverwritesBack() const { return mOverwritesBack; }
 
 protected:
     MakeupPart(const MakeupPart&) = default;
@@ -233,6 +237,7 @@ protected:
     float mAfterTimeMs = 0.0f;
     bool mAfterTriggerResets = false;
     bool mResetWhenFaceReturns = true;
+    bool mOverwritesBack = false;
 };
 
 // A part with exactly the base behaviour that the suit never draws (type code 8).

@@ -244,10 +244,15 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
         MakeupPart* part = mParts[i];
         if (!part || !part->IsVisible()) continue;
         if (!backFilled && mTarget) {
-            mTarget->FillBackFromSource();
             backFilled = true;
+            // A first part that overwrites the whole back texture gets no copy of the frame
+            // there; the copy is made after all if it draws nothing (SettleOwedBack).
+            mTarget->TakeBackOverwritten();
+            mBackOwed = part->OverwritesBack();
+            if (!mBackOwed) mTarget->FillBackFromSource();
         }
         if (part->TypeCode() != kPartTypeInsertFilter) RenderPart(part, faceCount, faces, alpha, dtMs);
+        SettleOwedBack();
         part->ClearEventFlag();
     }
     // Taps delivered outside a frame see no faces (the host may delete them).
@@ -316,11 +321,18 @@ void MakeupSuit::RenderPartOnFace(MakeupPart* part, SuitFace* face) {
     if (!part) return;
     part->UpdateFace(face);
     part->Render(mTarget.get(), face);
+    SettleOwedBack();
     const PartQuad& quad = part->Quad();
     if (mTarget && quad.sourcePositions && quad.normalisedSourcePositions && quad.indices &&
         quad.indexCount > 0)
         mTarget->DrawElements(quad.sourcePositions, quad.normalisedSourcePositions,
                               quad.indexCount, quad.indices);
+}
+
+void MakeupSuit::SettleOwedBack() {
+    if (!mBackOwed) return;
+    mBackOwed = false;
+    if (mTarget && !mTarget->TakeBackOverwritten()) mTarget->FillBackFromSource();
 }
 
 std::vector<int32_t> MakeupSuit::SelectFaceIds(const MakeupPart& part, int faceCount,

@@ -75,6 +75,9 @@ public:
     void RenderPart(MakeupPart* part, int faceCount, SuitFace** faces, float alpha, float dtMs);
     // UpdateFace, Render, then the back texture laid onto the front inside the part's quad.
     void RenderPartOnFace(MakeupPart* part, SuitFace* face);
+    // The copy of the frame into the back texture that the first drawing part was not given
+    // (it overwrites the back): made now unless the part did overwrite it.
+    void SettleOwedBack();
     // The default road: once on the placeholder face, or per face by ascending area.
     void RenderPartDefault(MakeupPart* part, int faceCount, SuitFace** faces);
     // Tracker ids of the faces a part of type 4 or 12 is drawn on.
@@ -136,6 +139,7 @@ private:
     int32_t mHeight = 0;
     bool mBorrowInput = true;
     MakeupPart* mPaintPart = nullptr;
+    bool mBackOwed = false;
     float mBeautyStrength = 1.0f;
     bool mFaceControlEnabled[8] = {};
     float mFaceControlValue[8] = {};

@@ -33,9 +33,21 @@ public:
 
     virtual uint32_t FrontTexture() const = 0;
     virtual uint32_t BackTexture() const = 0;
+    // A part that has just written every pixel of the back texture without reading it says
+    // so; the suit then owes the back no copy of the frame (MakeupPart::OverwritesBack).
+    void NoteBackOverwritten() { mBackOverwritten = true; }
+    // Whether that was said since the last call.
+    bool TakeBackOverwritten() {
+        const bool overwritten = mBackOverwritten;
+        mBackOverwritten = false;
+        return overwritten;
+    }
     virtual uint32_t FrameBuffer() const = 0;
     virtual int32_t Width() const = 0;
     virtual int32_t Height() const = 0;
+
+private:
+    bool mBackOverwritten = false;
 };
 
 }  // namespace Orvix

@@ -12,7 +12,10 @@
 
 namespace Orvix {
 
-MakeupBlurPart::MakeupBlurPart() { mTypeCode = kPartTypeBlur; }
+MakeupBlurPart::MakeupBlurPart() {
+    mTypeCode = kPartTypeBlur;
+    mOverwritesBack = true;  // the mix below covers the whole frame
+}
 
 MakeupBlurPart::~MakeupBlurPart() { ReleaseRuntime(); }
 
@@ -111,7 +114,8 @@ void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     mMaskMix->alpha = mDegree;
     mMaskMix->SetTargetFrameBuffer(target->FrameBuffer());
     mMaskMix->SetTargetTexture(target->BackTexture());
-    mMaskMix->FilterToFBO();
+    glDisable(GL_BLEND);  // every pixel of the back is the mix alone
+    if (mMaskMix->FilterToFBO() != 0) target->NoteBackOverwritten();
 }
 
 }  // namespace Orvix
