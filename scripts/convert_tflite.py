@@ -22,8 +22,8 @@ ones about ten times slower, so a larger depthwise kernel (stride 1 or 2, no dil
 becomes the node DEPTHWISE_LAYER, a layer of the program's own that it registers with
 OpenCV (src/tracking/DepthwiseConvLayer.cpp): these files are read by the program, not
 by OpenCV alone. --plain keeps OpenCV's own Conv node, for comparisons.
-The palm detector (TUNED_NETWORKS) gets further rewrites found with OpenCV's per-layer
-timings, each with the same result up to float rounding: pads that differ at the two ends
+Further rewrites, found with OpenCV's per-layer timings, each with the same result up to
+float rounding (measured on every network the trackers use): pads that differ at the two ends
 (which OpenCV runs as a separate copy of the input) become symmetric or auto_pad, and a
 bilinear upsampling read by a 1 x 1 convolution moves behind it.
 """
@@ -163,10 +163,6 @@ class Model:
 
 ACT_NONE, ACT_RELU, ACT_RELU_N1_TO_1, ACT_RELU6 = 0, 1, 2, 3
 NHWC_TO_NCHW_AXIS = {0: 0, 1: 2, 2: 3, 3: 1}
-# Networks (file names starting so) that also get the rewrites measured on them with
-# OpenCV's per-layer timings (Converter.pad_attrs, Converter.defer_resizes); the others
-# keep the conversion above.
-TUNED_NETWORKS = ("palm_detection",)
 # The node for a depthwise convolution larger than 3 x 3 (see Speed above).
 DEPTHWISE_LAYER = "OrvixDepthwiseConv"
 
@@ -179,7 +175,7 @@ def same_pads(in_size, kernel, stride, dilation=1):
 
 
 class Converter:
-    def __init__(self, model, optimise=True, tuned=False):
+    def __init__(self, model, optimise=True):
         self.m = model
         self.nodes = []
         self.inits = []
@@ -187,7 +183,6 @@ class Converter:
         self.consts = {}     # tensor index -> numpy (for folded constants)
         self.counter = 0
         self.optimise = optimise
-        self.tuned = optimise and tuned  # the rewrites of TUNED_NETWORKS
         self.deferred_resizes = {}  # tensor index -> RESIZE_BILINEAR moved behind its 1 x 1 convolution
 
     def fresh(self, base):
@@ -267,11 +262,11 @@ class Converter:
         """The Conv / pool attributes for explicit pads [t, l, b, r].
 
         OpenCV copies the input into a padded tensor before a convolution whose pads
-        differ at the two ends. For a tuned network, a pad after that only adds unread
+        differ at the two ends. Unless --plain, a pad after that only adds unread
         positions is widened to match the one before (the output size stays), and other
         SAME pads are written as auto_pad SAME_UPPER, which OpenCV applies inside the
         convolution (same split of the padding: the smaller half before)."""
-        if not self.tuned:
+        if not self.optimise:
             return dict(pads=pads)
         sym = list(pads)
         for axis in range(2):
@@ -301,7 +296,7 @@ class Converter:
                 self.names[i] = nchw
             else:
                 self.names[i] = t["name"]
-        if self.tuned:
+        if self.optimise:
             self.defer_resizes()
         for op in m.operators:
             self.convert(op)
@@ -544,8 +539,7 @@ def main(argv):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     try:
-        tuned = os.path.basename(argv[1]).startswith(TUNED_NETWORKS)
-        model = Converter(Model(argv[1]), optimise, tuned).run()
+        model = Converter(Model(argv[1]), optimise).run()
     except (struct.error, IndexError) as e:
         print("convert_tflite: %s: truncated or corrupt flatbuffer (%s)" % (argv[1], e), file=sys.stderr)
         return 1

@@ -2,6 +2,9 @@
 // covers the face and leaves the background corners out. Skipped without the network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "media/CVideoDecoder.h"
@@ -57,6 +60,31 @@ TEST(Segmentation, ClipMaskCoversTheFaceNotTheCorners) {
         EXPECT_GT(MaskMean(mask, 256, 256, w, h, cv::Rect(150, 270, 100, 30)), 0.6) << "shoulders";
         EXPECT_LT(MaskMean(mask, 256, 256, w, h, cv::Rect(0, 0, 40, 40)), 0.15) << "top left";
         EXPECT_LT(MaskMean(mask, 256, 256, w, h, cv::Rect(360, 0, 40, 40)), 0.15) << "top right";
+    }
+}
+
+// The segmentation network of models/ (our depthwise layer, pads and upsampling rewritten)
+// against the same network converted one node per operator: the same mask on the clip,
+// within one level.
+TEST(Segmentation, OptimisedNetworkGivesThePlainNetworksMask) {
+    OV_SKIP_WITHOUT(OVSegmentCPU::kModel, kClip);
+    if (!std::ifstream(OV_SEGMENTATION_PLAIN)) GTEST_SKIP() << OV_SEGMENTATION_PLAIN << " is missing";
+    OVSegmentCPU optimised, plain;
+    ASSERT_TRUE(optimised.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(plain.Init(OV_SEGMENTATION_PLAIN, nullptr));
+    Orvix::CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(RepoPath(kClip).c_str()), 0);
+    const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
+    for (int frameIndex = 0; frameIndex < 60; ++frameIndex) {
+        const uint8_t* frame = decoder.ReadFrame();
+        ASSERT_NE(frame, nullptr);
+        if (frameIndex % 20 != 0) continue;
+        std::vector<uint8_t> a(256 * 256 * 4), b(256 * 256 * 4);
+        ASSERT_TRUE(optimised.Forward(frame, w, h, a.data()));
+        ASSERT_TRUE(plain.Forward(frame, w, h, b.data()));
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        EXPECT_LE(worst, 1) << "frame " << frameIndex;
     }
 }
 
