@@ -394,10 +394,11 @@ Spread SpreadOf(std::vector<double> ms) {
 // 300 frames on the 40 ms tick of the dialog (the rest of each tick is slept, so the
 // palm search's worker runs beside the road as it does live). Counters: the median, the
 // 99th percentile and the slowest frame, their ratios and the frames over 1.5x the
-// median. In every tick, after the frame, a fixed piece of arithmetic of about half a
-// frame is timed as the reference: its spread is what the machine alone adds (a shared
-// virtual machine stretches even that several-fold now and then). The same road with the
-// option off, for comparison.
+// median. Every tick starts with a fixed piece of arithmetic of about half a frame, timed
+// as the reference: its spread is what the machine alone adds (a shared virtual machine
+// stretches even that several-fold now and then). It comes before the frame, so that the
+// palm search, which runs after the frame is shown, has the rest of the tick to itself as
+// it has live. The same road with the option off, for comparison.
 void BM_HandOptionNoHand(benchmark::State& state, bool hands) {
     if (gRealClip.empty()) {
         state.SkipWithError("run scripts/fetch for the clip and the networks");
@@ -421,16 +422,16 @@ void BM_HandOptionNoHand(benchmark::State& state, bool hands) {
     }
     std::vector<double> frameMs, referenceMs;
     for (auto _ : state) {
+        const auto tick = std::chrono::steady_clock::now();
+        FixedWork(steps);
         const auto t0 = std::chrono::steady_clock::now();
         Frame(view);
         const auto t1 = std::chrono::steady_clock::now();
-        FixedWork(steps);
-        const auto t2 = std::chrono::steady_clock::now();
         const double s = std::chrono::duration<double>(t1 - t0).count();
         frameMs.push_back(s * 1e3);
-        referenceMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        referenceMs.push_back(std::chrono::duration<double, std::milli>(t0 - tick).count());
         state.SetIterationTime(s);
-        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(40));
+        std::this_thread::sleep_until(tick + std::chrono::milliseconds(40));
     }
     const Spread frames = SpreadOf(frameMs);
     const Spread reference = SpreadOf(referenceMs);

@@ -532,6 +532,13 @@ void CShowView::Paint() {
         return;
     }
     PaintLocked();
+    // The palm search held for this frame may run now, between frames: once the frame is
+    // drawn (the wait the presentation would make anyway), so that it does not share the
+    // processor with the renderer's threads.
+    if (mHandTracking && mHandHandle != nullptr) {
+        glFinish();
+        ht_mobile_tracker_frame_shown(mHandHandle);
+    }
 }
 
 void CShowView::PaintLocked() {

@@ -55,6 +55,8 @@ void HandTracker::SetPalmSearch(PalmSearch search) {
 
 void HandTracker::WaitForPalmSearch() {
     std::unique_lock<std::mutex> lock(mMutex);
+    mFrameOnRoad = false;  // a held search runs now: it is waited for
+    mWake.notify_one();
     mIdle.wait(lock, [this] { return mPendingFrame < 0 && !mSearching; });
 }
 
@@ -89,6 +91,15 @@ void HandTracker::StartPalmSearch() {
     mWake.notify_one();
 }
 
+void HandTracker::FrameShown() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHeldByFrames = true;
+        mFrameOnRoad = false;
+    }
+    mWake.notify_one();
+}
+
 void HandTracker::WorkerLoop() {
     // Below the frame road: on a machine with few cores a running search takes the cores
     // the road leaves idle instead of sharing them with it.
@@ -99,7 +110,7 @@ void HandTracker::WorkerLoop() {
     std::unique_lock<std::mutex> lock(mMutex);
     cv::Mat frame;
     for (;;) {
-        mWake.wait(lock, [this] { return mStop || mPendingFrame >= 0; });
+        mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad); });
         if (mStop) return;
         cv::swap(frame, mPending);
         const long long searched = mPendingFrame;
@@ -143,6 +154,10 @@ void HandTracker::AdoptPalms(const std::vector<PalmDetection>& palms) {
 const std::vector<HandRecord>& HandTracker::Track(const uint8_t* rgba, int width, int height, int stride) {
     mRecords.clear();
     if (rgba == nullptr || width <= 0 || height <= 0 || stride < width * 4) return mRecords;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFrameOnRoad = mHeldByFrames;
+    }
     const cv::Mat frame(height, width, CV_8UC4, const_cast<uint8_t*>(rgba), static_cast<size_t>(stride));
     cv::cvtColor(frame, mRgb, cv::COLOR_RGBA2RGB);
 

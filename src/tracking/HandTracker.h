@@ -16,6 +16,10 @@
 // found while frame N was on the road is tracked from the next frame on. The worker runs
 // kWorkerNice below the priority of the thread that started it, so on a machine with few
 // cores a search takes the time the frame road leaves idle rather than the road's share.
+// The niceness does not reach OpenCV's shared threads, which the search's layers also use;
+// so a host that says when each frame has been shown (FrameShown) has its searches held
+// until the end of the frame they were queued in: they run between frames, not beside the
+// face tracking and the painting.
 // Output per hand (Orvix::HandRecord): the bounding box of its 21 points (left, top,
 // right, bottom, clamped to the frame), the presence as hand score, the hand's id in the
 // first tracker word, the gesture bits and score of ClassifyHandGesture.
@@ -58,6 +62,8 @@ public:
     bool Load(const std::string& modelFolder, const char* caller);
     // RGBA rows of stride bytes. The returned records stay valid until the next call.
     const std::vector<HandRecord>& Track(const uint8_t* rgba, int width, int height, int stride);
+    // The frame of the last Track has been drawn: a held palm search may start.
+    void FrameShown();
 
     // Replaces the palm detector as the worker's search (tests script it); empty restores
     // the detector. Waits for a running search first.
@@ -99,6 +105,8 @@ private:
     cv::Mat mPending;
     long long mPendingFrame = -1;
     bool mSearching = false;
+    bool mHeldByFrames = false;  // FrameShown has been called: searches wait for it
+    bool mFrameOnRoad = false;   // between Track and FrameShown
     bool mHasResult = false;
     std::vector<PalmDetection> mResult;
     long long mResultFrame = -1;

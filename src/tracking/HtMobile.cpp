@@ -61,6 +61,13 @@ int ht_mobile_tracker_hand_track(ht_handle_t handle, const uint8_t* image, int p
     return HT_OK;
 }
 
+int ht_mobile_tracker_frame_shown(ht_handle_t handle) {
+    HandHandle* h = Live(handle);
+    if (h == nullptr) return HT_E_HANDLE;
+    h->tracker.FrameShown();
+    return HT_OK;
+}
+
 int ht_mobile_tracker_hand_destroy(ht_handle_t handle) {
     if (handle == nullptr) return HT_OK;
     {

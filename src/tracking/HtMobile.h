@@ -7,6 +7,7 @@
 //   Orvix::HandRecord* hands = nullptr; int count = 0;
 //   rc = ht_mobile_tracker_hand_track(handle, rgba, HT_PIX_FMT_RGBA8888, w, h, w * 4, 0,
 //                                     &hands, &count);
+//   ht_mobile_tracker_frame_shown(handle);   // after the frame is drawn (optional)
 //   ht_mobile_tracker_hand_destroy(handle);
 //
 // create: modelPath is the folder that holds palm_detection_lite.onnx and
@@ -17,6 +18,8 @@
 //   width x 4. On success *results points at count records (HandTracker.h says what they
 //   hold; at most 2 hands) owned by the handle and valid until its next track or destroy.
 //   On any error the result is the error code, *count is 0 and *results null.
+// frame_shown: the frame of the last track has been drawn. Once a host calls it, palm
+//   searches wait for it, so they run between frames (HandTracker.h).
 // destroy: frees the handle (null is accepted; an unknown or destroyed handle gives
 //   HT_E_HANDLE, as does tracking with one).
 // A handle serves one thread at a time.
@@ -39,4 +42,5 @@ constexpr int HT_PIX_FMT_RGBA8888 = 6;
 int ht_mobile_tracker_hand_create(const char* modelPath, unsigned int config, ht_handle_t* handle);
 int ht_mobile_tracker_hand_track(ht_handle_t handle, const uint8_t* image, int pixelFormat, int width, int height,
                                  int stride, int orientation, Orvix::HandRecord** results, int* count);
+int ht_mobile_tracker_frame_shown(ht_handle_t handle);
 int ht_mobile_tracker_hand_destroy(ht_handle_t handle);

@@ -16,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,7 @@ TEST(HandTracker, CallErrorsGiveCodesAndNoResults) {
     EXPECT_EQ(ht_mobile_tracker_hand_destroy(nullptr), HT_OK);
     int foreign = 0;
     EXPECT_EQ(ht_mobile_tracker_hand_destroy(&foreign), HT_E_HANDLE);
+    EXPECT_EQ(ht_mobile_tracker_frame_shown(&foreign), HT_E_HANDLE);
 
     ht_handle_t handle = reinterpret_cast<ht_handle_t>(0x1);
     LogCapture log;
@@ -330,6 +332,34 @@ TEST(HandTracker, PalmSearchNeverHoldsTheFrameRoadAndTakesTheLatestFrame) {
     EXPECT_EQ(held.Seen(), (std::vector<int>{0, 100})) << "the worker searches frame 0, then the latest (10)";
     EXPECT_TRUE(Track(tracker, frames[12]).empty());
     EXPECT_EQ(tracker.StaleResultsDropped(), 0) << "the result of frame 10 is two frames old at frame 12";
+}
+
+// A host that says when each frame is shown gets its palm searches between frames: the
+// search queued by a Track waits for that frame's FrameShown, then searches that frame.
+TEST(HandTracker, PalmSearchWaitsForTheFrameToBeShownOnceTheHostSaysSo) {
+    HandTracker tracker;
+    HeldSearch held;
+    held.Release();  // searches return at once; the test watches when they start
+    tracker.SetPalmSearch(held.Search());
+    const cv::Mat frame0(48, 64, CV_8UC4, cv::Scalar(10, 10, 10, 255));
+    const cv::Mat frame5(48, 64, CV_8UC4, cv::Scalar(50, 50, 50, 255));
+    tracker.FrameShown();  // the host shows its frames
+    EXPECT_TRUE(Track(tracker, frame0).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(held.Seen().empty()) << "the search started while frame 0 was on the road";
+    tracker.FrameShown();
+    held.WaitForSearches(1);
+    EXPECT_EQ(held.Seen(), (std::vector<int>{10}));
+    for (int k = 1; k < 5; ++k) {
+        EXPECT_TRUE(Track(tracker, frame0).empty());
+        tracker.FrameShown();
+    }
+    EXPECT_TRUE(Track(tracker, frame5).empty()) << "the next search frame";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(held.Seen().size(), 1u) << "the search started while frame 5 was on the road";
+    // Waiting for the search lets it run (tests and benchmarks wait so).
+    tracker.WaitForPalmSearch();
+    EXPECT_EQ(held.Seen(), (std::vector<int>{10, 50}));
 }
 
 // The search runs below the frame road's priority, so on two cores a running search does
