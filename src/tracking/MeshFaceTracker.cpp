@@ -20,6 +20,7 @@ void MeshFaceTracker::Reset() {
     mTracks.clear();
     mFrame = 0;
     mSearches = 0;
+    mDeferredTile = -1;
     mNextId = 0;
 }
 
@@ -31,15 +32,24 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     const int turns = (4 - ((orientation / 90) % 4 + 4) % 4) % 4;
 
     // The search regions of this frame: the whole frame, and on every other search one
-    // tile in turn.
+    // tile in turn. While faces are tracked (a search every mDetectInterval frames) the
+    // tile waits half an interval, so that no frame carries both searches.
     std::vector<cv::Rect> regions;
+    const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
     if (mTracks.empty() || mFrame % mDetectInterval == 0) {
         regions.emplace_back(0, 0, width, height);
-        const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
+        mDeferredTile = -1;
         if (!tiles.empty() && mSearches % 2 == 1) {
-            regions.push_back(tiles[static_cast<size_t>((mSearches / 2) % static_cast<long long>(tiles.size()))]);
+            const int tile = static_cast<int>((mSearches / 2) % static_cast<long long>(tiles.size()));
+            if (mTracks.empty() || mDetectInterval < 2)
+                regions.push_back(tiles[static_cast<size_t>(tile)]);
+            else
+                mDeferredTile = tile;
         }
         ++mSearches;
+    } else if (mDeferredTile >= 0 && mFrame % mDetectInterval == mDetectInterval / 2) {
+        if (mDeferredTile < static_cast<int>(tiles.size())) regions.push_back(tiles[static_cast<size_t>(mDeferredTile)]);
+        mDeferredTile = -1;
     }
 
     // Follow the tracked faces from their previous meshes while the detector searches.

@@ -6,7 +6,8 @@
 // line) and the mesh is run again; a face whose presence drops below the threshold or
 // whose mesh loses the shape of a face is lost. A search runs when no face is tracked and
 // every DetectInterval-th frame otherwise: the detector on the whole frame and, every
-// other search, on one of the live tiles in turn (FaceFinder::LiveTiles), the frame
+// other search, on one of the live tiles in turn (FaceFinder::LiveTiles; while faces are
+// tracked, half an interval after the whole frame, so no frame carries both), the frame
 // turned upright by the orientation first. A detection that overlaps no tracked face is fitted and starts a
 // new face with the next id (ids count from 0 after Reset). Two tracks that converge on
 // one face keep the older one. At most 10 faces. The meshes of the tracked faces and the
@@ -45,6 +46,7 @@ private:
     int mDetectInterval = 5;
     long long mFrame = 0;
     long long mSearches = 0;
+    int mDeferredTile = -1;  // the tile of the last search, searched half an interval later
     int mNextId = 0;
 };
 

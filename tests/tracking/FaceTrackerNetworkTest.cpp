@@ -260,6 +260,34 @@ TEST(FaceTrackerNetwork, UpsideDownFaceWithoutOrientationIsRightOrAbsent) {
     }
 }
 
+// While a face is tracked the search runs every fifth frame and its tile half an interval
+// later: a small second face is still found within one round of the tiles.
+TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundWithinOneRoundOfTiles) {
+    SKIP_WITHOUT_NETWORKS();
+    OV_SKIP_WITHOUT(kPortrait);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat frame(720, 1280, CV_8UC4, cv::Scalar(100, 110, 120, 255));
+    PasteFace(frame, portrait, 0.3f, 120, 120);
+    const cv::Rect small = PasteFace(frame, portrait, 0.06f, 900, 450);
+    sdm::FaceTracker tracker;
+    ASSERT_TRUE(StartNetworks(tracker));
+    constexpr int kInterval = 5;
+    tracker.SetDetectInterval(kInterval);
+    const int round = 2 * kInterval * static_cast<int>(Orvix::FaceFinder::LiveTiles(cv::Size(1280, 720)).size());
+    int foundAt = -1;
+    for (int i = 0; i < round + kInterval && foundAt < 0; ++i) {
+        const Faces f = Track(tracker, frame.data, frame.cols, frame.rows);
+        if (i == 0) {
+            EXPECT_EQ(f.count, 1) << "the large face on the first frame";
+        }
+        for (int k = 0; k < f.count; ++k) {
+            const cv::Point2f centre(f.rects[4 * k] + f.rects[4 * k + 2] / 2, f.rects[4 * k + 1] + f.rects[4 * k + 3] / 2);
+            if (cv::Rect2f(small).contains(centre)) foundAt = i;
+        }
+    }
+    EXPECT_GE(foundAt, 0) << "the small face is found within one round of the tiles";
+}
+
 TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
     // With no face tracked every frame searches; every other search adds a tile.
     SKIP_WITHOUT_NETWORKS();
