@@ -35,9 +35,9 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     // tile in turn. While faces are tracked (a search every mDetectInterval frames) the
     // tile waits half an interval, so that no frame carries both searches.
     std::vector<cv::Rect> regions;
-    const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
     if (mTracks.empty() || mFrame % mDetectInterval == 0) {
         regions.emplace_back(0, 0, width, height);
+        const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
         mDeferredTile = -1;
         if (!tiles.empty() && mSearches % 2 == 1) {
             const int tile = static_cast<int>((mSearches / 2) % static_cast<long long>(tiles.size()));
@@ -48,6 +48,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         }
         ++mSearches;
     } else if (mDeferredTile >= 0 && mFrame % mDetectInterval == mDetectInterval / 2) {
+        const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
         if (mDeferredTile < static_cast<int>(tiles.size())) regions.push_back(tiles[static_cast<size_t>(mDeferredTile)]);
         mDeferredTile = -1;
     }
