@@ -79,11 +79,12 @@ void HandTracker::StopWorker() {
     if (mWorker.joinable()) mWorker.join();
 }
 
-// Hands the current frame to the worker; a frame it has not started yet is replaced.
-void HandTracker::StartPalmSearch() {
+// Hands the current frame (RGBA; the worker converts it) to the worker; a frame it has
+// not started yet is replaced.
+void HandTracker::StartPalmSearch(const cv::Mat& rgba) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mRgb.copyTo(mPending);
+        rgba.copyTo(mPending);
         mPendingFrame = mFrame;
         ++mQueued;
         if (!mWorker.joinable()) mWorker = std::thread([this] { WorkerLoop(); });
@@ -108,7 +109,7 @@ void HandTracker::WorkerLoop() {
     const int nice = getpriority(PRIO_PROCESS, self);  // the road's, inherited
     if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNice, 19));
     std::unique_lock<std::mutex> lock(mMutex);
-    cv::Mat frame;
+    cv::Mat frame, rgb;
     for (;;) {
         mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad); });
         if (mStop) return;
@@ -118,7 +119,8 @@ void HandTracker::WorkerLoop() {
         mSearching = true;
         const PalmSearch search = mSearch;
         lock.unlock();
-        std::vector<PalmDetection> palms = search ? search(frame) : mPalm.Detect(frame);
+        cv::cvtColor(frame, rgb, cv::COLOR_RGBA2RGB);
+        std::vector<PalmDetection> palms = search ? search(rgb) : mPalm.Detect(rgb);
         lock.lock();
         mResult = std::move(palms);
         mResultFrame = searched;
@@ -159,7 +161,9 @@ const std::vector<HandRecord>& HandTracker::Track(const uint8_t* rgba, int width
         mFrameOnRoad = mHeldByFrames;
     }
     const cv::Mat frame(height, width, CV_8UC4, const_cast<uint8_t*>(rgba), static_cast<size_t>(stride));
-    cv::cvtColor(frame, mRgb, cv::COLOR_RGBA2RGB);
+    // The hand model reads RGB; a frame with no hand to follow or adopt is not converted.
+    const bool converted = !mHands.empty();
+    if (converted) cv::cvtColor(frame, mRgb, cv::COLOR_RGBA2RGB);
 
     std::vector<Hand> kept;
     for (const Hand& hand : mHands) {
@@ -188,9 +192,11 @@ const std::vector<HandRecord>& HandTracker::Track(const uint8_t* rgba, int width
                 found.swap(mResult);
         }
     }
+    if (!found.empty() && !converted) cv::cvtColor(frame, mRgb, cv::COLOR_RGBA2RGB);
     AdoptPalms(found);
 
-    if (mHands.size() < static_cast<size_t>(kMaxHands) && (mFrame % kPalmInterval == 0 || lostHand)) StartPalmSearch();
+    if (mHands.size() < static_cast<size_t>(kMaxHands) && (mFrame % kPalmInterval == 0 || lostHand))
+        StartPalmSearch(frame);
     ++mFrame;
 
     for (const Hand& hand : mHands) {

@@ -82,7 +82,7 @@ private:
         float presence = 0.0f;
     };
 
-    void StartPalmSearch();
+    void StartPalmSearch(const cv::Mat& rgba);
     void AdoptPalms(const std::vector<PalmDetection>& palms);
     void WorkerLoop();
     void StopWorker();
@@ -102,7 +102,7 @@ private:
     std::condition_variable mIdle;
     std::thread mWorker;
     PalmSearch mSearch;
-    cv::Mat mPending;
+    cv::Mat mPending;  // the frame queued for the worker (RGBA)
     long long mPendingFrame = -1;
     bool mSearching = false;
     bool mHeldByFrames = false;  // FrameShown has been called: searches wait for it
