@@ -186,23 +186,6 @@ TEST_F(FilterBlurPartGLTest, BlurPartBlursTheBackgroundOnly) {
     EXPECT_GT(changed, kW * kH / 4) << "the blur changes most of the background";
 }
 
-// The blur part's mix covers the whole back texture, so the frame is not copied there
-// first; a frame in which it draws nothing still shows the frame, not the last mix.
-TEST_F(FilterBlurPartGLTest, BlurPartThatDrawsNothingAfterABlurredFrameLeavesTheFrame) {
-    constexpr int kW = 64, kH = 48;
-    const Pixels frame = Checker(kW, kH, 4, {250, 0, 0, 255}, {0, 0, 250, 255});
-    FrameScene scene(frame, kW, kH);
-    MakeupBlurPart part;
-    part.Prepare();
-    scene.Suit().SetParts({&part}, SuitFlags{});
-    {
-        InstalledSegmentation segmentation(PersonRightOf(16, 16, 0.5), 16, 16);
-        ASSERT_TRUE(segmentation.State().IsUsable());
-        EXPECT_NE(scene.Render({}, 40.0f), frame) << "the background is blurred";
-    }
-    EXPECT_EQ(scene.Render({}, 40.0f), frame) << "no segmentation: nothing drawn";
-}
-
 TEST_F(FilterBlurPartGLTest, BlurPartDrawsNothingWithoutAUsableSegmentation) {
     constexpr int kW = 32, kH = 24;
     const Pixels frame = Checker(kW, kH, 4, {250, 0, 0, 255}, {0, 0, 250, 255});
@@ -226,6 +209,14 @@ TEST_F(FilterBlurPartGLTest, BlurPartDrawsNothingWithoutAUsableSegmentation) {
         EXPECT_FALSE(segmentation.State().IsUsable());
         EXPECT_EQ(scene.Render({}, 40.0f), frame);
     }
+    {
+        // The mix covers the whole back texture, so the frame is not copied there first; a
+        // frame in which the part draws nothing still shows the frame, not the last mix.
+        InstalledSegmentation segmentation(PersonRightOf(16, 16, 0.5), 16, 16);
+        ASSERT_TRUE(segmentation.State().IsUsable());
+        EXPECT_NE(scene.Render({}, 40.0f), frame) << "the background is blurred";
+    }
+    EXPECT_EQ(scene.Render({}, 40.0f), frame) << "after a blurred frame, no segmentation: nothing drawn";
 }
 
 }  // namespace
