@@ -34,7 +34,7 @@ struct FileCloser {
 std::unique_ptr<char[]> ReadFileWithMarker(const std::string& path, size_t* length) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        OV_LOGE("ERROR: Open file: %s falied.", path.c_str());
+        OV_LOGE("ERROR: Open file: %s failed.", path.c_str());
         return nullptr;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -43,7 +43,7 @@ std::unique_ptr<char[]> ReadFileWithMarker(const std::string& path, size_t* leng
     }
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        OV_LOGE("ERROR: Open file: %s falied.", path.c_str());
+        OV_LOGE("ERROR: Open file: %s failed.", path.c_str());
         return nullptr;
     }
     if (std::fseek(file.get(), 0, SEEK_END) != 0) {

@@ -128,7 +128,7 @@ bool OVFile::OpenRead() {
     Close();
     if (Exists()) mHandle = std::fopen(mPath.c_str(), "rb");
     if (!mHandle) {
-        OV_LOGE("OVFile::OpenRead Faile! (%s)", mPath.c_str());
+        OV_LOGE("OVFile::OpenRead failed! (%s)", mPath.c_str());
         return false;
     }
     return true;
@@ -138,7 +138,7 @@ bool OVFile::OpenPrintf() {
     Close();
     if (Exists()) mHandle = std::fopen(mPath.c_str(), "wb");
     if (!mHandle) {
-        OV_LOGE("OVFile::OpenPrintf Faile! (%s)", mPath.c_str());
+        OV_LOGE("OVFile::OpenPrintf failed! (%s)", mPath.c_str());
         return false;
     }
     return true;

@@ -53,9 +53,9 @@ public:
     bool Exists() const;
     bool Open(bool forReading) { return forReading ? OpenRead() : OpenPrintf(); }
     bool IsOpen() const { return mHandle != nullptr; }
-    // Opens an existing file with mode "rb"; "OVFile::OpenRead Faile!" otherwise.
+    // Opens an existing file with mode "rb"; "OVFile::OpenRead failed!" otherwise.
     bool OpenRead();
-    // Opens an existing file with mode "wb" (truncated); "OVFile::OpenPrintf Faile!" when
+    // Opens an existing file with mode "wb" (truncated); "OVFile::OpenPrintf failed!" when
     // the file does not exist yet.
     bool OpenPrintf();
     void Close();

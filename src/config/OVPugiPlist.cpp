@@ -23,7 +23,7 @@ void OVPugiPlist::Clear() {
 
 bool OVPugiPlist::Load(const char* path) {
     if (!path) {
-        OV_LOGE("OVPugiPlist::Load %s Faile", "(null)");
+        OV_LOGE("OVPugiPlist::Load %s failed", "(null)");
         return false;
     }
     size_t length = 0;

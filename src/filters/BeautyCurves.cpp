@@ -84,7 +84,7 @@ void UploadCurveTexture(GLuint texture, const CurvePixels& pixels) {
 GLuint RunBeautyFacePass(SVFilterBase& pass, const BeautyFaceUniforms& uniforms) {
     CGLProgram* program = pass.Program();
     if (!program) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     if (program->Program() == 0) {
@@ -98,7 +98,7 @@ GLuint RunBeautyFacePass(SVFilterBase& pass, const BeautyFaceUniforms& uniforms)
         return 0;
     }
     if (pass.Source(0) == 0 || pass.Source(2) == 0 || pass.Material(0) == 0 || pass.Material(1) == 0) {
-        OV_LOGE("invalide source texture or material texture!");
+        OV_LOGE("invalid source texture or material texture!");
         pass.UnbindFrameBuffer();
         return 0;
     }

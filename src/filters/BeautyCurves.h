@@ -42,7 +42,7 @@ struct BeautyFaceUniforms {
 
 // The pass of program type 61 for a pass whose sources 0 (frame) and 2 (blurred frame)
 // and materials 0 and 1 (curves) are set: frame buffer, source check, draw; returns the
-// pass's output (target) texture or 0 after logging "bin fbo fail" or "invalide source
+// pass's output (target) texture or 0 after logging "bin fbo fail" or "invalid source
 // texture or material texture!".
 GLuint RunBeautyFacePass(SVFilterBase& pass, const BeautyFaceUniforms& uniforms);
 

@@ -31,7 +31,7 @@ void COVFilterBeautifyFace2::UpdateCurveTextures() {
 
 GLuint COVFilterBeautifyFace2::FilterToFBO() {
     if (mProgram && !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     return RunBeautyFacePass(*this, mUniforms);

@@ -15,7 +15,7 @@
 //          edge)) + (1 - skin) x sharpen x (4 frame - four neighbours) / 4, clamped;
 //          t = curve1(s); out = mix(t, curve2(t), skin), alpha of the frame.
 // Output:  the output texture, or the caller's target when both are set; 0 after
-//          "bin fbo fail" or "invalide source texture or material texture!".
+//          "bin fbo fail" or "invalid source texture or material texture!".
 // Program: pool type 61 (OVFilter_Base.vs + OVFilter_FaceBeautify2.fs), attributes
 //          "position", "texcoord".
 #include "filters/BeautyCurves.h"

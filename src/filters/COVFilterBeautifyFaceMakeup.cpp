@@ -30,7 +30,7 @@ void COVFilterBeautifyFaceMakeup::UpdateCurveTextures() {
 
 GLuint COVFilterBeautifyFaceMakeup::FilterToFBO() {
     if (mProgram && !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     return RunBeautyFacePass(*this, mUniforms);

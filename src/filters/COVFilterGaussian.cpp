@@ -14,7 +14,7 @@ constexpr int kHorizontalProgram = 39;
 
 bool Usable(CGLProgram* program, const char* which) {
     if (!program) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return false;
     }
     if (program->Program() == 0) {

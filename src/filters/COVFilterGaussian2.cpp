@@ -63,7 +63,7 @@ GLuint COVFilterGaussian2::FilterToFBO() {
         return 0;
     }
     if (!mProgram || !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     if (mProgram->Program() == 0) {

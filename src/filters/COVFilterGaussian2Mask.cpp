@@ -68,7 +68,7 @@ GLuint COVFilterGaussian2Mask::FilterToFBO() {
     }
     mProgram = TakeProgram(kProgramType);
     if (!mProgram || mProgram->Program() == 0) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         UnbindFrameBuffer();
         return 0;
     }

@@ -54,7 +54,7 @@ GLuint COVFilterGaussianBlur::FilterToFBO() {
         return 0;
     }
     if (!mProgram || !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     if (mProgram->Program() == 0) {

@@ -57,7 +57,7 @@ void COVMask::SetMaskScale(float scale, int maskWidth, int maskHeight) {
 
 void COVMask::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     glActiveTexture(GL_TEXTURE0);
@@ -75,7 +75,7 @@ bool COVMask::BeginStamp() {
         return false;
     }
     if (!mProgram || mProgram->Program() == 0) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return false;
     }
     if (mTargetTexture != 0 && mTargetTexture == mSources[0]) {

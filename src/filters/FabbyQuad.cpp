@@ -51,7 +51,7 @@ void DrawFabbyQuad(CGLProgram* program, int width, int height) {
 
 bool FabbyProgramBuilt(const CGLProgram* program, const char* caller) {
     if (!program) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return false;
     }
     if (program->Program() == 0) {

@@ -49,7 +49,7 @@ void OVShaderTextureStruct::Prepare() {
         int width = 0, height = 0;
         mTexture = LoadTextureFromFile(mImagePath, &width, &height, false);
         if (mTexture == 0) {
-            OV_LOGE("OVShaderTextureStruct::Prepare: %s is Load Faile.", mImagePath.c_str());
+            OV_LOGE("OVShaderTextureStruct::Prepare: %s failed to load.", mImagePath.c_str());
         } else {
             mWidth = width;
             mHeight = height;

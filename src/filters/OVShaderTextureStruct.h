@@ -3,7 +3,7 @@
 // filter (OVShaderDataModel of type "image" or "video"), owned by that parameter.
 //
 // Image input: the file at the image path is loaded into a texture of its own by Prepare
-//   (a file that cannot be loaded logs "OVShaderTextureStruct::Prepare: %s is Load Faile."
+//   (a file that cannot be loaded logs "OVShaderTextureStruct::Prepare: %s failed to load."
 //   and leaves the input without texture).
 // Video input: the image path is empty and a VideoMaterialInfo record describes the
 //   animation; Prepare takes a decoder of its own from the movie pool (the record's share

@@ -20,7 +20,7 @@ void SVFilterAlphaMix::Initialize() {
 
 void SVFilterAlphaMix::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     glActiveTexture(GL_TEXTURE0);

@@ -16,7 +16,7 @@ public:
     ~SVFilterAlphaMix() override;
     // Releases the base state and builds the pass's own program.
     void Initialize() override;
-    // "No intilize!" without a program.
+    // "Not initialized!" without a program.
     void BindTexture() override;
     // The whole-frame quad with the pass's own program.
     GLuint FilterToFBO() override;

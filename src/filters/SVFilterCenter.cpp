@@ -17,7 +17,7 @@ GLuint SVFilterCenter::FilterCenterToFBO(int nWidth, int nHeight) {
     }
     if (!mProgram || !ProgramPoolAlive()) mProgram = TakeProgram(0);
     if (!mProgram || mProgram->Program() == 0) {
-        OV_LOGE("SVFilterCenter::FilterCenterToFBO: No intilize!");
+        OV_LOGE("SVFilterCenter::FilterCenterToFBO: Not initialized!");
         return 0;
     }
     if (!CreateFrameBuffer()) {

@@ -18,7 +18,7 @@ void SVFilterComic::Initialize() {
 
 void SVFilterComic::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     glActiveTexture(GL_TEXTURE0);

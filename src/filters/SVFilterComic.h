@@ -22,7 +22,7 @@ public:
 
     // Takes pool program 96 and loads the four images.
     void Initialize() override;
-    // "No intilize!" without a program.
+    // "Not initialized!" without a program.
     void BindTexture() override;
 };
 

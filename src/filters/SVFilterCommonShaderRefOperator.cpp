@@ -16,7 +16,7 @@ SVFilterCommonShaderRefOperator::~SVFilterCommonShaderRefOperator() {
 bool SVFilterCommonShaderRefOperator::ReadConfig(const OVPugiDict& filter) {
     const auto nameIt = filter.Find("Name");
     if (nameIt == filter.End()) {
-        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: find filter name faile!");
+        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: find filter name failed!");
         return false;
     }
     mName = nameIt->second.GetString();

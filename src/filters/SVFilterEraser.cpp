@@ -9,7 +9,7 @@ void SVFilterEraser::InitProgram() { mProgram = TakeProgram(63); }
 
 void SVFilterEraser::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     glActiveTexture(GL_TEXTURE0);

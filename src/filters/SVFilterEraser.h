@@ -15,7 +15,7 @@ public:
 
     // Takes pool program 63 as the pass program.
     virtual void InitProgram();
-    // "No intilize!" without a program. A missing input leaves its unit empty.
+    // "Not initialized!" without a program. A missing input leaves its unit empty.
     void BindTexture() override;
 };
 

@@ -13,7 +13,7 @@ void SVFilterFabbyMaskMix::Initialize() {
 
 void SVFilterFabbyMaskMix::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     BindFabbyMixSources(mProgram, mSources[0], mSources[1], mSources[2], kMaskUnit);

@@ -21,7 +21,7 @@ void SVFilterFaceFuse::Initialize() {
 
 void SVFilterFaceFuse::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("SVFilterFaceFuse::BindTexture: no intilize!");
+        OV_LOGE("SVFilterFaceFuse::BindTexture: not initialized!");
         return;
     }
     static const char* const kSamplers[kSourceCount] = {"s_texture1", "s_texture2", "s_texture3"};
@@ -82,7 +82,7 @@ GLuint SVFilterFaceFuse::FilterFuse(const float* positions, const float* texcoor
         return 0;
     }
     if (!mProgram || !ProgramPoolAlive() || mProgram->Program() == 0) {
-        OV_LOGE("SVFilterFaceFuse::FilterFuse: no intilize!");
+        OV_LOGE("SVFilterFaceFuse::FilterFuse: not initialized!");
         return 0;
     }
     if (!CreateFrameBuffer()) {

@@ -10,7 +10,7 @@ void SVFilterFigureMix::Initialize() { mProgram = TakeProgram(kProgramType); }
 
 void SVFilterFigureMix::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     BindFabbyMixSources(mProgram, mSources[0], mSources[1], mSources[2], kMaskUnit);

@@ -209,7 +209,7 @@ void SVFilterLipstickTeethWhiten::UploadMaterial(const uint8_t* pixels, int widt
 
 void SVFilterLipstickTeethWhiten::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("SVFilterLipstickTeethWhiten::BindTexture(): No intilize!");
+        OV_LOGE("SVFilterLipstickTeethWhiten::BindTexture(): Not initialized!");
         return;
     }
     for (int unit = 0; unit < 8; ++unit) {
@@ -242,7 +242,7 @@ void SVFilterLipstickTeethWhiten::SetUniforms() {
 template <typename Draw>
 GLuint SVFilterLipstickTeethWhiten::Run(const char* caller, Draw draw) {
     if (!mProgram || !ProgramPoolAlive()) {
-        OV_LOGE("%s(): No intilize!", caller);
+        OV_LOGE("%s(): Not initialized!", caller);
         return 0;
     }
     if (mProgram->Program() == 0) {

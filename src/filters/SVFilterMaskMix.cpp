@@ -24,7 +24,7 @@ void SVFilterMaskMix::BindTexture() {
 
 GLuint SVFilterMaskMix::FilterToFBO(float x0, float y0, float x1, float y1) {
     if (mProgram && !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     const float w = float(mWidth > 0 ? mWidth : 1), h = float(mHeight > 0 ? mHeight : 1);

@@ -99,7 +99,7 @@ void SVFilterPhotoshopBlender::Initialize() {
 
 void SVFilterPhotoshopBlender::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     if (mInfo.source) BindUnit(mProgram, kSourceUnit, mSources[0], "srcMap");
@@ -126,7 +126,7 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
         return 0;
     }
     if (!mProgram || !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     if (mProgram->Program() == 0) {

@@ -66,7 +66,7 @@ GLuint SVFilterPoint::DrawMarks(const char* caller, const float* points, int cou
         return 0;
     }
     if (!mProgram || !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     if (mProgram->Program() == 0) {

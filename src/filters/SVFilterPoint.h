@@ -11,7 +11,7 @@
 //          tracker); points are 3 pixels wide (OVFilter_Point.vs).
 // Program: pool type 1 (OVFilter_Point.vs/.fs): attribute "position", uniforms
 //          "mvpMatrix", "drawColor". The copy uses pool type 0 (Base).
-// Errors:  "bin fbo fail" when the target cannot be bound, "No intilize!" without a
+// Errors:  "bin fbo fail" when the target cannot be bound, "Not initialized!" without a
 //          program, bad arguments logged; each returns 0.
 #include <GL/glew.h>
 

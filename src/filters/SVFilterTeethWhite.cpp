@@ -12,7 +12,7 @@ void SVFilterTeethWhite::Initialize() {
 
 void SVFilterTeethWhite::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("SVFilterTeethWhite::BindTexture(): No intilize!");
+        OV_LOGE("SVFilterTeethWhite::BindTexture(): Not initialized!");
         return;
     }
     const struct {
@@ -42,7 +42,7 @@ GLuint SVFilterTeethWhite::FilterToFBOMesh(const float* positions, const float* 
         return 0;
     }
     if (!mProgram || !ProgramPoolAlive() || mProgram->Program() == 0) {
-        OV_LOGE("SVFilterTeethWhite::FilterToFBOMesh(): No intilize!");
+        OV_LOGE("SVFilterTeethWhite::FilterToFBOMesh(): Not initialized!");
         return 0;
     }
     if (!CreateFrameBuffer()) {

@@ -14,7 +14,7 @@ GLuint DrawStripPass(SVFilterBase& pass, CGLProgram* program, const float* posit
         return 0;
     }
     if (!program) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     if (program->Program() == 0) {

@@ -309,7 +309,7 @@ bool CShowView::OpenVideo(const std::string& path) {
         mSource = std::make_shared<VideoCaptureQirvo>();
         mSource->Close();
         if (mSource->Open(path.c_str()) < 0) {
-            OV_LOGE("Counld no open %s", path.c_str());
+            OV_LOGE("Could not open %s", path.c_str());
             DropTexture(&mFrameTexture);
             mOutputTexture = 0;
             mFramePixels = nullptr;
@@ -334,7 +334,7 @@ bool CShowView::OpenCamera() {
         mSource = std::make_shared<VideoCaptureOpenCV>();
         mSource->Close();
         if (mSource->Open(nullptr) == 0) {
-            OV_LOGE("Counld no open camera");
+            OV_LOGE("Could not open camera");
             return false;
         }
         mSource->Restart();

@@ -99,7 +99,7 @@ public:
     // --- frame sources ---------------------------------------------------------------
     // Opens a video file (looped) / camera 0, sizes the frame texture, resets zoom and
     // pan, restarts a running recording for the new size and runs one update. False
-    // (logged "Counld no open %s" / "Counld no open camera") when it cannot be opened.
+    // (logged "Could not open %s" / "Could not open camera") when it cannot be opened.
     bool OpenVideo(const std::string& path);
     bool OpenCamera();
 

@@ -119,7 +119,7 @@ int CVideoDecoder::Open(const char* path) {
     mPixelFormat = mVideoCodec->pix_fmt;
     if (!IsPlanar420(mPixelFormat)) {
         const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(mPixelFormat));
-        OV_LOGE("%s: Unsupport format(%d). (%s)", path, mPixelFormat, name ? name : "unknown");
+        OV_LOGE("%s: Unsupported format(%d). (%s)", path, mPixelFormat, name ? name : "unknown");
         Close();
         return -3;
     }

@@ -137,7 +137,7 @@ int FrameRecorder::OpenVideoEncoder(int width, int height) {
         return -1;
     }
     if (!mStream || !mCodecContext || mEncoderOpen) {
-        Print("No initlized.\n");
+        Print("Not initialized.\n");
         return -1;
     }
     if (width != mSourceWidth || height != mSourceHeight) {
@@ -203,7 +203,7 @@ int FrameRecorder::OpenVideoEncoder(int width, int height) {
 int FrameRecorder::WriteHeader() {
     if (!mFormat) return -1;
     if (!mEncoderOpen) {
-        Print("No initlized.\n");
+        Print("Not initialized.\n");
         return -1;
     }
     if (mHeaderWritten) return 0;
@@ -324,7 +324,7 @@ int FrameRecorder::WritePackets() {
 
 int FrameRecorder::Finish() {
     if (!mFormat) {
-        Print("No initlized!\n");
+        Print("Not initialized!\n");
         return -1;
     }
     if (mHeaderWritten && !mTrailerWritten) {

@@ -202,7 +202,7 @@ void ReceiverMain(Context& ctx) {
             case MovieWakeChannel::WaitResult::Timeout:
             case MovieWakeChannel::WaitResult::Ignored: continue;
             case MovieWakeChannel::WaitResult::Error:
-                OV_LOGE("Recieve notify error");
+                OV_LOGE("Receive notify error");
                 StopFill(ctx);
                 return;
             case MovieWakeChannel::WaitResult::Value: break;

@@ -7,7 +7,7 @@
 namespace Orvix {
 
 bool MGLSharingTexturePool::MGLSharingTexture::Refuse() {
-    OV_LOGE("MGLSharingTexture:: sharing mode connot reload data !");
+    OV_LOGE("MGLSharingTexture:: sharing mode cannot reload data !");
     return false;
 }
 

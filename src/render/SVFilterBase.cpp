@@ -104,7 +104,7 @@ void SVFilterBase::UseProgram() {
 
 void SVFilterBase::BindTexture() {
     if (!mProgram) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return;
     }
     glActiveTexture(GL_TEXTURE0);
@@ -163,7 +163,7 @@ GLuint SVFilterBase::RunPass(const char* caller, Draw draw) {
         return 0;
     }
     if (!mProgram || !ProgramPoolAlive()) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return 0;
     }
     if (mProgram->Program() == 0) {
@@ -254,7 +254,7 @@ void SVFilterBase::DetachDepthBuffer() {
 
 bool SVFilterBase::BeginDepthTestedDraw() {
     if (!mProgram || !ProgramPoolAlive() || mProgram->Program() == 0) {
-        OV_LOGE("No intilize!");
+        OV_LOGE("Not initialized!");
         return false;
     }
     if (!CreateFrameBuffer() || !AttachDepthBuffer()) {

@@ -76,7 +76,7 @@ public:
     virtual void UpdateSourceSubImage(const uint8_t* rgba, int x, int y, int w, int h, int slot);
     // Frees the pass's GL objects (the program belongs to the pool).
     virtual void Release();
-    // Base: source 0 on unit 0, "texture" = 0; "No intilize!" without a program.
+    // Base: source 0 on unit 0, "texture" = 0; "Not initialized!" without a program.
     virtual void BindTexture();
     // Binds the render target (the borrowed target or the own frame buffer and texture).
     virtual bool CreateFrameBuffer();
@@ -148,7 +148,7 @@ protected:
     GLuint DepthBuffer() const { return mDepthRenderbuffer; }
     // Start of a depth-tested mesh draw: program checked, target bound with the depth
     // buffer, viewport, program in use, back faces culled, depth test on and cleared,
-    // no vertex buffer bound. False (logged "No intilize!" or "bin fbo fail") otherwise.
+    // no vertex buffer bound. False (logged "Not initialized!" or "bin fbo fail") otherwise.
     bool BeginDepthTestedDraw();
     // End of it: depth buffer off the frame buffer, target unbound, culling and depth
     // test off.

@@ -101,9 +101,9 @@ TEST(OVFileTest, OpenFailuresAreLoggedWithThePath) {
     OVFile missing(dir / "missing.txt");
     EXPECT_FALSE(missing.Exists());
     EXPECT_FALSE(missing.OpenRead());
-    EXPECT_TRUE(log.HasError({"OVFile::OpenRead Faile!", "missing.txt"}));
+    EXPECT_TRUE(log.HasError({"OVFile::OpenRead failed!", "missing.txt"}));
     EXPECT_FALSE(missing.OpenPrintf());  // writing needs an existing file
-    EXPECT_TRUE(log.HasError({"OVFile::OpenPrintf Faile!", "missing.txt"}));
+    EXPECT_TRUE(log.HasError({"OVFile::OpenPrintf failed!", "missing.txt"}));
     EXPECT_FALSE(missing.IsOpen());
 
     OVFile folder(dir.Path());

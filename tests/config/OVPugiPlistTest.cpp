@@ -303,7 +303,7 @@ TEST(OVPugiPlistTest, ErrorsNameTheFile) {
     Orvix::Test::LogCapture log;
     OVPugiPlist plist;
     EXPECT_FALSE(plist.Load(static_cast<const char*>(nullptr)));
-    EXPECT_TRUE(log.HasError({"OVPugiPlist::Load (null) Faile"}));
+    EXPECT_TRUE(log.HasError({"OVPugiPlist::Load (null) failed"}));
     EXPECT_FALSE(plist.LoadBuffer(nullptr, 10));
     EXPECT_FALSE(plist.LoadBuffer("<plist/>", 0));
     EXPECT_FALSE(plist.LoadString(nullptr));

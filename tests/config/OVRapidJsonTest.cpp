@@ -219,8 +219,8 @@ TEST(OVRapidJsonTest, ErrorsNameTheFile) {
         {empty, {"rapidjson::ParseErrorCode = 1 ", empty}},  // the code of an empty document
         {broken, {"rapidjson::ParseErrorCode = ", broken}},
         {trailing, {"rapidjson::ParseErrorCode = ", trailing}},
-        {dir / "missing.json", {"OVFile::OpenRead Faile!", dir / "missing.json"}},
-        {dir.Path(), {"OVFile::OpenRead Faile!", dir.Path()}},
+        {dir / "missing.json", {"OVFile::OpenRead failed!", dir / "missing.json"}},
+        {dir.Path(), {"OVFile::OpenRead failed!", dir.Path()}},
     };
     for (const ErrorCase& c : cases) {
         Orvix::Test::LogCapture log;

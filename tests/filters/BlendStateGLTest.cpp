@@ -297,7 +297,7 @@ TEST_F(BlendStateGLTest, FailuresReturnZero) {
     {
         LogCapture log;
         EXPECT_EQ(uninitialised.FilterToFBO(), 0u);
-        EXPECT_TRUE(log.HasError({"No intilize!"})) << log.Dump();
+        EXPECT_TRUE(log.HasError({"Not initialized!"})) << log.Dump();
     }
     EXPECT_EQ(MaxDifference(ReadTexture(target, kSize, kSize), DestinationPattern(kSize, kSize)), 0);
 }

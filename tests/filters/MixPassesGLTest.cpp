@@ -120,7 +120,7 @@ TEST_F(MixPassesGLTest, EraserWithoutProgramDrawsNothing) {
     const GLuint target = Bind(pass);
     LogCapture log;
     EXPECT_EQ(pass.FilterToFBO(), 0u);
-    EXPECT_TRUE(log.HasError({"No intilize!"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"Not initialized!"})) << log.Dump();
     EXPECT_EQ(MaxDifference(ReadTexture(target, kWidth, kHeight), mDestination), 0);
 }
 

@@ -193,7 +193,7 @@ TEST_F(ShowViewGLTest, OpeningAMissingVideoLeavesNoSource) {
     CShowView& view = MakeView();
     LogCapture log;
     EXPECT_FALSE(view.OpenVideo(mEmpty + "/none.mp4"));
-    EXPECT_TRUE(log.HasError({"Counld no open", "none.mp4"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"Could not open", "none.mp4"})) << log.Dump();
     EXPECT_EQ(view.FrameTexture(), 0u);
     EXPECT_EQ(view.UpdateFrame(), 0);
     view.Paint();
@@ -784,7 +784,7 @@ TEST_F(ShowViewGLTest, MissingCameraIsReported) {
     const uint32_t texture = view.FrameTexture();
     LogCapture log;
     EXPECT_FALSE(view.OpenCamera());
-    EXPECT_TRUE(log.HasError({"Counld no open camera"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"Could not open camera"})) << log.Dump();
     EXPECT_EQ(view.FrameTexture(), texture) << "the previous frame texture stays";
     EXPECT_EQ(view.UpdateFrame(), 0);
     view.Paint();

@@ -213,7 +213,7 @@ TEST_F(CVideoDecoderTest, RefusesPictureFormatsOtherThanPlanar420) {
         LogCapture log;
         CVideoDecoder decoder;
         EXPECT_EQ(decoder.Open(s.path.c_str()), c.code);
-        EXPECT_TRUE(log.HasError({"Unsupport format(", s.path})) << log.Dump();
+        EXPECT_TRUE(log.HasError({"Unsupported format(", s.path})) << log.Dump();
         EXPECT_EQ(decoder.ReadFrame(), nullptr);
     }
 }

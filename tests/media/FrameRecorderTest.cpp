@@ -225,7 +225,7 @@ TEST_F(FrameRecorderTest, FinishWithoutOpeningReportsIt) {
     FrameRecorder recorder;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(recorder.Finish(), -1);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("No initlized!\n"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Not initialized!\n"), std::string::npos);
     EXPECT_EQ(recorder.Release(), 1);
 }
 

@@ -11,12 +11,12 @@ namespace {
 
 TEST(LogTest, RecordsLevelMessageAndLocation) {
     LogCapture capture;
-    OV_LOGE("OVFile::OpenRead Faile! %s", "a/b.png");
+    OV_LOGE("OVFile::OpenRead failed! %s", "a/b.png");
     OV_LOGI("notice %d", 7);
     const auto records = capture.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, LogLevel::Error);
-    EXPECT_EQ(records[0].message, "OVFile::OpenRead Faile! a/b.png");
+    EXPECT_EQ(records[0].message, "OVFile::OpenRead failed! a/b.png");
     EXPECT_NE(records[0].file, nullptr);
     EXPECT_GT(records[0].line, 0);
     EXPECT_EQ(records[1].level, LogLevel::Notice);

@@ -155,7 +155,7 @@ TEST_F(FilterBaseGLTest, RefusesMissingInputsAndPrograms) {
     uninitialised.BindSource(a, 2, 2, 0);
     log.Clear();
     EXPECT_EQ(uninitialised.FilterToFBO(), 0u);
-    EXPECT_TRUE(log.HasError({"No intilize!"}));
+    EXPECT_TRUE(log.HasError({"Not initialized!"}));
 
     Pixels out(16);
     EXPECT_FALSE(uninitialised.ReadPixels(out.data()));

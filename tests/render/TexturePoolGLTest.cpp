@@ -89,7 +89,7 @@ TEST_F(TexturePoolGLTest, SharedTexturesRefuseChangesAndFailedLoadsAreShared) {
     EXPECT_FALSE(shared->LoadRGBA(pixels, 2, 2, false));
     EXPECT_FALSE(shared->LoadFile(mPath, true));
     EXPECT_FALSE(shared->AttachTexture(0, 1, 1, false));
-    EXPECT_EQ(log.Count(LogLevel::Error, {"MGLSharingTexture:: sharing mode connot reload data !"}), 4);
+    EXPECT_EQ(log.Count(LogLevel::Error, {"MGLSharingTexture:: sharing mode cannot reload data !"}), 4);
     EXPECT_TRUE(shared->IsValid());
     EXPECT_EQ(OvTest::ReadTexture(shared->Texture(), 4, 3)[0], 10);
 

@@ -109,7 +109,7 @@ bool MakeupCommonFilterPart::SetFilter(const std::string& name,
 void MakeupCommonFilterPart::ReadFilterPool(const std::string& path) {
     OVPugiPlist plist;
     if (!plist.Load(path) || !plist.GetRoot()) {
-        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s is Faile", path.c_str());
+        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s failed", path.c_str());
         return;
     }
     plist.SetPathHelper(NestedPathHelper(path));
@@ -139,7 +139,7 @@ void MakeupCommonFilterPart::ReadFilterPool(const std::string& path) {
 void MakeupCommonFilterPart::ReadFilterRule(const std::string& path) {
     OVPugiPlist plist;
     if (!plist.Load(path) || !plist.GetRoot()) {
-        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s is Faile", path.c_str());
+        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s failed", path.c_str());
         return;
     }
     plist.SetPathHelper(NestedPathHelper(path));

@@ -11,7 +11,7 @@ namespace Orvix {
 
 bool OVFilterPlayRule::Load(const OVPugiDict& dict) {
     if (!dict.HasKey("FilterName")) {
-        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: find filter name faile!");
+        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: find filter name failed!");
         return false;
     }
     mFilterName = dict.Get("FilterName").GetString();

@@ -238,7 +238,7 @@ void MakeupFabbyFreezePart::ReadFilterPool() {
     if (mFilterPoolPath.empty()) return;
     OVPugiPlist plist;
     if (!plist.Load(mFilterPoolPath)) {
-        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s is Faile", mFilterPoolPath.c_str());
+        OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: load %s failed", mFilterPoolPath.c_str());
         return;
     }
     plist.SetPathHelper(NestedPathHelper(mFilterPoolPath, mPathHelper.GetRootA(), mPathHelper.GetRootB()));
@@ -248,7 +248,7 @@ void MakeupFabbyFreezePart::ReadFilterPool() {
         const OVPugiDict* entry = root->At(i);
         if (!entry) continue;
         if (entry->Find("Name") == entry->End()) {
-            OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: find filter name faile!");
+            OV_LOGE("MakeupCommonFilterPart::ReadFilterPool: find filter name failed!");
             continue;
         }
         auto vs = entry->Find("VSPath");

@@ -106,7 +106,7 @@ const Bezier* MakeupStrokePart::EaseCurve(int32_t id) const {
 float MakeupStrokePart::GetEaseFunctionValue(int32_t id, float x) const {
     const Bezier* curve = EaseCurve(id);
     if (!curve) {
-        OV_LOGE("MakeupStrokePart::GetEaseFunctionValue: Ease function id %d is not find !", id);
+        OV_LOGE("MakeupStrokePart::GetEaseFunctionValue: Ease function id %d is not found!", id);
         return x;
     }
     return curve->YForX(x, kEaseTolerance);

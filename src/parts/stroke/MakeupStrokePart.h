@@ -52,7 +52,7 @@ public:
     void SetTrigger(uint32_t word) override;
 
     // y of the curve of that id at x (tolerance 0.001); x for an id without a curve
-    // (logged "MakeupStrokePart::GetEaseFunctionValue: Ease function id %d is not find !").
+    // (logged "MakeupStrokePart::GetEaseFunctionValue: Ease function id %d is not found!").
     float GetEaseFunctionValue(int32_t id, float x) const;
 
     const std::vector<StrokeConfigRecord>& Records() const { return mRecords; }

@@ -142,11 +142,11 @@ TEST_F(BeautyFaceGLTest, MissingBlurredSourceStopsThePass) {
     pass.BindSource(Upload(frame), 16, 12, 0);
     LogCapture capture;
     EXPECT_EQ(pass.FilterToFBO(), 0u);
-    EXPECT_TRUE(capture.HasError({"invalide source texture or material texture!"})) << capture.Dump();
+    EXPECT_TRUE(capture.HasError({"invalid source texture or material texture!"})) << capture.Dump();
     COVFilterBeautifyFaceMakeup uninitialised;
     uninitialised.BindSource(Upload(frame), 16, 12, 0);
     EXPECT_EQ(uninitialised.FilterToFBO(), 0u);
-    EXPECT_TRUE(capture.HasError({"No intilize!"}));
+    EXPECT_TRUE(capture.HasError({"Not initialized!"}));
 }
 
 }  // namespace

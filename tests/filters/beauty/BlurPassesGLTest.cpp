@@ -249,7 +249,7 @@ TEST_F(BlurSizeGLTest, RunWithoutSourceOrProgramFails) {
     COVFilterGaussian2 bilateral;  // never initialised
     bilateral.BindSource(Texture(Pixels(8 * 8 * 4, 0), 8, 8), 8, 8, 0);
     EXPECT_EQ(bilateral.FilterToFBO(), 0u);
-    EXPECT_TRUE(capture.HasError({"No intilize!"}));
+    EXPECT_TRUE(capture.HasError({"Not initialized!"}));
 }
 
 }  // namespace

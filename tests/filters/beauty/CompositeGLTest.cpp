@@ -196,9 +196,9 @@ TEST_F(CompositeGLTest, FailedBlurStageStopsTheFirstFrame) {
     composite.BindSource(Upload(FacePicture(16, 12)), 16, 12, 0);
     LogCapture capture;
     EXPECT_EQ(composite.FilterToFBO(), 0u);
-    EXPECT_TRUE(capture.HasError({"No intilize!"})) << capture.Dump();
+    EXPECT_TRUE(capture.HasError({"Not initialized!"})) << capture.Dump();
     EXPECT_TRUE(capture.HasError({"error parameters.(id:0,slot:2)"})) << capture.Dump();
-    EXPECT_TRUE(capture.HasError({"invalide source texture or material texture!"})) << capture.Dump();
+    EXPECT_TRUE(capture.HasError({"invalid source texture or material texture!"})) << capture.Dump();
 }
 
 TEST_F(CompositeGLTest, NewFrameSizeReachesTheStages) {

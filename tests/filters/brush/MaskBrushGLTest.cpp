@@ -351,7 +351,7 @@ TEST_F(MaskBrushGLTest, FailuresDrawNothing) {
     LogCapture log;
     plain.SetMaskScale(10.0f, 480, 480);
     plain.DrawMask(64, 64, kSize, kSize, base, target, white);
-    EXPECT_TRUE(log.HasError({"No intilize!"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"Not initialized!"})) << log.Dump();
     EXPECT_EQ(ReadTexture(base, kSize, kSize), Fill(kSize, kSize, 10));
 }
 

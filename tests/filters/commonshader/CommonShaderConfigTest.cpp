@@ -56,7 +56,7 @@ TEST(CommonShaderConfigTest, MissingNameRefusesTheEntry) {
     DictText dict("<key>FSPath</key><string>gain.fs</string>" + Group("Params", IntParam("a", "1")));
     SVFilterCommonShader filter;
     EXPECT_FALSE(filter.ReadConfig(dict.Dict()));
-    EXPECT_TRUE(log.HasError({"MakeupCommonFilterPart::ReadFilterPool: find filter name faile!"}));
+    EXPECT_TRUE(log.HasError({"MakeupCommonFilterPart::ReadFilterPool: find filter name failed!"}));
     EXPECT_EQ(filter.GroupCount(), 0);
     EXPECT_TRUE(filter.FragmentPath().empty());
 }
@@ -290,7 +290,7 @@ TEST(RefOperatorConfigTest, ReadsReferencesInOrderWithTheirTextures) {
     DictText noName("<key>Operator</key><array><dict><key>FilterName</key><string>a</string></dict></array>");
     SVFilterCommonShaderRefOperator unnamed;
     EXPECT_FALSE(unnamed.ReadConfig(noName.Dict()));
-    EXPECT_TRUE(log.HasError({"find filter name faile!"}));
+    EXPECT_TRUE(log.HasError({"find filter name failed!"}));
 }
 
 TEST(RefOperatorConfigTest, InitializeResolvesNamesOfItsPool) {

@@ -245,7 +245,7 @@ TEST_F(ShaderUploadGLTest, MissingImageIsLoggedAndTakesNoUnit) {
     auto filter = Probe("pass.vs", "probe_texture.fs",
                         Param("aMissing", "image", "<key>ImagePath</key><string>" + missing + "</string>") +
                             Param("uT", "texture", Value(std::to_string(blue))));
-    EXPECT_TRUE(log.HasError({"OVShaderTextureStruct::Prepare: " + missing + " is Load Faile."})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"OVShaderTextureStruct::Prepare: " + missing + " failed to load."})) << log.Dump();
     EXPECT_LE(MaxDistance(Run(*filter, 0), {0, 0, 255, 255}), 0);
     EXPECT_EQ(SamplerUnit(*filter, "uT"), 5);
 }
@@ -292,7 +292,7 @@ TEST_F(ShaderUploadGLTest, ReleaseLeavesNoProgramAndADrawSaysSo) {
     LogCapture log;
     filter->BindSource(mWhite, kW, kH, 0);
     EXPECT_EQ(filter->FilterToFBO(), 0u);
-    EXPECT_TRUE(log.HasError({"No intilize!"}));
+    EXPECT_TRUE(log.HasError({"Not initialized!"}));
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST_F(LipstickPassGLTest, FailuresAreLoggedAndReturnZero) {
     EXPECT_EQ(pass.FilterToFBO(), 0u) << "without a mouth box";
     pass.SetMouthRect(0, 0, 8, 8);
     EXPECT_EQ(pass.FilterToFBO(), 0u) << "without Initialize";
-    EXPECT_TRUE(log.HasError({"No intilize"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"Not initialized"})) << log.Dump();
     pass.Initialize();
     EXPECT_EQ(pass.FilterToFBO(), 0u) << "without a source";
     EXPECT_TRUE(log.HasError({"No texture"})) << log.Dump();

@@ -103,7 +103,7 @@ TEST_F(TeethWhitePassGLTest, MissingSourceMeshOrProgramIsLogged) {
     Pixels one(4, 255);
     pass.BindSource(Texture(one, 1, 1), 1, 1, 0);
     EXPECT_EQ(pass.FilterToFBOMesh(p, p, nullptr, p, 3, idx), 0u);
-    EXPECT_TRUE(log.HasError({"No intilize"}));
+    EXPECT_TRUE(log.HasError({"Not initialized"}));
     pass.Initialize();
     pass.BindSource(Texture(one, 1, 1), 1, 1, 0);
     EXPECT_EQ(pass.FilterToFBOMesh(p, p, nullptr, nullptr, 3, idx), 0u);

@@ -86,7 +86,7 @@ TEST_F(MaskPassesGLTest, MissingSourceAndProgramFailWithTheirMessages) {
     SVFilterReverse bare;
     bare.BindSource(Texture(source, 4, 4), 4, 4, 0);
     EXPECT_EQ(bare.FilterToFBO(), 0u);
-    EXPECT_TRUE(log.HasError({"No intilize!"}));
+    EXPECT_TRUE(log.HasError({"Not initialized!"}));
 }
 
 TEST_F(MaskPassesGLTest, BlurMatchesTheSeparableReference) {

@@ -98,7 +98,7 @@ TEST_F(CommonFilterPartGLTest, PrepareReadsPoolThenRulesAndDropsWhatCannotBeUsed
     EXPECT_TRUE(log.HasError({"filter name \"dup\" is exist!"}));
     EXPECT_TRUE(log.HasError({"MakeupCommonFilterPart::ReadFilterPool: filter name(ghost) is invalid!"}));
     // The nameless pool entry and the rule without filter name.
-    EXPECT_EQ(log.Count(LogLevel::Error, {"MakeupCommonFilterPart::ReadFilterPool: find filter name faile!"}), 2);
+    EXPECT_EQ(log.Count(LogLevel::Error, {"MakeupCommonFilterPart::ReadFilterPool: find filter name failed!"}), 2);
     ASSERT_EQ(part->Rules().size(), 2u);
     EXPECT_EQ(part->Rules()[0]->GetFilter(), part->Pool().at("red").get());
     EXPECT_EQ(part->Rules()[1]->GetPlayStart(), 10);
@@ -109,7 +109,7 @@ TEST_F(CommonFilterPartGLTest, PrepareReadsPoolThenRulesAndDropsWhatCannotBeUsed
 
     LogCapture missing;
     auto empty = MakePart("no_such_rules.plist");
-    EXPECT_TRUE(missing.HasError({"MakeupCommonFilterPart::ReadFilterPool: load " + Data("no_such_rules.plist") + " is Faile"}));
+    EXPECT_TRUE(missing.HasError({"MakeupCommonFilterPart::ReadFilterPool: load " + Data("no_such_rules.plist") + " failed"}));
     EXPECT_TRUE(empty->Rules().empty());
     EXPECT_EQ(empty->Period(), 1);
 }

@@ -76,7 +76,7 @@ TEST_F(PointPassGLTest, CopyIntoATargetDrawsNothingAndRefusalsAreLogged) {
     uninitialised.BindSource(source, kW, kH, 0);
     const float p[2] = {1, 1};
     EXPECT_EQ(uninitialised.DrawPoints(p, 1), 0u);
-    EXPECT_TRUE(log.HasError({"No intilize!"}));
+    EXPECT_TRUE(log.HasError({"Not initialized!"}));
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &target);
     glDeleteTextures(1, &source);

@@ -289,7 +289,7 @@ TEST_F(StrokePartGLTest, EaseLookupFirstEntryWinsAndMissingIdIsLogged) {
     EXPECT_NEAR(part->GetEaseFunctionValue(-1, 0.3f), 0.3f, 0.002) << "an entry without id answers to -1";
     LogCapture log;
     EXPECT_FLOAT_EQ(part->GetEaseFunctionValue(9, 0.4f), 0.4f);
-    EXPECT_TRUE(log.HasError({"MakeupStrokePart::GetEaseFunctionValue: Ease function id 9 is not find !"}));
+    EXPECT_TRUE(log.HasError({"MakeupStrokePart::GetEaseFunctionValue: Ease function id 9 is not found!"}));
     // A clone builds its own curves and layers.
     std::unique_ptr<MakeupPart> clone = part->Clone();
     auto* copy = dynamic_cast<MakeupStrokePart*>(clone.get());
