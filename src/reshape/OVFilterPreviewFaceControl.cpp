@@ -49,6 +49,7 @@ void OVFilterPreviewFaceControl::ReleaseProgram() {
 }
 
 GLuint OVFilterPreviewFaceControl::FilterToFBO() {
+    mDrew = false;
     if (mSources[0] == 0) {
         OV_LOGE("No texture");
         return 0;
@@ -101,6 +102,7 @@ GLuint OVFilterPreviewFaceControl::FilterToFBO() {
     mProgram->SetVertexAttribPointer("texcoord", 2, GL_FLOAT, false, 0, texcoords);
     mProgram->SetUniformMatrix4fv("mvpMatrix", projection.getTranspose());
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    mDrew = true;
     mProgram->DisableVertexAttribArray("position");
     mProgram->DisableVertexAttribArray("texcoord");
     UnbindFrameBuffer();

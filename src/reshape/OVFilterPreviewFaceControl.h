@@ -42,12 +42,16 @@ public:
     int32_t PointCount() const { return mPointCount; }
 
     GLuint FilterToFBO() override;
+    // Whether the last FilterToFBO drew (false after an error, without a program or
+    // with a point count that draws nothing, even when a texture was returned).
+    bool Drew() const { return mDrew; }
 
 private:
     std::unique_ptr<float[]> mPoints;
     std::unique_ptr<float[]> mNormalizedPoints;
     float mDegree = 0.0f;
     int32_t mPointCount = 0;
+    bool mDrew = false;
     std::unique_ptr<CGLProgram> mOwnProgram;
 };
 

@@ -59,6 +59,7 @@ MGLSkinnedMesh::~MGLSkinnedMesh() {
 void MGLSkinnedMesh::ReleaseGLObjects() {
     if (mDepthBuffer != 0) glDeleteRenderbuffers(1, &mDepthBuffer);
     mDepthBuffer = 0;
+    mDepthSize[0] = mDepthSize[1] = 0;
     DeleteTexture(&mCubeMap);
     DeleteTexture(&mReflectionTexture);
     for (auto& t : mMeshTextures) t.reset();
@@ -99,11 +100,17 @@ bool MGLSkinnedMesh::CreateFrameBuffer() {
                            m_CompyTexture ? m_CompyTexture : mTargetTexture, 0);
     if (mDepthBuffer == 0) glGenRenderbuffers(1, &mDepthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, mDepthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mWidth, mHeight);
+    // The depth storage is made for a size once, not on every frame.
+    if (mDepthSize[0] != mWidth || mDepthSize[1] != mHeight) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mWidth, mHeight);
+        mDepthSize[0] = mWidth;
+        mDepthSize[1] = mHeight;
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepthBuffer);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         OV_LOGE("Create FrameBuffer error. ID = %d", static_cast<int>(status));
+        mDepthSize[0] = mDepthSize[1] = 0;  // made again on the next try
         return false;
     }
     return true;

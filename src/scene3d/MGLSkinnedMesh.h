@@ -133,6 +133,8 @@ public:
     const MGLModel& BasicModel() const { return mBasicModel; }
     const SkeletalAnimation& Animation() const { return mAnimation; }
     MSAAFramebuffer& Multisample() { return mMsaa; }
+    // The depth buffer of the single-sample path (0 until the first draw).
+    GLuint DepthBuffer() const { return mDepthBuffer; }
     // Meshes drawn by the last Render (for diagnostics and tests).
     int LastDrawnMeshes() const { return mLastDrawn; }
 
@@ -150,6 +152,7 @@ private:
     bool mLoaded = false;
     bool mBasicLoaded = false;
     GLuint mDepthBuffer = 0;
+    int mDepthSize[2] = {0, 0};  // size of the depth buffer's storage
     bool mLighting = false;
     bool mSkinning = false;
     bool mBumping = false;

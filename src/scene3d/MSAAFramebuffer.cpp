@@ -36,11 +36,17 @@ bool MSAAFramebuffer::Create() {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTargetTexture, 0);
         if (mDepth == 0) glGenRenderbuffers(1, &mDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, mDepth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mWidth, mHeight);
+        // Storage is made for a size once, not on every frame.
+        if (mDepthSize[0] != mWidth || mDepthSize[1] != mHeight) {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mWidth, mHeight);
+            mDepthSize[0] = mWidth;
+            mDepthSize[1] = mHeight;
+        }
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             OV_LOGE("Create FrameBuffer error. ID = %d", static_cast<int>(status));
+            mDepthSize[0] = mDepthSize[1] = 0;
             return false;
         }
         return true;
@@ -59,17 +65,22 @@ bool MSAAFramebuffer::Create() {
     }
     if (mMsaaFrameBuffer == 0) glGenFramebuffers(1, &mMsaaFrameBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFrameBuffer);
+    // The multisample storage is made for a size once, not on every frame.
+    const bool resized = mMsaaSize[0] != mWidth || mMsaaSize[1] != mHeight;
     if (mMsaaColor == 0) glGenRenderbuffers(1, &mMsaaColor);
     glBindRenderbuffer(GL_RENDERBUFFER, mMsaaColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA8, mWidth, mHeight);
+    if (resized) glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA8, mWidth, mHeight);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mMsaaColor);
     if (mMsaaDepth == 0) glGenRenderbuffers(1, &mMsaaDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, mMsaaDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH_COMPONENT24, mWidth, mHeight);
+    if (resized) glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH_COMPONENT24, mWidth, mHeight);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mMsaaDepth);
+    mMsaaSize[0] = mWidth;
+    mMsaaSize[1] = mHeight;
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         OV_LOGE("failed to make complete framebuffer object %x", static_cast<unsigned>(status));
+        mMsaaSize[0] = mMsaaSize[1] = 0;  // made again on the next try
         glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
         return false;
     }
@@ -131,6 +142,8 @@ void MSAAFramebuffer::Release() {
     DeleteRenderbufferName(&mMsaaDepth);
     DeleteFramebufferName(&mOwnFrameBuffer);
     DeleteRenderbufferName(&mDepth);
+    mMsaaSize[0] = mMsaaSize[1] = 0;
+    mDepthSize[0] = mDepthSize[1] = 0;
 }
 
 void MSAAFramebuffer::Reset() {

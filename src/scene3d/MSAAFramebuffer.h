@@ -5,7 +5,8 @@
 // Per frame: the owner names the target frame buffer and target texture, Create() copies
 // the target's picture into the multisample buffer and leaves it bound (with a 4-sample
 // depth buffer), the owner draws, Resolve() blits the result back into the target
-// texture and binds the view's frame buffer. Below GL 3.0 (version 20, the value until
+// texture and binds the view's frame buffer. Render buffer storage is made again only
+// when the size changes (or after Release), not on every frame. Below GL 3.0 (version 20, the value until
 // the owner sets the context's version) it falls back to a plain frame buffer with a
 // depth buffer around the target texture; Resolve then only unbinds.
 // The target is never owned. An incomplete frame buffer makes Create() log and return
@@ -47,7 +48,10 @@ public:
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     GLuint MultisampleFrameBuffer() const { return mMsaaFrameBuffer; }
+    GLuint MultisampleColour() const { return mMsaaColor; }
+    GLuint MultisampleDepth() const { return mMsaaDepth; }
     GLuint OwnFrameBuffer() const { return mOwnFrameBuffer; }
+    GLuint DepthBuffer() const { return mDepth; }
 
 private:
     GLuint mMsaaFrameBuffer = 0;
@@ -60,6 +64,8 @@ private:
     GLuint mOwnFrameBuffer = 0;
     int mWidth = 0;
     int mHeight = 0;
+    int mMsaaSize[2] = {0, 0};   // size of the multisample storage made
+    int mDepthSize[2] = {0, 0};  // size of the plain depth storage made
 };
 
 }  // namespace Orvix

@@ -29,6 +29,7 @@
 #include "scene3d/Scene3DTestUtil.h"
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
+#include "support/RenderbufferStorageSpy.h"
 
 namespace Orvix {
 namespace {
@@ -490,6 +491,71 @@ TEST_F(SkinnedMeshGLTest, MultisampleTargetPaths) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+
+// Frame after frame the render buffers keep their names and their storage: the depth
+// buffer of the single-sampled path, and the multisample colour and depth buffers, are
+// given storage once; every frame still draws the cube. A new size makes them again.
+TEST_F(SkinnedMeshGLTest, RenderBufferStorageIsMadeOncePerSize) {
+    const float cube[1][4] = {{0, 0, 0, 30}};
+    const std::string path = Orvix::Test::WriteCubes("cube_frames.obj", cube, 1);
+    const Pose pose{{0.3f, -0.4f, 0.2f}, {10, -5, 300}};
+    const glm::vec2 centre = Project(pose, {0, 0, 0});
+    for (bool msaa : {false, true}) {
+        SCOPED_TRACE(msaa ? "multisample" : "single sample");
+        MGLSkinnedMesh mesh;
+        mesh.Initialize();
+        mesh.SetMsaa(msaa);
+        ASSERT_TRUE(mesh.LoadModel(path));
+        mesh.SetMeshTextureRGBA(0, kRed);
+        Orvix::Test::RenderbufferStorageSpy spy;
+        GLuint names[3] = {0, 0, 0};
+        for (int frame = 0; frame < 4; ++frame) {
+            Draw(mesh, pose, mFbo);
+            EXPECT_TRUE(Is(ReadTarget(), int(centre.x), int(centre.y), kRed)) << "frame " << frame;
+            const GLuint now[3] = {mesh.DepthBuffer(), mesh.Multisample().MultisampleColour(),
+                                   mesh.Multisample().MultisampleDepth()};
+            if (frame == 0) std::copy(now, now + 3, names);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(now[i], names[i]) << "frame " << frame << " buffer " << i;
+        }
+        EXPECT_EQ(spy.Plain(), msaa ? 0 : 1);
+        EXPECT_EQ(spy.Multisample(), msaa ? 2 : 0);
+        const GLuint depth = msaa ? names[2] : names[0];
+        ASSERT_NE(depth, 0u);
+        GLint w = 0, h = 0;
+        Orvix::Test::RenderbufferSize(depth, &w, &h);
+        EXPECT_EQ(w, W);
+        EXPECT_EQ(h, H);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    // The multisample target on its own, both paths: a second size makes the storage again.
+    for (int version : {20, GetGLVersion()}) {
+        SCOPED_TRACE(testing::Message() << "GL version " << version);
+        MSAAFramebuffer target;
+        target.SetGLVersion(version);
+        target.SetTarget(mFbo, mTarget);
+        Orvix::Test::RenderbufferStorageSpy spy;
+        const int perSize = version < 30 ? 1 : 2;
+        struct Step {
+            int width, height, calls;
+        } steps[] = {{W, H, perSize}, {W, H, perSize}, {W / 2, H / 2, 2 * perSize}, {W / 2, H / 2, 2 * perSize}};
+        for (const Step& step : steps) {
+            target.SetSize(step.width, step.height);
+            ASSERT_TRUE(target.Create());
+            EXPECT_TRUE(target.Resolve());
+            EXPECT_EQ(spy.Plain() + spy.Multisample(), step.calls) << step.width;
+            GLint w = 0, h = 0;
+            Orvix::Test::RenderbufferSize(version < 30 ? target.DepthBuffer() : target.MultisampleDepth(), &w, &h);
+            EXPECT_EQ(w, step.width);
+            EXPECT_EQ(h, step.height);
+        }
+        // After a release the buffers are new and get storage again.
+        target.Release();
+        ASSERT_TRUE(target.Create());
+        EXPECT_TRUE(target.Resolve());
+        EXPECT_EQ(spy.Plain() + spy.Multisample(), 3 * perSize);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
 
 TEST_F(SkinnedMeshGLTest, DepthIndexDecidesWhichMeshesWriteDepth) {
     // Mesh 0 near and small, mesh 1 far and large, drawn in that order. With depth index

@@ -298,10 +298,10 @@ void MakeupStaticPart::LoadAdditionalTexture(const std::string& path) {
     mAdditionalTexture = LoadTextureFromFile(path, mMipmap);
 }
 
-void MakeupStaticPart::LoadAdditionalMapTexture(const std::string& path) {
+void MakeupStaticPart::LoadAdditionalMapTexture(const std::string& path, bool mipmap) {
     if (path.empty()) return;
     DeleteTexture(&mAdditionalMapTexture);
-    mAdditionalMapTexture = LoadTextureFromFile(path, false);
+    mAdditionalMapTexture = LoadTextureFromFile(path, mipmap);
 }
 
 bool MakeupStaticPart::IsVisible() const {

@@ -91,7 +91,9 @@ public:
 
     virtual void LoadMaterialTexture(const std::string& path);
     virtual void LoadAdditionalTexture(const std::string& path);
-    void LoadAdditionalMapTexture(const std::string& path);
+    // The "AdditionalTexture" image (replaces the one held; nothing for an empty path);
+    // without mipmaps unless asked.
+    void LoadAdditionalMapTexture(const std::string& path, bool mipmap = false);
 
     // Places the geometry by locate method (nothing for values outside the table).
     void BuildGeometry(SuitFace* face);

@@ -101,11 +101,18 @@ void MakeupFaceControlPart::RenderFaces(SuitRenderTarget* target, const CInterFa
         mControlFilter->BindSource(target->FrontTexture(), w, h, 0);
         mControlFilter->SetTargetFrameBuffer(target->FrameBuffer());
         mControlFilter->SetTargetTexture(target->BackTexture());
-        // The back texture holds nothing of this frame unless the control pass drew.
-        if (mControlFilter->FilterToFBO() == 0) continue;
-        mCopyFilter->BindSource(target->BackTexture(), w, h, 0);
+        const bool drew = mControlFilter->FilterToFBO() != 0 && mControlFilter->Drew();
+        // The copy pass runs for every face, so both textures end with this frame's
+        // picture. After a drawn control pass it copies the result (back) into the picture
+        // (front). When the control pass drew nothing the back holds no picture of this
+        // frame (the input, or whatever an earlier pass left there): copying it would
+        // replace the picture, so the copy runs the other way and the back receives the
+        // picture so far.
+        const GLuint from = drew ? target->BackTexture() : target->FrontTexture();
+        const GLuint to = drew ? target->FrontTexture() : target->BackTexture();
+        mCopyFilter->BindSource(from, w, h, 0);
         mCopyFilter->SetTargetFrameBuffer(target->FrameBuffer());
-        mCopyFilter->SetTargetTexture(target->FrontTexture());
+        mCopyFilter->SetTargetTexture(to);
         mCopyFilter->FilterToFBO();
     }
 }

@@ -17,7 +17,9 @@
 //   <key>Degree</key><string>80</string>
 //
 // Drawn by the suit's face-control road: RenderFaces per selected face runs the control
-// pass (first texture -> second) and copies the second texture back into the first.
+// pass (first texture -> second) and copies the second texture back into the first. When
+// the control pass draws nothing (no points, no program) the copy still runs, from the
+// first texture into the second: the picture stays, and both textures hold it.
 #include <cstdint>
 #include <memory>
 #include <string>

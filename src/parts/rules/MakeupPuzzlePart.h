@@ -21,7 +21,8 @@
 // While scrambling, one slide happens every 500 ms of rendered time with a tracked face.
 // Touches arrive raw through a touch listener of the owner suit's input manager: the
 // tile follows the finger from its touch-down point, and a second finger is ignored
-// while one drags. Without an input manager (logged "InputManager not inited" at Prepare
+// while one drags; a scramble (message 4 or 7) cancels a drag in progress, and a drop
+// moves a tile only into the empty slot. Without an input manager (logged "InputManager not inited" at Prepare
 // and destruction) the part draws and scrambles but gets no touches or messages; a
 // second Prepare replaces its listeners (the message listener with a logged error).
 // Shaders: "Shaders/puzzle.vs", "Shaders/puzzle.fs". GL thread only.

@@ -51,7 +51,21 @@ void PuzzleBoard::SlotCentre(int slot, float* x, float* y) const {
     *y = static_cast<float>(2 * r - mRows + 1);
 }
 
+void PuzzleBoard::CancelDrag() {
+    if (mDragSlot >= 0 && mDragSlot < SlotCount()) {
+        PuzzleTile& tile = mTiles[mDragSlot];
+        std::copy(mSavedPosition, mSavedPosition + 3, tile.position);
+        tile.dirty = true;
+    }
+    mDragSlot = -1;
+    mDragOffset[0] = mDragOffset[1] = mDragOffset[2] = 0.0f;
+}
+
 void PuzzleBoard::ResetTiles() {
+    // The tiles change slots under a drag in progress: it is cancelled (the finger stays
+    // active until it lifts, so a second finger is still ignored), and the drop that follows
+    // moves nothing.
+    CancelDrag();
     mSlidesMade = 0;
     const int n = SlotCount();
     mTiles.resize(n);
@@ -185,15 +199,17 @@ bool PuzzleBoard::FinishDrag() {
     PuzzleTile& tile = mTiles[mDragSlot];
     std::copy(mSavedPosition, mSavedPosition + 3, tile.position);
     tile.dirty = true;
+    const int row = mDragSlot / mColumns, column = mDragSlot % mColumns;
     int target = mDragSlot;
-    if (mDragOffset[0] > 1.0f) target = mDragSlot + 1;
-    else if (mDragOffset[0] < -1.0f) target = mDragSlot - 1;
-    else if (mDragOffset[1] > 1.0f) target = mDragSlot + mColumns;
-    else if (mDragOffset[1] < -1.0f) target = mDragSlot - mColumns;
-    if (target != mDragSlot) {
+    if (mDragOffset[0] > 1.0f && column + 1 < mColumns) target = mDragSlot + 1;
+    else if (mDragOffset[0] < -1.0f && column > 0) target = mDragSlot - 1;
+    else if (mDragOffset[1] > 1.0f && row + 1 < mRows) target = mDragSlot + mColumns;
+    else if (mDragOffset[1] < -1.0f && row > 0) target = mDragSlot - mColumns;
+    // A tile moves only into the empty slot: nothing is ever overwritten.
+    if (target != mDragSlot && tile.id != -1 && mTiles[target].id == -1) {
         mTiles[target].id = tile.id;
         tile.id = -1;
-        mHole = target == mHole ? mDragSlot : mHole;
+        mHole = mDragSlot;
     }
     mDragSlot = -1;
     return IsSolved();

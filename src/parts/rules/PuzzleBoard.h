@@ -9,8 +9,9 @@
 // A scramble is `scrambleLength` random slides of the empty slot, never leaving the grid
 // and never undoing the previous slide (the first slide after a reset is never +1).
 // Touches (material space, side x side pixels) drag a tile that borders the empty slot;
-// a drop past half a slot moves it; every drop runs the solved test. Touches are ignored
-// while the scramble runs.
+// a drop past half a slot moves it into the empty slot (a tile never lands on another);
+// every drop runs the solved test. Touches are ignored while the scramble runs; a scramble
+// (or any reset of the tiles) cancels a drag in progress.
 //
 // Grids below 2 x 2 (where a scramble can run out of moves) and above kMaxPuzzleSlots
 // slots (the shader's matrix array) are refused: SetSize logs and keeps the size.
@@ -46,7 +47,10 @@ public:
     // Missing slot chosen at random when out of range; scramble length 5 x slots when not
     // set (logged); tiles solved, scramble restarted.
     void Prepare();
+    // Solved tiles, scramble restarted; a drag in progress is cancelled.
     void ResetTiles();
+    // Drops the drag in progress without moving any tile (the tile back at its slot).
+    void CancelDrag();
     // One random slide (nothing when the scramble is complete).
     void ShuffleStep();
     // ResetTiles, then the whole scramble at once.

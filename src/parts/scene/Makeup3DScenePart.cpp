@@ -30,6 +30,7 @@ void Makeup3DScenePart::ClearRuntimeHandles() {
     mEmitters.clear();
     mDepthBuffer = 0;
     mFrameBuffer = 0;
+    mDepthSize = {0, 0};
 }
 
 void Makeup3DScenePart::SetCameraFlag(uint8_t flag) {
@@ -56,6 +57,7 @@ void Makeup3DScenePart::ReleaseGL() {
     if (mFrameBuffer) glDeleteFramebuffers(1, &mFrameBuffer);
     mDepthBuffer = 0;
     mFrameBuffer = 0;
+    mDepthSize = {0, 0};
 }
 
 void Makeup3DScenePart::Prepare() {
@@ -157,11 +159,17 @@ bool Makeup3DScenePart::BindTarget(SuitRenderTarget* target) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->BackTexture(), 0);
     if (mDepthBuffer == 0) glGenRenderbuffers(1, &mDepthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, mDepthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target->Width(), target->Height());
+    // The depth storage is made once for a target size, not on every frame.
+    if (mDepthSize[0] != target->Width() || mDepthSize[1] != target->Height()) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target->Width(), target->Height());
+        mDepthSize = {target->Width(), target->Height()};
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepthBuffer);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        OV_LOGE("Create FrameBuffer error. ID = %d", static_cast<int>(status));
+        OV_LOGE("Create FrameBuffer error. ID = %d (back texture %u, %dx%d): the particle scene is not drawn",
+                static_cast<int>(status), target->BackTexture(), target->Width(), target->Height());
+        mDepthSize = {0, 0};  // made again on the next try
         return false;
     }
     return true;
@@ -172,7 +180,14 @@ void Makeup3DScenePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
         return;
     const nuvik::Matrix4 projection = BuildProjection(target->Width(), target->Height());
     glViewport(0, 0, target->Width(), target->Height());
-    BindTarget(target);
+    if (!BindTarget(target)) {
+        // Nothing is drawn into an incomplete frame buffer, and the suit lays no back
+        // texture onto the picture for this frame: the target keeps its pixels.
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        mQuad.indexCount = 0;
+        return;
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);

@@ -23,8 +23,10 @@
 // seen before the user turns the camera puts its particles at negative Z.
 // Projection: near 100, far 3000, focal scale 2 along the longer side of the target.
 // Drawing: into the target's back texture through the part's own frame buffer with a
-// depth buffer (cleared, not written), each emitter in ascending EmitterID order with
-// its own blend function. Emitters with TriggerType 0 start on the first Update after
+// depth buffer (cleared, not written; its storage made again only when the target's size
+// changes), each emitter in ascending EmitterID order with its own blend function. When
+// the frame buffer is not complete ("Create FrameBuffer error. ID = %d") nothing is drawn
+// and the part's quad is emptied, so the frame stays as it was. Emitters with TriggerType 0 start on the first Update after
 // their initial emission (InitialType 1 uniform in the scene box, 2 or 3 a burst).
 #include <GL/glew.h>
 
@@ -77,6 +79,7 @@ public:
     std::vector<ParticleEmitterInfo>& Records() { return mRecords; }
     const std::vector<ParticleEmitterInfo>& Records() const { return mRecords; }
     size_t EmitterCount() const { return mEmitters.size(); }
+    GLuint DepthBuffer() const { return mDepthBuffer; }
     MGLParticleEmitter* Emitter(size_t index) const {
         return index < mEmitters.size() ? mEmitters[index].get() : nullptr;
     }
@@ -96,6 +99,7 @@ private:
     std::array<float, 6> mEmitterRange{{-500.0f, 500.0f, 500.0f, -500.0f, 500.0f, -500.0f}};
     GLuint mDepthBuffer = 0;
     GLuint mFrameBuffer = 0;
+    std::array<int, 2> mDepthSize{{0, 0}};  // size of the depth buffer's storage
 };
 
 }  // namespace Orvix

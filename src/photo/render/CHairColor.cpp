@@ -174,7 +174,8 @@ void CHairColor::Dye() {
         }
         item->LoadMaterialTexture(item->MaterialPath());
         item->LoadAdditionalTexture(item->AdditionalPath());
-        item->LoadAdditionalMapTexture(item->AdditionalMapPath());
+        // The dye's lookup map ("AdditionalTexture") is sampled with mipmaps.
+        item->LoadAdditionalMapTexture(item->AdditionalMapPath(), true);
         const float* c = item->Colour();
         pass->SetColor(c[0], c[1], c[2], c[3]);
         pass->SetOpacity(strength * item->Opacity() * 0.01f);

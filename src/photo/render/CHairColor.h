@@ -5,7 +5,8 @@
 //          hair record (Record(): its default alpha is the dye strength in percent, its
 //          parts the hair items, static parts owned by the record); an optional extra hair
 //          mask texture; the face data of the CPU dye (310 dense points, face rectangle).
-// Items:   filter type 52 (4x4 lookup dye, additional map "AdditionalTexture") or 20
+// Items:   filter type 52 (4x4 lookup dye, additional map "AdditionalTexture", loaded
+//          again with mipmaps at each dye) or 20
 //          (colour dye, material "Path"), with "Operation" the mode: 0 the whole image
 //          (needs the hair mask), 1 a mesh of eight triangles round the centre point, 2 the
 //          CPU dye of the working texture. Items of other filter types run only mode 2.

@@ -6,12 +6,14 @@
 
 #include "parts/PartsGLTestUtil.h"
 #include "parts/PartsTestUtil.h"
+#include "engine/DoubleBufferTarget.h"
 #include "engine/InterFacePointAdapter.h"
 #include "face/FaceContour.h"
 #include "parts/reshape/MakeupFaceControlPart.h"
 #include "parts/reshape/MakeupFaceliftPart.h"
 #include "parts/reshape/ReshapeRoads.h"
 #include "support/LogCapture.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {
@@ -162,6 +164,67 @@ TEST_F(ReshapePartsGLTest, FaceControlRoadDrivesTheMaterialShader) {
     scene.Suit().SetParts({sixty.get()}, SuitFlags());
     EXPECT_EQ(scene.Render({face.Get()}, 33.0f), scene.Frame());
     EXPECT_TRUE(log.HasError({"face control points is null"}));
+}
+
+// The copy pass runs for every face: after a drawn control pass both textures of the
+// target hold the result; when the control pass draws nothing (no points for the count,
+// no face points, no program) both hold the picture so far, and nothing that the back
+// texture held before (here a stale magenta) reaches the picture.
+TEST_F(ReshapePartsGLTest, FaceControlCopyPassRunsAlsoWhenTheControlPassDrawsNothing) {
+    SyntheticFace face(kFaceScale, 50.0f, 20.0f, kW, kH);
+    const std::string data = OV_RESHAPE_TEST_DATA;
+    const Pixels frame = StillFrame(kW, kH);
+    const GLuint input = MakeTexture(frame, kW, kH);
+    const FacePoint* L = face.Dense().Points().GetFacePoints(0);
+    struct Case {
+        const char* what;
+        PartKeys keys;
+        bool faces;       // the dense faces handed in
+        bool drawn;       // the control pass draws
+        const char* log;  // the error it reports
+    } cases[] = {
+        {"55 points, drawn", {{"VSPath", data + "/tint.vs"}, {"FSPath", data + "/tint.fs"}, {"Degree", "80"}},
+         true, true, nullptr},
+        {"60 points: none",
+         {{"VSPath", data + "/tint.vs"}, {"FSPath", data + "/tint.fs"}, {"PointCount", "60"}},
+         true, false, "face control points is null"},
+        {"no face points", {{"VSPath", data + "/tint.vs"}, {"FSPath", data + "/tint.fs"}}, false, false,
+         "Face Control Part: face point count not match"},
+        {"no program", {{"VSPath", data + "/missing.vs"}, {"FSPath", data + "/missing.fs"}}, true, false,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        auto part = MakePart<MakeupFaceControlPart>(c.keys);
+        DoubleBufferTarget target;
+        target.InitFromSource(input, 0, kW, kH, false);
+        // A back texture that does not hold this frame.
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.BackTexture(), 0);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+        glDeleteFramebuffers(1, &fbo);
+
+        part->RenderFaces(&target, c.faces ? &face.Dense().Points() : nullptr, 1, -1);
+        EXPECT_EQ(part->GetControlFilter()->Drew(), c.drawn);
+        if (c.log) {
+            EXPECT_TRUE(log.HasError({c.log})) << log.Dump();
+        }
+        const Pixels front = ReadTexture(target.FrontTexture(), kW, kH);
+        const Pixels back = ReadTexture(target.BackTexture(), kW, kH);
+        EXPECT_EQ(Differing(front, back), 0);
+        EXPECT_EQ(PixelAt(front, kW, 2, 2), PixelAt(frame, kW, 2, 2));
+        if (c.drawn) {
+            EXPECT_NEAR(PixelAt(front, kW, int(L[62].x), int(L[62].y))[2], 0.8f * 255.0f, 1.0f);
+        } else {
+            EXPECT_EQ(Differing(front, frame), 0);
+        }
+    }
+    glDeleteTextures(1, &input);
 }
 
 // 106 control points: the extended face outline of the 77 landmarks, "point_38" carrying

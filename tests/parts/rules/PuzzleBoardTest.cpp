@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 
 #include "RulesTestUtil.h"
 #include "parts/rules/MakeupPuzzlePart.h"
@@ -149,6 +150,138 @@ TEST(PuzzleBoard, DraggingIntoTheHoleAndSolving) {
     // Positions belong to slots: the released tile is back at its slot's centre.
     EXPECT_FLOAT_EQ(b.Tiles()[3].position[1], 1.0f);
     EXPECT_TRUE(b.IsSolved());
+}
+
+// Every tile id once and one empty slot, in a position reachable from the solved board by
+// slides: the permutation of slots (the empty slot counted as the missing slot's tile) has
+// the parity of the empty slot's distance from the missing slot.
+void ExpectWholeAndSolvable(const PuzzleBoard& b, const char* what) {
+    const std::vector<int> ids = b.Ids();
+    std::vector<int> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> want(b.SlotCount());
+    std::iota(want.begin(), want.end(), -1);
+    ASSERT_EQ(sorted, want) << what << ": every tile id exactly once, one empty slot";
+    std::vector<int> home(ids.size());
+    int hole = -1;
+    for (size_t s = 0; s < ids.size(); ++s) {
+        home[s] = ids[s] < 0 ? b.MissingSlot() : b.HomeSlot(ids[s]);
+        if (ids[s] < 0) hole = static_cast<int>(s);
+    }
+    int transpositions = 0;
+    std::vector<bool> seen(ids.size(), false);
+    for (size_t s = 0; s < ids.size(); ++s) {
+        int length = 0;
+        for (size_t t = s; !seen[t]; t = static_cast<size_t>(home[t])) {
+            seen[t] = true;
+            ++length;
+        }
+        if (length > 0) transpositions += length - 1;
+    }
+    const int c = b.Columns();
+    const int distance = std::abs(hole / c - b.MissingSlot() / c) + std::abs(hole % c - b.MissingSlot() % c);
+    EXPECT_EQ(transpositions % 2, distance % 2) << what << ": not reachable by slides";
+}
+
+// A scramble (part message 4 or 7) while a finger drags a tile cancels the drag: the drop
+// that follows moves nothing, so no tile is overwritten and the board stays solvable; the
+// next drag works as usual.
+TEST(PuzzleBoard, AScrambleDuringADragCancelsIt) {
+    struct Size {
+        int rows, columns;
+    } sizes[] = {{2, 2}, {3, 3}, {3, 4}, {5, 2}};
+    enum Phase { kDown, kHalf, kBeyond };
+    int dropsAfterScramble = 0;
+    for (const Size& size : sizes) {
+        for (Phase phase : {kDown, kHalf, kBeyond}) {
+            for (unsigned seed = 1; seed <= 40; ++seed) {
+                SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns << " phase " << phase
+                                                << " seed " << seed);
+                std::mt19937 engine(seed);
+                PuzzleBoard b;
+                ASSERT_TRUE(b.SetSize(size.rows, size.columns));
+                b.SetRandom([&engine] { return static_cast<int>(engine() % 1000); });
+                b.SetScrambleLength(1 + static_cast<int>(seed % 7));
+                b.Prepare();
+                b.Shuffle();
+                const float slot = 100.0f, mw = slot * size.columns, mh = slot * size.rows;
+                // A tile beside the empty slot, and the way to it.
+                const int hole = b.Hole(), c = size.columns;
+                const int from = hole % c > 0 ? hole - 1 : hole + 1;
+                const float dir = from < hole ? 1.0f : -1.0f;
+                const float x = (from % c + 0.5f) * slot, y = (from / c + 0.5f) * slot;
+                b.TouchDown(x, y, 0, true, mw, mh);
+                ASSERT_EQ(b.DragSlot(), from);
+                if (phase != kDown) b.TouchMove(x + dir * (phase == kHalf ? 0.4f : 1.5f) * slot, y, 0, true, mw, mh);
+                b.Shuffle();  // the scramble arrives mid-drag
+                EXPECT_EQ(b.DragSlot(), -1);
+                const std::vector<int> scrambled = b.Ids();
+                ExpectWholeAndSolvable(b, "after the scramble");
+                // The finger goes on and lifts past a slot: nothing moves.
+                b.TouchMove(x + dir * 1.8f * slot, y, 0, true, mw, mh);
+                b.TouchUp(0, true);
+                ++dropsAfterScramble;
+                EXPECT_EQ(b.Ids(), scrambled);
+                EXPECT_EQ(b.ActiveFinger(), -1);
+                ExpectWholeAndSolvable(b, "after the drop");
+                for (int s = 0; s < b.SlotCount(); ++s) {
+                    float cx, cy;
+                    b.SlotCentre(s, &cx, &cy);
+                    EXPECT_FLOAT_EQ(b.Tiles()[s].position[0], cx) << s;
+                    EXPECT_FLOAT_EQ(b.Tiles()[s].position[1], cy) << s;
+                }
+                // A new drag into the new empty slot moves exactly that tile.
+                const int hole2 = b.Hole();
+                const int from2 = hole2 % c > 0 ? hole2 - 1 : hole2 + 1;
+                const float dir2 = from2 < hole2 ? 1.0f : -1.0f;
+                const float x2 = (from2 % c + 0.5f) * slot, y2 = (from2 / c + 0.5f) * slot;
+                b.TouchDown(x2, y2, 1, true, mw, mh);
+                b.TouchMove(x2 + dir2 * 1.5f * slot, y2, 1, true, mw, mh);
+                b.TouchUp(1, true);
+                std::vector<int> moved = scrambled;
+                std::swap(moved[from2], moved[hole2]);
+                EXPECT_EQ(b.Ids(), moved);
+                EXPECT_EQ(b.Hole(), from2);
+                ExpectWholeAndSolvable(b, "after a new drag");
+            }
+        }
+    }
+    EXPECT_EQ(dropsAfterScramble, 4 * 3 * 40);
+}
+
+// A drop moves the tile only into the empty slot: a pending drag whose slots changed under
+// it (here set by hand) puts the tile back and moves no id.
+TEST(PuzzleBoard, ADropNeverOverwritesATile) {
+    // 2 x 3, empty slot 2; one slide (direction 0) leaves the hole in slot 1.
+    PuzzleBoard b;
+    ASSERT_TRUE(b.SetSize(2, 3));
+    b.SetMissingSlot(2);
+    b.SetScrambleLength(1);
+    b.SetRandom(Script({0}));
+    b.Prepare();
+    b.Shuffle();
+    ASSERT_EQ(b.Ids(), (std::vector<int>{0, -1, 1, 2, 3, 4}));
+    // Tile 1 (slot 2) is dragged a whole slot left, over the hole; its release comes while
+    // the part is hidden, so the drag stays pending.
+    b.TouchDown(250, 50, 0, true, 300, 200);
+    b.TouchMove(100, 50, 0, true, 300, 200);
+    ASSERT_FLOAT_EQ(b.DragOffset()[0], -2.0f);
+    b.TouchUp(0, false);
+    ASSERT_EQ(b.DragSlot(), 2);
+    struct Case {
+        const char* what;
+        std::vector<int> ids;  // the board the pending drop meets
+    } cases[] = {
+        {"the target holds a tile, the dragged slot is empty", {0, 1, -1, 2, 3, 4}},
+        {"the target holds a tile, the dragged slot too", {-1, 0, 1, 2, 3, 4}},
+    };
+    for (const Case& cs : cases) {
+        PuzzleBoard copy = b;
+        for (int s = 0; s < copy.SlotCount(); ++s) copy.Tiles()[s].id = cs.ids[s];
+        copy.TouchDown(50, 150, 1, true, 300, 200);  // finishes the pending drag
+        EXPECT_EQ(copy.Ids(), cs.ids) << cs.what;
+        EXPECT_FLOAT_EQ(copy.Tiles()[2].position[0], 2.0f) << cs.what;  // back at its slot
+    }
 }
 
 TEST(PuzzleCutRegion, FaceRectangleScaledAndKeptInside) {

@@ -6,6 +6,7 @@
 // and following the finger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -398,6 +399,67 @@ TEST_F(RulesGLTest, PuzzleTilesFollowTheFingerFromTheTouchDownPoint) {
         part.OnPartMessage(4);
         p.scene.Render({&p.face}, 0.0f);
         EXPECT_EQ(posted, (std::vector<int>{6, 6, 2, 0}));
+    }
+    input.RemoveMessageListener(&spy);
+}
+
+// A scramble (part message 7 through the input manager) while a finger drags a tile
+// cancels the drag: the drop moves nothing, every tile id is on the board once, and the
+// picture shows each tile at its slot; the next drag moves the tile into the new hole.
+TEST_F(RulesGLTest, PuzzleScrambleDuringADragCancelsTheDrag) {
+    InputManager input;
+    input.SetViewSize(64, 64);
+    std::vector<int> posted;
+    InputManager::MessageListener spy = [&](int32_t code) { posted.push_back(code); };
+    input.AddMessageListener(&spy);
+    for (int firstDirection : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << "first slide " << firstDirection);
+        posted.clear();
+        PuzzleScene p(&input);
+        MakeupPuzzlePart& part = p.part;
+        // Missing slot 3: the hole slides left (0) or up (3); the second scramble takes the
+        // other way, so the slot the finger was heading for then holds a tile.
+        part.Board().SetRandom(Script({firstDirection, 3 - firstDirection}));
+        part.OnPartMessage(7);
+        p.Check("scrambled");  // the first render also sizes the board
+        const int hole = part.Board().Hole(), moved = part.Board().MissingSlot();
+        float hx, hy, mx, my;
+        PuzzleScene::SlotCentre(hole, &hx, &hy);
+        PuzzleScene::SlotCentre(moved, &mx, &my);
+        const float ux = (hx - mx) / 32.0f, uy = (hy - my) / 32.0f;
+        input.PostTouch(kTouchBegin, 0, mx, my);
+        input.PostTouch(kTouchMove, 0, mx + 20 * ux, my + 20 * uy);
+        p.scene.Render({&p.face}, 0.0f);
+        ASSERT_EQ(part.Board().DragSlot(), moved);
+        input.PostPartMessage(7);
+        p.scene.Render({&p.face}, 0.0f);
+        EXPECT_EQ(part.Board().DragSlot(), -1);
+        const std::vector<int> scrambled = part.Board().Ids();
+        ASSERT_NE(part.Board().Hole(), hole);
+        ASSERT_NE(scrambled[hole], -1);
+        p.Check("the drag cancelled");
+        // The finger goes on past a slot and lifts.
+        input.PostTouch(kTouchMove, 0, mx + 24 * ux, my + 24 * uy);
+        input.PostTouch(kTouchEnd, 0, mx + 24 * ux, my + 24 * uy);
+        p.scene.Render({&p.face}, 0.0f);
+        EXPECT_EQ(part.Board().Ids(), scrambled);
+        std::vector<int> sorted = scrambled;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{-1, 0, 1, 2}));
+        EXPECT_EQ(part.Board().ActiveFinger(), -1);
+        p.Check("after the drop");
+        EXPECT_EQ(posted, (std::vector<int>{6, 7, 6}));  // no win posted
+        // A new drag of the tile beside the new hole drops it there: solved.
+        const int hole2 = part.Board().Hole();
+        float h2x, h2y;
+        PuzzleScene::SlotCentre(hole2, &h2x, &h2y);
+        input.PostTouch(kTouchBegin, 1, mx, my);
+        input.PostTouch(kTouchMove, 1, mx + (h2x - mx) * 0.6f, my + (h2y - my) * 0.6f);
+        input.PostTouch(kTouchEnd, 1, mx + (h2x - mx) * 0.6f, my + (h2y - my) * 0.6f);
+        p.scene.Render({&p.face}, 0.0f);
+        EXPECT_TRUE(part.Board().IsSolved());
+        p.Check("solved by a new drag");  // this render delivers what the drop posted
+        EXPECT_EQ(posted, (std::vector<int>{6, 7, 6, 6, 2}));
     }
     input.RemoveMessageListener(&spy);
 }

@@ -7,11 +7,15 @@
 #include <fstream>
 
 #include "../PartsGLTestUtil.h"
+#include "../PartsTestUtil.h"
 #include "ScenePlist.h"
 #include "engine/GlobalStateService.h"
 #include "engine/PartFactory.h"
 #include "parts/scene/Makeup3DScenePart.h"
+#include "render/GLUtils.h"
 #include "support/LogCapture.h"
+#include "support/RenderbufferStorageSpy.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {
@@ -252,6 +256,113 @@ TEST_F(ScenePartGLTest, HiddenPartDrawsNothing) {
     const Pixels out = scene.Render({}, 40.0f);
     EXPECT_EQ(out, scene.Frame());
     scene.Suit().Clear();
+}
+
+// A white sprite 400 units across in front of the camera at rest: it covers the middle of
+// a small target.
+std::unique_ptr<Makeup3DScenePart> CentredSpritePart() {
+    auto part = ReadPart(Emitters({EmitterBody(
+        0, Key("Path", WhiteSprite()) + Key("InitialType", "2") + Key("InitialNumber", "1") +
+               Key("Position", "0, -1000, 0") + Key("DefaultSize", "400, 400"))}));
+    part->Prepare();
+    return part;
+}
+
+// The depth buffer keeps its name and its storage from frame to frame; the storage is
+// made again only for a target of another size. Every frame still shows the sprite.
+TEST_F(ScenePartGLTest, DepthStorageIsMadeOncePerTargetSize) {
+    auto part = CentredSpritePart();
+    RenderbufferStorageSpy spy;
+    struct Case {
+        int width, height, frames, storageCalls;
+    } cases[] = {{64, 64, 4, 1}, {96, 48, 3, 2}, {96, 48, 2, 2}};
+    GLuint name = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SuitScene scene(c.width, c.height);
+        scene.Suit().SetParts({part.get()}, SuitFlags{});
+        for (int f = 0; f < c.frames; ++f) {
+            const Pixels out = scene.Render({}, 40.0f);
+            EXPECT_NE(PixelAt(out, c.width, c.width / 2, c.height / 2),
+                      PixelAt(scene.Frame(), c.width, c.width / 2, c.height / 2))
+                << "frame " << f;
+            if (name == 0) name = part->DepthBuffer();
+            EXPECT_EQ(part->DepthBuffer(), name) << "frame " << f;
+        }
+        EXPECT_EQ(spy.Plain(), c.storageCalls);
+        GLint w = 0, h = 0;
+        RenderbufferSize(part->DepthBuffer(), &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        scene.Suit().Clear();
+    }
+    EXPECT_NE(name, 0u);
+}
+
+// A render target whose back texture has no storage, so the part's frame buffer cannot be
+// completed; it counts the back textures the suit lays onto the front.
+class NoBackTarget : public SuitRenderTarget {
+public:
+    NoBackTarget(GLuint front, int width, int height) : mFront(front), mWidth(width), mHeight(height) {
+        glGenTextures(1, &mBack);
+        glBindTexture(GL_TEXTURE_2D, mBack);  // a texture object, no image
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    ~NoBackTarget() override { glDeleteTextures(1, &mBack); }
+    void InitFromSource(uint32_t, uint32_t, int32_t, int32_t, bool) override {}
+    void DrawElements(const float*, const float*, int32_t, const uint16_t*) override { ++laid; }
+    void DrawArrays() override { ++laid; }
+    uint32_t FrontTexture() const override { return mFront; }
+    uint32_t BackTexture() const override { return mBack; }
+    uint32_t FrameBuffer() const override { return 0; }
+    int32_t Width() const override { return mWidth; }
+    int32_t Height() const override { return mHeight; }
+    int laid = 0;
+
+private:
+    GLuint mFront, mBack = 0;
+    int mWidth, mHeight;
+};
+
+// After a failed bind of its frame buffer the part draws nothing (no GL call into the
+// incomplete frame buffer, so no GL error) and the suit lays nothing onto the picture: the
+// target keeps its pixels. The same part draws again into a sound target.
+TEST_F(ScenePartGLTest, FailedBindDrawsNothingAndLeavesTheTarget) {
+    constexpr int W = 64, H = 64;
+    auto part = CentredSpritePart();
+    const Pixels frame = StillFrame(W, H);
+    const GLuint front = CreateTextureEx(frame.data(), W, H, GL_RGBA, false, false);
+    {
+        ResetGlobalState(W, H);
+        MakeupSuit suit;
+        auto owned = std::make_unique<NoBackTarget>(front, W, H);
+        NoBackTarget* target = owned.get();
+        suit.SetRenderTarget(std::move(owned));
+        suit.SetInputTexture(front);
+        suit.SetSize(W, H);
+        suit.SetParts({part.get()}, SuitFlags{});
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        LogCapture log;
+        for (int f = 0; f < 2; ++f) {
+            suit.Render(0, nullptr, 1.0f, 40.0f);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << f;
+        }
+        EXPECT_EQ(log.Count(LogLevel::Error, {"Create FrameBuffer error"}), 2) << log.Dump();
+        EXPECT_EQ(target->laid, 0);
+        EXPECT_EQ(part->Quad().indexCount, 0);
+        EXPECT_EQ(ReadTexture(front, W, H), frame);
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(GLuint(bound), GLPlatform::ViewFramebuffer());
+        suit.Clear();
+    }
+    SuitScene scene(W, H);
+    scene.Suit().SetParts({part.get()}, SuitFlags{});
+    const Pixels out = scene.Render({}, 40.0f);
+    EXPECT_NE(PixelAt(out, W, W / 2, H / 2), PixelAt(scene.Frame(), W, W / 2, H / 2));
+    scene.Suit().Clear();
+    glDeleteTextures(1, &front);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "PhotoRenderTestUtil.h"
 #include "photo/render/CHairColor.h"
+#include "parts/generic/MakeupStaticPart.h"
 #include "support/LogCapture.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {
@@ -62,7 +64,12 @@ TEST_F(HairColorGLTest, LookupDyeWithStrengthTimesOpacityThenComposeThroughTheMa
                                               {"AdditionalTexture", GreenLookup()},
                                               {"ORGBA", "80, 255, 255, 255, 255"},
                                               {"Operation", "0"}}));
+    auto& item = static_cast<MakeupStaticPart&>(*hair.Record().parts.back());
+    item.LoadAdditionalMapTexture(GreenLookup());  // as a static part loads it: no mipmaps
+    ASSERT_FALSE(IsMipmapped(item.AdditionalMapTexture()));
     hair.Dye();
+    // The dye loads its lookup map again, with mipmaps and a mipmap filter.
+    EXPECT_TRUE(IsMipmapped(item.AdditionalMapTexture()));
     EXPECT_EQ(hair.WorkingTexture(), 0u);  // consumed
     const Pixels dyed = ReadTexture(hair.DyedTexture(), kW, kH);
     // Opacity factor 50 x 0.8 / 100 = 0.4: out = 0.6 source + 0.4 green.
