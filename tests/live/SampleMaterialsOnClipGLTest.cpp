@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -309,8 +310,23 @@ TEST_F(CatFaceOnClipGLTest, TheNoseSitsOnTheTrackedNoseTip) {
     EXPECT_EQ(checked, 4);
 }
 
+// Width of a baseline or progressive JPEG from its frame header; 0 when there is none.
+int JpegWidth(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 2; i + 9 < d.size();) {
+        if (uint8_t(d[i]) != 0xFF) return 0;
+        const int marker = uint8_t(d[i + 1]);
+        const size_t length = (size_t(uint8_t(d[i + 2])) << 8) | uint8_t(d[i + 3]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) return (uint8_t(d[i + 7]) << 8) | uint8_t(d[i + 8]);
+        i += 2 + length;
+    }
+    return 0;
+}
+
 // Every sample has a row here, a row in the samples' README (which scripts/gallery reads
-// for its switches) and a picture in docs/gallery for the main README.
+// for its switches) and a picture in docs/gallery for the main README, 640 pixels wide so
+// a reader can see the effect (the still-image looks too).
 TEST(SampleMaterialsOnClip, EverySampleHasARowAndAPicture) {
     const std::string root = std::string(OV_SOURCE_ROOT) + "/samples/materials";
     DIR* dir = opendir(root.c_str());
@@ -328,8 +344,13 @@ TEST(SampleMaterialsOnClip, EverySampleHasARowAndAPicture) {
         EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const Case& c) { return c.sample == name; }))
             << name << " has no row in the table";
         EXPECT_NE(rows.find("| `" + name + "` |"), std::string::npos) << name << " has no row in " << root << "/README.md";
-        EXPECT_TRUE(Exists(std::string(OV_SOURCE_ROOT) + "/docs/gallery/" + name + ".jpg"))
-            << name << " has no picture in docs/gallery (scripts/run --all --docs)";
+        const std::string picture = std::string(OV_SOURCE_ROOT) + "/docs/gallery/" + name + ".jpg";
+        EXPECT_TRUE(Exists(picture)) << name << " has no picture in docs/gallery (scripts/run --all --docs)";
+        EXPECT_EQ(JpegWidth(picture), 640) << picture << " (scripts/run --all --docs)";
+    }
+    for (const char* look : {"look_1", "look_2", "look_3"}) {
+        const std::string picture = std::string(OV_SOURCE_ROOT) + "/docs/gallery/" + look + ".jpg";
+        EXPECT_EQ(JpegWidth(picture), 640) << picture << " (scripts/run --all --docs)";
     }
 }
 
