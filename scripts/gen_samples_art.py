@@ -9,8 +9,12 @@ soft shadows and alpha edges, at sizes that stay sharp on a 1080p frame. Run wit
                                            brown-tinted translucent lenses darker at the
                                            top, a highlight streak, a soft drop shadow
   cat_face/res/ears.png                    800 x 400 cat ears (fur gradient, pink inside)
-  cat_face/res/whiskers.png                640 x 280 nose, moustache and whiskers
-  cat_face/res/blush.png                   256 x 128 one soft rose blush spot
+  cat_face/res/nose.png                    160 x 120 pink nose, centred on the nose tip
+  cat_face/res/whiskers.png                800 x 200 moustache and whiskers between the
+                                           nose and the upper lip
+  cat_face/res/blush.png                   210 x 106 a rose blush spot with three strokes
+                                           (each drawn at one pixel a reference-face unit;
+                                           the rectangles are NOSE_RECT and its neighbours)
   screen_frame_animation/res/anim/heart0.png
                                            2 rows of 4 frames of 192 x 192: a heart that
                                            hops, squashes on landing and sparkles
@@ -240,36 +244,72 @@ def cat_ears():
     return c.straight()
 
 
-def whiskers():
-    w, h = 640, 280
+# The cat face is laid out on the reference face (1000 x 1500 units, docs/face_reference.md;
+# the material's rectangles are in these units and the pictures drawn at one pixel a unit):
+# nose tip (500, 699) = dense point 48, below the nose (500, 738) = 49, top of the upper
+# lip (500, 791) = 54, eye centres (373, 549) and (627, 549), cheekbones (297, 671) = 114
+# and (703, 671) = 134. Each part is posed on the face like the ears (nose tip, temples,
+# jaw) and then centred on its points ("LocateMethod" 14, "AlignCenterList"), so the
+# rectangle's centre is the mean of those points on the reference face.
+NOSE_RECT = (420, 639, 160, 120)        # nose.png, centred on the nose tip (48)
+WHISKERS_RECT = (100, 664, 800, 200)    # whiskers.png: centred between 49 and 54
+BLUSH_RECTS = ((192, 618, 210, 106), (598, 618, 210, 106))  # blush.png on 114 and 134
+
+
+def cat_nose():
+    """A pink cat nose, its shape symmetric about the picture's centre (the nose tip)."""
+    w, h = NOSE_RECT[2], NOSE_RECT[3]
     c = Canvas(w, h)
     x, y = c.x, c.y
-    cx = w / 2
-    # Whiskers: three thin curved lines each side.
+    cx, cy = w / 2, h / 2
+    nose = sd_ellipse(x, y, cx, cy, 46, 31, power=2.6)
+    c.paint((0, 0, 0), shifted(blur(cover(nose), 5), 4) * 0.25)
+    c.paint(lerp((0.97, 0.60, 0.67), (0.72, 0.30, 0.40), np.clip((y - cy + 28) / 58.0, 0, 1)), cover(nose, 1.2))
+    c.paint((0.55, 0.20, 0.28), cover(np.abs(nose + 2) - 1.2) * 0.6)
+    c.paint((1.0, 1.0, 1.0), cover(sd_ellipse(x, y, cx - 12, cy - 13, 13, 6), 2.0) * 0.75)
+    return c.straight()
+
+
+def whiskers():
+    """Moustache and whiskers: the curls fill the space between the nose and the upper
+    lip, the whiskers fan out from beside them over the cheeks."""
+    ox, oy, w, h = WHISKERS_RECT
+    c = Canvas(w, h)
+    x, y = c.x + ox, c.y + oy  # reference units
     lines = np.full((h, w), 1e9)
     for side in (-1, 1):
-        for k, (dy, tilt) in enumerate(((-28, -40), (8, 0), (44, 38))):
-            ax, ay = cx + side * 95, 150 + dy * 0.4
-            bx, by = cx + side * 300, 150 + dy + tilt
-            lines = np.minimum(lines, sd_segment(x, y, ax, ay, bx, by, 2.6 - 0.4 * k))
-    c.paint((0.10, 0.08, 0.08), cover(lines) * 0.85)
-    # Moustache: two teardrop curls under the nose.
+        for k, (root, end) in enumerate((((425, 748), (130, 712)), ((420, 764), (112, 766)),
+                                         ((425, 780), (132, 826)))):
+            ax, ay = 500 + side * (500 - root[0]), root[1]
+            bx, by = 500 + side * (500 - end[0]), end[1]
+            # A gentle droop: the middle of each whisker sags a little.
+            t = np.clip(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2), 0, 1)
+            sag = 10.0 * np.sin(np.pi * t)
+            lines = np.minimum(lines, sd_segment(x, y - sag, ax, ay, bx, by, 2.8 - 0.5 * t - 0.2 * k))
+    c.paint((1.0, 1.0, 1.0), blur(cover(lines - 1.5), 2) * 0.35)  # a light halo, readable on dark skin
+    c.paint((0.10, 0.08, 0.08), cover(lines) * 0.9)
+    # Moustache: two rounded curls from below the nose to the upper lip, a dark line between.
     for side in (-1, 1):
-        d = sd_ellipse(x, y, cx + side * 62, 175, 66, 26, power=2.2)
-        d = np.maximum(d, -sd_ellipse(x, y, cx + side * 62, 200, 70, 20))
-        c.paint(lerp((0.28, 0.18, 0.12), (0.10, 0.06, 0.04), np.clip((y - 150) / 50.0, 0, 1)), cover(d))
-    # Nose: a rounded pink triangle with a shine.
-    nose = sd_ellipse(x, y, cx, 118, 40, 26, power=2.6)
-    c.paint(lerp((0.95, 0.55, 0.62), (0.70, 0.30, 0.38), np.clip((y - 95) / 50.0, 0, 1)), cover(nose))
-    c.paint((1.0, 1.0, 1.0), cover(sd_ellipse(x, y, cx - 10, 106, 12, 6), 2.0) * 0.7)
+        d = sd_ellipse(x, y, 500 + side * 43, 764, 45, 24, power=2.2)
+        c.paint((0, 0, 0), shifted(blur(cover(d), 4), 3) * 0.25)
+        c.paint(lerp((0.98, 0.96, 0.94), (0.82, 0.78, 0.76), np.clip((y - 742) / 46.0, 0, 1)), cover(d, 1.2))
+        for dot in range(3):
+            c.paint((0.25, 0.20, 0.20), cover(np.hypot(x - (500 + side * (28 + 15 * dot)), y - (760 + 5 * (dot % 2))) - 3.2))
+    c.paint((0.45, 0.30, 0.30), cover(sd_segment(x, y, 500, 742, 500, 776, 1.6)))
     return c.straight()
 
 
 def blush():
-    w, h = 256, 128
+    """A soft rose spot with three short glossy strokes, the size of BLUSH_RECTS."""
+    w, h = BLUSH_RECTS[0][2], BLUSH_RECTS[0][3]
     c = Canvas(w, h)
     r = np.hypot((c.x - w / 2) / (w / 2), (c.y - h / 2) / (h / 2))
-    c.paint((0.93, 0.40, 0.46), np.clip(1.0 - r, 0.0, 1.0) ** 1.2 * 0.75)
+    c.paint((0.95, 0.42, 0.50), np.clip(1.0 - r, 0.0, 1.0) ** 1.1 * 0.7)
+    strokes = np.full((h, w), 1e9)
+    for k in (-1, 0, 1):
+        sx = w / 2 + 34 * k
+        strokes = np.minimum(strokes, sd_segment(c.x, c.y, sx + 9, h / 2 - 15, sx - 9, h / 2 + 15, 2.6))
+    c.paint((0.90, 0.30, 0.40), cover(strokes) * 0.55)
     return c.straight()
 
 
@@ -639,6 +679,7 @@ def score_digits():
 def main():
     write_png(os.path.join(ROOT, "face_sticker", "res", "glasses.png"), sunglasses())
     write_png(os.path.join(ROOT, "cat_face", "res", "ears.png"), cat_ears())
+    write_png(os.path.join(ROOT, "cat_face", "res", "nose.png"), cat_nose())
     write_png(os.path.join(ROOT, "cat_face", "res", "whiskers.png"), whiskers())
     write_png(os.path.join(ROOT, "cat_face", "res", "blush.png"), blush())
     write_png(os.path.join(ROOT, "screen_frame_animation", "res", "anim", "heart0.png"), heart_frames())

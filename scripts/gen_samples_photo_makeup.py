@@ -76,11 +76,16 @@ def upper_lid(u, cu, cv, ru, rv):
 
 
 def blush():
+    """On the cheekbones: below the outer half of each eye, level with the nose wings,
+    rising a little toward the temple; full strength over the bone, fading over about a
+    third of the spot's size, so the colour entry's opacity and the look's strength are
+    what the user sees."""
     u, v = grid()
     alpha = np.zeros_like(u)
-    for cu in (0.25, 0.75):
-        d = np.hypot((u - cu) / 0.1, (v - 0.56) / 0.07)
-        alpha = np.maximum(alpha, 0.8 * (1 - smoothstep((d - 0.2) / 0.8)))
+    for cu in (0.255, 0.745):
+        rise = (u - cu) * (1 if cu < 0.5 else -1) * 0.25  # higher toward the temple
+        d = np.hypot((u - cu) / 0.1, (v - 0.525 - rise) / 0.068)
+        alpha = np.maximum(alpha, 1 - smoothstep((d - 0.35) / 0.65))
     return white(alpha)
 
 
@@ -217,7 +222,7 @@ def main():
         write(PARTS + "/HairPlist/%d.ovdata" % ident,
               plist("\t<key>DefaultAlpha</key><string>80</string>\n" + body, "Hair colour, " + label))
     colours = {
-        "BlusherColor": [(1, 70, (225, 95, 115)), (2, 70, (220, 120, 85))],
+        "BlusherColor": [(1, 85, (225, 95, 115)), (2, 85, (220, 110, 85))],
         "EyeBrowColor": [(1, 95, (75, 55, 45)), (2, 95, (40, 35, 35))],
         "EyeLinerColor": [(1, 90, (25, 20, 25)), (2, 85, (70, 40, 30))],
         "EyeLashColor": [(1, 90, (15, 15, 20)), (2, 80, (60, 35, 25))],

@@ -11,7 +11,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -123,6 +126,21 @@ protected:
     }
 };
 
+class CatFaceOnClipGLTest : public GLTest {
+protected:
+    static void SetUpTestSuite() { RegisterAllPartKinds(); }
+    void SetUp() override {
+        GLTest::SetUp();
+        MMusicManagerService::SetInstance(std::make_shared<FakeMusicService>());
+        GlobalStateService::getInstance()->Reset();
+    }
+    void TearDown() override {
+        MMusicManagerService::SetInstance(nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+        GLTest::TearDown();
+    }
+};
+
 TEST_P(SampleMaterialsOnClipGLTest, ChangesTheFrameWhereItsRowSays) {
     const Case& c = GetParam();
     const LiveViewOptions options = LiveViewOptions::Defaults();
@@ -218,8 +236,97 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMaterialsOnClipGLTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.sample; });
 
+// The cat's nose sits on the nose tip: the sample's own nose part (its picture and its
+// rectangle, taken from the sample's plist) drawn alone on the clip; the centre of the
+// pixels it changes lies within a tenth of the eye distance of the tracked nose tip
+// (landmark 21; eye centres 8 and 17).
+TEST_F(CatFaceOnClipGLTest, TheNoseSitsOnTheTrackedNoseTip) {
+    const LiveViewOptions options = LiveViewOptions::Defaults();
+    const std::string clip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+    for (const std::string& needed : {clip, options.modelRoot + "/face_detection_short_range.onnx",
+                                      options.modelRoot + "/face_landmark.onnx"})
+        if (!Exists(needed)) GTEST_SKIP() << needed << " is missing (scripts/fetch)";
+
+    // A material of the sample's nose part alone.
+    const std::string sample = SampleMaterial("cat_face");
+    std::ifstream in(sample);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("<string>nose.png</string>");
+    ASSERT_NE(at, std::string::npos) << sample << " has no nose part";
+    const size_t open = text.rfind("\t\t<dict>", at), close = text.find("\t\t</dict>", at);
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    const std::string dir = MakeTempDir("cat_nose");
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "/res");
+    fs::copy_file(fs::path(sample).parent_path() / "res" / "nose.png", dir + "/res/nose.png");
+    std::ofstream(dir + "/material.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n<dict>\n"
+        << "\t<key>FacePart</key>\n\t<array>\n"
+        << text.substr(open, close + 9 - open) << "\n\t</array>\n</dict>\n</array>\n</plist>\n";
+
+    CShowView view(options);
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(view.Create(kGLTestWidth, kGLTestHeight));
+    }
+    view.SetSegmentation(false);
+    view.SetHandTracking(false);
+    ASSERT_TRUE(view.OpenVideo(clip));
+    ASSERT_TRUE(view.LoadMakeupConfig(dir + "/material.plist"));
+    // Several moments of the clip: the head moves and turns a little.
+    int checked = 0;
+    for (int i = 0; i < 120; ++i) {
+        if (i > 0) view.UpdateFrame();
+        view.Paint();
+        if (i % 30 != 9) continue;
+        Pixels out;
+        ASSERT_TRUE(view.ReadOutput(&out));
+        const int w = view.FrameWidth(), h = view.FrameHeight();
+        ASSERT_EQ(out.size(), size_t(w) * size_t(h) * 4);
+        ASSERT_GT(view.FaceCount(), 0) << "frame " << i << ": no face tracked on the clip";
+        const float* p = view.FaceRecord(0)->Landmarks();
+        const Pixels frame(view.CurrentFrame(), view.CurrentFrame() + out.size());
+        double sx = 0.0, sy = 0.0;
+        long count = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t o = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                int moved = 0;
+                for (int k = 0; k < 3; ++k) moved = std::max(moved, std::abs(int(out[o + k]) - int(frame[o + k])));
+                if (moved <= kChangedLevel) continue;
+                sx += x + 0.5;
+                sy += y + 0.5;
+                ++count;
+            }
+        ASSERT_GT(count, 20) << "frame " << i << ": the nose changes no pixels";
+        const double cx = sx / double(count), cy = sy / double(count);
+        const double eyes = std::hypot(p[2 * 17] - p[2 * 8], p[2 * 17 + 1] - p[2 * 8 + 1]);
+        const double off = std::hypot(cx - p[2 * 21], cy - p[2 * 21 + 1]);
+        EXPECT_LE(off, 0.1 * eyes) << "frame " << i << ": nose picture centred at (" << cx << ", " << cy
+                                   << "), tracked nose tip (" << p[2 * 21] << ", " << p[2 * 21 + 1]
+                                   << "), eye distance " << eyes;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+// Width of a baseline or progressive JPEG from its frame header; 0 when there is none.
+int JpegWidth(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 2; i + 9 < d.size();) {
+        if (uint8_t(d[i]) != 0xFF) return 0;
+        const int marker = uint8_t(d[i + 1]);
+        const size_t length = (size_t(uint8_t(d[i + 2])) << 8) | uint8_t(d[i + 3]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) return (uint8_t(d[i + 7]) << 8) | uint8_t(d[i + 8]);
+        i += 2 + length;
+    }
+    return 0;
+}
+
 // Every sample has a row here, a row in the samples' README (which scripts/gallery reads
-// for its switches) and a picture in docs/gallery for the main README.
+// for its switches) and a picture in docs/gallery for the main README, 640 pixels wide so
+// a reader can see the effect (the still-image looks too).
 TEST(SampleMaterialsOnClip, EverySampleHasARowAndAPicture) {
     const std::string root = std::string(OV_SOURCE_ROOT) + "/samples/materials";
     DIR* dir = opendir(root.c_str());
@@ -237,8 +344,13 @@ TEST(SampleMaterialsOnClip, EverySampleHasARowAndAPicture) {
         EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const Case& c) { return c.sample == name; }))
             << name << " has no row in the table";
         EXPECT_NE(rows.find("| `" + name + "` |"), std::string::npos) << name << " has no row in " << root << "/README.md";
-        EXPECT_TRUE(Exists(std::string(OV_SOURCE_ROOT) + "/docs/gallery/" + name + ".jpg"))
-            << name << " has no picture in docs/gallery (scripts/run --all --docs)";
+        const std::string picture = std::string(OV_SOURCE_ROOT) + "/docs/gallery/" + name + ".jpg";
+        EXPECT_TRUE(Exists(picture)) << name << " has no picture in docs/gallery (scripts/run --all --docs)";
+        EXPECT_EQ(JpegWidth(picture), 640) << picture << " (scripts/run --all --docs)";
+    }
+    for (const char* look : {"look_1", "look_2", "look_3"}) {
+        const std::string picture = std::string(OV_SOURCE_ROOT) + "/docs/gallery/" + look + ".jpg";
+        EXPECT_EQ(JpegWidth(picture), 640) << picture << " (scripts/run --all --docs)";
     }
 }
 

@@ -88,17 +88,12 @@ bool IsLipstickMouthOpen(const float* lm) {
     return c / reference > 0.64f;
 }
 
-void BuildMouthMasks(uint8_t* lipMask, uint8_t* glossMask, uint8_t* innerMask,
-                     uint8_t* lowerLipMask, int w, int h, const Vector2* lip, bool mouthOpen,
-                     const Vector2* lm, int mode) {
-    if (!lipMask) {
-        OV_LOGE("mouth mask null");
-        return;
-    }
-    if (w <= 0 || h <= 0 || !lip) return;
-    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::memset(lipMask, 0, size);
+namespace {
 
+// The outer lip contour, smoothed: upper lip from corner to corner, then the lower lip
+// back; its lower part also in *lowerPart when given.
+std::vector<Vector2> OuterLipContour(const Vector2* lip, const Vector2* lm,
+                                     std::vector<Vector2>* lowerPart = nullptr) {
     std::vector<Vector2> outer, lower;
     if (lm) {
         AppendSmooth({lm[22], lm[69], lm[33], lm[70], lm[34], lm[23], lm[35], lm[71], lm[36],
@@ -113,7 +108,35 @@ void BuildMouthMasks(uint8_t* lipMask, uint8_t* glossMask, uint8_t* innerMask,
                      6, &lower);
     }
     outer.insert(outer.end(), lower.begin(), lower.end());
-    Fill(lipMask, w, h, outer);
+    if (lowerPart) *lowerPart = lower;
+    return outer;
+}
+
+}  // namespace
+
+void KeepInsideLipLine(uint8_t* mask, int w, int h, const Vector2* lip, const Vector2* lm) {
+    if (!mask || !lip || w <= 0 || h <= 0) return;
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::vector<uint8_t> within(size, 0);
+    Fill(within.data(), w, h, OuterLipContour(lip, lm));
+    nuvik::ExpansionErosionBinary(within.data(), w, h, 1, false);
+    nuvik::SFDSP::stackBlurOneChannel(within.data(), w, h, 2);
+    for (size_t i = 0; i < size; ++i) mask[i] = static_cast<uint8_t>((mask[i] * within[i] + 127) / 255);
+}
+
+void BuildMouthMasks(uint8_t* lipMask, uint8_t* glossMask, uint8_t* innerMask,
+                     uint8_t* lowerLipMask, int w, int h, const Vector2* lip, bool mouthOpen,
+                     const Vector2* lm, int mode) {
+    if (!lipMask) {
+        OV_LOGE("mouth mask null");
+        return;
+    }
+    if (w <= 0 || h <= 0 || !lip) return;
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::memset(lipMask, 0, size);
+
+    std::vector<Vector2> lower;
+    Fill(lipMask, w, h, OuterLipContour(lip, lm, &lower));
 
     if (mode == 6) {
         nuvik::ExpansionErosionBinary(lipMask, w, h, 3, false);

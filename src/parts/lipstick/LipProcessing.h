@@ -38,6 +38,12 @@ MouthBox ComputeMouthBox(const nuvik::Vector2* lipPoints, int mode, int frameWid
 // Landmarks in frame pixels (154 floats); false for null or a zero reference.
 bool IsLipstickMouthOpen(const float* landmarks77);
 
+// Limits a blurred lip mask (w x h work box) to the outer lip contour of BuildMouthMasks:
+// multiplied by the filled contour shrunk by one pixel and blurred by two, so the colour
+// stays inside the lip line with a soft edge of a few pixels. Null mask or lip: nothing.
+void KeepInsideLipLine(uint8_t* mask, int w, int h, const nuvik::Vector2* lip,
+                       const nuvik::Vector2* landmarks77);
+
 // Fills the masks of a w x h work box: lipMask (outer lip minus the open mouth, blurred),
 // glossMask (modes 2-5), innerMask (open mouth, blurred; zero when closed), lowerLipMask
 // (between the lower outer and lower inner lip, eroded). lipMask is required (null is

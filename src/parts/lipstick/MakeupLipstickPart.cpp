@@ -330,6 +330,9 @@ bool MakeupLipstickPart::RunPipeline(const nuvik::Vector2* lipFrame, const float
     BuildMouthMasks(lipMask.data(), glossMask.data(), innerMask.data(), lowerLipMask.data(), ww, wh,
                     lip, mMouthOpen, marks.empty() ? nullptr : marks.data(), mode);
     nuvik::SFDSP::stackBlurOneChannel(lipMask.data(), ww, wh, 2);
+    // The blurs above soften the edge outwards too: the colour is taken back inside the
+    // lip line.
+    KeepInsideLipLine(lipMask.data(), ww, wh, lip, marks.empty() ? nullptr : marks.data());
     // 9. Statistics, tone curve and factors.
     const LipHistogram histogram(luma.data(), lowerLipMask.data(), ww, wh);
     mTone = ComputeLipTone(histogram, mode, mConfig.colour, stillImage);

@@ -266,6 +266,9 @@ void DyeHair::Run(uint8_t* source, uint8_t* result, const uint8_t* lutImage, con
     height = h;
     const size_t n = static_cast<size_t>(w) * h;
     Bytes dyed(source, source + 4 * n), base = dyed, mask(hairMask, hairMask + n);
+    // The picture as it came and the hair mask as given: the softened steps below reach
+    // past the mask's edge, the last step takes the dye back to the hair.
+    const Bytes original = dyed, hair = mask;
     Bytes erase(200 * 200, 0);
     if (eraseMap != nullptr) {
         for (size_t i = 0; i < erase.size(); ++i) erase[i] = eraseMap[4 * i];
@@ -395,6 +398,10 @@ void DyeHair::Run(uint8_t* source, uint8_t* result, const uint8_t* lutImage, con
     }
     const Bytes contrastMask = Scaled(half, 3 * contrastStrength);
     MaskBlend(result, work.data(), result, contrastMask.data(), n);
+
+    // The dye stays on the hair: weighed by the given mask, so skin, ears and sky next to
+    // the hair keep their pixels and a soft mask edge keeps its softness.
+    MaskBlend(result, result, original.data(), hair.data(), n);
 }
 
 }  // namespace Orvix

@@ -9,7 +9,8 @@
 //     coloured with the 200 x 200 colour map (or two, split along a line across the head)
 //     by a colour blend that keeps the hair's lightness, its fine texture put back, and
 //     its highlights and shadows pulled apart;
-//   - result = source outside the softened hair mask; null hairMask leaves result alone,
+//   - the dyed picture is weighed by the given hair mask at the end: result = source
+//     wherever the mask is 0 (skin, ears, sky), in between partly dyed; null hairMask leaves result alone,
 //     an empty box leaves result = source;
 //   - source is overwritten with its detail layer when the dye runs to the end.
 // Values leaving 0..255 (contrast mask, detail layer) are saturated.

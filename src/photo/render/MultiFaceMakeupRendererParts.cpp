@@ -33,7 +33,7 @@ FacePoint RefPoint(int i) {
                      RefDenseFace106[i][1] * kReferenceFrameHeight);
 }
 
-// Dense points that become landmarks 0..64 of the lipstick part's 77-point record.
+// 106-point landmarks that become landmarks 0..64 of the lipstick part's 77-point record.
 constexpr int kLipstickIndex[65] = {
     33, 35, 37, 40, 51, 53, 55, 57, 59, 46, 44, 42, 48, 65, 63, 61, 67, 69, 77, 80, 83, 74,
     86, 89, 92, 95, 0,  4,  11, 16, 21, 26, 32, 87, 88, 90, 91, 94, 96, 99, 100, 101, 103,
@@ -226,12 +226,14 @@ bool MultiFaceMakeupRenderer::RenderLipstickPart(MakeupPart* part, GLuint photoT
     auto& lipstick = static_cast<MakeupLipstickPart&>(*part);
     const int record = mCurrentPosition + mCurrentFace * kMakeupPositionCount;
     lipstick.SetIntensity(mRecords[record].defaultAlpha * 0.01f);
-    const FacePoint* dense = mDenseFace->GetFacePoints(mCurrentFace);
-    if (!dense) return true;
+    // The table picks the face's 106 landmarks (not its dense points): the lip outline
+    // of the 77-point record comes from the lip landmarks 84-103.
+    const DenseFaceBlock* block = mDenseFace->Block(mCurrentFace);
+    if (!block) return true;
     float points[kLandmarkCount77 * 2] = {};
     for (int k = 0; k < 65; ++k) {
-        points[2 * k] = dense[kLipstickIndex[k]].x;
-        points[2 * k + 1] = dense[kLipstickIndex[k]].y;
+        points[2 * k] = block->landmarks[2 * kLipstickIndex[k]];
+        points[2 * k + 1] = block->landmarks[2 * kLipstickIndex[k] + 1];
     }
     Face face;
     face.SetIndex(mCurrentFace);

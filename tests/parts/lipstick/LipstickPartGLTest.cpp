@@ -134,7 +134,8 @@ TEST_F(LipstickPartGLTest, LipsTakeTheColourAndStrength) {
         const MouthBox box = part->Box();
         ExpectOnlyBoxChanged(out, f.frame, kW, kH, box, "colour");
 
-        // CPU reference of mode 0: the masks of the live path, then
+        // CPU reference of mode 0: the masks of the live path (kept inside the lip line),
+        // then
         // mix(frame, colour, strength x lip x (1 - inner)).
         const float* lm = f.face.Record().Landmarks();
         const std::vector<nuvik::Vector2> lip = LipPoints(f.face);
@@ -146,6 +147,7 @@ TEST_F(LipstickPartGLTest, LipsTakeTheColourAndStrength) {
         BuildMouthMasks(lipMask.data(), nullptr, inner.data(), nullptr, box.width, box.height,
                         lipBox.data(), IsLipstickMouthOpen(lm), marks.data(), 0);
         nuvik::SFDSP::stackBlurOneChannel(lipMask.data(), box.width, box.height, 2);
+        KeepInsideLipLine(lipMask.data(), box.width, box.height, lipBox.data(), marks.data());
         const float colour[3] = {200.0f, 30.0f, 60.0f};
         const float a = std::atof(strength) / 100.0f;
         int bad = 0, coloured = 0;
@@ -167,11 +169,17 @@ TEST_F(LipstickPartGLTest, LipsTakeTheColourAndStrength) {
         EXPECT_EQ(Draw(*part, f), out);
 
         // Independent of the mask code: pixels well inside the dense lip polygon (outside
-        // the open mouth) carry the colour at the strength.
+        // the open mouth) carry the colour at the strength; more than 4 pixels outside the
+        // lip line the frame is left as it is.
         const std::vector<nuvik::Vector2> outer = OuterLipPolygon(lip), mouth = InnerLipPolygon(lip);
-        int deep = 0, deepBad = 0;
+        int deep = 0, deepBad = 0, beyond = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
+                if (SignedDistance(outer, x + 0.5f, y + 0.5f) < -4.0f) {
+                    const size_t o = static_cast<size_t>(y * kW + x) * 4;
+                    beyond += !std::equal(&out[o], &out[o] + 3, &f.frame[o]);
+                    continue;
+                }
                 if (SignedDistance(outer, x + 0.5f, y + 0.5f) < 6.0f ||
                     SignedDistance(mouth, x + 0.5f, y + 0.5f) > -6.0f)
                     continue;
@@ -184,6 +192,7 @@ TEST_F(LipstickPartGLTest, LipsTakeTheColourAndStrength) {
             }
         EXPECT_GT(deep, 100);
         EXPECT_EQ(deepBad, 0);
+        EXPECT_EQ(beyond, 0) << "pixels changed beyond the lip line";
     }
 }
 

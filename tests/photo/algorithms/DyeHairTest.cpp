@@ -1,7 +1,8 @@
-// Hair dyeing on a synthetic head: only the (softened) hair mask changes, toward the colour
+// Hair dyeing on a synthetic head: only the hair mask changes, toward the colour
 // map's hue with the hair's own lightness; the colour blend, bounds and sizes by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -10,6 +11,7 @@
 #include "photo/algorithms/BeautyTestUtil.h"
 #include "photo/algorithms/DyeHair.h"
 #include "support/LogCapture.h"
+#include "tracking/TrackingMedia.h"
 
 namespace {
 
@@ -73,17 +75,6 @@ struct Head {
     const float* points() const { return &face->faces[0].densePoints[0][0]; }
 };
 
-bool FarFromMask(const std::vector<uint8_t>& mask, int w, int h, int x, int y, int distance) {
-    for (int dy = -distance; dy <= distance; ++dy) {
-        for (int dx = -distance; dx <= distance; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            if (mask[static_cast<size_t>(ny) * w + nx] != 0) return false;
-        }
-    }
-    return true;
-}
-
 TEST(DyeHairTest, NullMaskLeavesTheResultAlone) {
     Head head;
     std::vector<uint8_t> result(head.pixels.size(), 7);
@@ -127,13 +118,12 @@ TEST(DyeHairTest, SingleColourChangesOnlyTheHairTowardTheColour) {
     EXPECT_EQ(left, 21);
     EXPECT_EQ(right, 139);
     EXPECT_EQ(split[0], 1.0f);  // single colour: the split line is not written
-    const int blur = Head::h / 90;
     double hueBefore = 0, hueAfter = 0, lumaBefore = 0, lumaAfter = 0;
     int hair = 0;
     for (int y = 0; y < Head::h; ++y) {
         for (int x = 0; x < Head::w; ++x) {
             const size_t i = (static_cast<size_t>(y) * Head::w + x) * 4;
-            if (FarFromMask(head.mask, Head::w, Head::h, x, y, blur + 1)) {
+            if (head.mask[static_cast<size_t>(y) * Head::w + x] == 0) {  // not hair: untouched
                 for (int c = 0; c < 4; ++c) ASSERT_EQ(result[i + c], before[i + c]) << x << "," << y;
             } else if (y > 5 && y < 60 && x > 30 && x < 130) {
                 ++hair;
@@ -201,6 +191,64 @@ TEST(DyeHairTest, SmoothingSizeFollowsTheHeight) {
         DyeHair::SmoothingSize(c[0], c[1], sw, sh);
         EXPECT_EQ(sw, c[2]) << c[0] << "x" << c[1];
         EXPECT_EQ(sh, c[3]) << c[0] << "x" << c[1];
+    }
+}
+
+// The fetched portrait with a painted hair mask (soft strokes on the white hair beside the
+// glasses, a hard block on the cap): every pixel the mask leaves at 0 keeps its value, in
+// one colour and in two; the hair itself takes the dye.
+TEST(DyeHairTest, ThePortraitChangesOnlyUnderTheHairMask) {
+    OV_SKIP_WITHOUT(kPortrait);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    ASSERT_FALSE(portrait.empty());
+    ASSERT_TRUE(portrait.isContinuous());
+    const int w = portrait.cols, h = portrait.rows;
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float m = 0.0f;
+            for (const float cx : {0.23f * w, 0.77f * w}) {
+                // A stroke with a soft edge of 6 pixels.
+                const float d = std::hypot((x + 0.5f - cx) / (0.06f * w), (y + 0.5f - 0.40f * h) / (0.12f * h));
+                m = std::max(m, std::clamp((1.0f - d) * 0.06f * w / 6.0f, 0.0f, 1.0f));
+            }
+            if (x > 0.30f * w && x < 0.70f * w && y > 0.06f * h && y < 0.17f * h) m = 1.0f;
+            mask[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::lround(255.0f * m));
+        }
+    }
+    StillImageFaceRecord face;
+    PlaceReferenceFace(face, 0.28f * w, 0.12f * h, 0.44f * w, 0.66f * h);
+    const std::vector<uint8_t> lut = IdentityLut(), auburn = ColourMap(175, 55, 25), ash = ColourMap(150, 140, 130);
+    const struct {
+        const char* name;
+        const uint8_t* second;
+    } cases[] = {{"one colour", nullptr}, {"two colours", ash.data()}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> source(portrait.data, portrait.data + portrait.total() * 4), result(source.size(), 0);
+        const std::vector<uint8_t> before = source;
+        int top = 0, bottom = 0, left = 0, right = 0;
+        float split[4] = {};
+        DyeHair dye;
+        dye.Run(source.data(), result.data(), lut.data(), &face.densePoints[0][0], w, h, mask.data(), 100, 100, 40,
+                &top, &bottom, &left, &right, auburn.data(), c.second, nullptr, split, 0, 0);
+        int outside = 0, changedOutside = 0, hair = 0;
+        double redShift = 0.0;
+        for (size_t i = 0; i < mask.size(); ++i) {
+            bool same = true;
+            for (int k = 0; k < 4; ++k) same = same && result[4 * i + k] == before[4 * i + k];
+            if (mask[i] == 0) {
+                ++outside;
+                if (!same && changedOutside++ < 5)
+                    ADD_FAILURE() << c.name << ": pixel " << i % w << "," << i / w << " outside the hair changed";
+            } else if (mask[i] == 255) {
+                ++hair;
+                redShift += (result[4 * i] - result[4 * i + 2]) - (before[4 * i] - before[4 * i + 2]);
+            }
+        }
+        EXPECT_EQ(changedOutside, 0) << c.name << ": of " << outside << " pixels outside the hair mask";
+        ASSERT_GT(hair, 5000) << c.name;
+        // Grey-white hair and a dark cap take the warm auburn: red pulls away from blue.
+        EXPECT_GT(redShift / hair, 15.0) << c.name;
     }
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "PhotoRenderTestUtil.h"
+#include "config/OVPugiPlist.h"
 #include "face/FaceReferenceData.h"
+#include "parts/lipstick/MakeupLipstickPart.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -90,6 +92,56 @@ TEST_F(RegionPassesGLTest, LipColourStaysOnTheLips) {
                     3, "lips", &inside),
               0);
     EXPECT_GT(inside, 20);
+}
+
+// The lipstick part of the still-image looks ("MPLIPSTICK", every lip type of the sample
+// lipsticks) follows the lip line: pixels more than a few pixels outside the outer lip
+// contour keep the photo, pixels well inside the lips take the colour.
+TEST_F(RegionPassesGLTest, LipstickPartFollowsTheLipLine) {
+    for (int mode : {1, 2, 0, 6}) {
+        SyntheticPhoto photo(1, 480);
+        Start(photo);
+        const std::string xml = "<plist><array><dict><key>Type</key><string>MPLIPSTICK</string>"
+                                "<key>LipstickMode</key><string>" + std::to_string(mode) +
+                                "</string><key>ORGBA</key><string>95, 20, 40, 230, 255</string></dict></array></plist>";
+        OVPugiPlist plist;
+        ASSERT_TRUE(plist.LoadString(xml.c_str()));
+        auto part = std::make_unique<MakeupLipstickPart>();
+        ASSERT_TRUE(part->ReadConfig(*plist.GetRoot()->At(0)));
+        MakeupPositionRecord record;
+        record.defaultAlpha = 100;
+        record.parts.push_back(std::move(part));
+        mRenderer->SetMakingUpPart(record, 0, kPositionLipstick);
+        const Pixels out = RenderOnce();
+        const FacePoint* d = photo.Dense(0);
+        const auto lips = Polygon(d, {50, 51, 52, 53, 54, 55, 56, 57, 58, 79, 78, 77, 76, 75, 74, 73});
+        const auto opening = Polygon(d, {50, 59, 60, 61, 62, 63, 64, 65, 58, 72, 71, 70, 69, 68, 67, 66});
+        constexpr float kSoftEdge = 4.0f;  // the lip mask's blur, in pixels
+        int changedOutside = 0, inside = 0, bluer = 0;
+        float farthest = 0.0f;
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                const auto got = At(out, photo.width, x, y), was = At(photo.photo, photo.width, x, y);
+                if (!InsidePolygon(lips, px, py) && got != was)
+                    farthest = std::max(farthest, DistanceToPolygon(lips, px, py));
+                if (!InsidePolygon(lips, px, py) && DistanceToPolygon(lips, px, py) > kSoftEdge) {
+                    if (got != was && changedOutside++ < 5)
+                        ADD_FAILURE() << "mode " << mode << ": changed outside the lips at " << x << "," << y;
+                } else if (InsidePolygon(lips, px, py) && !InsidePolygon(opening, px, py) &&
+                           DistanceToPolygon(lips, px, py) > kSoftEdge &&
+                           DistanceToPolygon(opening, px, py) > kSoftEdge) {
+                    ++inside;
+                    bluer += got[2] - got[0] > was[2] - was[0] + 20;
+                }
+            }
+        if (changedOutside || bluer <= inside * 9 / 10)
+            SaveImage("photo_render_lipstick_" + std::to_string(mode), out, photo.width, photo.height);
+        EXPECT_EQ(changedOutside, 0) << "mode " << mode << ": changes reach " << farthest << " pixels beyond the lips";
+        ASSERT_GT(inside, 300) << "mode " << mode;
+        EXPECT_GT(bluer, inside * 9 / 10) << "mode " << mode << ": " << bluer << " of " << inside << " lip pixels coloured";
+        mRenderer.reset();
+    }
 }
 
 // The glossy (2) and flattened (3) finishes change the lips' box only, and with makeup
@@ -232,7 +284,8 @@ TEST_F(RegionPassesGLTest, HairDyeKeepsThePhotoAwayFromTheHairAndPreHairImage) {
     // The 16 x 16 colour map is brought to the dye's 200 x 200, with a warning naming it.
     EXPECT_EQ(log.Count(LogLevel::Warning, {"DyeHairPass", WhiteMaterial(), "resampled to 200x200"}), 1)
         << log.Dump();
-    for (int y = 80; y < photo.height; ++y)
+    // The dye stays where the (refined) mask holds hair: rows from 40 on keep the photo.
+    for (int y = 40; y < photo.height; ++y)
         for (int x = 0; x < photo.width; ++x)
             ASSERT_EQ(At(out, photo.width, x, y), At(photo.photo, photo.width, x, y)) << x << "," << y;
     // Nothing was drawn before the hair: the pre-hair image is the photo.

@@ -658,9 +658,13 @@ TEST_F(StillImageViewGLTest, EverySampleLookAppliesToThePortrait) {
             EXPECT_GE(dialog.SelectedMaterial(p), 0) << looks[look] << " position " << p;
         }
         EXPECT_GT(changed(98, 0, 0) + changed(102, 0, 0), 12) << looks[look] << ": lips";
-        // Cheek: between the jaw line and the nose wing.
+        // Cheekbone: half way between the jaw line and the nose wing, from the nose wing's
+        // height up toward the outer eye corner (52); the blusher shows somewhere on it.
         const int cx = static_cast<int>((lm[2 * 5] + lm[2 * 78]) / 2 - lm[2 * 78]);
-        EXPECT_GT(changed(78, cx, 0), 4) << looks[look] << ": cheek";
+        const int rise = static_cast<int>(0.6f * (lm[2 * 78 + 1] - lm[2 * 52 + 1]));
+        int cheek = 0;
+        for (int dy = 0; dy <= rise; ++dy) cheek = std::max(cheek, changed(78, cx, -dy));
+        EXPECT_GT(cheek, 10) << looks[look] << ": cheekbone";
     }
     dialog.OnWholeLookChanged(0, 0);
     ASSERT_TRUE(mView.Render());
