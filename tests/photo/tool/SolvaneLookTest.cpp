@@ -65,6 +65,28 @@ TEST(SolvaneLookTest, PutsALookOnThePortrait) {
     EXPECT_LT(MeanDifference(pictures[0], pictures[1], cv::Rect(452, 0, 60, 60)), 0.5);
 }
 
+// A look whose blusher picture is missing: the run names the picture and the part file,
+// still writes the picture with the other parts, and exits with 1.
+TEST(SolvaneLookTest, MissingPictureIsNamedAndFailsTheRun) {
+    for (const char* file : {"media/facedetect/grace_hopper_512x512.jpg", "models/face_detection_front_128x128.onnx",
+                             "models/face_landmark.onnx"})
+        if (!fs::exists(kRoot + "/" + file)) GTEST_SKIP() << file << " is not fetched (scripts/fetch)";
+    const fs::path tree = fs::path(OutDir()) / "missing_picture";
+    fs::remove_all(tree);
+    fs::create_directories(tree);
+    fs::copy(kRoot + "/samples/MakeUpMaterial", tree / "MakeUpMaterial", fs::copy_options::recursive);
+    const fs::path blush = tree / "MakeUpMaterial/Art/blush.png";
+    ASSERT_TRUE(fs::remove(blush));
+    const std::string out = (tree / "look.png").string();
+    const RunResult r = RunTool("--photo " + kPortrait + " --list " + (tree / "MakeUpMaterial/MakingUpPlist/makeup.json").string() +
+                                " --look 1 --output " + out + " --root " + kRoot);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("solvane_look: " + blush.string() + ": the picture does not exist"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("BlusherPlist/1.ovdata"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(out)) << "the other parts are still drawn and written";
+}
+
 TEST(SolvaneLookTest, BadInputNamesTheFile) {
     const std::string dir = OutDir();
     std::ofstream(dir + "/broken.json") << "[ { \"makeups\": [";

@@ -610,6 +610,32 @@ TEST_F(StillImageViewGLTest, BeautySliderSmoothsThePortraitSkinAsItRises) {
 namespace Orvix {
 namespace {
 
+// Hair painting reads the painted mask back and uploads the tinted picture with its own
+// pixel-store alignment, then gives the context back the values it had.
+TEST_F(StillImageViewGLTest, HairPaintingGivesBackThePixelStore) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("daub_store.png", 1)));
+    mView.Paint(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    mView.SetHairDaubMode(true);
+    ASSERT_TRUE(mView.HairDaubMode());
+    const StillImageView::Rect& r = mView.DisplayRect();
+    mView.MouseDown(r.x + r.width * 0.3f, r.y + 10.0f);
+    mView.MouseMove(r.x + r.width * 0.7f, r.y + 10.0f);
+    mView.MouseUp(r.x + r.width * 0.7f, r.y + 10.0f);
+    mView.SetHairDaubMode(false);
+    ASSERT_GT(mView.Renderer()->HairMaskWidth(), 0) << "the painted mask was read back";
+    EXPECT_TRUE(mView.Render());
+    GLint pack = 0, unpack = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    EXPECT_EQ(pack, 8);
+    EXPECT_EQ(unpack, 2);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 // Hair painting: a stroke paints the hair mask along its path with the soft brush, the
 // erase mode clears part of it again, and switching painting off hands the mask to the
 // renderer; the mouse does not pan meanwhile.
