@@ -91,6 +91,10 @@ TEST(SolvaneLookTest, BadInputNamesTheFile) {
     const std::string dir = OutDir();
     std::ofstream(dir + "/broken.json") << "[ { \"makeups\": [";
     std::ofstream(dir + "/text.jpg") << "not a picture";
+    // A picture of our own where the case fails before the photo is read, so the table runs
+    // without the fetched media.
+    const std::string photo = dir + "/plain.jpg";
+    cv::imwrite(photo, cv::Mat(32, 32, CV_8UC3, cv::Scalar(128, 128, 128)));
     const std::string look = " --list " + kList + " --look 1 --output " + dir + "/out.jpg";
     struct Case {
         std::string arguments, named;
@@ -98,12 +102,12 @@ TEST(SolvaneLookTest, BadInputNamesTheFile) {
     const Case cases[] = {
         {"--photo " + dir + "/none.jpg" + look, "none.jpg: no such photo"},
         {"--photo " + dir + "/text.jpg" + look, "text.jpg: the photo cannot be decoded"},
-        {"--photo " + kPortrait + " --list " + dir + "/none.json --look 1 --output x.jpg", "none.json: no such makeup list"},
+        {"--photo " + photo + " --list " + dir + "/none.json --look 1 --output x.jpg", "none.json: no such makeup list"},
         {"--list " + dir + "/broken.json --names", "broken.json: not a readable makeup list"},
-        {"--photo " + kPortrait + " --list " + kList + " --look 4 --output x.jpg", "there is no look 4 (the list holds 3)"},
-        {"--photo " + kPortrait + " --list " + kList + " --look one --output x.jpg", "--look one"},
-        {"--photo " + kPortrait + " --list " + kList + " --look -1 --output x.jpg", "--look -1"},
-        {"--photo " + kPortrait + " --list " + kList + " --output x.jpg", "--look"},
+        {"--photo " + photo + " --list " + kList + " --look 4 --output x.jpg", "there is no look 4 (the list holds 3)"},
+        {"--photo " + photo + " --list " + kList + " --look one --output x.jpg", "--look one"},
+        {"--photo " + photo + " --list " + kList + " --look -1 --output x.jpg", "--look -1"},
+        {"--photo " + photo + " --list " + kList + " --output x.jpg", "--look"},
         {"--list " + kList + " --names --colour red", "--colour: unknown option"},
     };
     for (const Case& c : cases) {
