@@ -34,7 +34,8 @@ void DilateRGB5x5(uint8_t* rgba, int width, int height);
 // still-image tool's classifier (ClassifyPhotoHair) on the faces the still-image detector
 // finds, with the networks of modelRoot (default: DefaultPhotoModelRoot(), $OV_MODEL_ROOT or
 // the program's models folder). Null, logged with the reason (naming a missing network),
-// when there is no image, no face or the classifier fails.
+// when there is no image, no face or the classifier fails. Defined beside the classifier in
+// ov_photo_algorithms (src/photo/algorithms/ShellHairMask.cpp): link that library to use it.
 std::unique_ptr<uint8_t[]> ClassifyHair(const uint8_t* rgba, int width, int height);
 std::unique_ptr<uint8_t[]> ClassifyHair(const uint8_t* rgba, int width, int height, const std::string& modelRoot);
 

@@ -330,7 +330,7 @@ void CindralDialogController::OnHalfFace(bool on, int face) {
 }
 
 bool CindralDialogController::SavePicture(const std::string& path, std::string* error) {
-    if (!mView) {
+    if (!mView || !mView->HasPhoto()) {
         if (error) *error = "no picture is open";
         return false;
     }
