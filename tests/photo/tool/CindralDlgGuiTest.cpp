@@ -331,6 +331,7 @@ TEST(CindralDlgGui, LookWithAMissingPictureNamesItAndKeepsTheFace) {
     EXPECT_NE(text.find("BlusherPlist/1.ovdata"), std::string::npos) << text;
     EXPECT_EQ(boxes.back()->windowTitle().toStdString(), "错误");
     QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(boxes.back()->grab().save(QString::fromStdString((folder.dir / "missing_picture_message.png").string())));
     const fs::path shot = folder.dir / "missing_picture.png";
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
     CloseMessages(dialog);
