@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "parts/generic/MakeupStaticPart.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
 #include "photo/algorithms/HairClassifier.h"
+#include "photo/algorithms/StillImageFaceDetector.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/tool/CindralDialogController.h"
 #include "photo/tool/FacePointsFile.h"
@@ -135,6 +137,31 @@ protected:
     }
     StillImageView mView;
 };
+
+// The view looks for its networks where the live program does: $OV_MODEL_ROOT, else the
+// program's own models folder.
+TEST(StillImageViewModels, NetworksAreLookedForWhereTheLiveProgramLooks) {
+    const char* old = std::getenv("OV_MODEL_ROOT");
+    const std::string saved = old ? old : "";
+    unsetenv("OV_MODEL_ROOT");
+    EXPECT_EQ(StillImageView().ModelRoot(), std::string(OV_SOURCE_ROOT) + "/models");
+    setenv("OV_MODEL_ROOT", "/opt/nets", 1);
+    EXPECT_EQ(StillImageView().ModelRoot(), "/opt/nets");
+    EXPECT_EQ(StillImageFaceDetector::MissingNetworks("/opt/nets"),
+              (std::vector<std::string>{"/opt/nets/models/face_detection_front_128x128.onnx",
+                                        "/opt/nets/models/face_landmark.onnx"}));
+    if (old) {
+        setenv("OV_MODEL_ROOT", saved.c_str(), 1);
+    } else {
+        unsetenv("OV_MODEL_ROOT");
+    }
+    // A root naming the networks' folder itself, and one holding "models/".
+    const std::string models = std::string(OV_SOURCE_ROOT) + "/models";
+    for (const std::string& root : {models, std::string(OV_SOURCE_ROOT)}) {
+        if (!fs::exists(models + "/face_landmark.onnx")) GTEST_SKIP() << "networks not fetched (scripts/fetch)";
+        EXPECT_TRUE(StillImageFaceDetector::MissingNetworks(root).empty()) << root;
+    }
+}
 
 TEST(StillImageViewFit, PhotosAreFittedInto1000By1500) {
     struct Case {
