@@ -9,8 +9,6 @@
 namespace Orvix {
 namespace {
 
-constexpr const char* kHairModelPath = "data/del7_hairmerge.model";
-
 // Running 5-wide maximum of n elements read with step inStep, written with step outStep.
 void RunningMax5(const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep, int n) {
     auto at = [&](int i) { return in[i * inStep]; };
@@ -80,16 +78,6 @@ void DilateRGB5x5(uint8_t* rgba, int width, int height) {
         MaxFilter5x5(channel.data(), width, height);
         for (size_t i = 0; i < count; ++i) rgba[i * 4 + c] = channel[i];
     }
-}
-
-std::unique_ptr<uint8_t[]> ClassifyHair(const uint8_t* rgba, int width, int height) {
-    if (!rgba || width <= 0 || height <= 0) {
-        OV_LOGE("ClassifyHair(): %s: no image (%dx%d)", kHairModelPath, width, height);
-        return nullptr;
-    }
-    // The hair classifier belongs to a segmentation library this build does not have.
-    OV_LOGE("ClassifyHair(): %s: no hair classifier is available", kHairModelPath);
-    return nullptr;
 }
 
 }  // namespace Orvix

@@ -3,6 +3,7 @@
 // and the hair mask of a photo.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Orvix {
 
@@ -29,8 +30,13 @@ void MaxFilter5x5(uint8_t* plane, int width, int height);
 // In place: red, green and blue each become their 5 x 5 maximum; alpha is unchanged.
 void DilateRGB5x5(uint8_t* rgba, int width, int height);
 
-// The hair mask (one byte a pixel) of an RGBA photo, owned by the caller; null when no hair
-// classifier is available or it fails (logged with the model file).
+// The hair mask (one byte a pixel, 255 hair) of an RGBA photo, owned by the caller: the
+// still-image tool's classifier (ClassifyPhotoHair) on the faces the still-image detector
+// finds, with the networks of modelRoot (default: DefaultPhotoModelRoot(), $OV_MODEL_ROOT or
+// the program's models folder). Null, logged with the reason (naming a missing network),
+// when there is no image, no face or the classifier fails. Defined beside the classifier in
+// ov_photo_algorithms (src/photo/algorithms/ShellHairMask.cpp): link that library to use it.
 std::unique_ptr<uint8_t[]> ClassifyHair(const uint8_t* rgba, int width, int height);
+std::unique_ptr<uint8_t[]> ClassifyHair(const uint8_t* rgba, int width, int height, const std::string& modelRoot);
 
 }  // namespace Orvix

@@ -113,13 +113,5 @@ TEST(ImageUtilsTest, DilateRGB5x5DilatesColourChannelsAndKeepsAlpha) {
     DilateRGB5x5(nullptr, kWidth, kHeight);
 }
 
-TEST(ImageUtilsTest, ClassifyHairWithoutAClassifierGivesNoMask) {
-    ::Orvix::Test::LogCapture log;
-    std::vector<uint8_t> rgba(4 * 4 * 4, 128);
-    EXPECT_EQ(ClassifyHair(rgba.data(), 4, 4), nullptr);
-    EXPECT_TRUE(log.HasError({"data/del7_hairmerge.model"})) << log.Dump();
-    EXPECT_EQ(ClassifyHair(nullptr, 4, 4), nullptr);
-}
-
 }  // namespace
 }  // namespace Orvix

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "nuvik/Gmm.h"
+#include "photo/algorithms/PhotoModelFiles.h"
 #include "platform/Log.h"
 #include "tracking/OVSegmentCPU.h"
 
@@ -46,8 +47,7 @@ std::vector<cv::Point> Scaled(const std::vector<float>& polygon, float scale, fl
 
 // The person mask at w x h (255 person); empty when the network is not there.
 cv::Mat PersonMask(const uint8_t* rgba, int width, int height, const std::string& modelRoot, int w, int h) {
-    const std::string network = modelRoot.empty() ? std::string(OVSegmentCPU::kModel)
-                                                  : modelRoot + "/" + OVSegmentCPU::kModel;
+    const std::string network = PhotoModelFile(modelRoot, OVSegmentCPU::kModel);
     OVSegmentCPU segment;
     if (!segment.Init(network.c_str(), nullptr)) return cv::Mat();
     std::vector<uint8_t> out(static_cast<size_t>(segment.OutputWidth()) * segment.OutputHeight() * 4);

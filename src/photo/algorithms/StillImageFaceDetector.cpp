@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "face/EyeBrowRefinement.h"
+#include "photo/algorithms/PhotoModelFiles.h"
 #include "photo/algorithms/PupilLocator.h"
 
 namespace Orvix {
@@ -70,7 +73,17 @@ StillImageFaceDetector::StillImageFaceDetector() = default;
 StillImageFaceDetector::~StillImageFaceDetector() { Release(); }
 
 std::string StillImageFaceDetector::ModelPath(const char* relative) const {
-    return mModelRoot.empty() ? std::string(relative) : mModelRoot + "/" + relative;
+    return PhotoModelFile(mModelRoot, relative);
+}
+
+std::vector<std::string> StillImageFaceDetector::MissingNetworks(const std::string& root) {
+    std::vector<std::string> missing;
+    for (const char* network : {kDetectorModel, kAlignerModel}) {
+        const std::string path = PhotoModelFile(root, network);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) missing.push_back(path);
+    }
+    return missing;
 }
 
 void StillImageFaceDetector::Init() {

@@ -17,8 +17,11 @@
 //    null pixels or a size below 1.
 // Pixels are 4 bytes a pixel in blue, green, red, alpha order, rows without padding.
 // Networks: kDetectorModel, kFullRangeModel and kAlignerModel under the model root (SetModelRoot; default
-// the working directory). A network that does not load shows only as no faces.
+// the working directory; a root holding "models/" or the networks' folder itself, see
+// PhotoModelFiles.h). A network that does not load shows only as no faces: MissingNetworks
+// names the files that are not there.
 #include <string>
+#include <vector>
 
 #include "photo/algorithms/StillFaceLibrary.h"
 
@@ -38,8 +41,11 @@ public:
     StillImageFaceDetector(const StillImageFaceDetector&) = delete;
     StillImageFaceDetector& operator=(const StillImageFaceDetector&) = delete;
 
-    // Folder that holds "models/"; empty for the working directory.
+    // Folder that holds "models/" (or the networks' folder); empty for the working directory.
     void SetModelRoot(const std::string& root) { mModelRoot = root; }
+    // The detector and aligner files missing under a model root (full paths), none when both
+    // are there.
+    static std::vector<std::string> MissingNetworks(const std::string& root);
 
     void Init();
     int Detect(const uint8_t* pixels, int width, int height);

@@ -77,6 +77,9 @@ bool MultiFaceMakeupRenderer::SetInput(CInterFacePoint* denseFace, MakeupBeautyS
     RefreshMaskCopies(0);
     mCurrentFace = mFaceCount > 0 ? 0 : -1;
     if (mFaceCount > 0) mDenseFace->SetCurrentFace(0);
+    // The mask of the previous photo does not belong to this one: a hair colour waits for
+    // the new photo's mask.
+    mHairMask.clear();
     mHairMaskWidth = mHairMaskHeight = 0;
     mHairCentre[0] = mHairCentre[1] = -1.0f;
     for (float& v : mHairDyeState) v = -1.0f;

@@ -100,7 +100,8 @@ public:
     void Render(GLuint photoTexture, GLuint beautifiedTexture);
 
     // Hair mask (1 channel, or the first byte of 4-channel pixels); the first mask after
-    // SetInput is refined. Other channel counts are refused (logged).
+    // SetInput is refined. Other channel counts are refused (logged). SetInput drops the mask
+    // of the previous photo; until a mask is set a hair colour dyes nothing.
     bool SetHairMask(const uint8_t* data, int width, int height, int channels);
     // The beauty slider: mix of the beautified (0) and tuned (1) photo, written back into
     // the beautification's working image. Returns the mixed texture (owned by the pass).

@@ -115,6 +115,8 @@ bool MultiFaceMakeupRenderer::WhitenTeeth(GLuint photoTexture) {
 void MultiFaceMakeupRenderer::DyeHairPass(MakeupStaticPart& part) {
     SVFilterBase* pass = part.MainPass();
     if (!pass) return;
+    // Without a hair mask of this photo there is nothing known to be hair: no dye.
+    if (mHairMask.empty() || mHairMaskWidth < 1 || mHairMaskHeight < 1) return;
     DoubleBuffer& db = mTarget->Buffer();
     const size_t bytes = static_cast<size_t>(mWidth) * mHeight * 4;
     std::vector<uint8_t> src(bytes), dst(bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "photo/render/MakeupPositions.h"
@@ -151,23 +152,39 @@ std::vector<std::string> CindralDialogController::TakeProblems() {
     return mView ? mView->TakeProblems() : std::vector<std::string>{};
 }
 
-bool CindralDialogController::OpenPicture(const std::string& path, std::vector<std::string>* faces) {
-    bool ok = false;
-    Run([&] { ok = mView->OpenImage(path); });
-    if (ok) DataManager::SetLastMakeupImagePath(GetPathDirectory(path));
-    if (faces) {
-        faces->clear();
-        if (mView) {
-            for (int f = 0; f < mView->FaceCount(); ++f) faces->push_back("FaceIndex:" + std::to_string(f));
-        }
+CindralDialogController::OpenResult CindralDialogController::Open(const std::string& path, bool modelFigure) {
+    if (!mView) return OpenResult::Refused;
+    // The call may run later (before the view exists): it holds its own copies.
+    auto result = std::make_shared<OpenResult>(OpenResult::Queued);
+    StillImageView* view = mView;
+    Run([view, path, modelFigure, result] {
+        const bool ok = modelFigure ? view->OpenModelFigure(path) : view->OpenImage(path);
+        *result = ok ? OpenResult::Opened : OpenResult::Refused;
+        if (ok && !modelFigure) DataManager::SetLastMakeupImagePath(GetPathDirectory(path));
+    });
+    return *result;
+}
+
+std::vector<std::string> CindralDialogController::FaceEntries() const {
+    std::vector<std::string> faces;
+    if (mView) {
+        for (int f = 0; f < mView->FaceCount(); ++f) faces.push_back("FaceIndex:" + std::to_string(f));
     }
-    return ok;
+    return faces;
+}
+
+bool CindralDialogController::OpenPicture(const std::string& path, std::vector<std::string>* faces) {
+    const OpenResult result = Open(path, false);
+    if (faces) *faces = FaceEntries();
+    return result != OpenResult::Refused;
+}
+
+CindralDialogController::OpenResult CindralDialogController::OpenPictureLater(const std::string& path) {
+    return Open(path, false);
 }
 
 bool CindralDialogController::OpenModelFigure(const std::string& path) {
-    bool ok = false;
-    Run([&] { ok = mView->OpenModelFigure(path); });
-    return ok;
+    return Open(path, true) != OpenResult::Refused;
 }
 
 int CindralDialogController::BeautyValue() const { return mView ? mView->BeautyAlpha() : 0; }
@@ -207,9 +224,9 @@ PartPanel CindralDialogController::OnPartChanged(int part) {
 void CindralDialogController::OnLocalMakeupChanged(int item, int part, int face) {
     if (part < 0) return;
     const int p = Clamp(part + 1);
-    Run([&] {
-        mView->ApplyLocalMakeup(face, p, item);
-        if (face >= 0 && (p == 3 || p == 4 || p == 10 || p == 11)) mView->ApplyColour(p, face, 0);
+    Run([view = mView, face, p, item] {
+        view->ApplyLocalMakeup(face, p, item);
+        if (face >= 0 && (p == 3 || p == 4 || p == 10 || p == 11)) view->ApplyColour(p, face, 0);
     });
     mSelectedMaterial[p] = item;
     if (p == 3 || p == 4 || p == 10 || p == 11) mSelectedColour[p] = 0;
@@ -217,14 +234,18 @@ void CindralDialogController::OnLocalMakeupChanged(int item, int part, int face)
 
 bool CindralDialogController::OnWholeLookChanged(int look, int face) {
     if (look < 0 || face < 0) return false;
-    int selections[36];
-    std::fill(selections, selections + 36, -1);
-    int alphas[18];
-    std::copy(mPositionAlpha.begin(), mPositionAlpha.end(), alphas);
-    Run([&] { mView->ApplyWholeLook(face, look, selections, alphas); });
-    std::copy(selections, selections + 18, mSelectedMaterial.begin());
-    std::copy(selections + 18, selections + 36, mSelectedColour.begin());
-    std::copy(alphas, alphas + 18, mPositionAlpha.begin());
+    // The call holds copies (it may run once the view exists); the controller outlives the
+    // view's queued calls, which only run while the dialog is open.
+    Run([this, face, look] {
+        int selections[36];
+        std::fill(selections, selections + 36, -1);
+        int alphas[18];
+        std::copy(mPositionAlpha.begin(), mPositionAlpha.end(), alphas);
+        mView->ApplyWholeLook(face, look, selections, alphas);
+        std::copy(selections, selections + 18, mSelectedMaterial.begin());
+        std::copy(selections + 18, selections + 36, mSelectedColour.begin());
+        std::copy(alphas, alphas + 18, mPositionAlpha.begin());
+    });
     mCurrentPosition = 0;
     return true;
 }
@@ -232,7 +253,7 @@ bool CindralDialogController::OnWholeLookChanged(int look, int face) {
 void CindralDialogController::OnColourChanged(int colour, int part, int face) {
     if (part < 0) return;
     const int p = Clamp(part + 1);
-    Run([&] { mView->ApplyColour(p, face, colour); });
+    Run([view = mView, p, face, colour] { view->ApplyColour(p, face, colour); });
     mSelectedColour[p] = colour;
 }
 
@@ -241,77 +262,88 @@ void CindralDialogController::OnMakeupAlpha(int value, bool endOfTrack, int face
     if (mCurrentPosition == 0) {
         mPositionAlpha[0] = value;
         if (face < 0) return;
-        Run([&] {
+        std::array<int, 18> alphas{};
+        for (int p = 1; p < kMakeupPositionCount; ++p) alphas[p] = WholeLookAlpha(value, mPositionAlpha[p]);
+        Run([view = mView, face, alphas] {
             for (int p = 1; p < kMakeupPositionCount; ++p)
-                mView->SetPositionAlpha(p == kPositionHairColor ? 0 : face, p, WholeLookAlpha(value, mPositionAlpha[p]));
+                view->SetPositionAlpha(p == kPositionHairColor ? 0 : face, p, alphas[p]);
         });
         return;
     }
     const int p = Clamp(part + 1);
     mPositionAlpha[p] = value;
-    if (face >= 0) Run([&] { mView->SetPositionAlpha(face, p, value); });
+    if (face >= 0) Run([view = mView, face, p, value] { view->SetPositionAlpha(face, p, value); });
 }
 
 void CindralDialogController::OnBeautyAlpha(int value) {
-    Run([&] {
-        mView->SetBeautyAlpha(value);
-        mView->ApplyBeautyAlpha();
+    Run([view = mView, value] {
+        view->SetBeautyAlpha(value);
+        view->ApplyBeautyAlpha();
     });
 }
 
 void CindralDialogController::OnFaceChanged(int face) {
-    Run([&] { mView->SetFaceIndex(face); });
+    Run([view = mView, face] { view->SetFaceIndex(face); });
 }
 
 void CindralDialogController::OnShowOriginal(bool on) {
     ResetSelections();
-    Run([&] { mView->SetShowOriginal(on); });
+    Run([view = mView, on] { view->SetShowOriginal(on); });
 }
 
 void CindralDialogController::OnShowPoints(bool on) {
     ResetSelections();
-    Run([&] { mView->SetShowPoints(on); });
+    Run([view = mView, on] { view->SetShowPoints(on); });
 }
 
 void CindralDialogController::OnEditPoint() {
     mEditPoint = !mEditPoint;
-    Run([&] { mView->SetPointEditMode(mEditPoint); });
+    Run([view = mView, on = mEditPoint] { view->SetPointEditMode(on); });
 }
 
 void CindralDialogController::OnDaubHairColor() {
     mHairDaub = !mHairDaub;
-    Run([&] {
-        mView->SetHairDaubMode(mHairDaub);
+    Run([this, on = mHairDaub] {
+        mView->SetHairDaubMode(on);
         mHairDaub = mView->HairDaubMode();
     });
 }
 
 void CindralDialogController::OnDaubModeCheck(bool checked) {
     ResetSelections();
-    Run([&] { mView->SetDaubMode(checked ? 2 : 1); });
+    Run([view = mView, checked] { view->SetDaubMode(checked ? 2 : 1); });
 }
 
 void CindralDialogController::OnOverseas(bool on) {
     ResetSelections();
-    Run([&] { mView->SetOverseas(on); });
+    Run([view = mView, on] { view->SetOverseas(on); });
 }
 
 void CindralDialogController::OnRemoveEyebrows(bool on, int face) {
     ResetSelections();
-    Run([&] { mView->SetEyebrowRemoval(on, face); });
+    Run([view = mView, on, face] { view->SetEyebrowRemoval(on, face); });
 }
 
 void CindralDialogController::OnHalfFace(bool on, int face) {
     ResetSelections();
-    Run([&] { mView->SetHalfFace(face, on); });
+    Run([view = mView, on, face] { view->SetHalfFace(face, on); });
 }
 
 bool CindralDialogController::SavePicture(const std::string& path, std::string* error) {
-    if (!mView) {
+    if (!mView || !mView->HasPhoto()) {
         if (error) *error = "no picture is open";
         return false;
     }
-    return mView->SavePicture(path, error);
+    // The picture is rendered first, so changes not yet shown (hair painting just ended, a
+    // slider) are in the file.
+    auto saved = std::make_shared<bool>(false);
+    auto reason = std::make_shared<std::string>("no picture is open");
+    Run([view = mView, path, saved, reason] {
+        view->Render();
+        *saved = view->SavePicture(path, reason.get());
+    });
+    if (error) *error = *saved ? std::string() : *reason;
+    return *saved;
 }
 
 }  // namespace Orvix

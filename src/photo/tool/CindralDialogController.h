@@ -4,6 +4,10 @@
 // operation on the view runs through the context runner (the window makes its GL context
 // current around it); without a view only the bookkeeping happens.
 //
+// A call through the runner may be kept and run later (the window keeps calls until its GL
+// context exists), so every call holds copies of what it needs, never references to the
+// caller's stack.
+//
 // Selections: per position (0..17) the chosen item of the part list and the chosen colour
 // (or lip type), -1 for none; position alphas: [0] the whole look's makeup alpha, [p] the
 // alpha of position p. The current position 0 makes the makeup slider act on the whole look:
@@ -75,9 +79,15 @@ public:
     std::string SaveFailedText(const std::string& path, const std::string& reason) const;
     // Part files that failed since the last call, each "<path>: <reason>".
     std::vector<std::string> TakeProblems();
-    // Opens a photo; the face entries "FaceIndex:%d". False when the file is refused; on
-    // success the photo's folder is kept as "LastMakeupImagePath".
+    // Opens a photo; the face entries "FaceIndex:%d". False when the file is refused (a photo
+    // whose opening waits for the view is not refused); when it opens the photo's folder is
+    // kept as "LastMakeupImagePath".
     bool OpenPicture(const std::string& path, std::vector<std::string>* faces);
+    // The same, telling whether the photo opened now, was refused or waits for the view.
+    enum class OpenResult { Opened, Refused, Queued };
+    OpenResult OpenPictureLater(const std::string& path);
+    // The face entries of the open photo.
+    std::vector<std::string> FaceEntries() const;
     bool OpenModelFigure(const std::string& path);
     // Beauty value proposed for the open photo (the view's beauty alpha).
     int BeautyValue() const;
@@ -115,6 +125,7 @@ public:
 private:
     static int Clamp(int position) { return position < 0 ? 0 : (position > 17 ? 17 : position); }
     void Run(const std::function<void()>& call);
+    OpenResult Open(const std::string& path, bool modelFigure);
 
     bool mEnglish;
     StillImageView* mView = nullptr;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "config/OVPugiPlist.h"
 #include "platform/Log.h"
@@ -59,18 +61,20 @@ bool ParseNumbers(const char* text, double limit, std::vector<double>* out) {
 
 }  // namespace
 
-bool ReadFacePointsFile(const std::string& path, FacePointsData* data) {
+bool ReadFacePointsFile(const std::string& path, FacePointsData* data, std::string* error) {
+    if (error) error->clear();
+    const auto refuse = [&](const std::string& reason) {
+        OV_LOGE("ReadFacePointsFile(): %s: %s\n", path.c_str(), reason.c_str());
+        if (error) *error = reason;
+        return false;
+    };
     if (data == nullptr) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return refuse("the face-points file does not exist");
     OVPugiPlist plist;
-    if (!plist.Load(path)) {
-        OV_LOGE("ReadFacePointsFile(): %s: cannot be loaded as a property list\n", path.c_str());
-        return false;
-    }
+    if (!plist.Load(path)) return refuse("cannot be loaded as a property list");
     OVPugiArray* root = plist.GetRoot();
-    if (root == nullptr || root->Count() == 0) {
-        OV_LOGE("ReadFacePointsFile(): %s: no dictionary in the root array\n", path.c_str());
-        return false;
-    }
+    if (root == nullptr || root->Count() == 0) return refuse("no dictionary in the root array");
     FacePointsData result;
     std::vector<double> numbers;
     bool anyDict = false;
@@ -83,16 +87,11 @@ bool ReadFacePointsFile(const std::string& path, FacePointsData* data) {
             if (key == "FaceCount") {
                 result.faceCount = it->second.ToInt();
             } else if (key == "FacePoints") {
-                if (!ParseNumbers(it->second.GetString(), FLT_MAX, &numbers)) {
-                    OV_LOGE("ReadFacePointsFile(): %s: \"FacePoints\" holds a value that is not a number "
-                            "of the float range\n", path.c_str());
-                    return false;
-                }
-                if (numbers.size() % 2 != 0) {
-                    OV_LOGE("ReadFacePointsFile(): %s: \"FacePoints\" holds an odd count of coordinates (%zu)\n",
-                            path.c_str(), numbers.size());
-                    return false;
-                }
+                if (!ParseNumbers(it->second.GetString(), FLT_MAX, &numbers))
+                    return refuse("\"FacePoints\" holds a value that is not a number of the float range");
+                if (numbers.size() % 2 != 0)
+                    return refuse("\"FacePoints\" holds an odd count of coordinates (" + std::to_string(numbers.size()) +
+                                  ")");
                 if (numbers.size() > 2u * kFacePointsMax) {
                     OV_LOGW("ReadFacePointsFile(): %s: %zu points, only the first %d are used\n", path.c_str(),
                             numbers.size() / 2, kFacePointsMax);
@@ -101,11 +100,8 @@ bool ReadFacePointsFile(const std::string& path, FacePointsData* data) {
                 if (result.points.size() < numbers.size()) result.points.resize(numbers.size(), 0.0f);
                 for (size_t k = 0; k < numbers.size(); ++k) result.points[k] = static_cast<float>(numbers[k]);
             } else if (key == "EyeInfo") {
-                if (!ParseNumbers(it->second.GetString(), INT_MAX, &numbers)) {
-                    OV_LOGE("ReadFacePointsFile(): %s: \"EyeInfo\" holds a value that is not a number "
-                            "of the int range\n", path.c_str());
-                    return false;
-                }
+                if (!ParseNumbers(it->second.GetString(), INT_MAX, &numbers))
+                    return refuse("\"EyeInfo\" holds a value that is not a number of the int range");
                 if (numbers.size() > static_cast<size_t>(kEyeInfoMax)) {
                     OV_LOGW("ReadFacePointsFile(): %s: %zu eye values, only the first %d are used\n", path.c_str(),
                             numbers.size(), kEyeInfoMax);
@@ -116,10 +112,7 @@ bool ReadFacePointsFile(const std::string& path, FacePointsData* data) {
             }
         }
     }
-    if (!anyDict) {
-        OV_LOGE("ReadFacePointsFile(): %s: no dictionary in the root array\n", path.c_str());
-        return false;
-    }
+    if (!anyDict) return refuse("no dictionary in the root array");
     *data = std::move(result);
     return true;
 }

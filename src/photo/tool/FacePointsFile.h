@@ -13,7 +13,7 @@
 // 24 and 70 name landmarks 59 and 69 again and win over points 21 and 67.
 //
 // Reading refuses (logged error naming the file, output untouched) a file that does not
-// load, a root without a dictionary, a number that does not parse or lies outside the range
+// exist or does not load, a root without a dictionary, a number that does not parse or lies outside the range
 // of its type (float points, int eye values), or an odd count of coordinates. Lists longer
 // than the room (83 points, two eye values) keep their first values and log a warning.
 #include <string>
@@ -31,7 +31,8 @@ struct FacePointsData {
     std::vector<int> eyeInfo;   // at most two values
 };
 
-bool ReadFacePointsFile(const std::string& path, FacePointsData* data);
+// error (optional) gets the reason of a refusal, empty on success.
+bool ReadFacePointsFile(const std::string& path, FacePointsData* data, std::string* error = nullptr);
 // Writes one dictionary with the three keys; false (logged) when the file cannot be written.
 bool WriteFacePointsFile(const std::string& path, const FacePointsData& data);
 

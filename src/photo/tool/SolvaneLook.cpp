@@ -7,10 +7,13 @@
 //
 // --list is a whole-look list inside a material tree (<tree>/MakeUpMaterial/MakingUpPlist/
 // MAKEUP.json); the part files it names are read from <tree>. --look counts from 1 in the
-// list's order; 0 is the dialog's "none": the retouched photo without makeup. --root is the folder holding models/ and resources/ (default: the working
-// directory). --names prints one line per look: its number and its shown name (id and title).
+// list's order; 0 is the dialog's "none": the retouched photo without makeup. --root is the
+// folder holding models/ and resources/ (default: the networks where the live program finds
+// them, $OV_MODEL_ROOT or the program's models folder, and the program's resources). --names prints one line per look: its number and its shown name (id and title).
 // The output is a JPEG unless it ends in ".png" or ".bmp". Exit code 0 on success, 1 on bad
-// input or a failure, naming the file.
+// input or a failure, naming the file. A part that cannot be applied (its file or a picture
+// it draws with is missing) is named on stderr, the rest of the look is still drawn and
+// written, and the exit code is 1.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +33,7 @@ struct Arguments {
     std::string photo;
     std::string list;
     std::string output;
-    std::string root = ".";
+    std::string root;  // empty: the program's own folders
     int look = -1;
     bool names = false;
 };
@@ -123,22 +126,31 @@ int main(int argc, char** argv) {
     if (!context) return Fail("no offscreen GL context: " + error);
     RegisterAllPartKinds();
     StillImageView view;
-    view.SetModelRoot(args.root);
-    view.SetResourceRoot((fs::path(args.root) / "resources").string());
+    if (!args.root.empty()) {
+        view.SetModelRoot(args.root);
+        view.SetResourceRoot((fs::path(args.root) / "resources").string());
+    }
     view.Catalogue() = catalogue;
     if (!view.Create()) return Fail("the still-image view could not be created");
     int status = 0;
     if (!view.OpenImage(args.photo)) {
         status = Fail(args.photo + ": the photo cannot be decoded");
     } else if (view.FaceCount() == 0) {
-        status = Fail(args.photo + ": no face found (are the networks under " + args.root + "/models? scripts/fetch)");
+        for (const std::string& problem : view.TakeProblems()) Fail(problem);
+        status = Fail(args.photo + ": no face found (are the networks under " + view.ModelRoot() + "? scripts/fetch)");
     } else {
         int selections[36], alphas[18] = {};
         std::fill(selections, selections + 36, -1);
         view.ApplyWholeLook(view.FaceIndex(), args.look, selections, alphas);
+        // The parts that can be applied are drawn and written; any part left out (named while
+        // the look was applied and rendered) fails the run.
+        const bool rendered = view.Render();
         for (const std::string& problem : view.TakeProblems()) status = Fail(problem);
-        if (status == 0 && (!view.Render() || !view.SavePicture(args.output, &error)))
+        if (!rendered || !view.SavePicture(args.output, &error)) {
             status = Fail(args.output + ": the picture cannot be written" + (error.empty() ? "" : ": " + error));
+        } else if (status != 0) {
+            std::fprintf(stderr, "solvane_look: %s written without the parts named above\n", args.output.c_str());
+        }
     }
     if (status == 0) std::printf("look %d on %s (%dx%d) written to %s\n", args.look, args.photo.c_str(), view.Width(),
                                  view.Height(), args.output.c_str());

@@ -16,11 +16,13 @@
 #include "photo/algorithms/CCommonControl.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
 #include "photo/algorithms/HairClassifier.h"
+#include "photo/algorithms/PhotoModelFiles.h"
 #include "photo/algorithms/PupilLocator.h"
 #include "photo/algorithms/StillImageFaceDetector.h"
 #include "photo/render/FaceBeautyMakeupSource.h"
 #include "photo/render/CHairColor.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
+#include "parts/generic/MakeupStaticPart.h"
 #include "photo/tool/FacePointsFile.h"
 #include "nuvik/AutoTone.h"
 #include "nuvik/Matrix4.h"
@@ -33,10 +35,32 @@
 #include "render/GLUtils.h"
 #include "render/ImageHeader.h"
 #include "render/JpegSnapshot.h"
+#include "tracking/OVSegmentCPU.h"
 
 namespace Orvix {
 
-StillImageView::StillImageView() = default;
+namespace {
+
+// Sets a pixel-store parameter (GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT) for one transfer and
+// gives the context back its previous value.
+class ScopedPixelStore {
+public:
+    ScopedPixelStore(GLenum name, GLint value) : mName(name) {
+        glGetIntegerv(name, &mSaved);
+        glPixelStorei(name, value);
+    }
+    ~ScopedPixelStore() { glPixelStorei(mName, mSaved); }
+    ScopedPixelStore(const ScopedPixelStore&) = delete;
+    ScopedPixelStore& operator=(const ScopedPixelStore&) = delete;
+
+private:
+    GLenum mName;
+    GLint mSaved = 4;
+};
+
+}  // namespace
+
+StillImageView::StillImageView() : mModelRoot(DefaultPhotoModelRoot()) {}
 
 StillImageView::~StillImageView() {
     if (mCreated) OV_LOGW("StillImageView: destroyed without Destroy(); GL objects are leaked\n");
@@ -115,9 +139,10 @@ void StillImageView::SetHairDaubMode(bool on) {
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hair->SelectedMask(), 0);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                const ScopedPixelStore pack(GL_PACK_ALIGNMENT, 1);
                 glReadPixels(0, 0, mw, mh, GL_RGBA, GL_UNSIGNED_BYTE, mask.data());
                 mRenderer->SetHairMask(mask.data(), mw, mh, 4);
+                mHairMaskDone = true;  // the painted mask is kept
             } else {
                 OV_LOGE("StillImageView::SetHairDaubMode(): the painted hair mask cannot be read back\n");
             }
@@ -142,7 +167,11 @@ void StillImageView::SetHairDaubMode(bool on) {
     std::vector<uint8_t> image = pre && pw == mWidth && ph == mHeight
                                      ? std::vector<uint8_t>(pre, pre + static_cast<size_t>(pw) * ph * 4)
                                      : mResult;
-    if (pre) Render();  // the read-back used the result storage
+    if (pre) {
+        // The read-back used the result storage: render the finished picture into it again.
+        mDirty = true;
+        Render();
+    }
     int mw = mRenderer->HairMaskWidth(), mh = mRenderer->HairMaskHeight();
     std::vector<uint8_t> mask;
     if (mw > 0 && mh > 0 && mRenderer->HairMask().size() >= static_cast<size_t>(mw) * mh) {
@@ -166,7 +195,7 @@ void StillImageView::SetHairDaubMode(bool on) {
             tinted[i + 2] = static_cast<uint8_t>((tinted[i + 2] + 200) / 2);
         }
         glBindTexture(GL_TEXTURE_2D, hair->DyedTexture());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const ScopedPixelStore unpack(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, tinted.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
@@ -288,6 +317,14 @@ bool StillImageView::OpenImage(const std::string& path) {
         faces.resize(kMakeupFaceCount);
     }
     const int count = static_cast<int>(faces.size());
+    if (count == 0 && !mFaceSource) {
+        // Say why no face was found when the networks are not there.
+        for (const std::string& network : StillImageFaceDetector::MissingNetworks(mModelRoot)) {
+            const std::string problem = network + ": the face network is missing, so no face can be found (scripts/fetch)";
+            OV_LOGE("StillImageView: %s\n", problem.c_str());
+            mProblems.push_back(problem);
+        }
+    }
 
     // RGBA from here on.
     for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
@@ -423,24 +460,49 @@ void StillImageView::SetHalfFace(int face, bool on) {
 
 namespace {
 
-MakeupPositionRecord ReadPartFile(const std::string& path, int lipType, int position, std::string* problem) {
+// The pictures a part draws with that are not there (full paths).
+std::vector<std::string> MissingPictures(const MakeupPart& part) {
+    std::vector<std::string> missing;
+    if (part.TypeCode() != kPartTypeStatic) return missing;
+    const auto& sp = static_cast<const MakeupStaticPart&>(part);
+    for (const std::string* picture : {&sp.MaterialPath(), &sp.AdditionalPath(), &sp.AdditionalMapPath()}) {
+        if (!picture->empty() && !OVPathHelper::Opens(*picture)) missing.push_back(*picture);
+    }
+    return missing;
+}
+
+// Reads a part file. A part whose picture is missing is left out (it would draw an opaque
+// black face), each missing picture is a problem.
+MakeupPositionRecord ReadPartFile(const std::string& path, int lipType, int position,
+                                  std::vector<std::string>* problems) {
     MakeupPositionRecord record;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        *problem = path + ": the makeup part file does not exist";
+        problems->push_back(path + ": the makeup part file does not exist");
         return record;
     }
     ReadPositionConfig(OVPathHelper(path), &record, nullptr, lipType, position);
-    if (record.parts.empty()) *problem = path + ": the file holds no makeup part (unreadable or empty \"FacePart\")";
+    if (record.parts.empty()) {
+        problems->push_back(path + ": the file holds no makeup part (unreadable or empty \"FacePart\")");
+        return record;
+    }
+    PartList kept;
+    for (auto& part : record.parts) {
+        const std::vector<std::string> missing = part ? MissingPictures(*part) : std::vector<std::string>{};
+        for (const std::string& picture : missing)
+            problems->push_back(picture + ": the picture does not exist; the part of " + path + " is skipped");
+        if (missing.empty()) kept.push_back(std::move(part));
+    }
+    record.parts = std::move(kept);
     return record;
 }
 
 }  // namespace
 
 MakeupPositionRecord StillImageView::ReadPart(const std::string& path, int lipType, int position) {
-    std::string problem;
-    MakeupPositionRecord record = ReadPartFile(path, lipType, position, &problem);
-    if (!problem.empty()) {
+    std::vector<std::string> problems;
+    MakeupPositionRecord record = ReadPartFile(path, lipType, position, &problems);
+    for (const std::string& problem : problems) {
         OV_LOGE("StillImageView: %s\n", problem.c_str());
         mProblems.push_back(problem);
     }
@@ -464,18 +526,32 @@ void StillImageView::ApplyLocalMakeup(int face, int position, int item) {
     const std::string& path = items[static_cast<size_t>(item)].path;
     if (position == kPositionLipstick) mLipstickPath = path;
     SetMakingUpPart(ReadPart(path, 0, position), face, position);
-    // A hair mask painted by hand is kept.
-    if (position == kPositionHairColor && !mHairMaskDone && HasPhoto() && mRenderer->HairMaskWidth() == 0) {
-        std::vector<float> landmarks;
-        for (int f = 0; f < FaceCount(); ++f) {
-            const float* lm = mDense->Block(f)->landmarks;
-            landmarks.insert(landmarks.end(), lm, lm + 212);
-        }
-        const HairClassification hair =
-            ClassifyPhotoHair(mOriginal.data(), mWidth, mHeight, landmarks.data(), FaceCount(), mModelRoot);
-        if (hair.mask) mRenderer->SetHairMask(hair.mask.get(), mWidth, mHeight, 1);
-        mHairMaskDone = true;
+    if (position == kPositionHairColor) ClassifyHair();
+}
+
+void StillImageView::ClassifyHair() {
+    // Once per photo, and a hair mask painted by hand is kept.
+    if (mHairMaskDone || !HasPhoto() || !mRenderer || !mDense) return;
+    if (mRenderer->Record(0, kPositionHairColor).parts.empty()) return;
+    mHairMaskDone = true;
+    std::vector<float> landmarks;
+    for (int f = 0; f < FaceCount(); ++f) {
+        const float* lm = mDense->Block(f)->landmarks;
+        landmarks.insert(landmarks.end(), lm, lm + 212);
     }
+    const HairClassification hair =
+        ClassifyPhotoHair(mOriginal.data(), mWidth, mHeight, landmarks.data(), FaceCount(), mModelRoot);
+    if (hair.mask) {
+        mRenderer->SetHairMask(hair.mask.get(), mWidth, mHeight, 1);
+        mDirty = true;
+        return;
+    }
+    const std::string network = PhotoModelFile(mModelRoot, OVSegmentCPU::kModel);
+    std::error_code ec;
+    std::string problem = mPhotoPath + ": the hair is not found, so the hair colour is not applied";
+    if (!std::filesystem::is_regular_file(network, ec)) problem += " (the network " + network + " is missing)";
+    OV_LOGE("StillImageView: %s\n", problem.c_str());
+    mProblems.push_back(problem);
 }
 
 void StillImageView::ApplyColour(int position, int face, int colour) {
@@ -520,10 +596,14 @@ void StillImageView::ApplyWholeLook(int face, int look, int selections[36], int 
         SetPositionAlpha(face, p, entry.defaultAlpha);
         alphas[p] = entry.defaultAlpha;
     }
+    // A look with a hair colour dyes the hair of this photo.
+    ClassifyHair();
 }
 
 bool StillImageView::Render() {
     if (!HasPhoto() || !mRenderer) return false;
+    // A hair colour kept from the previous photo gets this photo's mask first.
+    ClassifyHair();
     if (!mDirty) return true;
     mDirty = false;
     const GLuint base = mMixedTexture ? mMixedTexture : mPipelineTexture.get();
@@ -570,12 +650,16 @@ bool StillImageView::SavePicture(const std::string& path, std::string* error) co
 }
 
 bool StillImageView::LoadFacePointsFile(const std::string& path) {
-    if (!mDense || mDense->FaceCount() < 1 || !mRenderer) {
-        OV_LOGE("StillImageView::LoadFacePointsFile(): %s: no face to take the points\n", path.c_str());
+    const auto refuse = [&](const std::string& reason) {
+        const std::string problem = path + ": " + reason;
+        OV_LOGE("StillImageView::LoadFacePointsFile(): %s\n", problem.c_str());
+        mProblems.push_back(problem);
         return false;
-    }
+    };
+    if (!mDense || mDense->FaceCount() < 1 || !mRenderer) return refuse("no face to take the points");
     FacePointsData data;
-    if (!ReadFacePointsFile(path, &data)) return false;
+    std::string error;
+    if (!ReadFacePointsFile(path, &data, &error)) return refuse(error);
     float landmarks[212];
     std::memcpy(landmarks, mDense->Block(0)->landmarks, sizeof(landmarks));
     ApplyFacePoints(data, mScale, landmarks);

@@ -63,7 +63,10 @@ public:
     StillImageView(const StillImageView&) = delete;
     StillImageView& operator=(const StillImageView&) = delete;
 
-    // Folder holding "models/" for the detector (default: the working directory).
+    // Folder of the networks: one holding "models/" or the networks' folder itself (default:
+    // DefaultPhotoModelRoot(), $OV_MODEL_ROOT or the program's own models folder, where the
+    // live view looks).
+    const std::string& ModelRoot() const { return mModelRoot; }
     void SetModelRoot(const std::string& root) { mModelRoot = root; }
     // Folder of the beautification's resource images (default: the engine's resource root,
     // FilterResources::ResourceRoot()).
@@ -119,9 +122,11 @@ public:
     // The part, colour and whole-look lists the dialog offers.
     MakeupCatalogue& Catalogue() { return mCatalogue; }
     const MakeupCatalogue& Catalogue() const { return mCatalogue; }
-    // Item of the position's part list for a face (item < 0 clears the position). The first
-    // hair colour after a photo was opened classifies the photo's hair for the renderer
-    // (ClassifyPhotoHair with the model root) unless a hair mask was painted.
+    // Item of the position's part list for a face (item < 0 clears the position). A hair
+    // colour (chosen here, in a whole look, or kept from the previous photo at the next
+    // Render) classifies the open photo's hair once for the renderer (ClassifyPhotoHair with
+    // the model root) unless a hair mask was painted; when no mask can be made the hair colour
+    // dyes nothing and a problem names the photo (and the missing network).
     void ApplyLocalMakeup(int face, int position, int item);
     // Colour entry of the position's colour list, or for the lipstick the lip type of the
     // last chosen lipstick file.
@@ -208,6 +213,8 @@ private:
     // A part file read into a record; a missing file or one without parts is a problem.
     MakeupPositionRecord ReadPart(const std::string& path, int lipType, int position);
     std::vector<StillFace> DetectFaces(uint8_t* bgra, int width, int height) const;
+    // The hair mask of the open photo when a hair colour is set and none was made or painted.
+    void ClassifyHair();
 
     bool mCreated = false;
     std::unique_ptr<CGLProgramPool> mPool;

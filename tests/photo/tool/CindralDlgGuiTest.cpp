@@ -224,5 +224,167 @@ TEST(CindralDlgGui, SliderKeysRenderAndFailuresNameTheFile) {
     dialog.reject();
 }
 
+std::string LastMessage(const QWidget& dialog) {
+    const QList<QMessageBox*> boxes = dialog.findChildren<QMessageBox*>("cindralMessage");
+    return boxes.isEmpty() ? std::string() : boxes.back()->text().toStdString();
+}
+
+void CloseMessages(const QWidget& dialog) {
+    for (QMessageBox* box : dialog.findChildren<QMessageBox*>("cindralMessage")) box->close();
+    QApplication::processEvents();
+}
+
+struct TestFolder {
+    explicit TestFolder(const char* name) : dir(fs::path(OV_TEST_OUTPUT_DIR) / name) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);  // the settings file of the dialog goes here
+    }
+    ~TestFolder() { fs::current_path(old); }
+    fs::path old = fs::current_path();
+    fs::path dir;
+};
+
+std::string WriteFacePhoto(const fs::path& dir, const char* name) {
+    const std::string photo = (dir / name).string();
+    cv::imwrite(photo, cv::Mat(360, 240, CV_8UC3, cv::Scalar(140, 150, 190)));
+    return photo;
+}
+
+// A photo picked before the view has its GL context opens once it has: no "无效的文件" for
+// it, the face combo fills then; a file that is refused is named at that time.
+TEST(CindralDlgGui, PhotoPickedBeforeTheViewExistsOpensLater) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_early");
+    const std::string photo = WriteFacePhoto(folder.dir, "early.png");
+    {
+        CindralDlg dialog(false);
+        CindralViewWidget* view = dialog.ViewWidget();
+        view->view()->SetFaceSource(ReferenceFace);
+        ASSERT_FALSE(view->isViewCreated());
+        // The path lives only as long as this call: the kept call holds its own copy.
+        EXPECT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
+        EXPECT_EQ(LastMessage(dialog), "");
+        dialog.show();
+        ASSERT_TRUE(WaitFor([&] { return dialog.Controller().HasPicture(); })) << log.Dump();
+        auto* faces = dialog.findChild<QComboBox*>("faceCombo");
+        ASSERT_TRUE(WaitFor([&] { return faces->count() == 1; }));
+        EXPECT_EQ(faces->itemText(0).toStdString(), "FaceIndex:0");
+        EXPECT_EQ(LastMessage(dialog), "");
+        EXPECT_EQ(view->view()->PhotoPath(), photo);
+        dialog.reject();
+    }
+    {
+        const std::string text = (folder.dir / "text.png").string();
+        std::ofstream(text) << "not a picture";
+        CindralDlg dialog(false);
+        EXPECT_TRUE(dialog.OpenPicture(QString::fromStdString(text)));
+        EXPECT_EQ(LastMessage(dialog), "");
+        dialog.show();
+        ASSERT_TRUE(WaitFor([&] { return !LastMessage(dialog).empty(); })) << log.Dump();
+        EXPECT_EQ(LastMessage(dialog), "无效的文件:" + text);
+        EXPECT_FALSE(dialog.Controller().HasPicture());
+        CloseMessages(dialog);
+        dialog.reject();
+    }
+}
+
+// A look whose blusher picture is missing: one message box names the picture, the rest of
+// the look is applied and the face is not drawn black or grey where the blusher would be.
+TEST(CindralDlgGui, LookWithAMissingPictureNamesItAndKeepsTheFace) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_missing_picture");
+    fs::copy(fs::path(OV_SOURCE_ROOT) / "samples/MakeUpMaterial", folder.dir / "MakeUpMaterial",
+             fs::copy_options::recursive);
+    const fs::path blush = folder.dir / "MakeUpMaterial/Art/blush.png";
+    ASSERT_TRUE(fs::remove(blush));
+    const std::string photo = WriteFacePhoto(folder.dir, "face.png");
+
+    CindralDlg dialog(false);
+    dialog.show();
+    CindralViewWidget* view = dialog.ViewWidget();
+    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
+    view->view()->SetResourceRoot(std::string(OV_SOURCE_ROOT) + "/resources");
+    view->view()->SetFaceSource(ReferenceFace);
+    dialog.LoadMakeupJson(QString::fromStdString((folder.dir / "MakeUpMaterial/MakingUpPlist/makeup.json").string()));
+    ASSERT_EQ(LastMessage(dialog), "");
+    ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo))) << log.Dump();
+    CloseMessages(dialog);
+    const auto rendered = [&] {
+        std::vector<uint8_t> pixels;
+        view->RunWithContext([&] {
+            view->view()->Render();
+            pixels = view->view()->ResultPixels();
+        });
+        return pixels;
+    };
+    const std::vector<uint8_t> bare = rendered();
+    auto* looks = dialog.findChild<QComboBox*>("lookCombo");
+    ASSERT_GE(looks->count(), 2);
+    looks->setCurrentIndex(1);  // 清新: lipstick, blusher, brows, ...
+    const QList<QMessageBox*> boxes = dialog.findChildren<QMessageBox*>("cindralMessage");
+    ASSERT_EQ(boxes.size(), 1);
+    const std::string text = boxes.back()->text().toStdString();
+    EXPECT_NE(text.find(blush.string() + ": the picture does not exist"), std::string::npos) << text;
+    EXPECT_NE(text.find("BlusherPlist/1.ovdata"), std::string::npos) << text;
+    EXPECT_EQ(boxes.back()->windowTitle().toStdString(), "错误");
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(boxes.back()->grab().save(QString::fromStdString((folder.dir / "missing_picture_message.png").string())));
+    const fs::path shot = folder.dir / "missing_picture.png";
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
+    CloseMessages(dialog);
+
+    const std::vector<uint8_t> made = rendered();
+    ASSERT_EQ(made.size(), bare.size());
+    EXPECT_NE(made, bare) << "the other parts of the look are applied";
+    // The cheeks (between the jaw and the nose wing) keep the bare picture's colours.
+    for (const auto& [jaw, wing] : {std::pair<int, int>{5, 78}, std::pair<int, int>{27, 79}}) {
+        const int x = static_cast<int>((RefLandmarks106[jaw][0] + RefLandmarks106[wing][0]) / 2 * 240.0f);
+        const int y = static_cast<int>(RefLandmarks106[wing][1] * 360.0f);
+        for (int c = 0; c < 3; ++c) {
+            const size_t i = (static_cast<size_t>(y) * 240 + x) * 4 + c;
+            EXPECT_GT(made[i], 100) << "no dark face at " << x << ", " << y;
+            EXPECT_NEAR(made[i], bare[i], 6) << x << ", " << y;
+        }
+    }
+    dialog.reject();
+}
+
+// Opening problems are said in the window: the face networks missing under the model root,
+// and a model figure whose face-points file is refused (named with the reason).
+TEST(CindralDlgGui, OpeningProblemsAreNamedInTheWindow) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_open_problems");
+    const std::string photo = WriteFacePhoto(folder.dir, "model.png");
+    CindralDlg dialog(true);
+    dialog.show();
+    CindralViewWidget* view = dialog.ViewWidget();
+    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
+    view->view()->SetResourceRoot(folder.dir.string());
+    const std::string models = (folder.dir / "models").string();
+    view->view()->SetModelRoot(models);
+    ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
+    std::string text = LastMessage(dialog);
+    EXPECT_NE(text.find(models + "/face_detection_front_128x128.onnx: the face network is missing"), std::string::npos)
+        << text;
+    CloseMessages(dialog);
+
+    view->view()->SetFaceSource(ReferenceFace);
+    const std::string points = (folder.dir / "model").string();
+    ASSERT_TRUE(dialog.OpenModelFigure(QString::fromStdString(photo)));
+    text = LastMessage(dialog);
+    EXPECT_NE(text.find(points + ": the face-points file does not exist"), std::string::npos) << text;
+    CloseMessages(dialog);
+    std::ofstream(points) << "<plist><array><dict><key>FacePoints</key><string>1, 2, x</string></dict></array></plist>";
+    ASSERT_TRUE(dialog.OpenModelFigure(QString::fromStdString(photo)));
+    text = LastMessage(dialog);
+    EXPECT_NE(text.find(points + ": \"FacePoints\" holds a value that is not a number"), std::string::npos) << text;
+    CloseMessages(dialog);
+    dialog.reject();
+}
+
 }  // namespace
 }  // namespace Orvix

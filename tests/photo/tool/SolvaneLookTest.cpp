@@ -65,10 +65,36 @@ TEST(SolvaneLookTest, PutsALookOnThePortrait) {
     EXPECT_LT(MeanDifference(pictures[0], pictures[1], cv::Rect(452, 0, 60, 60)), 0.5);
 }
 
+// A look whose blusher picture is missing: the run names the picture and the part file,
+// still writes the picture with the other parts, and exits with 1.
+TEST(SolvaneLookTest, MissingPictureIsNamedAndFailsTheRun) {
+    for (const char* file : {"media/facedetect/grace_hopper_512x512.jpg", "models/face_detection_front_128x128.onnx",
+                             "models/face_landmark.onnx"})
+        if (!fs::exists(kRoot + "/" + file)) GTEST_SKIP() << file << " is not fetched (scripts/fetch)";
+    const fs::path tree = fs::path(OutDir()) / "missing_picture";
+    fs::remove_all(tree);
+    fs::create_directories(tree);
+    fs::copy(kRoot + "/samples/MakeUpMaterial", tree / "MakeUpMaterial", fs::copy_options::recursive);
+    const fs::path blush = tree / "MakeUpMaterial/Art/blush.png";
+    ASSERT_TRUE(fs::remove(blush));
+    const std::string out = (tree / "look.png").string();
+    const RunResult r = RunTool("--photo " + kPortrait + " --list " + (tree / "MakeUpMaterial/MakingUpPlist/makeup.json").string() +
+                                " --look 1 --output " + out + " --root " + kRoot);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("solvane_look: " + blush.string() + ": the picture does not exist"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("BlusherPlist/1.ovdata"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(out)) << "the other parts are still drawn and written";
+}
+
 TEST(SolvaneLookTest, BadInputNamesTheFile) {
     const std::string dir = OutDir();
     std::ofstream(dir + "/broken.json") << "[ { \"makeups\": [";
     std::ofstream(dir + "/text.jpg") << "not a picture";
+    // A picture of our own where the case fails before the photo is read, so the table runs
+    // without the fetched media.
+    const std::string photo = dir + "/plain.jpg";
+    cv::imwrite(photo, cv::Mat(32, 32, CV_8UC3, cv::Scalar(128, 128, 128)));
     const std::string look = " --list " + kList + " --look 1 --output " + dir + "/out.jpg";
     struct Case {
         std::string arguments, named;
@@ -76,12 +102,12 @@ TEST(SolvaneLookTest, BadInputNamesTheFile) {
     const Case cases[] = {
         {"--photo " + dir + "/none.jpg" + look, "none.jpg: no such photo"},
         {"--photo " + dir + "/text.jpg" + look, "text.jpg: the photo cannot be decoded"},
-        {"--photo " + kPortrait + " --list " + dir + "/none.json --look 1 --output x.jpg", "none.json: no such makeup list"},
+        {"--photo " + photo + " --list " + dir + "/none.json --look 1 --output x.jpg", "none.json: no such makeup list"},
         {"--list " + dir + "/broken.json --names", "broken.json: not a readable makeup list"},
-        {"--photo " + kPortrait + " --list " + kList + " --look 4 --output x.jpg", "there is no look 4 (the list holds 3)"},
-        {"--photo " + kPortrait + " --list " + kList + " --look one --output x.jpg", "--look one"},
-        {"--photo " + kPortrait + " --list " + kList + " --look -1 --output x.jpg", "--look -1"},
-        {"--photo " + kPortrait + " --list " + kList + " --output x.jpg", "--look"},
+        {"--photo " + photo + " --list " + kList + " --look 4 --output x.jpg", "there is no look 4 (the list holds 3)"},
+        {"--photo " + photo + " --list " + kList + " --look one --output x.jpg", "--look one"},
+        {"--photo " + photo + " --list " + kList + " --look -1 --output x.jpg", "--look -1"},
+        {"--photo " + photo + " --list " + kList + " --output x.jpg", "--look"},
         {"--list " + kList + " --names --colour red", "--colour: unknown option"},
     };
     for (const Case& c : cases) {

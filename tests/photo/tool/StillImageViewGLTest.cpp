@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "parts/generic/MakeupStaticPart.h"
 #include "photo/algorithms/FaceBeautyMakeupV3_1.h"
 #include "photo/algorithms/HairClassifier.h"
+#include "photo/algorithms/StillImageFaceDetector.h"
 #include "photo/render/MultiFaceMakeupRenderer.h"
 #include "photo/tool/CindralDialogController.h"
 #include "photo/tool/FacePointsFile.h"
@@ -135,6 +137,31 @@ protected:
     }
     StillImageView mView;
 };
+
+// The view looks for its networks where the live program does: $OV_MODEL_ROOT, else the
+// program's own models folder.
+TEST(StillImageViewModels, NetworksAreLookedForWhereTheLiveProgramLooks) {
+    const char* old = std::getenv("OV_MODEL_ROOT");
+    const std::string saved = old ? old : "";
+    unsetenv("OV_MODEL_ROOT");
+    EXPECT_EQ(StillImageView().ModelRoot(), std::string(OV_SOURCE_ROOT) + "/models");
+    setenv("OV_MODEL_ROOT", "/opt/nets", 1);
+    EXPECT_EQ(StillImageView().ModelRoot(), "/opt/nets");
+    EXPECT_EQ(StillImageFaceDetector::MissingNetworks("/opt/nets"),
+              (std::vector<std::string>{"/opt/nets/models/face_detection_front_128x128.onnx",
+                                        "/opt/nets/models/face_landmark.onnx"}));
+    if (old) {
+        setenv("OV_MODEL_ROOT", saved.c_str(), 1);
+    } else {
+        unsetenv("OV_MODEL_ROOT");
+    }
+    // A root naming the networks' folder itself, and one holding "models/".
+    const std::string models = std::string(OV_SOURCE_ROOT) + "/models";
+    for (const std::string& root : {models, std::string(OV_SOURCE_ROOT)}) {
+        if (!fs::exists(models + "/face_landmark.onnx")) GTEST_SKIP() << "networks not fetched (scripts/fetch)";
+        EXPECT_TRUE(StillImageFaceDetector::MissingNetworks(root).empty()) << root;
+    }
+}
 
 TEST(StillImageViewFit, PhotosAreFittedInto1000By1500) {
     struct Case {
@@ -473,17 +500,59 @@ namespace Orvix {
 namespace {
 
 // The first hair colour of a photo asks for the hair mask once (no segmentation network
-// under this view's model root: one logged error naming it), later ones do not ask again.
+// under this view's model root: one logged error naming it, and one problem naming the
+// photo and the network), later ones and the render do not ask again.
 TEST_F(StillImageLooksGLTest, HairIsClassifiedOncePerPhoto) {
-    Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/HairPlist/h.ovdata", Dict("<key>FacePart</key><array/>"));
+    Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/HairPlist/h.ovdata",
+          Dict("<key>FacePart</key><array><dict><key>Type</key><string>Static</string><key>FilterType</key>"
+               "<string>20</string><key>Path</key><string>white.png</string><key>MUType</key><string>6</string>"
+               "<key>Operation</key><string>2</string></dict></array>"));
     ASSERT_TRUE(mView.Catalogue().LoadPartList(mList));
     ASSERT_EQ(mView.Catalogue().Items(kPositionHairColor).size(), 1u);
     mView.SetModelRoot(mRoot);  // no networks there
     Orvix::Test::LogCapture log;
     mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
     mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
-    EXPECT_EQ(log.Count(LogLevel::Error, {"selfie_segmentation.onnx"}), 1) << log.Dump();
     EXPECT_TRUE(mView.Render());
+    EXPECT_EQ(log.Count(LogLevel::Error, {"selfie_segmentation.onnx"}), 2) << log.Dump();  // classifier and view
+    const std::vector<std::string> problems = mView.TakeProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("looks.png"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(mRoot + "/models/selfie_segmentation.onnx"), std::string::npos) << problems[0];
+    EXPECT_EQ(mView.Renderer()->HairMaskWidth(), 0);
+}
+
+// A part whose picture is missing is left out with a problem naming the picture (every
+// missing picture of the look in one list), never drawn as an opaque face: the look's other
+// parts still apply and the face keeps its colours.
+TEST_F(StillImageLooksGLTest, PartWithAMissingPictureIsSkippedAndNamed) {
+    const std::string missing = "<dict><key>Type</key><string>Static</string><key>FilterType</key><string>1</string>"
+                                "<key>Path</key><string>gone.png</string><key>ORGBA</key><string>100, 255, 255, 255, 255</string>"
+                                "<key>Rectangle</key><string>0, 0, 1000, 1500</string><key>LocateMethod</key>"
+                                "<string>2</string><key>MUType</key><string>1</string><key>Operation</key>"
+                                "<string>1</string></dict>";
+    Write("MakeUpMaterial/SmallPartPlist/MakeUpPart/BlusherPlist/7.ovdata",
+          Dict("<key>FacePart</key><array>" + missing + "</array>"));
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> bare = mView.ResultPixels();
+    int selections[36], alphas[18] = {};
+    std::fill(selections, selections + 36, -1);
+    mView.ApplyWholeLook(0, 1, selections, alphas);
+    const std::vector<std::string> problems = mView.TakeProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("gone.png: the picture does not exist"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("BlusherPlist/7.ovdata"), std::string::npos) << problems[0];
+    const MultiFaceMakeupRenderer* r = mView.Renderer();
+    EXPECT_TRUE(r->Record(0, kPositionBlushes).parts.empty());
+    EXPECT_EQ(r->Record(0, kPositionLipstick).parts.size(), 1u);
+    ASSERT_TRUE(mView.Render());
+    // Outside the lips (the lipstick) the face is the bare picture: no black or grey face.
+    const float* lm = mView.DenseFace()->Block(0)->landmarks;
+    const int w = mView.Width();
+    for (int landmark : {5, 27, 46, 74}) {
+        const size_t i = (static_cast<size_t>(lm[2 * landmark + 1]) * w + static_cast<size_t>(lm[2 * landmark])) * 4;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(mView.ResultPixels()[i + c], bare[i + c], 2) << landmark;
+    }
 }
 
 }  // namespace
@@ -567,6 +636,32 @@ TEST_F(StillImageViewGLTest, BeautySliderSmoothsThePortraitSkinAsItRises) {
 
 namespace Orvix {
 namespace {
+
+// Hair painting reads the painted mask back and uploads the tinted picture with its own
+// pixel-store alignment, then gives the context back the values it had.
+TEST_F(StillImageViewGLTest, HairPaintingGivesBackThePixelStore) {
+    mView.SetFaceSource(ReferenceFaces(1));
+    ASSERT_TRUE(mView.OpenImage(WritePhoto("daub_store.png", 1)));
+    mView.Paint(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    mView.SetHairDaubMode(true);
+    ASSERT_TRUE(mView.HairDaubMode());
+    const StillImageView::Rect& r = mView.DisplayRect();
+    mView.MouseDown(r.x + r.width * 0.3f, r.y + 10.0f);
+    mView.MouseMove(r.x + r.width * 0.7f, r.y + 10.0f);
+    mView.MouseUp(r.x + r.width * 0.7f, r.y + 10.0f);
+    mView.SetHairDaubMode(false);
+    ASSERT_GT(mView.Renderer()->HairMaskWidth(), 0) << "the painted mask was read back";
+    EXPECT_TRUE(mView.Render());
+    GLint pack = 0, unpack = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    EXPECT_EQ(pack, 8);
+    EXPECT_EQ(unpack, 2);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
 
 // Hair painting: a stroke paints the hair mask along its path with the soft brush, the
 // erase mode clears part of it again, and switching painting off hands the mask to the
@@ -732,6 +827,153 @@ TEST_F(StillImageViewGLTest, HairColourDyesTheClassifiedHairOnly) {
 
 namespace Orvix {
 namespace {
+
+// A whole look with a hair colour on a freshly opened portrait dyes that portrait's hair:
+// the mask is classified for the new photo (not kept from the previous one), the hair
+// shifts toward the dye and the face polygon keeps the colour the look gives it without the
+// hair colour. A hair colour kept from the previous photo gets the new photo's mask too.
+TEST_F(StillImageViewGLTest, HairColourLookDyesTheHairOfAFreshlyOpenedPortrait) {
+    if (!PortraitFetched(true)) GTEST_SKIP() << "portrait or networks not fetched";
+    const fs::path root(OV_SOURCE_ROOT);
+    const std::string other = (root / "media/faces/2008_002506.jpg").string();
+    if (!fs::exists(other)) GTEST_SKIP() << other << " not fetched";
+    static const bool kinds = RegisterAllPartKinds();
+    ASSERT_TRUE(kinds);
+    mView.SetModelRoot(root.string());
+    mView.SetResourceRoot((root / "resources").string());
+    CindralDialogController dialog(true);
+    dialog.SetView(&mView, [](const std::function<void()>& call) { call(); });
+    std::string error;
+    dialog.LoadMakeupJson((root / "samples/MakeUpMaterial/MakingUpPlist/makeup.json").string(), &error);
+    ASSERT_EQ(error, "");
+    int hairLook = -1;
+    for (int look = 1; look <= mView.Catalogue().WholeLookCount() && hairLook < 0; ++look)
+        if (mView.Catalogue().WholeLook(look)->parts[kPositionHairColor].present) hairLook = look;
+    ASSERT_GT(hairLook, 0);
+
+    // The previous photo with the hair look: its own mask.
+    ASSERT_TRUE(mView.OpenImage(other));
+    ASSERT_GT(mView.FaceCount(), 0);
+    ASSERT_TRUE(dialog.OnWholeLookChanged(hairLook, 0));
+    ASSERT_TRUE(mView.Render());
+    const int otherWidth = mView.Width();
+
+    const auto check = [&](const char* how) {
+        const MultiFaceMakeupRenderer* r = mView.Renderer();
+        ASSERT_EQ(r->HairMaskWidth(), mView.Width()) << how;
+        ASSERT_EQ(r->HairMaskHeight(), mView.Height()) << how;
+        const std::vector<uint8_t> dyed = mView.ResultPixels();
+        // The same picture without the hair colour.
+        std::vector<uint8_t> plain;
+        {
+            MakeupPositionRecord hair;
+            const MakeupPositionRecord& kept = r->Record(0, kPositionHairColor);
+            for (const auto& part : kept.parts) hair.parts.push_back(part->Clone());
+            hair.defaultAlpha = kept.defaultAlpha;
+            mView.ClearPosition(0, kPositionHairColor);
+            ASSERT_TRUE(mView.Render());
+            plain = mView.ResultPixels();
+            mView.SetMakingUpPart(hair, 0, kPositionHairColor);
+        }
+        const int w = mView.Width(), h = mView.Height();
+        const std::vector<float> poly = HairFacePolygon(mView.DenseFace()->Block(0)->landmarks);
+        std::vector<FacePoint> face;
+        for (size_t i = 0; i + 1 < poly.size(); i += 2) face.push_back({poly[i], poly[i + 1]});
+        double hairShift = 0, faceShift = 0;
+        int hairCount = 0, faceCount = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                const uint8_t* a = &plain[4 * i];
+                const uint8_t* b = &dyed[4 * i];
+                const double shift = std::abs((b[0] - b[2]) - (a[0] - a[2])) + std::abs((b[1] - b[2]) - (a[1] - a[2]));
+                if (r->HairMask()[i] >= 200) {
+                    hairShift += shift;
+                    ++hairCount;
+                } else if (InsidePolygon(face, x + 0.5f, y + 0.5f)) {
+                    faceShift += shift;
+                    ++faceCount;
+                }
+            }
+        ASSERT_GT(hairCount, 1000) << how;
+        ASSERT_GT(faceCount, 1000) << how;
+        // The feathered edge of the mask reaches a little into the face polygon.
+        EXPECT_GT(hairShift / hairCount, 3.0) << how << ": the hair takes the dye";
+        EXPECT_LT(faceShift / faceCount, 1.0) << how << ": the face keeps its colours";
+        EXPECT_GT(hairShift / hairCount, 8.0 * faceShift / faceCount) << how;
+    };
+
+    // A freshly opened portrait, then the look as the dialog applies it after opening.
+    ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+    ASSERT_NE(mView.Width(), otherWidth);
+    ASSERT_TRUE(dialog.OnWholeLookChanged(hairLook, 0));
+    ASSERT_TRUE(mView.Render());
+    EXPECT_TRUE(mView.SavePicture((OutDir() / "fresh_portrait_hair_look.png").string()));
+    EXPECT_TRUE(mView.TakeProblems().empty());
+    ASSERT_NO_FATAL_FAILURE(check("whole look"));
+
+    // The hair colour kept from the previous photo, nothing applied again.
+    ASSERT_TRUE(mView.OpenImage(other));
+    ASSERT_TRUE(mView.Render());
+    ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+    ASSERT_FALSE(mView.Renderer()->Record(0, kPositionHairColor).parts.empty());
+    ASSERT_TRUE(mView.Render());
+    ASSERT_NO_FATAL_FAILURE(check("kept hair colour"));
+}
+
+// Hair painting switched off and saved at once: the file holds the picture dyed through the
+// painted mask (the view renders before saving), not the picture read back before the dye.
+TEST_F(StillImageViewGLTest, SaveRightAfterHairPaintingWritesTheDyedPicture) {
+    if (!PortraitFetched()) GTEST_SKIP() << "portrait or networks not fetched";
+    static const bool kinds = RegisterAllPartKinds();
+    ASSERT_TRUE(kinds);
+    ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+    const fs::path root(OV_SOURCE_ROOT);
+    mView.SetModelRoot((OutDir() / "no-networks").string());  // no classified mask: only the painted one
+    mView.Catalogue().SetRoot((root / "samples").string());
+    ASSERT_TRUE(mView.Catalogue().LoadPartList((root / "samples/MakeUpMaterial/MakingUpPlist/makeup.json").string()));
+    CindralDialogController dialog(true);
+    dialog.SetView(&mView, [](const std::function<void()>& call) { call(); });
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> bare = mView.ResultPixels();
+    mView.ApplyLocalMakeup(0, kPositionHairColor, 0);
+    (void)mView.TakeProblems();  // no hair mask without the network
+    ASSERT_TRUE(mView.Render());
+    EXPECT_EQ(mView.ResultPixels(), bare) << "without a mask the hair colour dyes nothing";
+
+    mView.Paint(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight);
+    const StillImageView::Rect& r = mView.DisplayRect();
+    const int w = mView.Width();
+    const auto window = [&](float px, float py) {
+        return std::array<float, 2>{r.x + px * r.width / w, r.y + py * r.height / mView.Height()};
+    };
+    // A stroke across the hair of the portrait (above the forehead).
+    const float* lm = mView.DenseFace()->Block(0)->landmarks;
+    const float y = std::max(10.0f, lm[2 * 35 + 1] - 0.5f * (lm[2 * 16 + 1] - lm[2 * 35 + 1]));
+    const float x0 = lm[0], x1 = lm[64];
+    mView.SetHairDaubMode(true);
+    ASSERT_TRUE(mView.HairDaubMode());
+    auto p = window(x0, y);
+    mView.MouseDown(p[0], p[1]);
+    for (int i = 1; i <= 24; ++i) {
+        p = window(x0 + (x1 - x0) * i / 24.0f, y);
+        mView.MouseMove(p[0], p[1]);
+    }
+    mView.MouseUp(p[0], p[1]);
+    mView.SetHairDaubMode(false);
+    const std::string saved = (OutDir() / "saved_after_painting.png").string();
+    std::string error;
+    ASSERT_TRUE(dialog.SavePicture(saved, &error)) << error;
+    const cv::Mat file = cv::imread(saved, cv::IMREAD_COLOR);
+    ASSERT_EQ(file.cols, w);
+    long changed = 0;
+    for (int x = static_cast<int>(x0) + 10; x < static_cast<int>(x1) - 10; ++x) {
+        const cv::Vec3b got = file.at<cv::Vec3b>(static_cast<int>(y), x);
+        const uint8_t* was = &bare[(static_cast<size_t>(y) * w + x) * 4];
+        changed += std::abs(got[2] - was[0]) + std::abs(got[1] - was[1]) + std::abs(got[0] - was[2]) > 6;
+    }
+    EXPECT_GT(changed, (x1 - x0 - 20) / 2) << "the painted hair is dyed in the saved file";
+}
 
 // A dark photo is toned before the beautification: the pipeline-only photo shows the face
 // brighter than the untouched photo, which "show original" still shows.

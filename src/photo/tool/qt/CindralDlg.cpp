@@ -103,6 +103,8 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
     mController.SetView(mViewWidget->view(), [this](const std::function<void()>& call) {
         mViewWidget->RunWithContext(call);
     });
+    // Queued: the handler runs calls that make the context current, after initializeGL.
+    connect(mViewWidget, &CindralViewWidget::viewReady, this, [this] { OnViewReady(); }, Qt::QueuedConnection);
     auto* layout = new QHBoxLayout(this);
     auto* left = new QWidget(this);
     left->setLayout(grid);
@@ -265,13 +267,45 @@ void CindralDlg::ShowLooks(const std::vector<std::string>& looks) {
     mColourLabel->setEnabled(false);
 }
 
+void CindralDlg::ReportRefused(const QString& path) {
+    ShowMessage(QString(), QStringLiteral("无效的文件:%1").arg(path));
+}
+
 bool CindralDlg::OpenPicture(const QString& path) {
-    std::vector<std::string> faces;
-    const bool ok = mController.OpenPicture(path.toStdString(), &faces);
-    if (!ok) {
-        QMessageBox::warning(this, QString(), QStringLiteral("无效的文件:%1").arg(path));
-        return false;
+    switch (mController.OpenPictureLater(path.toStdString())) {
+        case CindralDialogController::OpenResult::Refused:
+            ReportRefused(path);
+            return false;
+        case CindralDialogController::OpenResult::Queued:
+            mQueuedPhoto = path;
+            mQueuedModel = false;
+            return true;
+        case CindralDialogController::OpenResult::Opened:
+            break;
     }
+    ShowOpenedPicture();
+    return true;
+}
+
+void CindralDlg::OnViewReady() {
+    if (mQueuedPhoto.isEmpty()) return;
+    const QString path = mQueuedPhoto;
+    mQueuedPhoto.clear();
+    // Before the view existed no photo was open: none now means the file was refused.
+    if (!mController.HasPicture()) {
+        ReportRefused(path);
+        return;
+    }
+    if (mQueuedModel) {
+        ShowProblems(false);
+        return;
+    }
+    ShowOpenedPicture();
+}
+
+void CindralDlg::ShowOpenedPicture() {
+    ShowProblems(false);
+    const std::vector<std::string> faces = mController.FaceEntries();
     Fill(mFaceCombo, faces, faces.empty() ? -1 : 0);
     const int beauty = mController.BeautyValue();
     mBeautyLabel->setText(Text(CindralDialogController::BeautyAlphaLabel(beauty)));
@@ -280,14 +314,20 @@ bool CindralDlg::OpenPicture(const QString& path) {
         mBeautySlider->setValue(beauty);
     }
     OnWholeLookChanged();
-    return true;
 }
 
 bool CindralDlg::OpenModelFigure(const QString& path) {
     if (!mController.OpenModelFigure(path.toStdString())) {
-        QMessageBox::warning(this, QString(), QStringLiteral("无效的文件:%1").arg(path));
+        ReportRefused(path);
         return false;
     }
+    if (!mController.HasPicture()) {
+        mQueuedPhoto = path;
+        mQueuedModel = true;
+        return true;
+    }
+    // A face-points file that is refused is named.
+    ShowProblems(false);
     return true;
 }
 
@@ -300,11 +340,11 @@ bool CindralDlg::SavePicture(const QString& path) {
     return ok;
 }
 
-void CindralDlg::ShowProblems() {
+void CindralDlg::ShowProblems(bool makeup) {
     const std::vector<std::string> problems = mController.TakeProblems();
     if (problems.empty()) return;
-    std::string text = mController.English() ? "Makeup not applied:" : "妆容载入失败:";
-    for (const std::string& problem : problems) text += "\n" + problem;
+    std::string text = makeup ? (mController.English() ? "Makeup not applied:" : "妆容载入失败:") : "";
+    for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
     ShowMessage(QStringLiteral("错误"), Text(text));
 }
 

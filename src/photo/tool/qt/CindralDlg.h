@@ -30,7 +30,9 @@ public:
     CindralDialogController& Controller() { return mController; }
     CindralViewWidget* ViewWidget() const { return mViewWidget; }
 
-    // The handlers behind the file dialogs (the tests call them with a path).
+    // The handlers behind the file dialogs (the tests call them with a path). A photo picked
+    // before the view has its GL context opens once it has; only a refused file is reported
+    // ("无效的文件"), then.
     bool OpenPicture(const QString& path);
     bool OpenModelFigure(const QString& path);
     bool SavePicture(const QString& path);
@@ -53,8 +55,15 @@ private:
     // The looks of a loaded list, or its failure (naming the file) in a message box.
     bool ShowLoadedList(const QString& path, const std::vector<std::string>& looks, const std::string& error);
     void ShowMessage(const QString& title, const QString& text);
-    // The part files that failed while makeup was applied, in one message box.
-    void ShowProblems();
+    // What went wrong in the view since the last call, in one message box: the part files
+    // and pictures of makeup that was not applied (makeup), or the problems of opening a
+    // photo (missing networks, a refused face-points file).
+    void ShowProblems(bool makeup = true);
+    // The open photo's faces, beauty value and look, after it opened (now or later).
+    void ShowOpenedPicture();
+    // The view got its GL context and ran the calls kept until then.
+    void OnViewReady();
+    void ReportRefused(const QString& path);
 
     CindralDialogController mController;
     CindralViewWidget* mViewWidget = nullptr;
@@ -68,6 +77,8 @@ private:
     QLabel* mColourLabel = nullptr;
     QLabel* mMakeupLabel = nullptr;
     QLabel* mBeautyLabel = nullptr;
+    QString mQueuedPhoto;  // opens once the view exists
+    bool mQueuedModel = false;
 };
 
 }  // namespace Orvix

@@ -43,6 +43,7 @@ void CindralViewWidget::initializeGL() {
     std::vector<std::function<void()>> pending;
     pending.swap(mPending);
     for (auto& call : pending) call();
+    emit viewReady();
 }
 
 void CindralViewWidget::paintGL() {
@@ -79,21 +80,21 @@ void CindralViewWidget::mousePressEvent(QMouseEvent* event) {
         setFocus();
         const QPointF p = event->position() * devicePixelRatioF();
         // With the context: a hair-painting stroke draws into the painted mask.
-        RunWithContext([&] { mView.MouseDown(static_cast<float>(p.x()), static_cast<float>(p.y())); });
+        RunWithContext([this, p] { mView.MouseDown(static_cast<float>(p.x()), static_cast<float>(p.y())); });
     }
     QOpenGLWidget::mousePressEvent(event);
 }
 
 void CindralViewWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position() * devicePixelRatioF();
-    RunWithContext([&] { mView.MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
+    RunWithContext([this, p] { mView.MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
     QOpenGLWidget::mouseMoveEvent(event);
 }
 
 void CindralViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPointF p = event->position() * devicePixelRatioF();
-        RunWithContext([&] { mView.MouseUp(static_cast<float>(p.x()), static_cast<float>(p.y())); });
+        RunWithContext([this, p] { mView.MouseUp(static_cast<float>(p.x()), static_cast<float>(p.y())); });
     }
     QOpenGLWidget::mouseReleaseEvent(event);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // CindralViewWidget: the Qt window of the still-image view, a thin host around
 // StillImageView: its GL context, painting, mouse and wheel. Calls that touch GL objects go
-// through RunWithContext, which makes the context current (or keeps the call until the
-// context exists).
+// through RunWithContext, which makes the context current (or keeps a copy of the call until
+// the context exists, so a call must not refer to its caller's stack).
 // GLEW must come before any GL header, Qt's among them: include this header first.
 #include <GL/glew.h>
 
@@ -26,6 +26,10 @@ public:
     bool isViewCreated() const { return mView.IsCreated(); }
     void RunWithContext(const std::function<void()>& call);
     void DestroyView();
+
+signals:
+    // The view got its GL objects and ran the calls kept until then.
+    void viewReady();
 
 protected:
     void initializeGL() override;
