@@ -18,7 +18,8 @@
 // of the back texture, then laid onto the front texture.
 // Bounds, checked where the material is read: a layout needs rows and columns of at least
 // 1 and at most kMaxCells cells (else it is logged with the material file and the value,
-// and shown as 1 x 1); at most kMaxLayouts layouts and kMaxEffects sub-effects are read.
+// and shown as 1 x 1); layouts after the first kMaxLayouts are ignored; a sub-effect count
+// below 0 or above kMaxEffects is refused (logged, no sub-effect loaded).
 // A sub-effect whose configuration is missing or holds no part gets no sub-suit (an empty
 // slot, Suit(i) is null): its cells show the plain region, as do the cells of a sub-effect
 // that draws nothing this frame (its parts hidden until a trigger).
