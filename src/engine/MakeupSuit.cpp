@@ -180,8 +180,10 @@ void MakeupSuit::DispatchEventId(uint32_t eventId) {
 
 void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs) {
     if (faceCount < 0 || !faces) faceCount = 0;
-    // The back texture gets its copy of the frame only once a part is about to draw: a frame
-    // without a visible part costs no copy.
+    // The back texture gets its copy of the frame once a part is about to draw, or at the
+    // end of a frame in which no part was visible: the host (a split screen's cell) reads
+    // this frame there, never an earlier picture. A host that reads only the front texture
+    // (SetBackUnread) spares that copy.
     if (mTarget) mTarget->InitFrontFromSource(mInputTexture, mOutputTexture, mWidth, mHeight, mBorrowInput);
     bool backFilled = false;
 
@@ -255,6 +257,7 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
         SettleOwedBack();
         part->ClearEventFlag();
     }
+    if (!backFilled && mTarget && !mBackUnread) mTarget->FillBackFromSource();
     // Taps delivered outside a frame see no faces (the host may delete them).
     mFrameFaces.clear();
 }

@@ -3,8 +3,10 @@
 //
 // The host creates one suit, gives it an input manager and a render target, hands it each
 // loaded part list with the material's SuitFlags (SetParts), sets the input frame before
-// every Render and reads the result from the render target after it. The suit publishes
-// the parts' needs to GlobalStateService, copies the faces into the dense-point object,
+// every Render and reads the result from the render target after it: the front texture,
+// or the back texture (the output texture when one was given), which holds what the parts
+// drew over this frame, and this frame itself when no part drew. The suit publishes the
+// parts' needs to GlobalStateService, copies the faces into the dense-point object,
 // turns hand gestures (events 34-38), action codes and taps (26, face regions 29-31) into
 // trigger events, drives the input manager, and draws every visible part in list order:
 // per face (faces by ascending rectangle area), once on its placeholder face, or through
@@ -103,6 +105,10 @@ public:
         mHeight = height;
     }
     void SetBorrowInput(bool borrow) { mBorrowInput = borrow; }
+    // The host reads only the front texture: a frame in which no part is visible leaves the
+    // back texture as it was (no copy). By default the back (or the output texture) holds
+    // every frame's result, as the front does.
+    void SetBackUnread(bool unread) { mBackUnread = unread; }
     void SetBeautyStrength(float strength) { mBeautyStrength = strength; }
     float BeautyStrength() const { return mBeautyStrength; }
     void SetFaceControl(int type, bool enabled, float value);
@@ -138,6 +144,7 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     bool mBorrowInput = true;
+    bool mBackUnread = false;
     MakeupPart* mPaintPart = nullptr;
     bool mBackOwed = false;
     float mBeautyStrength = 1.0f;

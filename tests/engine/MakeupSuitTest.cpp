@@ -180,9 +180,10 @@ TEST_F(SuitFixture, RenderTargetGetsFrameAndQuads) {
     EXPECT_EQ(t->lastIndexCount, 6);
 }
 
-// The back texture is filled with the frame once per frame, and only when a part is
-// about to draw: a frame without a visible part costs no copy.
-TEST_F(SuitFixture, BackTextureIsFilledOnlyForAVisiblePart) {
+// The back texture is filled with the frame once per frame: before the first visible part
+// draws, or at the end when none was visible (the host reads this frame there). A host
+// that reads only the front texture spares the copy when nothing draws.
+TEST_F(SuitFixture, BackTextureIsFilledOncePerFrame) {
     auto target = std::make_unique<RecordingTarget>();
     RecordingTarget* t = target.get();
     suit.SetRenderTarget(std::move(target));
@@ -191,19 +192,24 @@ TEST_F(SuitFixture, BackTextureIsFilledOnlyForAVisiblePart) {
         const char* name;
         int visibleParts;  // plain parts added before the frame
         int hiddenParts;   // parts waiting for a trigger
+        bool backUnread;   // the host reads only the front texture
         int fills;         // back fills of the frame
     };
     const Step steps[] = {
-        {"no parts", 0, 0, 0},
-        {"a part waiting for its trigger", 0, 1, 0},
-        {"one visible part", 1, 0, 1},
-        {"two more visible parts", 2, 0, 1},
+        {"no parts", 0, 0, false, 1},
+        {"no parts, the back unread", 0, 0, true, 0},
+        {"a part waiting for its trigger", 0, 1, false, 1},
+        {"a part waiting for its trigger, the back unread", 0, 0, true, 0},
+        {"one visible part", 1, 0, false, 1},
+        {"one visible part, the back unread", 0, 0, true, 1},
+        {"two more visible parts", 2, 0, false, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         for (int i = 0; i < step.hiddenParts; ++i) AddTriggered("hidden", Mode0(34));
         for (int i = 0; i < step.visibleParts; ++i) Add("shown");
         Apply();
+        suit.SetBackUnread(step.backUnread);
         const int inits = t->inits, fills = t->backFills;
         Frame();
         EXPECT_EQ(t->inits - inits, 1);

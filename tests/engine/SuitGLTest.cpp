@@ -75,7 +75,57 @@ TEST_F(SuitGLTest, EmptyPartListPassesTheFrameThrough) {
     suit.SetParts({}, SuitFlags{});
     suit.Render(0, nullptr, 1.0f, 40.0f);
     EXPECT_EQ(ReadTexture(suit.RenderTarget()->FrontTexture(), w, h), frame);
-    // No part draws: the back texture is not filled (no copy for nobody).
+    EXPECT_EQ(ReadTexture(suit.RenderTarget()->BackTexture(), w, h), frame);
+}
+
+// A host that reads the back (or its output texture) after a frame in which no part was
+// visible gets that frame, not the picture a part drew into it a frame before.
+TEST_F(SuitGLTest, AFrameWithNothingVisibleLeavesItsOwnPictureInTheOutput) {
+    const int w = 8, h = 4;
+    const Pixels first = Gradient(w, h);
+    Pixels second = first;
+    for (size_t i = 0; i < second.size(); i += 4) second[i + 2] = 200;  // another blue
+    struct Case {
+        const char* name;
+        bool borrowInput;
+        bool outputGiven;  // the host gives the texture it reads
+    } cases[] = {{"own textures", false, false},
+                 {"borrowed input", true, false},
+                 {"output given", false, true},
+                 {"borrowed input, output given", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeupSuit suit;
+        suit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
+        suit.SetSize(w, h);
+        suit.SetBorrowInput(c.borrowInput);
+        const GLuint output = c.outputGiven ? Texture(Pixels(w * h * 4, 0), w, h) : 0;
+        suit.SetOutputTexture(output);
+        PaintPart part;
+        LogCapture capture;
+        suit.SetParts({&part}, SuitFlags{});
+        auto face = MakeFace(0, 1, RectF{2, 1, 3, 2}, w, h);
+        SuitFace* faces[] = {face.get()};
+        // Frame 1: the part paints the whole back texture red.
+        suit.SetInputTexture(Texture(first, w, h));
+        suit.Render(1, faces, 1.0f, 40.0f);
+        const Pixels red = ReadTexture(suit.RenderTarget()->BackTexture(), w, h);
+        ASSERT_EQ(red[0], 255);
+        ASSERT_EQ(red[1], 0);
+        if (c.outputGiven) {
+            ASSERT_EQ(suit.RenderTarget()->BackTexture(), output);
+        }
+        // Frame 2: the part is hidden; the output holds the new frame.
+        part.SetVisible(false);
+        suit.SetInputTexture(Texture(second, w, h));
+        suit.Render(1, faces, 1.0f, 40.0f);
+        if (c.outputGiven) {
+            EXPECT_EQ(suit.RenderTarget()->BackTexture(), output);
+        }
+        EXPECT_EQ(ReadTexture(suit.RenderTarget()->BackTexture(), w, h), second);
+        EXPECT_EQ(ReadTexture(suit.RenderTarget()->FrontTexture(), w, h), second);
+        suit.Clear();
+    }
 }
 
 TEST_F(SuitGLTest, PartQuadLandsOnTheFrontTexture) {

@@ -3,8 +3,10 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <sstream>
+#include <filesystem>
+#include <system_error>
 
 #include "config/OVPathHelper.h"
 #include "config/OVPugiAny.h"
@@ -34,18 +36,91 @@ MakeupSplitEffectPart::~MakeupSplitEffectPart() {
     if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
 }
 
-std::vector<std::pair<int, int>> MakeupSplitEffectPart::ParseModels(const std::string& text) {
+namespace {
+
+// The value as a log shows it: at most 40 characters.
+std::string Excerpt(const std::string& text) {
+    return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+}
+
+const char* FileName(const std::string& file) { return file.empty() ? "(material made in code)" : file.c_str(); }
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Whether field k of the group (fields separated by ',' as the list grammar reads them)
+// holds a number: an empty field repeats the field before it (none before: no number).
+bool FieldIsNumber(const std::string& group, size_t k) {
+    bool number = false;
+    size_t begin = 0;
+    for (size_t field = 0; field <= k; ++field) {
+        if (begin > group.size()) return number;
+        size_t end = group.find(',', begin);
+        if (end == std::string::npos) end = group.size();
+        size_t p = begin;
+        while (p < end && IsBlankChar(group[p])) ++p;
+        if (end > begin) {
+            if (p < end && (group[p] == '+' || group[p] == '-')) ++p;
+            number = p < end && group[p] >= '0' && group[p] <= '9';
+        }
+        begin = end + 1;
+    }
+    return number;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> MakeupSplitEffectPart::ParseModels(const std::string& text, const std::string& file) {
     std::vector<std::pair<int, int>> models;
-    std::stringstream groups(text);
-    std::string group;
-    while (std::getline(groups, group, ';')) {
-        std::vector<int32_t> numbers;
-        ParseIntList(group.c_str(), &numbers);
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find(';', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string group = text.substr(begin, end - begin);
+        begin = end + 1;
+        // Only the first two numbers count: the group is read up to its third ',' (the
+        // third field decides nothing about the first two, a list repeats to the right).
+        size_t cut = 0;
+        for (int commas = 0; commas < 3 && cut != std::string::npos; ++commas)
+            cut = group.find(',', commas == 0 ? 0 : cut + 1);
+        std::vector<int64_t> numbers;
+        ParseInt64List(group.substr(0, cut).c_str(), &numbers);
         if (numbers.empty()) continue;
-        models.emplace_back(numbers[0], numbers.size() > 1 ? numbers[1] : 1);
+        if (models.size() == kMaxLayouts) {
+            OV_LOGE("%s: \"Models\": more than %zu layouts; \"%s\" and the layouts after it are ignored",
+                    FileName(file), kMaxLayouts, Excerpt(group).c_str());
+            break;
+        }
+        // The second number, when missing, is 1.
+        const int64_t rows = numbers[0], cols = numbers.size() > 1 ? numbers[1] : 1;
+        const bool rowsNumber = FieldIsNumber(group, 0), colsNumber = numbers.size() < 2 || FieldIsNumber(group, 1);
+        char reason[160] = "";
+        if (!rowsNumber || !colsNumber) {
+            std::snprintf(reason, sizeof(reason), "the %s not a number", !rowsNumber ? "rows are" : "columns are");
+        } else if (rows <= 0 || cols <= 0) {
+            std::snprintf(reason, sizeof(reason), "%s %lld is not positive", rows <= 0 ? "rows" : "columns",
+                          static_cast<long long>(rows <= 0 ? rows : cols));
+        } else if (rows > kMaxCells || cols > kMaxCells || rows * cols > kMaxCells) {
+            // Each factor is at most kMaxCells first, so the product cannot overflow.
+            std::snprintf(reason, sizeof(reason), "%lld x %lld cells, more than %lld", static_cast<long long>(rows),
+                          static_cast<long long>(cols), static_cast<long long>(kMaxCells));
+        }
+        if (reason[0] != '\0') {
+            OV_LOGE("%s: \"Models\" layout %zu \"%s\" refused: %s; it is shown as 1 x 1", FileName(file),
+                    models.size(), Excerpt(group).c_str(), reason);
+            models.emplace_back(1, 1);
+        } else {
+            models.emplace_back(static_cast<int>(rows), static_cast<int>(cols));
+        }
     }
     if (models.empty()) models.emplace_back(1, 1);
     return models;
+}
+
+std::pair<int, int> MakeupSplitEffectPart::Layout(size_t m) const {
+    if (m >= mModels.size()) return {1, 1};
+    const int64_t rows = mModels[m].first, cols = mModels[m].second;
+    if (rows < 1 || cols < 1 || rows > kMaxCells || cols > kMaxCells || rows * cols > kMaxCells) return {1, 1};
+    return {static_cast<int>(rows), static_cast<int>(cols)};
 }
 
 Face MakeupSplitEffectPart::MapFaceToCell(const Face& face, float cols, float rows, const float region[4]) {
@@ -93,8 +168,16 @@ std::unique_ptr<MakeupPart> MakeupSplitEffectPart::Clone() const {
     return copy;
 }
 
-void MakeupSplitEffectPart::SetEffectCount(const std::vector<int32_t>& list) {
-    if (!list.empty()) mEffectCount = list[0];
+void MakeupSplitEffectPart::SetEffectCount(const std::vector<int32_t>& list, const std::string& text) {
+    if (list.empty()) return;
+    if (list[0] < 0 || list[0] > kMaxEffects) {
+        const std::string value = text.empty() ? std::to_string(list[0]) : Excerpt(text);
+        OV_LOGE("%s: \"EffectInfo\" \"%s\" refused: 0 to %d sub-effects; none is loaded", FileName(ConfigFile()),
+                value.c_str(), kMaxEffects);
+        mEffectCount = 0;
+        return;
+    }
+    mEffectCount = list[0];
 }
 
 bool MakeupSplitEffectPart::ReadConfig(const OVPugiDict& dict) {
@@ -115,9 +198,9 @@ bool MakeupSplitEffectPart::ReadConfig(const OVPugiDict& dict) {
             const std::string root = configDir + text + "/" + text;
             if (InsideLibrary(root, "EffectPath")) SetModelRoot(root);
         } else if (key == "EffectInfo") {
-            SetEffectCount(value.ToIntVector());
+            SetEffectCount(value.ToIntVector(), text);
         } else if (key == "Models") {
-            mModels = ParseModels(text);
+            mModels = ParseModels(text, ConfigFile());
         } else if (key.compare(0, 4, "Rule") == 0) {
             int number = -1;
             if (std::sscanf(key.c_str(), "Rule%d", &number) == 1 && number >= 0) AddRule(number, value.ToIntVector());
@@ -150,13 +233,32 @@ void MakeupSplitEffectPart::Prepare() {
         if (suit) suit->Clear();
     mSuits.clear();
     mPartLists.clear();
-    for (int i = 0; i < mEffectCount; ++i) {
-        char path[4096];
-        std::snprintf(path, sizeof(path), "%s%d/configuration.plist", mModelRoot.c_str(), i);
+    const int count = std::min(std::max(mEffectCount, 0), kMaxEffects);
+    std::string missing;  // indices without a file, told in one line
+    int empty = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = mModelRoot + std::to_string(i) + "/configuration.plist";
+        std::error_code error;
+        PartList parts;
         SuitFlags flags;
-        PartList parts = ReadSuitConfig(NestedPathHelper(std::string(path)), &flags);
+        if (std::filesystem::is_regular_file(path, error)) {
+            parts = ReadSuitConfig(NestedPathHelper(path), &flags);  // says why it read no part
+        } else {
+            missing += (missing.empty() ? "" : ", ") + std::to_string(i);
+        }
+        if (parts.empty()) {
+            // An empty slot keeps the indices aligned; its cells show the plain region.
+            mSuits.push_back(nullptr);
+            mPartLists.emplace_back();
+            ++empty;
+            continue;
+        }
         AddSuit(std::move(parts), flags);
     }
+    if (empty > 0)
+        OV_LOGE("%s: %d of the %d sub-effects (\"EffectInfo\") have no part in %s<n>/configuration.plist "
+                "(no file for n = %s); their cells show the frame as it is",
+                FileName(ConfigFile()), empty, count, mModelRoot.c_str(), missing.empty() ? "none" : missing.c_str());
     if (mSuits.empty()) AddSuit(PartList(), SuitFlags{});
     BuildRuleTables();
     NextRule();
@@ -166,12 +268,18 @@ void MakeupSplitEffectPart::BuildRuleTables() {
     if (mSuits.empty()) return;
     mCellTables.assign(mModels.size(), {});
     for (size_t m = 0; m < mModels.size(); ++m) {
-        const int rows = mModels[m].first > 0 ? mModels[m].first : 1;
-        const int cols = mModels[m].second > 0 ? mModels[m].second : 1;
+        // Bounded where read (ParseModels); Layout also holds for pairs set otherwise.
+        const auto [rows, cols] = Layout(m);
         const int cells = rows * cols;
         auto rule = mRules.find(static_cast<int>(m));
-        std::vector<int32_t> list = rule != mRules.end() && !rule->second.empty() ? rule->second
-                                                                                  : std::vector<int32_t>(cells, -1);
+        std::vector<int32_t> list;
+        if (rule != mRules.end() && !rule->second.empty()) {
+            // Only the first entry of each cell is used; a shorter rule repeats itself.
+            const std::vector<int32_t>& given = rule->second;
+            list.assign(given.begin(), given.begin() + std::min<size_t>(given.size(), static_cast<size_t>(cells)));
+        } else {
+            list.assign(static_cast<size_t>(cells), -1);
+        }
         for (size_t k = 0; list.size() < static_cast<size_t>(cells); ++k) list.push_back(list[k]);
         for (int c = 0; c < cells; ++c)
             mCellTables[m][list[c]].emplace_back(static_cast<float>(c / cols), static_cast<float>(c % cols));
@@ -180,9 +288,12 @@ void MakeupSplitEffectPart::BuildRuleTables() {
 
 void MakeupSplitEffectPart::NextRule() {
     if (mModels.empty()) return;
-    mRuleIndex = (mRuleIndex + 1) % static_cast<int>(mModels.size());
-    mRows = static_cast<float>(mModels[mRuleIndex].first);
-    mCols = static_cast<float>(mModels[mRuleIndex].second);
+    const int count = static_cast<int>(std::min(mModels.size(), kMaxLayouts));
+    mRuleIndex = mRuleIndex < 0 ? 0 : (mRuleIndex + 1) % count;
+    // The grid the cell tables were built for: never 0, negative or oversized.
+    const auto [rows, cols] = Layout(static_cast<size_t>(mRuleIndex));
+    mRows = static_cast<float>(rows);
+    mCols = static_cast<float>(cols);
 }
 
 const std::vector<MakeupSplitEffectPart::Cell>& MakeupSplitEffectPart::GetCells(int suitIndex) {
@@ -203,9 +314,11 @@ void MakeupSplitEffectPart::ResetTrigger() {
         const bool modeZero = (mTrigger & 0xffffu) == 0;
         SetVisible(modeZero ? condition : !condition);
     }
-    for (auto& suit : mSuits)
+    for (auto& suit : mSuits) {
+        if (!suit) continue;
         for (MakeupPart* p : suit->Parts())
             if (p->ResetWhenFaceReturns()) p->ResetTrigger();
+    }
 }
 
 uint32_t MakeupSplitEffectPart::CropToCellTexture(SuitRenderTarget* target, const float rect[4]) {
@@ -241,6 +354,12 @@ void MakeupSplitEffectPart::RenderSuits(SuitRenderTarget* target, float dtMs, in
     const RectF saved = state->renderRect;
     RectF r = saved;
     if (r.width == 0.0f || r.height == 0.0f) r = RectF{r.x, r.y, state->frameRect.width, state->frameRect.height};
+    // A region that cannot hold a cell, or is no number or far beyond any texture, draws
+    // nothing (cell positions are converted to int).
+    constexpr float kFar = 1 << 20;
+    if (!(std::fabs(r.x) <= kFar && std::fabs(r.y) <= kFar && r.width >= 1.0f && r.height >= 1.0f &&
+          r.width <= kFar && r.height <= kFar))
+        return;
     const float region[4] = {r.x, r.y, r.width, r.height};
     const float cellW = r.width / mCols, cellH = r.height / mRows;
     const GLuint copy1 = CropToCellTexture(target, region);
@@ -266,9 +385,14 @@ void MakeupSplitEffectPart::RenderSuits(SuitRenderTarget* target, float dtMs, in
         const std::vector<Cell>& cells = GetCells(s);
         if (cells.empty()) continue;
         GLuint image = copy1;  // the unprocessed region
-        if (s >= 0) {
+        if (s >= 0 && !mSuits[s]) {
+            // A sub-effect without parts shows the plain region: copy 2, which no sub-suit
+            // writes (copy 1 may hold an earlier sub-suit's picture by now).
+            image = copy2;
+        } else if (s >= 0) {
             // Copy 2 is the sub-suit's input, copy 1 its second texture, which it renders
-            // into and hands back as its picture.
+            // into and hands back as its picture; a sub-suit that draws nothing this frame
+            // leaves its input there.
             MakeupSuit& suit = *mSuits[s];
             suit.SetInputTexture(copy2);
             suit.SetOutputTexture(copy1);

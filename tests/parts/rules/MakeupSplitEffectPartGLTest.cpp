@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "../PartsGLTestUtil.h"
 #include "../PartsTestUtil.h"
+#include "engine/GlobalStateService.h"
+#include "engine/HandRecord.h"
 #include "engine/SuitRenderTarget.h"
+#include "support/LogCapture.h"
 #include "parts/rules/GameDraw.h"
 #include "parts/rules/MakeupSplitEffectPart.h"
 
@@ -56,6 +63,77 @@ public:
 };
 
 using MakeupSplitEffectPartGLTest = PartsGLTest;
+namespace fs = std::filesystem;
+
+std::string Key(const std::string& key, const std::string& value) {
+    return "<key>" + key + "</key><string>" + value + "</string>";
+}
+
+// The still frame of a w x h scene at a fractional pixel position (bilinear sampling).
+Rgba StillOf(float fx, float fy, int w, int h) {
+    auto ch = [](float v, int n) {
+        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, float(n - 1)) * 255.0f / (n - 1)));
+    };
+    return {ch(fx, w), ch(fy, h), 96, 255};
+}
+
+// Sub-effects of a split material in a temporary folder: "<dir>/fx/fx<i>/configuration.plist".
+enum class SubEffect {
+    White,        // a sticker over the whole cell, white
+    HiddenWhite,  // the same sticker, hidden until a thumbs-up
+    NoParts,      // a configuration without parts
+    Missing,      // no configuration file
+};
+
+constexpr uint32_t kThumbsUpShows = (34u << 16) | 0u;  // event 34, mode 0: hidden until it
+
+fs::path WriteSplitMaterial(const std::string& name, const std::vector<SubEffect>& effects) {
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        const fs::path fx = dir / "fx" / ("fx" + std::to_string(i));
+        if (effects[i] == SubEffect::Missing) continue;
+        fs::create_directories(fx / "res");
+        std::string parts;
+        if (effects[i] != SubEffect::NoParts) {
+            fs::copy_file(std::string(OV_SOURCE_ROOT) + "/tests/data/materials/colour_filter/res/white.png",
+                          fx / "res" / "white.png", fs::copy_options::overwrite_existing);
+            parts = "<dict>" + Key("Type", "Static") + Key("Path", "white.png") + Key("LocateMethod", "11") +
+                    Key("FilterType", "0");
+            if (effects[i] == SubEffect::HiddenWhite)
+                parts += Key("Trigger", std::to_string(kThumbsUpShows)) + Key("TriggerInfo", "1,0,-1");
+            parts += "</dict>";
+        }
+        std::ofstream(fx / "configuration.plist")
+            << "<plist><array><dict><key>FacePart</key><array>" << parts << "</array></dict></array></plist>";
+    }
+    return dir;
+}
+
+// Compares the picture with a grid of rows x cols cells over the whole w x h frame: a
+// cell is white when white(row, col), else the frame shrunk into it. Returns mismatches.
+int CompareGrid(const Pixels& out, int w, int h, int rows, int cols,
+                const std::function<bool(int row, int col)>& white, const std::string& name) {
+    const int cellW = w / cols, cellH = h / rows;
+    int bad = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int row = y / cellH, col = x / cellW, lx = x % cellW, ly = y % cellH;
+            Rgba want = {255, 255, 255, 255};
+            if (!white(row, col))
+                want = StillOf((lx + 0.5f) * cols - 0.5f, (ly + 0.5f) * rows - 0.5f, w, h);
+            const Rgba got = PixelAt(out, w, x, y);
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(got[k] - want[k]) > 3) {
+                    if (bad++ < 4)
+                        ADD_FAILURE() << name << ": cell " << row << "," << col << " at " << x << "," << y << " got "
+                                      << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << "," << int(got[3])
+                                      << " want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+                    break;
+                }
+        }
+    return bad;
+}
 
 TEST_F(MakeupSplitEffectPartGLTest, SubEffectGetsTheUnprocessedRegionAndCellsBlendByAlpha) {
     // Layout 1 x 2 with the rule 1, -1: the left cell shows sub-effect 1 (the probe; 0 is
@@ -124,6 +202,156 @@ TEST_F(MakeupSplitEffectPartGLTest, SubEffectGetsTheUnprocessedRegionAndCellsBle
         }
     EXPECT_EQ(bad, 0);
     scene.Suit().Clear();
+}
+
+TEST_F(MakeupSplitEffectPartGLTest, CellsWhoseSubEffectDrawsNothingShowThePlainRegion) {
+    // Layout 1 x 4 over a 128 x 64 frame, one sub-effect a cell: 0 paints its cell white
+    // (into the texture the sub-effects share), 1 waits for a thumbs-up, 2 has no file, 3
+    // no part. Cells 1 to 3 show the plain region, never sub-effect 0's white.
+    const fs::path dir = WriteSplitMaterial(
+        "split_draws_nothing", {SubEffect::White, SubEffect::HiddenWhite, SubEffect::Missing, SubEffect::NoParts});
+    const int w = 128, h = 64;
+    SuitScene scene(w, h);
+    ResetGlobalState(w, h);
+    LogCapture log;
+    PartDict d(PartKeys{{"EffectPath", "fx"}, {"EffectInfo", "4"}, {"Models", "1,4"}, {"Rule0", "0,1,2,3"}},
+               (dir / "material.plist").string());
+    MakeupSplitEffectPart part;
+    part.ReadConfig(d.Dict());
+    part.Prepare();
+    ASSERT_EQ(part.SuitCount(), 4u);
+    ASSERT_NE(part.Suit(0), nullptr);
+    ASSERT_NE(part.Suit(1), nullptr);
+    EXPECT_EQ(part.Suit(2), nullptr) << "no sub-suit for a missing configuration";
+    EXPECT_EQ(part.Suit(3), nullptr) << "no sub-suit for a configuration without parts";
+    EXPECT_EQ(part.Suit(4), nullptr);
+    // One line names the material, the sub-effects' files and the one that has none.
+    EXPECT_TRUE(log.HasError({(dir / "material.plist").string(), (dir / "fx" / "fx").string(), "2 of the 4",
+                              "no file for n = 2)"}))
+        << log.Dump();
+    ASSERT_FALSE(part.Suit(1)->Parts().empty());
+    EXPECT_FALSE(part.Suit(1)->Parts()[0]->IsVisible());
+    scene.Suit().SetParts({&part}, SuitFlags{});
+
+    for (int frame = 0; frame < 2; ++frame) {
+        const Pixels out = scene.Render({}, 40.0f);
+        EXPECT_EQ(CompareGrid(out, w, h, 1, 4, [](int, int col) { return col == 0; },
+                              "frame " + std::to_string(frame)),
+                  0);
+    }
+    // The thumbs-up shows sub-effect 1's sticker: its cell turns white too.
+    HandRecord hand;
+    hand.gesture = kGestureThumbsUp;
+    GlobalStateService::getInstance()->SetHands(&hand, 1);
+    Pixels out = scene.Render({}, 40.0f);
+    GlobalStateService::getInstance()->SetHands(nullptr, 0);
+    EXPECT_TRUE(part.Suit(1)->Parts()[0]->IsVisible());
+    EXPECT_EQ(CompareGrid(out, w, h, 1, 4, [](int, int col) { return col <= 1; }, "after the trigger"), 0);
+    scene.Suit().Clear();
+}
+
+TEST_F(MakeupSplitEffectPartGLTest, TheLargestLayoutShowsTheRegionInEveryCell) {
+    // 64 cells, the most a layout may have, in three shapes; the rule -1, 0, 1 repeated:
+    // sub-effect 0 paints white, 1 waits for its trigger (draws nothing), -1 is the plain
+    // region. Every cell not of sub-effect 0 shows the whole region shrunk into it.
+    const fs::path dir = WriteSplitMaterial("split_largest", {SubEffect::White, SubEffect::HiddenWhite});
+    struct Case {
+        const char* models;
+        int w, h, rows, cols;
+    } cases[] = {{"8,8", 128, 128, 8, 8}, {"4,16", 128, 64, 4, 16}, {"64", 64, 128, 64, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.models);
+        SuitScene scene(c.w, c.h);
+        ResetGlobalState(c.w, c.h);
+        LogCapture log;
+        PartDict d(PartKeys{{"EffectPath", "fx"}, {"EffectInfo", "2"}, {"Models", c.models}, {"Rule0", "-1,0,1"}},
+                   (dir / "material.plist").string());
+        MakeupSplitEffectPart part;
+        part.ReadConfig(d.Dict());
+        part.Prepare();
+        EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+        EXPECT_FLOAT_EQ(part.Rows(), static_cast<float>(c.rows));
+        EXPECT_FLOAT_EQ(part.Cols(), static_cast<float>(c.cols));
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        const Pixels out = scene.Render({}, 40.0f);
+        const int cols = c.cols;
+        EXPECT_EQ(CompareGrid(out, c.w, c.h, c.rows, c.cols,
+                              [cols](int row, int col) { return (row * cols + col) % 3 == 1; }, c.models),
+                  0);
+        scene.Suit().Clear();
+    }
+}
+
+TEST_F(MakeupSplitEffectPartGLTest, OutOfRangeLayoutsAndCountsAreRefusedWhereRead) {
+    // Each material loads at once (no allocation, loop or sub-suit sized by its numbers: the
+    // layouts and sub-suits are counted below), logs the
+    // refused value with the material file, and draws the frame as it is: the refused
+    // layouts become 1 x 1 and show the plain region.
+    const fs::path dir = fs::path(testing::TempDir()) / "split_bounds";
+    fs::create_directories(dir);
+    const std::string file = (dir / "material.plist").string();
+    std::string manyLayouts;
+    for (int i = 0; i < 100000; ++i) manyLayouts += "1,1;";
+    const std::vector<std::pair<int, int>> one = {{1, 1}};
+    struct Case {
+        const char* name;
+        std::string models;       // "Models"; empty: the key is absent
+        std::string effectInfo;   // "EffectInfo"; empty: the key is absent
+        std::string logged;       // a text the error line holds beside the file
+        std::vector<std::pair<int, int>> layouts;
+        int effectCount;
+    } cases[] = {
+        {"zero", "0,0", "", "\"0,0\"", one, 0},
+        {"negative", "-3,2", "", "\"-3,2\"", one, 0},
+        {"int limits", "2147483647,2147483647", "", "\"2147483647,2147483647\"", one, 0},
+        {"product overflows int", "100000,100000", "", "\"100000,100000\"", one, 0},
+        {"not numbers", "nan,inf", "", "\"nan,inf\"", one, 0},
+        {"beyond int64", "99999999999999999999999,2", "", "\"99999999999999999999999,2\"", one, 0},
+        {"65 cells", "5,13", "", "\"5,13\"", one, 0},
+        {"one bad among good", "2,2;0,3;inf;1,2", "", "\"0,3\"", {{2, 2}, {1, 1}, {1, 1}, {1, 2}}, 0},
+        {"100000 layouts", manyLayouts, "", "more than 64 layouts", std::vector<std::pair<int, int>>(64, {1, 1}), 0},
+        {"huge EffectInfo", "", "2147483647", "\"EffectInfo\" \"2147483647\"", {{1, 1}, {2, 2}, {4, 4}}, 0},
+        {"EffectInfo beyond int", "", "99999999999999999999", "\"EffectInfo\" \"99999999999999999999\"",
+         {{1, 1}, {2, 2}, {4, 4}}, 0},
+        {"negative EffectInfo", "", "-5", "\"EffectInfo\" \"-5\"", {{1, 1}, {2, 2}, {4, 4}}, 0},
+        {"64 missing sub-effects", "", "64", "no file for n = 0, 1, 2", {{1, 1}, {2, 2}, {4, 4}}, 64},
+    };
+    const int w = 64, h = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuitScene scene(w, h);
+        ResetGlobalState(w, h);
+        LogCapture log;
+        PartKeys keys{{"EffectPath", "fx"}};
+        if (!c.models.empty()) keys.emplace_back("Models", c.models);
+        if (!c.effectInfo.empty()) keys.emplace_back("EffectInfo", c.effectInfo);
+        PartDict d(keys, file);
+        MakeupSplitEffectPart part;
+        part.ReadConfig(d.Dict());
+        part.Prepare();
+        EXPECT_EQ(part.Models(), c.layouts);
+        EXPECT_EQ(part.EffectCount(), c.effectCount);
+        EXPECT_TRUE(log.HasError({file, c.logged})) << "one line names the material file and the value: "
+                                                    << log.Dump();
+        EXPECT_LE(log.ErrorCount(), 4) << "a line a refusal, no flood: " << log.Dump();
+        if (c.effectCount > 0) {
+            EXPECT_EQ(part.SuitCount(), static_cast<size_t>(c.effectCount));
+            for (size_t i = 0; i < part.SuitCount(); ++i)
+                EXPECT_EQ(part.Suit(i), nullptr) << "sub-effect " << i << " has no file";
+        }
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        // Every layout in turn: the frame as it is (no rule: every cell the plain region).
+        for (size_t layout = 0; layout < std::min<size_t>(c.layouts.size(), 4); ++layout) {
+            const Pixels out = scene.Render({}, 40.0f);
+            const int rows = static_cast<int>(part.Rows()), cols = static_cast<int>(part.Cols());
+            EXPECT_EQ(CompareGrid(out, w, h, rows, cols, [](int, int) { return false; },
+                                  std::string(c.name) + " layout " + std::to_string(layout)),
+                      0);
+            part.SetEventArrived(1);
+            part.NextRule();
+        }
+        scene.Suit().Clear();
+    }
 }
 
 }  // namespace

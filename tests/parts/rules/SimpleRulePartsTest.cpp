@@ -340,7 +340,14 @@ TEST(SplitEffectPart, ModelsAndKeys) {
         const char* text;
         std::vector<std::pair<int, int>> models;
     } cases[] = {{"1,2;2,2", {{1, 2}, {2, 2}}}, {"3", {{3, 1}}}, {"", {{1, 1}}}, {";;", {{1, 1}}},
-                 {"4,4,9;0,2", {{4, 4}, {0, 2}}}};
+                 {"4,4,9;0,2", {{4, 4}, {1, 1}}},
+                 // The list grammar: an empty field repeats the one before, a trailing ','
+                 // adds nothing, a field is read up to what is not part of its number.
+                 {"3,,9", {{3, 3}}}, {"3,", {{3, 1}}}, {" 2 , 3 ", {{2, 3}}}, {"4 x,2", {{4, 2}}},
+                 {"2,4,9,9,9,9", {{2, 4}}}, {"+2,+2", {{2, 2}}},
+                 // Refused layouts are 1 x 1 in their place.
+                 {"nan;2,2", {{1, 1}, {2, 2}}}, {"2,x", {{1, 1}}}, {",2", {{1, 1}}},
+                 {"8,8;8,9;64;65", {{8, 8}, {1, 1}, {64, 1}, {1, 1}}}};
     for (const Case& c : cases) EXPECT_EQ(MakeupSplitEffectPart::ParseModels(c.text), c.models) << c.text;
     PartDict d(PartKeys{{"EffectPath", "fx"}, {"EffectInfo", "2,5"}, {"Models", "1,2;2,2"}, {"Rule0", "0,1"},
                         {"Rule1", "0,-1,-1,1"}, {"Rule-1", "3"}, {"Rulex", "4"}},
