@@ -251,8 +251,14 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
             mBackOwed = part->OverwritesBack();
             if (!mBackOwed) mTarget->FillBackFromSource();
         }
-        if (part->TypeCode() != kPartTypeInsertFilter) RenderPart(part, faceCount, faces, alpha, dtMs);
-        SettleOwedBack();
+        if (part->TypeCode() != kPartTypeInsertFilter) {
+            if (mPartRenderHook) mPartRenderHook(*part, false);
+            RenderPart(part, faceCount, faces, alpha, dtMs);
+            SettleOwedBack();
+            if (mPartRenderHook) mPartRenderHook(*part, true);
+        } else {
+            SettleOwedBack();
+        }
         part->ClearEventFlag();
     }
     // Taps delivered outside a frame see no faces (the host may delete them).
