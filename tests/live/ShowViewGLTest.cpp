@@ -929,7 +929,9 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
     int even = 0, odd = 0;
     uint64_t lastSequence = 0;
     for (int tick = 0; tick < 10; ++tick) {
-        if (tick > 0) ASSERT_EQ(view.UpdateFrame(), 1);
+        if (tick > 0) {
+            ASSERT_EQ(view.UpdateFrame(), 1);
+        }
         view.Paint();
         const Pixels frame = CurrentFrame();
         ASSERT_FALSE(frame.empty());
