@@ -380,7 +380,7 @@ TEST_F(FreezePartGLTest, MissingMiddleLayerAndFilterConfigurationAreReported) {
                                              Entry("FilterPoolPath", "missing_pool.plist"));
     EXPECT_EQ(log.Count(LogLevel::Notice, {"没有配置中间层ar 确认时候确实不需要"}), 1) << log.Dump();
     EXPECT_TRUE(log.HasError({"转换滤镜错误 确认配置文件type为F且只有F"}));
-    EXPECT_TRUE(log.HasError({"MakeupCommonFilterPart::ReadFilterPool: load", "missing_pool.plist", "is failed"}));
+    EXPECT_TRUE(log.HasError({"MakeupCommonFilterPart::ReadFilterPool: load", "missing_pool.plist", "failed"}));
     EXPECT_EQ(part->FilterPart(), nullptr);
     EXPECT_EQ(part->PoolFilter(), nullptr);
     EXPECT_TRUE(part->EffectParts().empty());
