@@ -8,12 +8,19 @@
 //    (skipped when scripts/fetch has not run), for comparison.
 // Counters: tick_ms and paint_ms (the two halves), frame_ms = the whole road.
 //
-// With the real tracker (skipped when scripts/fetch has not run), at 1280x720: the fetched
-// talking-head clip scaled to 1280x720 at start, the engine's resources (the default mask
+// With the real tracker (skipped when scripts/fetch has not run): the fetched talking-head
+// clip (4:3) scaled at start as a camera or a video editor would, with a smooth filter
+// (area averaging down, bilinear up), its aspect kept and the sides padded black, to
+// 1280x720 and 1920x1080 (its first 150 frames); the engine's resources (the default mask
 // included) and the networks under models/:
-//  - sample/<name>[/recording]: each sample material's whole frame, without and with
-//    recording (the fps counter is 1000 / frame_ms);
-//  - sample/background_blur/segmentation: the network's mask every frame;
+//  - sample/<name>/<size>[/recording]: each sample material's whole frame with the
+//    options its row of samples/materials/README.md names (--segmentation, --hands),
+//    without and with recording. Counters: frame_ms and fps (the road as the user meets
+//    it), tick_ms (read, analysis: faces, hands, the wait for the mask in flight) and
+//    paint_ms (upload, face update, mask chain, the suit, recording, presentation); then,
+//    over 20 more frames, each part of the suit bracketed by glFinish: <PartKind>_ms per
+//    frame for each part kind, parts_ms (all parts) and paint_other_ms (the paint
+//    besides the parts). The GL context is 1920x1080; the view has the clip's size.
 //  - BM_MaskChain/new_mask: the segmentation chain on a new network mask (every frame with
 //    segmentation on); BM_MaskChain/unchanged: on a mask that does not change (the
 //    default mask);
@@ -22,21 +29,29 @@
 // Run on two cores: taskset -c 0,1 build/.../live_bench
 #include <benchmark/benchmark.h>
 
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "engine/GlobalStateService.h"
+#include "engine/MakeupSuit.h"
 #include "face/FaceReferenceData.h"
 #include "filters/CFabbyProcessing.h"
 #include "live/CShowView.h"
@@ -168,30 +183,48 @@ BENCHMARK_CAPTURE(BM_LiveRoad, road_real_tracker_400x300, false, true)
 // The real tracker at 1280x720
 
 const std::string kTalkingHead = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
-std::string gRealClip;  // the talking head scaled to 1280x720, or empty
+constexpr int kRealClipFrames = 150;
 
-// Every frame of the fetched clip, scaled (nearest) to 1280x720.
-bool MakeRealClip(const std::string& path) {
+// A realistic clip of the road's size, or empty when the fetched clip is missing.
+struct RealClip {
+    int width = 0;
+    int height = 0;
+    std::string path;
+};
+RealClip gClip720;
+RealClip gClip1080;
+
+// The first frames of the fetched clip scaled with a smooth filter into width x height,
+// aspect kept, centred on black.
+bool MakeRealClip(const std::string& path, int width, int height) {
     CVideoDecoder decoder;
     if (decoder.Open(kTalkingHead.c_str()) != 0) return false;
     FrameRecorder recorder;
-    if (recorder.OpenOutput(path.c_str(), kWidth, kHeight) != 0 || recorder.OpenVideoEncoder(kWidth, kHeight) != 0 ||
+    if (recorder.OpenOutput(path.c_str(), width, height) != 0 || recorder.OpenVideoEncoder(width, height) != 0 ||
         recorder.WriteHeader() != 0)
         return false;
-    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth * kHeight * 4));
+    cv::Mat canvas(height, width, CV_8UC4);
+    cv::Mat scaled;
     int k = 0;
-    while (const uint8_t* frame = decoder.ReadFrame()) {
+    while (k < kRealClipFrames) {
+        const uint8_t* frame = decoder.ReadFrame();
+        if (frame == nullptr) break;
         const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                std::memcpy(&rgba[static_cast<size_t>((y * kWidth + x) * 4)],
-                            frame + (static_cast<size_t>(y * h / kHeight) * w + x * w / kWidth) * 4, 4);
-        if (recorder.RecordFrame(rgba.data(), kWidth, kHeight, k++ * 0.04) != 1) return false;
+        const cv::Mat source(h, w, CV_8UC4, const_cast<uint8_t*>(frame));
+        const double scale = std::min(static_cast<double>(width) / w, static_cast<double>(height) / h);
+        const int sw = std::min(width, static_cast<int>(std::lround(w * scale)));
+        const int sh = std::min(height, static_cast<int>(std::lround(h * scale)));
+        cv::resize(source, scaled, cv::Size(sw, sh), 0, 0, scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+        canvas.setTo(cv::Scalar(0, 0, 0, 255));
+        scaled.copyTo(canvas(cv::Rect((width - sw) / 2, (height - sh) / 2, sw, sh)));
+        if (recorder.RecordFrame(canvas.data, width, height, k++ * 0.04) != 1) return false;
     }
     const bool ok = recorder.Finish() == 1 && k > 0;
     recorder.Release();
     return ok;
 }
+
+const RealClip& ClipOf(int height) { return height >= 1080 ? gClip1080 : gClip720; }
 
 LiveViewOptions RealOptions() {
     LiveViewOptions options = LiveViewOptions::Defaults();
@@ -203,6 +236,45 @@ std::string Sample(const std::string& name) {
     return std::string(OV_SOURCE_ROOT) + "/samples/materials/" + name + "/material.plist";
 }
 
+// The options column of the sample's row in samples/materials/README.md ("| `name` | ...
+// | options |"): the switches a user ticks for it.
+struct SampleOptions {
+    bool segmentation = false;
+    bool hands = false;
+};
+std::map<std::string, SampleOptions> ReadSampleOptions() {
+    std::map<std::string, SampleOptions> table;
+    std::ifstream in(std::string(OV_SOURCE_ROOT) + "/samples/materials/README.md");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("| `", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        std::string cell;
+        while (std::getline(row, cell, '|')) cells.push_back(cell);
+        if (cells.size() < 2) continue;
+        const size_t a = cells[0].find('`'), b = cells[0].find('`', a + 1);
+        if (a == std::string::npos || b == std::string::npos) continue;
+        const std::string& options = cells.back();
+        SampleOptions o;
+        o.segmentation = options.find("--segmentation") != std::string::npos;
+        o.hands = options.find("--hands") != std::string::npos;
+        table[cells[0].substr(a + 1, b - a - 1)] = o;
+    }
+    return table;
+}
+
+// The part's class without its namespace ("MakeupBlurPart").
+std::string KindOf(const MakeupPart& part) {
+    const char* mangled = typeid(part).name();
+    int status = 0;
+    char* text = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && text != nullptr ? text : mangled;
+    std::free(text);
+    const size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
 // One tick and one paint, ended by glFinish; the clip loops.
 void Frame(CShowView& view) {
     if (view.UpdateFrame() == 0) view.UpdateFrame();
@@ -210,16 +282,23 @@ void Frame(CShowView& view) {
     glFinish();
 }
 
-void BM_Sample(benchmark::State& state, const std::string& material, bool recording, bool segmentation) {
-    if (gRealClip.empty()) {
+void BM_Sample(benchmark::State& state, const std::string& material, int height, bool recording,
+               SampleOptions sampleOptions) {
+    const RealClip& clip = ClipOf(height);
+    if (clip.path.empty()) {
         state.SkipWithError("run scripts/fetch for the clip and the networks");
         return;
     }
     CShowView view(RealOptions());
-    view.SetSegmentation(segmentation);
-    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(gRealClip) ||
+    view.SetSegmentation(sampleOptions.segmentation);
+    view.SetHandTracking(sampleOptions.hands);
+    if (!view.Create(clip.width, clip.height) || !view.OpenVideo(clip.path) ||
         (!material.empty() && !view.LoadMakeupConfig(Sample(material)))) {
         state.SkipWithError("the view could not be set up");
+        return;
+    }
+    if (sampleOptions.segmentation && !view.SegmentationReady()) {
+        state.SkipWithError("the segmentation network is missing (scripts/fetch)");
         return;
     }
     if (recording) {
@@ -230,20 +309,56 @@ void BM_Sample(benchmark::State& state, const std::string& material, bool record
         }
     }
     for (int i = 0; i < 5; ++i) Frame(view);
-    double seconds = 0;
+    double tickSeconds = 0, paintSeconds = 0;
     int faces = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        Frame(view);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        seconds += s;
+        if (view.UpdateFrame() == 0) view.UpdateFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        view.Paint();
+        glFinish();
+        const auto t2 = std::chrono::steady_clock::now();
+        tickSeconds += std::chrono::duration<double>(t1 - t0).count();
+        paintSeconds += std::chrono::duration<double>(t2 - t1).count();
         faces += view.FaceCount() > 0 ? 1 : 0;
-        state.SetIterationTime(s);
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double seconds = tickSeconds + paintSeconds;
     state.counters["frame_ms"] = seconds / n * 1e3;
-    state.counters["fps"] = n / seconds;
+    state.counters["fps"] = seconds > 0 ? n / seconds : 0.0;
+    state.counters["tick_ms"] = tickSeconds / n * 1e3;
+    state.counters["paint_ms"] = paintSeconds / n * 1e3;
     state.counters["face_frames"] = faces / n;
+
+    // The parts one by one: each bracketed by glFinish, so its time is what the GL work
+    // it queued costs (these frames are not in the figures above).
+    std::map<std::string, double> partSeconds;
+    std::chrono::steady_clock::time_point partStart;
+    view.Suit()->SetPartRenderHook([&](const MakeupPart& part, bool after) {
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        if (!after) partStart = now;
+        else partSeconds[KindOf(part)] += std::chrono::duration<double>(now - partStart).count();
+    });
+    constexpr int kProfiledFrames = 20;
+    double profiledPaint = 0;
+    for (int i = 0; i < kProfiledFrames; ++i) {
+        if (view.UpdateFrame() == 0) view.UpdateFrame();
+        glFinish();
+        const auto t0 = std::chrono::steady_clock::now();
+        view.Paint();
+        glFinish();
+        profiledPaint += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    view.Suit()->SetPartRenderHook(nullptr);
+    double parts = 0;
+    for (const auto& [kind, s] : partSeconds) {
+        state.counters[kind + "_ms"] = s / kProfiledFrames * 1e3;
+        parts += s;
+    }
+    state.counters["parts_ms"] = parts / kProfiledFrames * 1e3;
+    state.counters["paint_other_ms"] = (profiledPaint - parts) / kProfiledFrames * 1e3;
     if (recording) view.StartRecording(false);
     view.Destroy();
 }
@@ -257,18 +372,22 @@ void RegisterSamples() {
         if (std::filesystem::exists(entry.path() / "material.plist")) names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        for (bool recording : {false, true})
-            benchmark::RegisterBenchmark((std::string("sample/") + name + (recording ? "/recording" : "")).c_str(),
-                                         [name, recording](benchmark::State& s) { BM_Sample(s, name, recording, false); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime()
-                ->MinTime(2.0);
-    benchmark::RegisterBenchmark("sample/background_blur/segmentation",
-                                 [](benchmark::State& s) { BM_Sample(s, "background_blur", false, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(2.0);
+    const std::map<std::string, SampleOptions> options = ReadSampleOptions();
+    for (const std::string& name : names) {
+        const auto row = options.find(name);
+        const SampleOptions o = row != options.end() ? row->second : SampleOptions();
+        for (int height : {720, 1080})
+            for (bool recording : {false, true}) {
+                const std::string title = "sample/" + name + (height == 720 ? "/1280x720" : "/1920x1080") +
+                                          (recording ? "/recording" : "");
+                benchmark::RegisterBenchmark(title.c_str(), [name, height, recording, o](benchmark::State& s) {
+                    BM_Sample(s, name, height, recording, o);
+                })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->MinTime(2.0);
+            }
+    }
 }
 
 // The chain on a 256x256 network mask (a soft disc), as a new mask each frame or unchanged
@@ -310,7 +429,8 @@ BENCHMARK_CAPTURE(BM_MaskChain, unchanged, false)->Unit(benchmark::kMillisecond)
 // The view with nothing loaded against a bare decode, one tracker call and one full-frame
 // pass, measured in the same iterations.
 void BM_NoMaterial(benchmark::State& state) {
-    if (gRealClip.empty()) {
+    const std::string realClip = gClip720.path;
+    if (realClip.empty()) {
         state.SkipWithError("run scripts/fetch for the clip and the networks");
         return;
     }
@@ -320,7 +440,7 @@ void BM_NoMaterial(benchmark::State& state) {
     sdm::FaceTracker tracker;
     const std::string detector = options.modelRoot + "/face_detection_front_128x128.onnx";
     const std::string mesh = options.modelRoot + "/face_landmark.onnx";
-    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(gRealClip) || decoder.Open(gRealClip.c_str()) != 0 ||
+    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(realClip) || decoder.Open(realClip.c_str()) != 0 ||
         !tracker.LoadModel(detector.c_str(), mesh.c_str(), nullptr)) {
         state.SkipWithError("the view or the reference could not be set up");
         return;
@@ -400,13 +520,14 @@ Spread SpreadOf(std::vector<double> ms) {
 // palm search, which runs after the frame is shown, has the rest of the tick to itself as
 // it has live. The same road with the option off, for comparison.
 void BM_HandOptionNoHand(benchmark::State& state, bool hands) {
-    if (gRealClip.empty()) {
+    const std::string realClip = gClip720.path;
+    if (realClip.empty()) {
         state.SkipWithError("run scripts/fetch for the clip and the networks");
         return;
     }
     CShowView view(RealOptions());
     view.SetHandTracking(hands);
-    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(gRealClip) || !view.LoadMakeupConfig(Sample("face_sticker")) ||
+    if (!view.Create(kWidth, kHeight) || !view.OpenVideo(realClip) || !view.LoadMakeupConfig(Sample("face_sticker")) ||
         (hands && !view.HandTrackerReady())) {
         state.SkipWithError("the view or the hand tracker could not be set up");
         return;
@@ -461,7 +582,7 @@ BENCHMARK_CAPTURE(BM_HandOptionNoHand, hand_option_off_1280x720, false)
 int main(int argc, char** argv) {
     Log::SetQuiet(true);
     std::string error;
-    auto context = OffscreenGLContext::Create(kWidth, kHeight, &error);
+    auto context = OffscreenGLContext::Create(1920, 1080, &error);
     if (!context) {
         std::fprintf(stderr, "no offscreen GL context: %s\n", error.c_str());
         return 1;
@@ -475,7 +596,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     RegisterAllPartKinds();
-    if (std::ifstream(kTalkingHead) && MakeRealClip(gDir + "/real.mp4")) gRealClip = gDir + "/real.mp4";
+    if (std::ifstream(kTalkingHead)) {
+        for (RealClip* clip : {&gClip720, &gClip1080}) {
+            const bool big = clip == &gClip1080;
+            const int w = big ? 1920 : 1280, h = big ? 1080 : 720;
+            const std::string path = gDir + (big ? "/real_1080.mp4" : "/real_720.mp4");
+            if (MakeRealClip(path, w, h)) *clip = RealClip{w, h, path};
+        }
+    }
     RegisterSamples();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -253,8 +253,14 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
             mBackOwed = part->OverwritesBack();
             if (!mBackOwed) mTarget->FillBackFromSource();
         }
-        if (part->TypeCode() != kPartTypeInsertFilter) RenderPart(part, faceCount, faces, alpha, dtMs);
-        SettleOwedBack();
+        if (part->TypeCode() != kPartTypeInsertFilter) {
+            if (mPartRenderHook) mPartRenderHook(*part, false);
+            RenderPart(part, faceCount, faces, alpha, dtMs);
+            SettleOwedBack();
+            if (mPartRenderHook) mPartRenderHook(*part, true);
+        } else {
+            SettleOwedBack();
+        }
         part->ClearEventFlag();
     }
     if (!backFilled && mTarget && !mBackUnread) mTarget->FillBackFromSource();

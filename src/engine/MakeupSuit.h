@@ -64,6 +64,11 @@ public:
     // the face model's dense face (InterFacePointAdapter); an empty function restores it,
     // a function returning null leaves faces without a dense-point object.
     static void SetDensePointsFactory(DensePointsFactory factory);
+    // Called in Render just before (after = false) and just after (after = true) each part
+    // the suit draws: a visible part other than an insert filter, its whole road on every
+    // face included. Profilers bracket it (e.g. glFinish and a clock); empty: none.
+    using PartRenderHook = std::function<void(const MakeupPart& part, bool after)>;
+    void SetPartRenderHook(PartRenderHook hook) { mPartRenderHook = std::move(hook); }
 
     // Stops both sound slots, empties the list and forgets the paint part (parts are not
     // deleted).
@@ -136,6 +141,7 @@ private:
 
     std::vector<MakeupPart*> mParts;
     std::unique_ptr<SuitRenderTarget> mTarget;
+    PartRenderHook mPartRenderHook;
     std::unique_ptr<SuitDensePoints> mDensePoints;
     std::unique_ptr<BasicSuitFace> mPlaceholder;
     std::map<int32_t, std::unique_ptr<SuitExtension>> mExtensions;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 
 #include <unistd.h>
 
@@ -25,7 +24,6 @@
 #include "engine/MaterialConfig.h"
 #include "face/Face.h"
 #include "face/FaceModel3D.h"
-#include "live/HandOverlay.h"
 #include "live/LiveOverlayPass.h"
 #include "engine/PaintStrokeTarget.h"
 #include "nuvik/Matrix4.h"
@@ -39,8 +37,6 @@
 #include "render/SVFilterBase.h"
 #include "segmentation/SegmentationState.h"
 #include "shell/PathHelpers.h"
-#include "tracking/HtMobile.h"
-#include "tracking/OVSegmentCPU.h"
 
 namespace Orvix {
 
@@ -58,11 +54,6 @@ long long ResidentKB() {
     std::fclose(file);
     return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
-
-// The network files of the trackers, in the model root.
-constexpr const char* kDetectorFile = "face_detection_front_128x128.onnx";
-constexpr const char* kMeshFile = "face_landmark.onnx";
-constexpr const char* kSegmentationFile = "selfie_segmentation.onnx";
 
 // The four part lists scanned at creation and the makeup position each one fills.
 struct PartListFolder {
@@ -164,45 +155,13 @@ bool CShowView::Create(int viewWidth, int viewHeight) {
     mViewWidth = std::max(viewWidth, 0);
     mViewHeight = std::max(viewHeight, 0);
 
-    CreateTrackers();
+    mAnalysis.Load(mOptions);
     LoadPartConfigLists();
     LoadDefaultMask();
     mCamera.Reset();
     mTimer = FrameTimer();
     mCreated = true;
     return true;
-}
-
-void CShowView::CreateTrackers() {
-    // Faces: a face script when the host gives one, else the detector and mesh networks.
-    bool loaded = false;
-    if (!mOptions.faceScript.empty()) {
-        loaded = mTracker.LoadModel(mOptions.faceScript.c_str(), nullptr, nullptr);
-    } else {
-        const std::string detector = Join(mOptions.modelRoot, kDetectorFile);
-        const std::string mesh = Join(mOptions.modelRoot, kMeshFile);
-        loaded = mTracker.LoadModel(detector.c_str(), mesh.c_str(), nullptr);
-    }
-    mTracker.SetDetectInterval(5);
-    if (loaded) mTracker.StartTracking();
-
-    // Person segmentation.
-    mSegment = std::make_unique<OVSegmentCPU>();
-    OV_LOGI("OVSegmentCPU new success !");
-    const std::string network = Join(mOptions.modelRoot, kSegmentationFile);
-    if (mSegment->Init(network.c_str(), nullptr))
-        OV_LOGW("Init success !\r\n");
-    else
-        OV_LOGW("Init failed !\r\n");
-
-    // Hands.
-    ht_handle_t handle = nullptr;
-    const int rc = ht_mobile_tracker_hand_create(mOptions.modelRoot.c_str(), 0, &handle);
-    if (rc != 0) {
-        OV_LOGE("fail to init track handle: %d\n", rc);
-        handle = nullptr;
-    }
-    mHandHandle = handle;
 }
 
 void CShowView::LoadPartConfigLists() {
@@ -235,11 +194,7 @@ void CShowView::Destroy() {
         std::lock_guard<std::mutex> render(mRenderMutex);
         FinishRecording();
     }
-    mTracker.StopTracking();
-    if (mHandHandle != nullptr) ht_mobile_tracker_hand_destroy(mHandHandle);
-    mHandHandle = nullptr;
-    mHands = nullptr;
-    mHandCount = 0;
+    mAnalysis.Shutdown();
 
     ClearMakeupConfig();
     ClearFabbyConfig();
@@ -257,7 +212,6 @@ void CShowView::Destroy() {
         mFaceCount = 0;
         mSource.reset();
         mFramePixels = nullptr;
-        mSegment.reset();
         if (SegmentationState::Installed() == mSegmentationState.get())
             SegmentationState::Install(nullptr);
         mSegmentationState.reset();
@@ -292,6 +246,8 @@ void CShowView::SizeFrameTexture(int width, int height) {
     mOutputTexture = 0;
     mFrameTexture = CreateTexture(width, height);
     if (mCopyPass && mFrameTexture != 0) mCopyPass->BindSource(mFrameTexture, width, height, 0);
+    // A frame of the old size in flight is not painted into the new texture.
+    mAnalysis.Reset();
     mFramePixels = nullptr;
 }
 
@@ -313,6 +269,7 @@ bool CShowView::OpenVideo(const std::string& path) {
         if (mSource->Open(path.c_str()) < 0) {
             OV_LOGE("Could not open %s", path.c_str());
             DropTexture(&mFrameTexture);
+            mAnalysis.Reset();
             mOutputTexture = 0;
             mFramePixels = nullptr;
             return false;
@@ -389,78 +346,44 @@ int CShowView::UpdateFrame() {
         SizeFrameTexture(width, height);
         if (mRecording) OpenRecording(mRecordPath = FreeFilePath(mRecordPath), mQuality);
     }
-    mFramePixels = frame;
-    // The person mask is computed on a second thread while the hands and faces are
-    // tracked here: all three read the same frame and none uses another's result, so the
-    // outcome is the one of running them in turn. The mask's texture is made here (GL).
-    std::future<bool> mask;
-    if (mSegmentation && mSegment && mSegment->IsReady()) {
-        const int w = mSegment->OutputWidth(), h = mSegment->OutputHeight();
-        mMaskBuffer.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        mask = std::async(std::launch::async, [this, frame] {
-            return mSegment->Forward(frame, mFrameWidth, mFrameHeight, mMaskBuffer.data());
-        });
-    }
-    if (mHandTracking) RunHandTracking();
-    TrackFaces();
-    if (mask.valid()) PublishMask(mask.get());
+    // The analysis hands back this frame, or with segmentation on the frame before it,
+    // with the faces, hands and mask of that same frame (FrameAnalysis.h).
+    const AnalysedFrame* analysed = mAnalysis.Analyse(frame, mFrameWidth, mFrameHeight);
+    if (analysed == nullptr) return 1;  // the analysis's road fills: the last frame stays
+    mFramePixels = analysed->pixels;
+    mFrameSequence = analysed->sequence;
+    if (analysed->handsTracked) PublishHands(*analysed);
+    KeepFaceRecords(*analysed);
+    if (analysed->maskTried) PublishMask(*analysed);
     return 1;
 }
 
-void CShowView::PublishMask(bool ok) {
-    const int w = mSegment->OutputWidth(), h = mSegment->OutputHeight();
-    if (!ok) {  // no mask this frame: painting hands on the default mask
+void CShowView::PublishMask(const AnalysedFrame& frame) {
+    const int w = frame.maskWidth, h = frame.maskHeight;
+    if (!frame.maskOk || frame.mask == nullptr || w <= 0 || h <= 0) {  // no mask this frame: painting hands on the default mask
         DropTexture(&mMaskTexture);
         mMaskWidth = mMaskHeight = 0;
         return;
     }
     // The mask texture is written in place while its size stays.
     if (mMaskTexture != 0 && w == mMaskWidth && h == mMaskHeight) {
-        UpdateSubTexture(mMaskTexture, mMaskBuffer.data(), w, h);
+        UpdateSubTexture(mMaskTexture, frame.mask, w, h);
     } else {
         DropTexture(&mMaskTexture);
-        mMaskTexture = CreateTextureEx(mMaskBuffer.data(), w, h, GL_RGBA, false, false);
+        mMaskTexture = CreateTextureEx(frame.mask, w, h, GL_RGBA, false, false);
     }
     mMaskWidth = mMaskTexture != 0 ? w : 0;
     mMaskHeight = mMaskTexture != 0 ? h : 0;
     mMaskVersion = ++mMaskSerial;
 }
 
-void CShowView::RunHandTracking() {
-    HandRecord* results = nullptr;
-    int count = 0;
-    if (mHandHandle != nullptr) {
-        const int rc = ht_mobile_tracker_hand_track(mHandHandle, mFramePixels, HT_PIX_FMT_RGBA8888, mFrameWidth,
-                                                    mFrameHeight, mFrameWidth * 4, 0, &results, &count);
-        if (rc != 0) {
-            OV_LOGE("ht_hand_multi_track error : %d\n", rc);
-            results = nullptr;
-            count = 0;
-        }
-    }
-    mHands = results;
-    mHandCount = count;
-    GlobalStateService::getInstance()->SetHands(results, count);
-    const int n = std::min(count, kMaxHands);
-    if (n <= 0 || results == nullptr) return;
-    // The outlines go into a copy of the frame: the source's pixels are not ours to write.
-    const size_t bytes = static_cast<size_t>(mFrameWidth) * static_cast<size_t>(mFrameHeight) * 4;
-    mHandFrame.assign(mFramePixels, mFramePixels + bytes);
-    for (int i = 0; i < n; ++i) {
-        const HandRecord& hand = results[i];
-        if (const char* text = GestureLogText(hand.gesture)) OV_LOGW("%s", text);
-        OV_LOGI("hand_rect: [%d, %d, %d, %d], hand score: %f hand_type:%d, hand_type_score:%f\n", hand.left,
-                hand.top, hand.right, hand.bottom, static_cast<double>(hand.score),
-                HandTypeOfGesture(hand.gesture), static_cast<double>(hand.gestureScore));
-        DrawHandRect(mHandFrame.data(), hand.left, hand.top, hand.right, hand.bottom, mFrameWidth, mFrameHeight,
-                     mFrameWidth * 4);
-    }
-    mFramePixels = mHandFrame.data();
+void CShowView::PublishHands(const AnalysedFrame& frame) {
+    GlobalStateService::getInstance()->SetHands(frame.hands.empty() ? nullptr : frame.hands.data(),
+                                                static_cast<int>(frame.hands.size()));
 }
 
-void CShowView::TrackFaces() {
-    int count = mTracker.Track(mFramePixels, nullptr, mFrameWidth, mFrameHeight, 0, nullptr);
-    count = std::clamp(count, 0, kMaxFaces);
+void CShowView::KeepFaceRecords(const AnalysedFrame& frame) {
+    const int count = std::clamp(frame.faceCount, 0, kMaxFaces);
     if (count == 0) {
         if (mFacesPresent) {
             mFacesPresent = false;
@@ -472,10 +395,10 @@ void CShowView::TrackFaces() {
             mFacesPresent = true;
             for (auto& face : mFaces) face->Reset();
         }
-        mTracker.GetNumPoint();
-        mTracker.GetListRect(mRects.data());
-        mTracker.GetListLandmark(mLandmarks.data());
-        mTracker.GetListId(mIds.data());
+        std::copy(frame.rects.begin(), frame.rects.begin() + count * 4, mRects.begin());
+        std::copy(frame.landmarks.begin(), frame.landmarks.begin() + count * AnalysedFrame::kLandmarkFloats,
+                  mLandmarks.begin());
+        std::copy(frame.ids.begin(), frame.ids.begin() + count, mIds.begin());
         for (int i = 0; i < count; ++i) {
             const float* r = &mRects[static_cast<size_t>(i) * 4];
             const int32_t x = static_cast<int32_t>(r[0]), y = static_cast<int32_t>(r[1]);
@@ -537,9 +460,9 @@ void CShowView::Paint() {
     // The palm search held for this frame may run now, between frames: once the frame is
     // drawn (the wait the presentation would make anyway), so that it does not share the
     // processor with the renderer's threads.
-    if (mHandTracking && mHandHandle != nullptr) {
+    if (mHandTracking && mAnalysis.HandTrackerReady()) {
         glFinish();
-        ht_mobile_tracker_frame_shown(mHandHandle);
+        mAnalysis.FrameShown();
     }
 }
 
@@ -1060,8 +983,6 @@ Face* CShowView::FaceRecord(int i) const {
     if (i < 0 || i >= static_cast<int>(mFaces.size())) return nullptr;
     return mFaces[static_cast<size_t>(i)].get();
 }
-
-bool CShowView::SegmentationReady() const { return mSegment && mSegment->IsReady(); }
 
 const std::vector<PartAlphaConfig>& CShowView::PartConfigs(int position) const {
     static const std::vector<PartAlphaConfig> kEmpty;

@@ -2,8 +2,9 @@
 // CShowView: the live view of the real-time tool, without a window toolkit.
 //
 // It owns everything the live loop needs: the effect suit and its input manager, the
-// frame source (video file or camera 0), the face tracker, the person segmentation and
-// the hand tracker, one Face record per tracked face, the copy and overlay passes, the
+// frame source (video file or camera 0), the frame analysis (face tracker, person
+// segmentation and hand tracker with their workers: FrameAnalysis.h), one Face record
+// per tracked face, the copy and overlay passes, the
 // simulated device rotation, the recorder and the three configuration lists (makeup,
 // Fabby, filter). Its host (a Qt widget, the headless renderer, a test) drives it with
 // plain calls on the thread that owns the GL context:
@@ -11,12 +12,18 @@
 //   CShowView view(LiveViewOptions::Defaults());
 //   view.Create(width, height);          // context current (the window's creation)
 //   view.OpenVideo("clip.mp4");          // or OpenCamera(); then tick every 40 ms:
-//   view.UpdateFrame();                  // read, track, keep face records
-//   view.Paint();                        // into GLPlatform::ViewFramebuffer() at the view size
+//   view.UpdateFrame();                  // tick: read, analyse, keep face records
+//   view.Paint();                        // paint, present into GLPlatform::ViewFramebuffer(), record
 //   view.LoadMakeupConfig("material.plist");
 //   view.Destroy();                      // context current (the window's destruction)
 //
 // Paint leaves the picture in the view framebuffer; swapping buffers is the host's.
+//
+// The road of a frame: tick (read the source) -> analyse (FrameAnalysis: faces, hands and
+// mask of that frame) -> paint (face records, the frame's mask, the suit) -> present ->
+// record. With segmentation on, the analysis is one frame deep: the tick hands frame N to
+// the analysis and paints frame N-1 with its own faces, hands and mask while the mask of
+// frame N is computed on a worker (one frame of latency; see FrameAnalysis.h).
 //
 // Locks: two mutexes, frame and render. The update takes frame then render; painting
 // takes render, then frame only while it writes the face records; opening a source holds
@@ -46,9 +53,8 @@
 #include "live/ViewGeometry.h"
 #include "media/FrameRecorder.h"
 #include "media/FrameRecordingWorker.h"
+#include "live/FrameAnalysis.h"
 #include "tracking/FaceTracker.h"
-
-class OVSegmentCPU;
 
 namespace Orvix {
 
@@ -108,8 +114,10 @@ public:
     bool RestartSource();
 
     // --- the live loop ---------------------------------------------------------------
-    // The tick: 1 when a frame was processed, 0 without a source or at the end of a
-    // video (which restarts it).
+    // The tick: 1 when a frame was read and analysed, 0 without a source or at the end of
+    // a video (which restarts it). The frame painted next is the one the analysis hands
+    // back: this one, or with segmentation on the one before it (the tick that fills the
+    // analysis's road hands none back: the last frame is painted again).
     int UpdateFrame();
     // Uploads the frame, updates the face records, renders the material, records and
     // presents into the view framebuffer. Nothing without a source; without a new frame
@@ -177,8 +185,14 @@ public:
     // --- options (the dialog's check boxes) -------------------------------------------
     void SetShowOriginal(bool on) { mShowOriginal = on; }
     void SetFeaturePoints(bool on) { mFeaturePoints = on; }
-    void SetSegmentation(bool on) { mSegmentation = on; }
-    void SetHandTracking(bool on) { mHandTracking = on; }
+    void SetSegmentation(bool on) {
+        mSegmentation = on;
+        mAnalysis.SetSegmentation(on);
+    }
+    void SetHandTracking(bool on) {
+        mHandTracking = on;
+        mAnalysis.SetHandTracking(on);
+    }
     void SetTouchMode(bool on) { mTouchMode = on; }
     void SetGyroscopeMode(bool on) { mGyroscope = on; }
     void SetMaskNeeded(bool on) { mMaskNeeded = on; }
@@ -211,9 +225,12 @@ public:
     MakeupSuit* Suit() const { return mSuit.get(); }
     InputManager* Input() const { return mInput.get(); }
     const DeviceCamera& Camera() const { return mCamera; }
-    const sdm::FaceTracker& Tracker() const { return mTracker; }
-    bool SegmentationReady() const;
-    bool HandTrackerReady() const { return mHandHandle != nullptr; }
+    const sdm::FaceTracker& Tracker() const { return mAnalysis.Tracker(); }
+    bool SegmentationReady() const { return mAnalysis.SegmentationReady(); }
+    bool HandTrackerReady() const { return mAnalysis.HandTrackerReady(); }
+    FrameAnalysis& Analysis() { return mAnalysis; }
+    // The number (FrameAnalysis) of the frame the next paint draws; 0 before the first.
+    uint64_t FrameSequence() const { return mFrameSequence; }
     uint32_t DefaultMaskTexture() const { return mDefaultMask; }
     uint32_t MaskTexture() const { return mMaskTexture; }
     // The mask the last processed paint handed on (texture, width, height).
@@ -222,7 +239,8 @@ public:
     int PublishedMaskHeight() const { return mPublishedMaskHeight; }
     const MusicChoice& CurrentMusic() const { return mCurrentMusic; }
     const std::vector<PartAlphaConfig>& PartConfigs(int position) const;
-    // The RGBA pixels of the frame the last update read (valid until the next update).
+    // The RGBA pixels of the frame the next paint draws (the one the analysis handed
+    // back; valid until the next update).
     const uint8_t* CurrentFrame() const { return mFramePixels; }
     // Reads the last painted output texture back (rows of the frame, top row first).
     bool ReadOutput(std::vector<uint8_t>* rgba) const;
@@ -241,7 +259,6 @@ private:
     void InstallPool();
     void LoadPartConfigLists();
     void LoadDefaultMask();
-    void CreateTrackers();
     // The frame texture for a source of the given size (frame mutex held).
     void SizeFrameTexture(int width, int height);
     // A running recording is finished and a new one started at "./Record.mp4" (quality 2)
@@ -250,10 +267,13 @@ private:
     // Finishes a running recording and opens a new one at path for the frame size.
     bool OpenRecording(const std::string& path, int quality);
     void FinishRecording();
-    // Makes or updates the mask texture from mMaskBuffer (ok: the network gave a mask).
-    void PublishMask(bool ok);
-    void RunHandTracking();
-    void TrackFaces();
+    // Makes or updates the mask texture from the frame's mask (none: the default mask).
+    void PublishMask(const AnalysedFrame& frame);
+    // The frame's hands to the global state.
+    void PublishHands(const AnalysedFrame& frame);
+    // One Face record per face of the frame; music paused when faces go, parts reset when
+    // they come back.
+    void KeepFaceRecords(const AnalysedFrame& frame);
     void PaintLocked();
     void DrawFeaturePoints(int face);
     void Present();
@@ -332,20 +352,15 @@ private:
     mutable std::mutex mRenderMutex;
     std::mutex mFrameMutex;
 
-    // Source and trackers.
+    // Source and analysis.
     std::shared_ptr<VideoCaptureMapper> mSource;
-    sdm::FaceTracker mTracker;
-    std::unique_ptr<OVSegmentCPU> mSegment;
+    FrameAnalysis mAnalysis;
     // Turns the published mask into the smoothed and inverse masks the parts read.
     std::unique_ptr<SegmentationState> mSegmentationState;
-    std::vector<uint8_t> mMaskBuffer;
-    void* mHandHandle = nullptr;
-    HandRecord* mHands = nullptr;
-    int mHandCount = 0;
-    std::vector<uint8_t> mHandFrame;  // the frame with hand outlines drawn in
     const uint8_t* mFramePixels = nullptr;
+    uint64_t mFrameSequence = 0;
 
-    // Tracker output of the last update.
+    // Tracker output of the frame the next paint draws.
     int mFaceCount = 0;
     bool mFacesPresent = false;
     std::array<int32_t, kMaxFaces * 8> mCorners{};

@@ -90,6 +90,27 @@ TEST_F(SuitFixture, ListOrderAndFacesByAscendingArea) {
     EXPECT_EQ(log, expected);
 }
 
+TEST_F(SuitFixture, PartRenderHookBracketsEachDrawnPart) {
+    Add("once");
+    Add("hidden")->SetVisible(false);
+    Add("insert", kPartTypeInsertFilter);
+    Add("faces", kPartTypeStatic, true);
+    Apply();
+    AddFace(10, {0, 0, 100, 100});
+    AddFace(11, {0, 0, 50, 50});
+    suit.SetPartRenderHook([this](const MakeupPart& part, bool after) {
+        log.push_back(static_cast<const ProbePart&>(part).Name() + (after ? ":end" : ":begin"));
+    });
+    Frame();
+    const std::vector<std::string> expected = {
+        "once:begin", "once:update", "once:render:none", "once:end",
+        "faces:begin", "faces:update", "faces:render:11", "faces:render:10", "faces:end"};
+    EXPECT_EQ(log, expected);
+    suit.SetPartRenderHook(nullptr);
+    Frame();
+    EXPECT_EQ(log.size(), 5u) << "no hook: the parts alone";
+}
+
 TEST_F(SuitFixture, FaceCountLimitsAndPlaceholder) {
     Add("face", kPartTypeStatic, true);
     Add("animated", kPartTypeFaceAnimated, true);

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -871,13 +873,90 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
     const uint64_t runs = state->ProcessCount();
     mView->Paint();
     EXPECT_EQ(state->ProcessCount(), runs) << "the same mask painted again";
+    // The analysis is one frame deep now: this tick fills its road (no new frame, the
+    // last one is painted again with its mask), the next hands back the frame after it
+    // with that frame's own mask.
+    const Pixels first = CurrentFrame();
     ASSERT_EQ(mView->UpdateFrame(), 1);
+    EXPECT_EQ(CurrentFrame(), first);
+    mView->Paint();
+    EXPECT_EQ(state->ProcessCount(), runs) << "no new mask without a new frame";
+    ASSERT_EQ(mView->UpdateFrame(), 1);
+    EXPECT_NE(CurrentFrame(), first);
     EXPECT_EQ(mView->MaskTexture(), maskTexture);
+    {
+        OVSegmentCPU direct;
+        ASSERT_TRUE(direct.Init((options.modelRoot + "/selfie_segmentation.onnx").c_str(), nullptr));
+        std::vector<uint8_t> expected(static_cast<size_t>(direct.OutputWidth()) * direct.OutputHeight() * 4);
+        const Pixels frame = CurrentFrame();
+        ASSERT_TRUE(direct.Forward(frame.data(), kW, kH, expected.data()));
+        EXPECT_TRUE(ReadTexture(mView->MaskTexture(), direct.OutputWidth(), direct.OutputHeight()) == expected);
+    }
     mView->Paint();
     EXPECT_EQ(state->ProcessCount(), runs + 1);
     mView->SetSegmentation(false);
     mView->Paint();
     EXPECT_EQ(mView->PublishedMaskWidth(), CShowView::kDefaultMaskWidth) << "without segmentation: the default mask";
+}
+
+// Segmentation beside the road: every painted frame is drawn with its own mask. The mask
+// comes from a segmenter put in place of the network that reads the frame's number from
+// its pixels (test frame k: blue 96 + 8k) and calls the whole frame person on even frames,
+// background on odd ones; the flat "Figure" material then shows the frame itself on even
+// frames and its stripes on odd ones. A mask one frame early or late swaps the two.
+TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
+    CShowView& view = MakeView();
+    constexpr int kMask = 16;
+    auto frameNumber = [](const uint8_t* rgba) {
+        const uint8_t* centre = rgba + (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
+        return static_cast<int>(std::lround((centre[2] - 96) / 8.0));
+    };
+    std::atomic<int> masks{0};
+    view.Analysis().ReplaceSegmenter(
+        [&](const uint8_t* rgba, int w, int h, uint8_t* mask) {
+            const uint8_t value = frameNumber(rgba) % 2 == 0 ? 255 : 0;
+            std::fill(mask, mask + kMask * kMask * 4, value);
+            ++masks;
+            // A network takes its time: the road must not wait for this frame's mask.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return w == kW && h == kH;
+        },
+        kMask, kMask);
+    ASSERT_TRUE(view.SegmentationReady());
+    view.SetSegmentation(true);
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("figure_background")));
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    int even = 0, odd = 0;
+    uint64_t lastSequence = 0;
+    for (int tick = 0; tick < 10; ++tick) {
+        if (tick > 0) {
+            ASSERT_EQ(view.UpdateFrame(), 1);
+        }
+        view.Paint();
+        const Pixels frame = CurrentFrame();
+        ASSERT_FALSE(frame.empty());
+        Pixels out;
+        ASSERT_TRUE(view.ReadOutput(&out));
+        ASSERT_EQ(out.size(), frame.size());
+        int differ = 0;
+        for (size_t i = 0; i < out.size(); i += 4)
+            differ += std::abs(out[i] - frame[i]) + std::abs(out[i + 1] - frame[i + 1]) +
+                          std::abs(out[i + 2] - frame[i + 2]) > 60;
+        const int k = frameNumber(frame.data());
+        const int pixels = kW * kH;
+        if (k % 2 == 0) {
+            EXPECT_LT(differ, pixels / 100) << "frame " << k << " (person) was drawn with another frame's mask";
+            ++even;
+        } else {
+            EXPECT_GT(differ, pixels / 2) << "frame " << k << " (background) was drawn with another frame's mask";
+            ++odd;
+        }
+        EXPECT_GE(view.FrameSequence(), lastSequence);
+        lastSequence = view.FrameSequence();
+    }
+    EXPECT_GE(even, 3);
+    EXPECT_GE(odd, 3);
+    EXPECT_GE(masks.load(), 10);
 }
 
 // The fetched talking-head clip through the real face tracker (skipped when the clip or

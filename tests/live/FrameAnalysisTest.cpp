@@ -1,0 +1,299 @@
+// The frame analysis of the live view: every analysed frame comes back with its own
+// pixels, faces and mask, whether segmentation runs beside the road or not; the mask of a
+// frame is computed on the worker while the caller goes on; the road primes, drains and
+// resets as FrameAnalysis.h says. Faces come from a face script that moves the face per
+// frame; masks from a scripted segmenter that writes the frame's own number, and from the
+// real network on a fetched portrait shifted per frame (skipped without it).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "LiveTestUtil.h"
+#include "config/OVPathHelper.h"
+#include "live/FrameAnalysis.h"
+#include "support/LogCapture.h"
+#include "tracking/OVSegmentCPU.h"
+
+namespace Orvix::Test {
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 48;
+constexpr int kScriptFrames = 40;
+constexpr int kMaskSize = 8;
+
+// Frame k: every pixel (k, 255 - k, k * 3, 255), so its number can be read from any pixel.
+void PaintFrame(Pixels* frame, int k) {
+    frame->resize(static_cast<size_t>(kW * kH * 4));
+    for (size_t i = 0; i < frame->size(); i += 4) {
+        (*frame)[i] = static_cast<uint8_t>(k);
+        (*frame)[i + 1] = static_cast<uint8_t>(255 - k);
+        (*frame)[i + 2] = static_cast<uint8_t>(k * 3);
+        (*frame)[i + 3] = 255;
+    }
+}
+
+// The face of frame k (script frame k - 1: the tracker's first call plays frame 0).
+float FaceX(int k) { return 2.0f * static_cast<float>(k); }
+
+// The scripted segmenter: the mask of a frame is its number (its first red byte) in every
+// byte. Each call can be held at a gate until the test opens it; it counts calls running
+// at once and calls that waited in vain.
+class GatedSegmenter {
+public:
+    bool Run(const uint8_t* rgba, int width, int height, uint8_t* mask) {
+        const int k = rgba[0];
+        if (++mRunning > 1) mOverlap = true;
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (mGated && !mCondition.wait_for(lock, std::chrono::seconds(3), [&] { return mOpen.count(k) > 0; }))
+                mTimedOut = true;
+            mSeen.push_back(k);
+        }
+        for (int i = 0; i < kMaskSize * kMaskSize * 4; ++i) mask[i] = static_cast<uint8_t>(k);
+        --mRunning;
+        return width == kW && height == kH;
+    }
+    void Gate() { mGated = true; }
+    void Open(int k) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpen.insert(k);
+        mCondition.notify_all();
+    }
+    std::vector<int> Seen() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mSeen;
+    }
+    bool Overlapped() const { return mOverlap; }
+    bool TimedOut() const { return mTimedOut; }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    std::set<int> mOpen;
+    std::vector<int> mSeen;
+    std::atomic<int> mRunning{0};
+    std::atomic<bool> mOverlap{false};
+    std::atomic<bool> mTimedOut{false};
+    bool mGated = false;
+};
+
+class FrameAnalysisTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mDir = MakeTempDir("frame_analysis");
+        std::vector<std::vector<ScriptFace>> script(kScriptFrames);
+        for (int i = 0; i < kScriptFrames; ++i) script[static_cast<size_t>(i)] = {ScriptFace{7, 0.02f, FaceX(i + 1), 1.0f}};
+        LiveViewOptions options;
+        options.modelRoot = mDir;  // no networks: no segmentation network, no hand tracker
+        options.resourceRoot = mDir;
+        options.faceScript = mDir + "/faces.ovface";
+        ASSERT_TRUE(WriteFaceScript(options.faceScript, script));
+        LogCapture quiet;
+        mAnalysis.Load(options);
+        ASSERT_TRUE(mAnalysis.Tracker().IsLoaded());
+    }
+
+    void UseSegmenter() {
+        mAnalysis.ReplaceSegmenter(
+            [this](const uint8_t* rgba, int w, int h, uint8_t* mask) { return mSegmenter.Run(rgba, w, h, mask); },
+            kMaskSize, kMaskSize);
+        mAnalysis.SetSegmentation(true);
+    }
+
+    // Frame k into the one buffer (as a source reuses its buffer) and through the analysis.
+    const AnalysedFrame* Feed(int k) {
+        PaintFrame(&mBuffer, k);
+        return mAnalysis.Analyse(mBuffer.data(), kW, kH);
+    }
+
+    // Everything the returned frame carries belongs to frame k.
+    static void ExpectFrame(const AnalysedFrame* frame, int k, bool masked) {
+        ASSERT_NE(frame, nullptr) << "frame " << k;
+        EXPECT_EQ(frame->sequence, static_cast<uint64_t>(k));
+        ASSERT_NE(frame->pixels, nullptr);
+        ASSERT_EQ(frame->width, kW);
+        ASSERT_EQ(frame->height, kH);
+        int wrongPixels = 0;
+        for (int i = 0; i < kW * kH; ++i)
+            wrongPixels += frame->pixels[i * 4] != k || frame->pixels[i * 4 + 1] != 255 - k;
+        EXPECT_EQ(wrongPixels, 0) << "pixels of frame " << k;
+        ASSERT_EQ(frame->faceCount, 1) << "frame " << k;
+        EXPECT_EQ(frame->ids[0], 7);
+        EXPECT_NEAR(frame->rects[0], FaceX(k), 1e-3f) << "the face of frame " << k;
+        EXPECT_EQ(frame->maskTried, masked);
+        if (!masked) return;
+        ASSERT_TRUE(frame->maskOk);
+        ASSERT_NE(frame->mask, nullptr);
+        ASSERT_EQ(frame->maskWidth, kMaskSize);
+        ASSERT_EQ(frame->maskHeight, kMaskSize);
+        int wrongMask = 0;
+        for (int i = 0; i < kMaskSize * kMaskSize * 4; ++i) wrongMask += frame->mask[i] != k;
+        EXPECT_EQ(wrongMask, 0) << "the mask handed with frame " << k << " is not its own";
+    }
+
+    std::string mDir;
+    GatedSegmenter mSegmenter;
+    FrameAnalysis mAnalysis;
+    Pixels mBuffer;
+};
+
+TEST_F(FrameAnalysisTest, WithoutSegmentationEachFrameComesBackAtOnce) {
+    for (int k = 1; k <= 6; ++k) {
+        const AnalysedFrame* frame = Feed(k);
+        ExpectFrame(frame, k, false);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->pixels, mBuffer.data()) << "no copy without hands or mask";
+        EXPECT_FALSE(frame->handsTracked);
+        EXPECT_EQ(mAnalysis.FramesInFlight(), 0);
+    }
+}
+
+TEST_F(FrameAnalysisTest, WithSegmentationEachFrameComesBackOneCallLateWithItsOwnMaskAndFaces) {
+    UseSegmenter();
+    // The first frame primes the road and comes back whole; the second fills it.
+    ExpectFrame(Feed(1), 1, true);
+    EXPECT_EQ(Feed(2), nullptr);
+    EXPECT_EQ(mAnalysis.FramesInFlight(), 1);
+    // From then on call k hands back frame k - 1, its pixels a copy that outlives the
+    // caller's buffer being overwritten by frame k.
+    for (int k = 3; k <= 20; ++k) ExpectFrame(Feed(k), k - 1, true);
+    EXPECT_FALSE(mSegmenter.Overlapped()) << "two masks were computed at once";
+    mAnalysis.Reset();  // joins the worker of the last frame
+    const std::vector<int> seen = mSegmenter.Seen();
+    ASSERT_EQ(seen.size(), 20u);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i + 1));
+}
+
+TEST_F(FrameAnalysisTest, TheMaskOfAFrameIsComputedWhileTheCallerGoesOn) {
+    UseSegmenter();
+    mSegmenter.Gate();
+    // Call k may wait for the mask of frame k - 1 only: the gate of frame k stays shut
+    // until the call has returned. A call that waited for its own frame's mask would
+    // time the gate out.
+    mSegmenter.Open(1);
+    ExpectFrame(Feed(1), 1, true);
+    EXPECT_EQ(Feed(2), nullptr);
+    for (int k = 3; k <= 8; ++k) {
+        mSegmenter.Open(k - 1);
+        const AnalysedFrame* frame = Feed(k);
+        EXPECT_EQ(mAnalysis.FramesInFlight(), 1);
+        ExpectFrame(frame, k - 1, true);
+        EXPECT_FALSE(mSegmenter.TimedOut()) << "call " << k << " waited for its own frame's mask";
+    }
+    mSegmenter.Open(8);
+    mAnalysis.Reset();
+    EXPECT_FALSE(mSegmenter.TimedOut());
+}
+
+TEST_F(FrameAnalysisTest, SwitchingAndResettingKeepFramesAligned) {
+    UseSegmenter();
+    ExpectFrame(Feed(1), 1, true);
+    EXPECT_EQ(Feed(2), nullptr);
+    ExpectFrame(Feed(3), 2, true);
+    // Off: the frame in flight (3) is dropped, the new one comes back at once.
+    mAnalysis.SetSegmentation(false);
+    ExpectFrame(Feed(4), 4, false);
+    EXPECT_EQ(mAnalysis.FramesInFlight(), 0);
+    // On again: the road primes again.
+    mAnalysis.SetSegmentation(true);
+    ExpectFrame(Feed(5), 5, true);
+    EXPECT_EQ(Feed(6), nullptr);
+    ExpectFrame(Feed(7), 6, true);
+    // A new source: the frame in flight is forgotten, the next one primes.
+    mAnalysis.Reset();
+    EXPECT_EQ(mAnalysis.FramesInFlight(), 0);
+    ExpectFrame(Feed(8), 8, true);
+    EXPECT_EQ(Feed(9), nullptr);
+    ExpectFrame(Feed(10), 9, true);
+    // A source that pauses (a video's end) keeps its frame in flight for the next call.
+    ExpectFrame(Feed(11), 10, true);
+    EXPECT_FALSE(mSegmenter.Overlapped());
+}
+
+TEST_F(FrameAnalysisTest, BadFramesAreRefused) {
+    UseSegmenter();
+    PaintFrame(&mBuffer, 1);
+    EXPECT_EQ(mAnalysis.Analyse(nullptr, kW, kH), nullptr);
+    EXPECT_EQ(mAnalysis.Analyse(mBuffer.data(), 0, kH), nullptr);
+    EXPECT_EQ(mAnalysis.Analyse(mBuffer.data(), kW, -1), nullptr);
+    EXPECT_EQ(mAnalysis.FramesInFlight(), 0);
+    EXPECT_TRUE(mSegmenter.Seen().empty());
+}
+
+// The real network on a fetched portrait that moves across the frame, a different place
+// each frame: the mask that comes back with a frame is the network's mask of that very
+// frame (computed here directly), and differs from the masks of its neighbours.
+TEST(FrameAnalysisNetworkTest, TheMaskOfEachFrameIsThatFramesMask) {
+    const LiveViewOptions defaults = LiveViewOptions::Defaults();
+    const std::string network = defaults.modelRoot + "/selfie_segmentation.onnx";
+    const std::string portrait = std::string(OV_SOURCE_ROOT) + "/media/facedetect/grace_hopper_512x512.jpg";
+    if (!OVPathHelper::Opens(network) || !OVPathHelper::Opens(portrait))
+        GTEST_SKIP() << "run scripts/fetch for the segmentation network and the portrait";
+    const cv::Mat bgr = cv::imread(portrait, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    cv::Mat person;
+    cv::resize(bgr, person, cv::Size(160, 160), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(person, person, cv::COLOR_BGR2RGBA);
+    const int w = 400, h = 200;
+    // Frame k: the portrait on a grey wall, left edge at one of five places.
+    auto frameOf = [&](int k) {
+        cv::Mat frame(h, w, CV_8UC4, cv::Scalar(128, 128, 128, 255));
+        const int x = (k * 3 % 5) * 60;
+        person.copyTo(frame(cv::Rect(x, 20, 160, 160)));
+        return frame;
+    };
+
+    LiveViewOptions options;
+    options.modelRoot = defaults.modelRoot;
+    const std::string dir = MakeTempDir("frame_analysis_net");
+    options.faceScript = dir + "/faces.ovface";
+    ASSERT_TRUE(WriteFaceScript(options.faceScript, {{}}));
+    FrameAnalysis analysis;
+    {
+        LogCapture quiet;
+        analysis.Load(options);
+    }
+    ASSERT_TRUE(analysis.SegmentationReady());
+    analysis.SetSegmentation(true);
+    OVSegmentCPU direct;
+    ASSERT_TRUE(direct.Init(network.c_str(), nullptr));
+    const size_t maskBytes = static_cast<size_t>(direct.OutputWidth() * direct.OutputHeight() * 4);
+
+    cv::Mat buffer;
+    Pixels previousMask;
+    int checked = 0;
+    for (int k = 1; k <= 8; ++k) {
+        frameOf(k).copyTo(buffer);
+        const AnalysedFrame* frame = analysis.Analyse(buffer.data, w, h);
+        if (frame == nullptr) continue;
+        const cv::Mat expectedFrame = frameOf(static_cast<int>(frame->sequence));
+        ASSERT_EQ(std::memcmp(frame->pixels, expectedFrame.data, static_cast<size_t>(w * h * 4)), 0);
+        ASSERT_TRUE(frame->maskOk);
+        Pixels expected(maskBytes);
+        ASSERT_TRUE(direct.Forward(frame->pixels, w, h, expected.data()));
+        const Pixels mask(frame->mask, frame->mask + maskBytes);
+        EXPECT_TRUE(mask == expected) << "the mask handed with frame " << frame->sequence << " is not its own";
+        if (!previousMask.empty()) {
+            int differ = 0;
+            for (size_t i = 0; i < maskBytes; i += 4) differ += std::abs(mask[i] - previousMask[i]) > 128;
+            EXPECT_GT(differ, 500) << "neighbouring frames must have clearly different masks for this test";
+        }
+        previousMask = mask;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7);
+}
+
+}  // namespace
+}  // namespace Orvix::Test
