@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/controllers/StartChoice.h"
+#include "app/qt/ApplicationSetup.h"
 #include "app/qt/CQuibrelDlg.h"
 #include "app/qt/MakeupChose.h"
 #include "audio/AudioServices.h"
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    Orvix::SetUpApplication(&application);
 
     Orvix::RegisterAllPartKinds();
     Orvix::InstallAudioServices();

@@ -45,9 +45,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
+    // The status line on one line: a long path loses its middle ("…") so that the whole
+    // line fits; the full text is the tooltip.
+    void ShowStatusText();
     QWidget* BuildLayerGroup(ConfigLayer layer, const QString& title);
     void BindLayer(ConfigLayer layer);
     void FillCombos();
