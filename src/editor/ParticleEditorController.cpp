@@ -153,8 +153,9 @@ void ParticleEditorController::OnImport() {
     mHost->HideSkyBoxEditor();
     mHost->HideEmitterForm();
     ImportedScene scene;
-    if (!ImportSceneConfig(path, &scene)) {
-        mHost->ShowMessage("导入配置失败：" + path, "错误");
+    std::string why;
+    if (!ImportSceneConfig(path, &scene, &why)) {
+        mHost->ShowMessage("导入配置失败：" + path + "\n" + why, "错误");
         return;
     }
     mEmitters.clear();

@@ -241,14 +241,32 @@ bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& sky, const
     return written;
 }
 
-bool ImportSceneConfig(const std::string& path, ImportedScene* scene) {
+bool ImportSceneConfig(const std::string& path, ImportedScene* scene, std::string* why) {
     if (!IsPartKindAvailable("Orvix::Makeup3DScenePart") || !IsPartKindAvailable("Orvix::Makeup3DSkyBoxPart"))
         RegisterScenePartKinds();
     {
         // Check the file before the reader: its own failures are logged but not returned.
+        Log::ErrorCollector errors;
         OVPugiPlist plist;
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            OV_LOGE("ImportSceneConfig(): %s: no such file", path.c_str());
+            if (why) *why = "文件不存在。";
+            return false;
+        }
         if (!plist.Load(path)) {
             OV_LOGE("ImportSceneConfig(): %s: not a readable property list", path.c_str());
+            if (why) {
+                *why = "不是完整的配置文件（XML 属性列表）。";
+                for (const std::string& message : errors.Messages()) {
+                    const size_t at = message.find(", line ");
+                    int line = 0, column = 0;
+                    if (at != std::string::npos && std::sscanf(message.c_str() + at, ", line %d, column %d", &line, &column) == 2) {
+                        *why = "XML 语法错误，位于第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列。";
+                        break;
+                    }
+                }
+            }
             return false;
         }
     }
@@ -272,6 +290,7 @@ bool ImportSceneConfig(const std::string& path, ImportedScene* scene) {
     }
     if (!found.hasSkyBox && !found.hasScene) {
         OV_LOGE("ImportSceneConfig(): %s: no 3DSkyBox or 3DScene part in the file", path.c_str());
+        if (why) *why = "文件中没有天空盒（3DSkyBox）或粒子场景（3DScene）部件。";
         return false;
     }
     if (scene) *scene = std::move(found);

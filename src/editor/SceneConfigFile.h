@@ -83,7 +83,8 @@ struct ImportedScene {
 };
 
 // False (logged "ImportSceneConfig(): <path>: reason") for a file that does not read or
-// holds no sky-box or scene part; *scene is then untouched.
-bool ImportSceneConfig(const std::string& path, ImportedScene* scene);
+// holds no sky-box or scene part; *scene is then untouched and *why (when given) is the
+// reason for the user (an XML syntax error with its line and column).
+bool ImportSceneConfig(const std::string& path, ImportedScene* scene, std::string* why = nullptr);
 
 }  // namespace Orvix

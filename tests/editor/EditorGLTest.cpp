@@ -258,7 +258,7 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
         editor.OnImport();
         EXPECT_TRUE(log.HasError({bad.string()}));
     }
-    EXPECT_EQ(host.messages.back(), "导入配置失败：" + bad.string());
+    EXPECT_EQ(host.messages.back(), "导入配置失败：" + bad.string() + "\nXML 语法错误，位于第 1 行第 25 列。");  // no element by the end
     EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "kept"}));
     EXPECT_EQ(editor.SkyBox(), before);
     ASSERT_NE(ScenePart(), nullptr);
