@@ -7,8 +7,6 @@
 
 #include "app/controllers/StartChoice.h"
 #include "app/qt/ApplicationSetup.h"
-#include "app/qt/CQuibrelDlg.h"
-#include "app/qt/MakeupChose.h"
 #include "audio/AudioServices.h"
 #include "parts/PartKinds.h"
 #include "platform/Log.h"
@@ -21,13 +19,7 @@ int main(int argc, char** argv) {
     Orvix::RegisterAllPartKinds();
     Orvix::InstallAudioServices();
 
-    if (Orvix::ChooseStartDialog(arguments) == Orvix::StartDialog::Realtime) {
-        Orvix::CQuibrelDlg dialog;
-        dialog.exec();
-    } else {
-        Orvix::MakeupChose chooser;
-        chooser.exec();
-    }
+    Orvix::RunStartDialog(Orvix::ChooseStartDialog(arguments));
 
     Orvix::UninstallAudioServices();
     return 0;

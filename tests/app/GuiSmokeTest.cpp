@@ -313,6 +313,38 @@ TEST_F(GuiTest, ClosingOrEscapingAToolReturnsToTheChooser) {
     for (size_t i = 0; i < shownAfter.size(); ++i) EXPECT_TRUE(shownAfter[i]) << "case " << i;
 }
 
+// The real-time dialog started with "--solvane": its close box ends the program, Escape in
+// it returns to the chooser.
+TEST_F(GuiTest, EscapeInTheDirectlyStartedRealtimeDialogOpensTheChooser) {
+    Orvix::Test::LogCapture log;
+    SetUpApplication(App());
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "close box");
+        std::vector<std::string> seen;
+        const std::function<void(QWidget*)> act = [&](QWidget* modal) {
+            if (qobject_cast<CQuibrelDlg*>(modal)) {
+                seen.push_back("realtime");
+                if (escape) {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(modal, &key);
+                } else {
+                    modal->close();
+                }
+                OnNextModal(act);  // the chooser, when one comes
+            } else if (qobject_cast<MakeupChose*>(modal)) {
+                seen.push_back("chooser");
+                modal->close();
+            }
+        };
+        OnNextModal(act);
+        RunStartDialog(StartDialog::Realtime);
+        const std::vector<std::string> expected =
+            escape ? std::vector<std::string>{"realtime", "chooser"} : std::vector<std::string>{"realtime"};
+        EXPECT_EQ(seen, expected);
+        WaitFor([]() { return false; }, 100);
+    }
+}
+
 TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     Orvix::Test::LogCapture log;
     CQuibrelDlg dialog(nullptr, ServerName());

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
@@ -459,7 +460,13 @@ void CQuibrelDlg::ShowMemoryWarning() {
     box->open();  // the answer is not used
 }
 
+void CQuibrelDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) mLeftByEscape = true;
+    QDialog::keyPressEvent(event);
+}
+
 void CQuibrelDlg::showEvent(QShowEvent* event) {
+    mLeftByEscape = false;
     if (mShownBefore && !event->spontaneous()) {
         // Opened again from the chooser: start as a fresh dialog over the same view.
         mController.Init(mView.get(), this);
