@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "app/controllers/StartChoice.h"
-#include "app/qt/CQuibrelDlg.h"
-#include "app/qt/MakeupChose.h"
+#include "app/qt/ApplicationSetup.h"
 #include "audio/AudioServices.h"
 #include "parts/PartKinds.h"
 #include "platform/Log.h"
@@ -15,17 +14,12 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    Orvix::SetUpApplication(&application);
 
     Orvix::RegisterAllPartKinds();
     Orvix::InstallAudioServices();
 
-    if (Orvix::ChooseStartDialog(arguments) == Orvix::StartDialog::Realtime) {
-        Orvix::CQuibrelDlg dialog;
-        dialog.exec();
-    } else {
-        Orvix::MakeupChose chooser;
-        chooser.exec();
-    }
+    Orvix::RunStartDialog(Orvix::ChooseStartDialog(arguments));
 
     Orvix::UninstallAudioServices();
     return 0;

@@ -58,9 +58,12 @@ int SOLVANE_AudioPlayer::OpenDevice() {
     int rateIndex = rateCount - 1;
     while (rateIndex >= 0 && kRates[rateIndex] >= rate) --rateIndex;
 
+    // Without any output device no format will open: one try, not one per format.
+    const bool noDevice = SDL_GetNumAudioDevices(0) == 0;
     SDL_AudioSpec wanted;
     SDL_zero(wanted);
     SDL_AudioSpec obtained;
+    int tries = 0;
     for (;;) {
         SDL_zero(wanted);
         wanted.freq = rate;
@@ -73,12 +76,14 @@ int SOLVANE_AudioPlayer::OpenDevice() {
         wanted.userdata = this;
         SDL_zero(obtained);
         mDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        ++tries;
         if (mDevice != 0) break;
-        AUDIO_LOGI("SDL_OpenAudio (%d channels, %d Hz): %s\n", channels, rate, SDL_GetError());
         channels = kNextChannels[channels > 7 ? 7 : channels];
         if (channels == 0) {
-            if (rateIndex < 0) {
-                AUDIO_LOGE("No more combinations to try, audio open failed\n");
+            if (rateIndex < 0 || noDevice) {
+                // One line for the whole search; sounds stay off.
+                AUDIO_LOGE("No audio output: %s (%s, %d %s tried); sounds are off", SDL_GetError(),
+                           noDevice ? "no output device" : "no format opened", tries, tries == 1 ? "format" : "formats");
                 return -1;
             }
             rate = kRates[rateIndex--];
@@ -111,7 +116,7 @@ int SOLVANE_AudioPlayer::Open() {
     if (ret >= 0) {
         AUDIO_LOGI("Audio open success !\r\n");
     } else {
-        AUDIO_LOGE(" audio_open error ret %d", ret);
+        // OpenDevice told why in one line.
         if (mSdlAudioInitialised) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             mSdlAudioInitialised = false;

@@ -35,7 +35,8 @@ void AudioSoundService::disable() {
 std::shared_ptr<Music> AudioSoundService::createMusic(const std::string& path) {
     std::shared_ptr<SOLVANE_AudioPlayer> player = Player();
     if (!player) {
-        AUDIO_LOGE("Audio service is not enable by first");
+        // Once per service: a material's every sound asks again.
+        if (!mToldDisabled.exchange(true)) AUDIO_LOGE("Audio service is not enable by first");
         return nullptr;
     }
     return std::make_shared<Music>(player, path);

@@ -5,6 +5,7 @@
 //   cannot be opened (no player then). disable(): pauses and closes the output.
 //   createMusic(path): a new Music on the player, or null (logged) without a player.
 //   PauseOutput(): the engine's pause of the whole output (a paused suit).
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ public:
 
 private:
     mutable std::mutex mMutex;
+    std::atomic<bool> mToldDisabled{false};  // "not enabled" is logged once
     std::shared_ptr<SOLVANE_AudioPlayer> mPlayer;
     float mVolume = 1.0f;
 };

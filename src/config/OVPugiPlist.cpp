@@ -1,5 +1,7 @@
 #include "config/OVPugiPlist.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "config/FileReader.h"
@@ -46,8 +48,21 @@ bool OVPugiPlist::Parse(const void* data, size_t size, const std::string& source
     }
     const pugi::xml_parse_result result = mDocument.load_buffer(data, size);
     if (result.status != pugi::xml_parse_status::status_ok) {
-        OV_LOGE("result.status != pugi::xml_parse_status::status_ok (%s: %s at offset %lld)", source.c_str(),
-                result.description(), static_cast<long long>(result.offset));
+        // Where a reader looks: the line and the column (in characters) of the offset.
+        const char* text = static_cast<const char*>(data);
+        const size_t end = std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), size);
+        int line = 1, column = 1;
+        for (size_t i = 0; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        OV_LOGE("result.status != pugi::xml_parse_status::status_ok (%s: %s at offset %lld, line %d, column %d)",
+                source.c_str(), result.description(), static_cast<long long>(result.offset), line, column);
         mDocument.reset();
         return false;
     }

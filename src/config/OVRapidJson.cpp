@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "config/OVFile.h"
 #include "platform/Log.h"
@@ -68,13 +69,28 @@ bool OVRapidJson::Parse(char* data, size_t size, const std::string& name) {
     // recursing, so deeply nested input cannot exhaust the stack. Strings are decoded in
     // place in the pool's copy of the text, which ends at the first NUL: a text with a NUL
     // inside is parsed by length.
+    // The in-place parse changes the text: a copy of it for telling where an error is.
+    const std::string text(data, size);
     if (std::memchr(data, '\0', size) == nullptr)
         document.ParseInsitu<rapidjson::kParseIterativeFlag>(data);
     else
         document.Parse<rapidjson::kParseIterativeFlag>(data, size);
     if (document.HasParseError()) {
-        OV_LOGE("rapidjson::ParseErrorCode = %d (%s: %s at offset %zu)", static_cast<int>(document.GetParseError()),
-                name.c_str(), rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
+        // Where a reader looks: the line and the column (in characters) of the offset.
+        const size_t offset = std::min(document.GetErrorOffset(), size);
+        int line = 1, column = 1;
+        for (size_t i = 0; i < offset; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        OV_LOGE("rapidjson::ParseErrorCode = %d (%s: %s at offset %zu): syntax error at line %d, column %d",
+                static_cast<int>(document.GetParseError()), name.c_str(),
+                rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset(), line, column);
         Clear();
         return false;
     }

@@ -1,6 +1,5 @@
 #include "editor/ParticleEditorController.h"
 
-#include "editor/SceneConfigFile.h"
 #include "parts/scene/Makeup3DScenePart.h"
 #include "parts/scene/Makeup3DSkyBoxPart.h"
 
@@ -113,11 +112,39 @@ void ParticleEditorController::OnResetView() {
     mPreview->Repaint();
 }
 
+SceneExport ParticleEditorController::ExportedScene() const {
+    SceneExport scene;
+    const bool skyTicked = !mItems.empty() && mItems[0].checked;
+    if (mBackgroundShown && mBackgroundSel >= 0 && mBackgroundSel < static_cast<int>(mBackgrounds.size())) {
+        const SkyBoxSettings& background = mBackgrounds[static_cast<size_t>(mBackgroundSel)].settings;
+        if (!skyTicked || background != mSkyBox) scene.skyBoxes.push_back(background);
+    }
+    if (skyTicked) scene.skyBoxes.push_back(mSkyBox);
+    scene.emitters = mEmitters;
+    scene.sceneRange = mSceneRange;
+    return scene;
+}
+
 void ParticleEditorController::OnExport() {
+    if (!mHost) return;
+    const SceneExport scene = ExportedScene();
+    if (scene.Empty()) {
+        mHost->ShowMessage("没有可导出的内容：天空盒与背景都未勾选，也没有粒子发射器。", "提示");
+        return;
+    }
     std::string path;
-    if (!mHost || !mHost->ChooseExportFile(&path)) return;
-    std::string message;
-    if (!ExportSceneConfig(path, mSkyBox, mEmitters, &message, mSceneRange)) mHost->ShowMessage(message, "错误");
+    if (!mHost->ChooseExportFile(&path)) return;
+    SceneExportReport report;
+    if (!ExportSceneConfig(path, scene, &report)) {
+        mHost->ShowMessage(report.error, "错误");
+        return;
+    }
+    std::string text = "已导出到：" + report.file + "\n贴图复制到：" + report.folder;
+    if (!report.missingTextures.empty()) {
+        text += "\n以下贴图无法复制（文件不存在或无法读取），导出的效果将缺少它们：";
+        for (const std::string& missing : report.missingTextures) text += "\n" + missing;
+    }
+    mHost->ShowMessage(text, report.missingTextures.empty() ? "提示" : "警告");
 }
 
 void ParticleEditorController::OnImport() {
@@ -126,8 +153,9 @@ void ParticleEditorController::OnImport() {
     mHost->HideSkyBoxEditor();
     mHost->HideEmitterForm();
     ImportedScene scene;
-    if (!ImportSceneConfig(path, &scene)) {
-        mHost->ShowMessage("导入配置失败：" + path, "错误");
+    std::string why;
+    if (!ImportSceneConfig(path, &scene, &why)) {
+        mHost->ShowMessage("导入配置失败：" + path + "\n" + why, "错误");
         return;
     }
     mEmitters.clear();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "editor/EditorTypes.h"
+#include "editor/SceneConfigFile.h"
 
 namespace Orvix {
 
@@ -78,6 +79,9 @@ public:
     // Buttons and lists (sel: the list's selected index, -1 for none).
     void OnRefresh();
     void OnResetView();
+    // Writes what the preview shows: the background when 背景 is ticked, the edited sky box
+    // when its item is ticked (one copy when both are the same sky box), and every emitter.
+    // Tells where it wrote and which textures it could not copy, or why it wrote nothing.
     void OnExport();
     void OnImport();
     void OnAddEmitter();
@@ -99,6 +103,9 @@ public:
     void ReleasePreviewParts();
 
     bool ConfirmCloseEditors();
+
+    // What an export writes now.
+    SceneExport ExportedScene() const;
 
     const std::vector<EditorListItem>& Items() const { return mItems; }
     const std::vector<EmitterEntry>& Emitters() const { return mEmitters; }

@@ -1,5 +1,6 @@
 #include "editor/SceneConfigFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,8 +136,7 @@ std::string ExportedFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<EmitterEntry>& emitters,
-                            const std::array<float, 6>& sceneRange) {
+std::string SceneConfigText(const SceneExport& scene) {
     Writer w;
     w.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     w.Line(0,
@@ -151,24 +151,26 @@ std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<Emitter
     w.Integer(2, "Sound", "0");
     w.Key(2, "FacePart");
     w.Line(2, "<array>");
-    w.Line(3, "<dict>");
-    w.String(4, "Type", "3DSkyBox");
-    w.String(4, "BlendFunc", D(sky.srcBlend) + "," + D(sky.dstBlend) + ";");
-    char fov[64];
-    std::snprintf(fov, sizeof(fov), "%.1f", static_cast<double>(sky.fovY));
-    w.String(4, "FovY", fov);
-    const char* const faceKeys[6] = {"RightPath", "LeftPath", "TopPath", "BottomPath", "FrontPath", "BackPath"};
-    for (size_t i = 0; i < 6; ++i) w.String(4, faceKeys[i], ExportedFileName(sky.facePaths[i]));
-    w.Line(3, "</dict>");
-    if (!emitters.empty()) {
+    for (const SkyBoxSettings& sky : scene.skyBoxes) {
+        w.Line(3, "<dict>");
+        w.String(4, "Type", "3DSkyBox");
+        w.String(4, "BlendFunc", D(sky.srcBlend) + "," + D(sky.dstBlend) + ";");
+        char fov[64];
+        std::snprintf(fov, sizeof(fov), "%.1f", static_cast<double>(sky.fovY));
+        w.String(4, "FovY", fov);
+        const char* const faceKeys[6] = {"RightPath", "LeftPath", "TopPath", "BottomPath", "FrontPath", "BackPath"};
+        for (size_t i = 0; i < 6; ++i) w.String(4, faceKeys[i], ExportedFileName(sky.facePaths[i]));
+        w.Line(3, "</dict>");
+    }
+    if (!scene.emitters.empty()) {
         w.Line(3, "<dict>");
         w.String(4, "Type", "3DScene");
         std::string range;
-        for (float v : sceneRange) range += (range.empty() ? "" : ",") + ExactFloat(v);
+        for (float v : scene.sceneRange) range += (range.empty() ? "" : ",") + ExactFloat(v);
         w.String(4, "SceneRange", range + ";");
         w.Key(4, "ParticleEmitterInfo");
         w.Line(4, "<array>");
-        for (const EmitterEntry& entry : emitters) WriteEmitter(w, entry.info);
+        for (const EmitterEntry& entry : scene.emitters) WriteEmitter(w, entry.info);
         w.Line(4, "</array>");
         w.Line(3, "</dict>");
     }
@@ -177,6 +179,11 @@ std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<Emitter
     w.Line(0, "</array>");
     w.Line(0, "</plist>");
     return w.Text();
+}
+
+std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<EmitterEntry>& emitters,
+                            const std::array<float, 6>& sceneRange) {
+    return SceneConfigText(SceneExport{{sky}, emitters, sceneRange});
 }
 
 bool CopyIntoFolder(const std::string& folder, const std::string& source) {
@@ -191,36 +198,75 @@ bool CopyIntoFolder(const std::string& folder, const std::string& source) {
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
-bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& sky, const std::vector<EmitterEntry>& emitters,
-                       std::string* errorMessage, const std::array<float, 6>& sceneRange) {
+bool ExportSceneConfig(const std::string& path, const SceneExport& scene, SceneExportReport* report) {
+    SceneExportReport done;
     const fs::path file(path);
     const fs::path folder = file.parent_path() / "res";
+    done.file = path;
+    done.folder = folder.string();
     std::error_code ec;
+    const auto finish = [&](bool ok) {
+        if (report) *report = std::move(done);
+        return ok;
+    };
     if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec)) {
         OV_LOGE("ExportSceneConfig(): %s: the texture folder cannot be created", folder.string().c_str());
-        if (errorMessage) *errorMessage = "无法生成目录：" + folder.string();
-        return false;
+        done.error = "无法生成目录：" + folder.string();
+        return finish(false);
     }
-    for (const std::string& face : sky.facePaths) CopyIntoFolder(folder.string(), face);
-    for (const EmitterEntry& entry : emitters) CopyIntoFolder(folder.string(), entry.info.Path);
+    std::vector<std::string> sources;
+    for (const SkyBoxSettings& sky : scene.skyBoxes)
+        for (const std::string& face : sky.facePaths) sources.push_back(face);
+    for (const EmitterEntry& entry : scene.emitters) sources.push_back(entry.info.Path);
+    for (const std::string& source : sources) {
+        if (source.empty() || CopyIntoFolder(folder.string(), source)) continue;
+        if (std::find(done.missingTextures.begin(), done.missingTextures.end(), source) == done.missingTextures.end())
+            done.missingTextures.push_back(source);
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << SceneConfigText(sky, emitters, sceneRange);
+    if (out) out << SceneConfigText(scene);
     if (!out) {
         OV_LOGE("ExportSceneConfig(): %s: the file cannot be written", path.c_str());
-        if (errorMessage) *errorMessage = "无法生成配置文件：" + path;
-        return false;
+        done.error = "无法生成配置文件：" + path;
+        return finish(false);
     }
-    return true;
+    return finish(true);
 }
 
-bool ImportSceneConfig(const std::string& path, ImportedScene* scene) {
+bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& sky, const std::vector<EmitterEntry>& emitters,
+                       std::string* errorMessage, const std::array<float, 6>& sceneRange) {
+    SceneExportReport report;
+    const bool written = ExportSceneConfig(path, SceneExport{{sky}, emitters, sceneRange}, &report);
+    if (!written && errorMessage) *errorMessage = report.error;
+    return written;
+}
+
+bool ImportSceneConfig(const std::string& path, ImportedScene* scene, std::string* why) {
     if (!IsPartKindAvailable("Orvix::Makeup3DScenePart") || !IsPartKindAvailable("Orvix::Makeup3DSkyBoxPart"))
         RegisterScenePartKinds();
     {
         // Check the file before the reader: its own failures are logged but not returned.
+        Log::ErrorCollector errors;
         OVPugiPlist plist;
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            OV_LOGE("ImportSceneConfig(): %s: no such file", path.c_str());
+            if (why) *why = "文件不存在。";
+            return false;
+        }
         if (!plist.Load(path)) {
             OV_LOGE("ImportSceneConfig(): %s: not a readable property list", path.c_str());
+            if (why) {
+                *why = "不是完整的配置文件（XML 属性列表）。";
+                for (const std::string& message : errors.Messages()) {
+                    const size_t at = message.find(", line ");
+                    int line = 0, column = 0;
+                    if (at != std::string::npos && std::sscanf(message.c_str() + at, ", line %d, column %d", &line, &column) == 2) {
+                        *why = "XML 语法错误，位于第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列。";
+                        break;
+                    }
+                }
+            }
             return false;
         }
     }
@@ -244,6 +290,7 @@ bool ImportSceneConfig(const std::string& path, ImportedScene* scene) {
     }
     if (!found.hasSkyBox && !found.hasScene) {
         OV_LOGE("ImportSceneConfig(): %s: no 3DSkyBox or 3DScene part in the file", path.c_str());
+        if (why) *why = "文件中没有天空盒（3DSkyBox）或粒子场景（3DScene）部件。";
         return false;
     }
     if (scene) *scene = std::move(found);

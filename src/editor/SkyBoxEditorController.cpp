@@ -20,6 +20,21 @@ bool ReadImageSize(const std::string& path, int* width, int* height) {
 
 }  // namespace
 
+std::string SkyBoxEditorController::FaceName(size_t face) {
+    static const char* const kNames[6] = {"右", "左", "上", "下", "前", "后"};
+    return "第" + std::to_string(face + 1) + "张（" + (face < 6 ? kNames[face] : "?") + "）";
+}
+
+std::string SkyBoxEditorController::SizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string SkyBoxEditorController::SkyBoxRule() {
+    std::string sides;
+    for (int side : AllowedSides()) sides += (sides.empty() ? "" : "、") + std::to_string(side);
+    return "天空盒需要六张同样大小的正方形图片（右、左、上、下、前、后），边长为 " + sides + " 像素之一。";
+}
+
 SkyBoxEditorController::SkyBoxEditorController(SkyBoxEditorHost* host, ImageSizeReader reader)
     : mHost(host), mReader(reader ? std::move(reader) : ImageSizeReader(ReadImageSize)) {}
 
@@ -79,23 +94,26 @@ bool SkyBoxEditorController::OnApply() {
         int w = 0, h = 0;
         if (!mReader(mFaces[k], &w, &h) || w < 1 || h < 1) {
             std::snprintf(message, sizeof(message), "第%d张图片数据错误！", static_cast<int>(k + 1));
-            return Fail(message);
+            return Fail(std::string(message) + "\n" + FaceName(k) + "：" + mFaces[k] + " 不存在或不是可读的图片。\n" +
+                        SkyBoxRule());
         }
         if (k == 0) {
             width = w;
             height = h;
         } else if (w != width || h != height) {
             std::snprintf(message, sizeof(message), "第%d张图片大小与前面的图片大小不一样！", static_cast<int>(k + 1));
-            return Fail(message);
+            return Fail(std::string(message) + "\n" + FaceName(k) + "：" + mFaces[k] + " 是 " + SizeText(w, h) + "，" +
+                        FaceName(0) + "：" + mFaces[0] + " 是 " + SizeText(width, height) + "。\n" + SkyBoxRule());
         }
     }
-    if (width != height) return Fail("天空盒图片宽高不一致!");
+    if (width != height)
+        return Fail("天空盒图片宽高不一致!\n六张图片都是 " + SizeText(width, height) + "，不是正方形。\n" + SkyBoxRule());
     bool allowed = false;
     for (int side : AllowedSides()) allowed = allowed || side == width;
     if (!allowed) {
         std::string text = "天空盒图片大小不符合要求！\n仅支持：";
         for (int side : AllowedSides()) text += std::to_string(side) + "x" + std::to_string(side) + "、";
-        return Fail(text + "的大小");
+        return Fail(text + "的大小\n六张图片都是 " + SizeText(width, height) + "。\n" + SkyBoxRule());
     }
     mEdited.facePaths = mFaces;
     if (!mHost || !mHost->SendToOwner(mEditedName, mEdited)) return Fail("获得父窗口句柄失败！");

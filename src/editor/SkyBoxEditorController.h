@@ -35,6 +35,11 @@ public:
 
     // The allowed sides, in order.
     static const std::array<int, 11>& AllowedSides();
+    // "第3张（上）": the face of index 0..5 (right, left, top, bottom, front, back) in messages.
+    static std::string FaceName(size_t face);
+    static std::string SizeText(int width, int height);
+    // What every face must be: the last line of each picture message.
+    static std::string SkyBoxRule();
 
     // From the editor.
     void OnSetName(const std::string& name);

@@ -262,18 +262,16 @@ bool CShowView::OpenVideo(const std::string& path) {
     if (!mCreated) return false;
     InstallPool();
     const long long baselineKB = ResidentKB();
+    // The new source is opened beside the old one: a video that does not open leaves the
+    // clip that was playing running.
+    auto source = std::make_shared<VideoCaptureQirvo>();
+    if (source->Open(path.c_str()) < 0) {
+        OV_LOGE("Could not open %s", path.c_str());
+        return false;
+    }
     {
         std::lock_guard<std::mutex> frame(mFrameMutex);
-        mSource = std::make_shared<VideoCaptureQirvo>();
-        mSource->Close();
-        if (mSource->Open(path.c_str()) < 0) {
-            OV_LOGE("Could not open %s", path.c_str());
-            DropTexture(&mFrameTexture);
-            mAnalysis.Reset();
-            mOutputTexture = 0;
-            mFramePixels = nullptr;
-            return false;
-        }
+        mSource = std::move(source);
         mPanX = mPanY = 0.0f;
         mZoom = 1.0f;
         mFacesPresent = false;
@@ -289,13 +287,14 @@ bool CShowView::OpenCamera() {
     if (!mCreated) return false;
     InstallPool();
     {
-        std::lock_guard<std::mutex> frame(mFrameMutex);
-        mSource = std::make_shared<VideoCaptureOpenCV>();
-        mSource->Close();
-        if (mSource->Open(nullptr) == 0) {
+        // As with videos, a camera that does not open leaves the playing source running.
+        auto source = std::make_shared<VideoCaptureOpenCV>();
+        if (source->Open(nullptr) == 0) {
             OV_LOGE("Could not open camera");
             return false;
         }
+        std::lock_guard<std::mutex> frame(mFrameMutex);
+        mSource = std::move(source);
         mSource->Restart();
         mPanX = mPanY = 0.0f;
         mZoom = 1.0f;
@@ -700,8 +699,17 @@ CShowView::OwnedParts CShowView::ReadMaterialListParts(const std::string& path, 
 
 std::vector<MakingUpMaterialInfo> CShowView::LoadMaterialList(const std::string& path) {
     mMaterials.clear();
-    if (ReadMaterialList(path, &mMaterials, true) && mMaterials.empty())
-        OV_LOGE("CShowView::LoadMaterialList(): %s: the list holds no real-time material", path.c_str());
+    if (ReadMaterialList(path, &mMaterials, true) && mMaterials.empty()) {
+        // A list of the still-image tool (none of its looks is marked "support_real") is told
+        // as such: it is not broken, it belongs to the other tool.
+        std::vector<MakingUpMaterialInfo> all;
+        if (ReadMaterialList(path, &all, false) && !all.empty())
+            OV_LOGE("CShowView::LoadMaterialList(): %s: a still-image makeup list (%zu looks, none marked "
+                    "\"support_real\"): the list holds no real-time material",
+                    path.c_str(), all.size());
+        else
+            OV_LOGE("CShowView::LoadMaterialList(): %s: the list holds no real-time material", path.c_str());
+    }
     return mMaterials;
 }
 

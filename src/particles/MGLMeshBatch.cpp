@@ -114,7 +114,6 @@ void MGLMeshBatch::BindAttributes() {
             OV_LOGE("Error: Vertex attribute '%s'.", a.name);
         else
             binding->SetAttribute(index, static_cast<uint32_t>(location), a.size, base + offset);
-        OV_LOGI("offset += %d", a.size * 4);
         offset += static_cast<size_t>(a.size) * 4;
         ++index;
     }

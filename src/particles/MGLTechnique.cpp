@@ -25,7 +25,6 @@ bool MGLTechnique::InitProgram() {
         OV_LOGE("MGLTechnique _RefProgram = NULL");
         return false;
     }
-    OV_LOGI("MGLTechnique _RefProgram != NULL");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocalSocket>
@@ -15,6 +16,9 @@
 #include <QDropEvent>
 #include <QUrl>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,6 +37,9 @@
 #include "parts/PartKinds.h"
 #include "app/qt/CQuibrelDlg.h"
 #include "app/qt/MakeupChose.h"
+#include "app/qt/ApplicationSetup.h"
+#include "app/qt/WheelGuard.h"
+#include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/ParticleSystemsEditorDlg.h"
 #include "photo/tool/qt/CindralDlg.h"
 #include "live/CShowView.h"
@@ -142,6 +149,14 @@ int DecodedFrames(const std::string& path) {
     while (decoder.ReadFrame() != nullptr) ++n;
     decoder.Close();
     return n;
+}
+
+// Turns the wheel by one notch down over the middle of a widget, as the window system does.
+void WheelDown(QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
 }
 
 // A working directory of its own whose settings file lists the sample materials.
@@ -254,6 +269,80 @@ TEST_F(GuiTest, TheRealtimeToolReturnsToTheChooserAndIsReused) {
     EXPECT_NE(opened[0], nullptr);
     EXPECT_EQ(opened[0], opened[1]);
     EXPECT_EQ(opened[0], chooser.RealtimeDialog());
+}
+
+// Closing a tool's window or pressing Escape in it returns to the chooser, which keeps
+// running until it is closed itself.
+TEST_F(GuiTest, ClosingOrEscapingAToolReturnsToTheChooser) {
+    Orvix::Test::LogCapture log;
+    SetUpApplication(App());
+    struct Case {
+        ChooserTool tool;
+        bool escape;
+    };
+    const Case cases[] = {
+        {ChooserTool::ParticleEditor, false},
+        {ChooserTool::ParticleEditor, true},
+        {ChooserTool::StillImage, true},
+        {ChooserTool::Realtime, false},
+        {ChooserTool::Realtime, true},
+    };
+    MakeupChose chooser;
+    std::vector<bool> shownAfter;
+    bool closedByTest = false;
+    QTimer::singleShot(0, &chooser, [&]() {
+        for (const Case& c : cases) {
+            OnNextModal([&c](QWidget* modal) {
+                if (c.escape) {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(modal, &escape);
+                } else {
+                    modal->close();
+                }
+            });
+            chooser.ToolButton(c.tool)->click();
+            WaitFor([]() { return false; }, 300);  // what the close left behind is handled
+            shownAfter.push_back(chooser.isVisible());
+        }
+        closedByTest = true;
+        chooser.accept();
+    });
+    chooser.exec();
+    EXPECT_TRUE(closedByTest) << "the program ended with a tool";
+    ASSERT_EQ(shownAfter.size(), std::size(cases));
+    for (size_t i = 0; i < shownAfter.size(); ++i) EXPECT_TRUE(shownAfter[i]) << "case " << i;
+}
+
+// The real-time dialog started with "--solvane": its close box ends the program, Escape in
+// it returns to the chooser.
+TEST_F(GuiTest, EscapeInTheDirectlyStartedRealtimeDialogOpensTheChooser) {
+    Orvix::Test::LogCapture log;
+    SetUpApplication(App());
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "close box");
+        std::vector<std::string> seen;
+        const std::function<void(QWidget*)> act = [&](QWidget* modal) {
+            if (qobject_cast<CQuibrelDlg*>(modal)) {
+                seen.push_back("realtime");
+                if (escape) {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(modal, &key);
+                } else {
+                    modal->close();
+                }
+                OnNextModal(act);  // the chooser, when one comes
+            } else if (qobject_cast<MakeupChose*>(modal)) {
+                seen.push_back("chooser");
+                modal->close();
+            }
+        };
+        OnNextModal(act);
+        RunStartDialog(StartDialog::Realtime);
+        const std::vector<std::string> expected =
+            escape ? std::vector<std::string>{"realtime", "chooser"} : std::vector<std::string>{"realtime"};
+        EXPECT_EQ(seen, expected);
+        WaitFor([]() { return false; }, 100);
+    }
 }
 
 TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
@@ -496,15 +585,27 @@ TEST_F(GuiTest, TwoRecordingsIntoOneFolderLeaveTwoPlayableFiles) {
         AnswerNextFileDialog(out.string());
         record->click();
         ASSERT_EQ(record->text().toStdString(), "结束") << log.Dump();
-        EXPECT_NE(status->text().toStdString().find((out / name).string()), std::string::npos)
-            << status->text().toStdString();
+        EXPECT_NE(status->toolTip().toStdString().find((out / name).string()), std::string::npos)
+            << status->toolTip().toStdString();
         for (int i = 0; i < 4; ++i) {
             view->Tick();
             view->repaint();
         }
         record->click();
         EXPECT_EQ(record->text().toStdString(), "录制");
+        // The finished recording is announced with its file, on one line that fits.
+        EXPECT_EQ(status->toolTip().toStdString(), "录制完成：" + (out / name).string());
+        EXPECT_EQ(status->text().indexOf(QLatin1Char('\n')), -1);
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width());
     }
+    // A narrow window: the path loses its middle, the line still starts and ends as it did.
+    dialog.resize(700, dialog.height());
+    QApplication::processEvents();
+    const QString shown = status->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("录制完成：/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Record-2.mp4"))) << shown.toStdString();
+    EXPECT_NE(shown.indexOf(QChar(0x2026)), -1) << shown.toStdString();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
     EXPECT_GT(DecodedFrames((out / "Record.mp4").string()), 0) << log.Dump();
     EXPECT_GT(DecodedFrames((out / "Record-2.mp4").string()), 0) << log.Dump();
     dialog.reject();
@@ -567,7 +668,8 @@ TEST_F(GuiTest, FailedMaterialLoadsAreNamedAndTheListsFollowTheView) {
 
     // A truncated plist: named, and the lists say what the view shows.
     DropFile(parts->viewport(), truncated.string());  // a file dropped on the part list loads like "读配置文件"
-    EXPECT_NE(status->text().toStdString().find(truncated.string()), std::string::npos) << status->text().toStdString();
+    // The line shows what fits; the full text, every path whole, is its tooltip.
+    EXPECT_NE(status->toolTip().toStdString().find(truncated.string()), std::string::npos) << status->toolTip().toStdString();
     EXPECT_NE(status->text().toStdString().find("无法载入"), std::string::npos);
     const size_t shown = view->LayerParts(ConfigKind::Makeup).size();
     EXPECT_EQ(static_cast<size_t>(parts->count()), shown);
@@ -575,11 +677,77 @@ TEST_F(GuiTest, FailedMaterialLoadsAreNamedAndTheListsFollowTheView) {
 
     // A missing picture: named (the picture's file), and the part draws nothing.
     DropFile(parts->viewport(), noImage.string());
-    const std::string message = status->text().toStdString();
+    const std::string message = status->toolTip().toStdString();
     EXPECT_NE(message.find(noImage.string()), std::string::npos) << message;
     EXPECT_NE(message.find("glasses.png"), std::string::npos) << message;
     EXPECT_FALSE(log.HasError({"face_sticker/res"})) << log.Dump();
     dialog.reject();
+}
+
+// Loading a material that reads the person mask ticks 实时抠图 and says so; the user can
+// untick it.
+TEST_F(GuiTest, LoadingFigureBackgroundTicksSegmentation) {
+    Orvix::Test::LogCapture log;
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    ShowViewWidget* view = CreatedView(dialog);
+    ASSERT_NE(view, nullptr) << log.Dump();
+    auto* combo = dialog.findChild<QComboBox*>("makeupCombo");
+    auto* options = dialog.findChild<QListWidget*>("optionList");
+    auto* status = dialog.findChild<QLabel*>("statusLine");
+    ASSERT_NE(options, nullptr);
+    QListWidgetItem* segmentation = options->item(RealtimeDialogController::kSegmentationOption);
+    ASSERT_EQ(segmentation->text().toStdString(), "实时抠图");
+    EXPECT_EQ(segmentation->checkState(), Qt::Unchecked);
+    const std::vector<std::string> texts = ComboTexts(combo);
+    const auto figure = std::find(texts.begin(), texts.end(), "materials/figure_background/material.plist");
+    ASSERT_NE(figure, texts.end());
+    combo->setCurrentIndex(static_cast<int>(figure - texts.begin()));
+    EXPECT_EQ(segmentation->checkState(), Qt::Checked);
+    EXPECT_TRUE(dialog.Controller().Options()[RealtimeDialogController::kSegmentationOption]);
+    EXPECT_NE(status->text().toStdString().find("实时抠图"), std::string::npos) << status->text().toStdString();
+    segmentation->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(dialog.Controller().Options()[RealtimeDialogController::kSegmentationOption]);
+    EXPECT_EQ(segmentation->checkState(), Qt::Unchecked);
+    dialog.reject();
+}
+
+// The wheel over a combo box of the emitter form that has no focus scrolls the form and
+// leaves the combo's value; once the combo has the focus the wheel changes it.
+TEST_F(GuiTest, TheWheelOverAComboWithoutFocusScrollsTheForm) {
+    WheelGuard::Install(App());
+    ParticleEmitterEditorDlg form;
+    form.resize(form.width(), 300);  // shorter than its page: the form scrolls
+    form.show();
+    ASSERT_TRUE(WaitFor([&]() { return form.isVisible(); }));
+    auto* scroll = form.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the form does not scroll at this height";
+    QComboBox* combo = nullptr;
+    for (QComboBox* candidate : form.findChildren<QComboBox*>())
+        if (candidate->isVisible() && candidate->count() > 2 && candidate->visibleRegion().boundingRect().height() > 4) {
+            combo = candidate;
+            break;
+        }
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(0);
+    form.setFocus();
+    ASSERT_FALSE(combo->hasFocus());
+    EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+    const int before = bar->value();
+    WheelDown(combo);
+    EXPECT_EQ(combo->currentIndex(), 0) << "the combo changed under the wheel without focus";
+    EXPECT_GT(bar->value(), before) << "the form did not scroll";
+
+    form.activateWindow();
+    combo->setFocus();
+    if (!WaitFor([&]() { return combo->hasFocus(); }, 2000)) GTEST_SKIP() << "the window gets no focus here";
+    const int scrolled = bar->value();
+    WheelDown(combo);
+    EXPECT_EQ(combo->currentIndex(), 1) << "the focused combo follows the wheel";
+    EXPECT_EQ(bar->value(), scrolled);
+    form.hide();
 }
 
 TEST_F(GuiTest, ShowOriginalAndTimersFollowTheControls) {

@@ -350,7 +350,8 @@ TEST_F(RealtimeDialogControllerTest, LoadFailuresAreToldAndTheComboFollowsTheVie
         mView.failure = c.reason;
         mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
         EXPECT_TRUE(mController.StatusIsError());
-        EXPECT_EQ(mController.StatusText(), "无法载入配置文件 " + b + "：" + b + ": " + c.told);
+        // The path once: the reason does not repeat it.
+        EXPECT_EQ(mController.StatusText(), "无法载入配置文件 " + b + "：" + c.told);
         EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), c.selection);
         EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), c.current);
         EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), c.parts);
@@ -364,6 +365,36 @@ TEST_F(RealtimeDialogControllerTest, LoadFailuresAreToldAndTheComboFollowsTheVie
     EXPECT_TRUE(mController.StatusIsError());
     EXPECT_NE(mController.StatusText().find("配置文件 " + a + " 载入不完整"), std::string::npos);
     EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+}
+
+TEST_F(RealtimeDialogControllerTest, AMaterialThatReadsThePersonMaskTicksSegmentation) {
+    const std::string a = Path("makeup") + "/a/material.plist";
+    PartListEntry figure;
+    figure.readsPersonMask = true;
+    const auto plain = mView.partsOnLoad;
+    mView.partsOnLoad = {plain[0], figure};
+    ASSERT_FALSE(mController.Options()[RealtimeDialogController::kSegmentationOption]);
+    EXPECT_TRUE(mController.LoadConfig(ConfigLayer::Makeup, a));
+    EXPECT_TRUE(mController.Options()[RealtimeDialogController::kSegmentationOption]);
+    EXPECT_TRUE(mView.switches["segmentation"]);
+    EXPECT_FALSE(mController.StatusIsError());
+    EXPECT_NE(mController.StatusText().find("已勾选“实时抠图”"), std::string::npos) << mController.StatusText();
+
+    // The user unticks it: it stays off until a material that needs it is loaded again.
+    mController.OnOptionChange(RealtimeDialogController::kSegmentationOption, false);
+    EXPECT_FALSE(mView.switches["segmentation"]);
+    mView.partsOnLoad = plain;
+    EXPECT_TRUE(mController.LoadConfig(ConfigLayer::Makeup, a));
+    EXPECT_FALSE(mController.Options()[RealtimeDialogController::kSegmentationOption]);
+    EXPECT_EQ(mController.StatusText().find("实时抠图"), std::string::npos);
+    mView.partsOnLoad = {figure};
+    EXPECT_TRUE(mController.LoadConfig(ConfigLayer::Fabby, a));
+    EXPECT_TRUE(mView.switches["segmentation"]);
+
+    // Already on: nothing more is said.
+    EXPECT_TRUE(mController.LoadConfig(ConfigLayer::Makeup, a));
+    EXPECT_EQ(mController.StatusText().find("实时抠图"), std::string::npos);
+    EXPECT_TRUE(mView.switches["segmentation"]);
 }
 
 TEST_F(RealtimeDialogControllerTest, AFailedCameraKeepsVideosOpenable) {

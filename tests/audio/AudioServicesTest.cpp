@@ -284,7 +284,10 @@ TEST(AudioServicesNoDeviceTest, WithoutAnAudioDeviceEveryRequestIsHarmless) {
     manager.StopSoundEffect();
     manager.StopAll();
     sound->PauseOutput();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(sound->createMusic("again.wav"));
     EXPECT_TRUE(log.HasError("Audio service is not enable by first"));
+    // A quiet log: one line for the failed start, one for the first refused request.
+    EXPECT_LE(log.ErrorCount(), 2) << log.Dump();
     Orvix::Test::UseDummyAudioDriver();
 }
 

@@ -284,7 +284,9 @@ TEST(OVPugiPlistTest, ErrorsNameTheFile) {
         std::vector<std::string> fragments;
     };
     const std::vector<ErrorCase> cases = {
-        {broken, {"result.status != pugi::xml_parse_status::status_ok", broken}},
+        {broken, {"result.status != pugi::xml_parse_status::status_ok", broken, ", line 1, column "}},
+        {dir.Write("lines.plist", "<plist>\n<array>\n<dict><key>a</key></array>\n</plist>"),
+         {"status_ok", "lines.plist", ", line 3, column "}},
         {empty, {"OVPugiPlist::Load data == null || size == 0", empty}},
         {onlyMarker, {"OVPugiPlist::Load data == null || size == 0", onlyMarker}},
         {missing, {"ERROR: Open file:", missing}},

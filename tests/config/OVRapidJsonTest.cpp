@@ -215,10 +215,13 @@ TEST(OVRapidJsonTest, ErrorsNameTheFile) {
     const std::string empty = dir.Write("empty.json", "");
     const std::string broken = dir.Write("broken.json", "{\"a\": [1, 2}");
     const std::string trailing = dir.Write("trailing.json", "{} {}");
+    // A comma before a closing brace on line 3, after a line of Chinese (columns count characters).
+    const std::string lines = dir.Write("lines.json", "[\n{\"名字\": \"清新\",\n  \"a\": 1,}\n]\n");
     const std::vector<ErrorCase> cases = {
-        {empty, {"rapidjson::ParseErrorCode = 1 ", empty}},  // the code of an empty document
-        {broken, {"rapidjson::ParseErrorCode = ", broken}},
-        {trailing, {"rapidjson::ParseErrorCode = ", trailing}},
+        {empty, {"rapidjson::ParseErrorCode = 1 ", empty, "syntax error at line 1, column 1"}},
+        {broken, {"rapidjson::ParseErrorCode = ", broken, "syntax error at line 1, column 12"}},
+        {trailing, {"rapidjson::ParseErrorCode = ", trailing, "syntax error at line 1, column 4"}},
+        {lines, {lines, "syntax error at line 3, column 10"}},
         {dir / "missing.json", {"OVFile::OpenRead failed!", dir / "missing.json"}},
         {dir.Path(), {"OVFile::OpenRead failed!", dir.Path()}},
     };

@@ -14,6 +14,9 @@
 #include "editor/SceneConfigFile.h"
 #include "engine/GlobalStateService.h"
 #include "engine/MakeupSuit.h"
+#include "face/Face.h"
+#include "live/CShowView.h"
+#include "parts/PartKinds.h"
 #include "parts/scene/Makeup3DScenePart.h"
 #include "parts/scene/Makeup3DSkyBoxPart.h"
 #include "render/GLProgramPool.h"
@@ -255,7 +258,7 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
         editor.OnImport();
         EXPECT_TRUE(log.HasError({bad.string()}));
     }
-    EXPECT_EQ(host.messages.back(), "导入配置失败：" + bad.string());
+    EXPECT_EQ(host.messages.back(), "导入配置失败：" + bad.string() + "\nXML 语法错误，位于第 1 行第 25 列。");  // no element by the end
     EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "kept"}));
     EXPECT_EQ(editor.SkyBox(), before);
     ASSERT_NE(ScenePart(), nullptr);
@@ -274,6 +277,156 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     EXPECT_EQ(editor.Emitters()[0].info.EmitterID, 1);
     EXPECT_EQ(editor.Emitters()[0].info.Path, (mDir / "out" / "res" / "sprite.ppm").string());
     ASSERT_NE(ScenePart(), nullptr);
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The export holds the sky boxes the preview shows: the background when 背景 is ticked,
+// the edited sky box when its item is ticked, one copy when both are the same.
+TEST_F(EditorGLTest, ExportHoldsTheSkyBoxesThatAreTicked) {
+    struct Case {
+        bool skyTicked;
+        bool backgroundTicked;
+        bool ownSky;  // the edited sky box differs from the background
+        std::vector<const char*> written;  // "background", "sky" in file order
+    };
+    const Case cases[] = {
+        {true, true, false, {"sky"}},
+        {true, true, true, {"background", "sky"}},
+        {true, false, true, {"sky"}},
+        {false, true, true, {"background"}},
+        {false, false, true, {}},
+        {false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("sky ") + (c.skyTicked ? "ticked" : "unticked") + ", background " +
+                     (c.backgroundTicked ? "ticked" : "unticked") + (c.ownSky ? ", own sky box" : ""));
+        editor.Init();
+        host.messages.clear();
+        if (c.ownSky) {
+            editor.OnListDblClk(0);
+            host.skyVisible = false;
+            editor.OnSkyBoxChanged(RedSky());
+        }
+        AddEmitter(1, "p");
+        if (!c.skyTicked) editor.OnListSelChange(0);
+        editor.OnBackgroundCheck(c.backgroundTicked);
+        const SceneExport scene = editor.ExportedScene();
+        ASSERT_EQ(scene.skyBoxes.size(), c.written.size());
+        for (size_t i = 0; i < c.written.size(); ++i)
+            EXPECT_EQ(scene.skyBoxes[i], std::string(c.written[i]) == "sky" ? editor.SkyBox()
+                                                                             : editor.Backgrounds()[0].settings);
+        ASSERT_EQ(scene.emitters.size(), 1u);
+
+        fs::create_directories(mDir / "out");
+        host.file = (mDir / "out" / "emitter.plist").string();
+        fs::remove(host.file);
+        editor.OnExport();
+        const std::string text = ReadText(host.file);
+        EXPECT_EQ(Count(text, "<string>3DSkyBox</string>"), static_cast<int>(c.written.size()));
+        EXPECT_EQ(Count(text, "<string>3DScene</string>"), 1);
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_NE(host.messages.back().find("已导出到：" + host.file), std::string::npos) << host.messages.back();
+        EXPECT_NE(host.messages.back().find((mDir / "out" / "res").string()), std::string::npos);
+    }
+}
+
+TEST_F(EditorGLTest, ExportTellsWhyItWritesNothingAndNamesTexturesItCannotCopy) {
+    editor.Init();
+    editor.OnListSelChange(0);
+    editor.OnBackgroundCheck(false);
+    host.file = (mDir / "out" / "emitter.plist").string();
+    fs::create_directories(mDir / "out");
+    editor.OnExport();
+    EXPECT_FALSE(fs::exists(host.file));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("没有可导出的内容"), std::string::npos) << host.messages[0];
+
+    // A sprite that is gone: written, and named in the message.
+    editor.OnListSelChange(0);
+    AddEmitter(1, "p");
+    const std::string sprite = editor.Emitters()[0].info.Path;
+    fs::remove(sprite);
+    editor.OnExport();
+    EXPECT_TRUE(fs::exists(host.file));
+    EXPECT_NE(host.messages.back().find("以下贴图无法复制"), std::string::npos) << host.messages.back();
+    EXPECT_NE(host.messages.back().find(sprite), std::string::npos) << host.messages.back();
+
+    // A folder that cannot be made: why, naming it.
+    const fs::path blocker = mDir / "blocker";
+    std::ofstream(blocker) << "a file where the folder would go";
+    host.file = (blocker / "emitter.plist").string();
+    editor.OnExport();
+    EXPECT_EQ(host.messages.back(), "无法生成目录：" + (blocker / "res").string());
+}
+
+// An effect exported with the sky box and the background unticked, on the sample clip
+// with the real tracker: the face stays visible. The same export with the sky box ticked
+// covers it with the sky (so the comparison means something).
+TEST_F(EditorGLTest, ExportWithoutTheSkyBoxLeavesTheFaceVisibleOnTheClip) {
+    const LiveViewOptions options = LiveViewOptions::Defaults();
+    const std::string clip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+    for (const std::string& needed :
+         {clip, options.modelRoot + "/face_detection_short_range.onnx", options.modelRoot + "/face_landmark.onnx"})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing (scripts/fetch)";
+    RegisterAllPartKinds();
+
+    const auto renderExport = [&](bool skyTicked, const std::string& name, int* faceRed, int* facePixels) {
+        editor.Init();
+        editor.OnListDblClk(0);
+        host.skyVisible = false;
+        editor.OnSkyBoxChanged(RedSky());
+        AddEmitter(1, "p");
+        if (!skyTicked) editor.OnListSelChange(0);
+        editor.OnBackgroundCheck(false);
+        fs::create_directories(mDir / name);
+        host.file = (mDir / name / "emitter.plist").string();
+        editor.OnExport();
+        ASSERT_TRUE(fs::exists(host.file)) << host.messages.back();
+
+        GlobalStateService::getInstance()->Reset();
+        CShowView view(options);
+        {
+            Orvix::Test::LogCapture quiet;
+            ASSERT_TRUE(view.Create(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight));
+        }
+        ASSERT_TRUE(view.OpenVideo(clip));
+        ASSERT_TRUE(view.LoadMakeupConfig(host.file));
+        for (int i = 0; i < 8; ++i) {
+            if (i > 0) view.UpdateFrame();
+            view.Paint();
+        }
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(view.ReadOutput(&out));
+        ASSERT_GT(view.FaceCount(), 0) << "no face tracked on the clip";
+        const nuvik::OvRectF r = view.FaceRecord(0)->Rect();
+        const int w = view.FrameWidth(), h = view.FrameHeight();
+        *faceRed = *facePixels = 0;
+        for (int y = std::max(0, int(r.y)); y < std::min(h, int(r.y + r.height)); ++y)
+            for (int x = std::max(0, int(r.x)); x < std::min(w, int(r.x + r.width)); ++x) {
+                const uint8_t* p = &out[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                ++*facePixels;
+                *faceRed += (p[0] > 230 && p[1] < 25 && p[2] < 25) ? 1 : 0;
+            }
+        view.Destroy();
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    };
+    int red = 0, pixels = 0;
+    renderExport(true, "sky", &red, &pixels);
+    ASSERT_GT(pixels, 0);
+    EXPECT_GT(red, pixels * 9 / 10) << "the ticked sky box covers the face";
+    renderExport(false, "nosky", &red, &pixels);
+    ASSERT_GT(pixels, 0);
+    EXPECT_LT(red, pixels / 50) << red << " of " << pixels << " face pixels are the sky's red";
 }
 
 int CountPixels(const std::vector<uint8_t>& rgba, bool (*match)(const uint8_t*)) {

@@ -222,14 +222,21 @@ TEST_F(SceneConfigFileTest, BadFilesAreRefusedNamingTheFile) {
     WriteFile(other,
               "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>FacePart</key><array>"
               "<dict><key>Type</key><string>None</string></dict></array></dict></array></plist>");
-    for (const fs::path& file : {broken, other, mDir / "missing.plist"}) {
+    const std::pair<fs::path, std::string> cases[] = {
+        {broken, "XML 语法错误，位于第 1 行第 "},
+        {other, "文件中没有天空盒（3DSkyBox）或粒子场景（3DScene）部件。"},
+        {mDir / "missing.plist", "文件不存在。"},
+    };
+    for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file.string());
         Orvix::Test::LogCapture log;
         ImportedScene scene;
         scene.emitters.resize(3);
-        EXPECT_FALSE(ImportSceneConfig(file.string(), &scene));
+        std::string told;
+        EXPECT_FALSE(ImportSceneConfig(file.string(), &scene, &told));
         EXPECT_TRUE(log.HasError({file.string()}));
         EXPECT_EQ(scene.emitters.size(), 3u);  // untouched
+        EXPECT_EQ(told.compare(0, why.size(), why), 0) << told;
     }
 }
 

@@ -85,7 +85,10 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
     std::string sizesMessage = "天空盒图片大小不符合要求！\n仅支持：";
     for (int s : SkyBoxEditorController::AllowedSides())
         sizesMessage += std::to_string(s) + "x" + std::to_string(s) + "、";
-    sizesMessage += "的大小";
+    const std::string rule = "\n" + SkyBoxEditorController::SkyBoxRule();
+    sizesMessage += "的大小\n六张图片都是 500x500。" + rule;
+    EXPECT_EQ(SkyBoxEditorController::SkyBoxRule(),
+              "天空盒需要六张同样大小的正方形图片（右、左、上、下、前、后），边长为 1、2、4、8、16、32、64、128、256、512、1024 像素之一。");
     const Case cases[] = {
         {"empty title", [](SkyBoxEditorTest& t) {
              t.sky.SetText(SkyBoxEditorController::kTitle, "");
@@ -103,12 +106,13 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
          "视图大小不能为空！"},
         {"empty face", [](SkyBoxEditorTest& t) { t.sky.SetFacePath(5, ""); }, "SkyBox路径不能为空！"},
         {"unreadable face", [](SkyBoxEditorTest& t) { t.sky.SetFacePath(2, "missing.png"); },
-         "第3张图片数据错误！"},
+         "第3张图片数据错误！\n第3张（上）：missing.png 不存在或不是可读的图片。" + rule},
         {"fourth face larger", [](SkyBoxEditorTest& t) { t.sizes["face3.png"] = {512, 512}; },
-         "第4张图片大小与前面的图片大小不一样！"},
+         "第4张图片大小与前面的图片大小不一样！\n第4张（下）：face3.png 是 512x512，第1张（右）：face0.png 是 256x256。" +
+             rule},
         {"not square", [](SkyBoxEditorTest& t) {
              for (auto& s : t.sizes) s.second = {256, 128};
-         }, "天空盒图片宽高不一致!"},
+         }, "天空盒图片宽高不一致!\n六张图片都是 256x128，不是正方形。" + rule},
         {"500 side", [](SkyBoxEditorTest& t) {
              for (auto& s : t.sizes) s.second = {500, 500};
          }, sizesMessage},

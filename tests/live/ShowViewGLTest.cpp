@@ -201,6 +201,31 @@ TEST_F(ShowViewGLTest, OpeningAMissingVideoLeavesNoSource) {
     view.Paint();
 }
 
+// A video that does not open leaves the clip that was playing running where it was.
+TEST_F(ShowViewGLTest, AVideoThatFailsToOpenLeavesTheClipPlaying) {
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    ASSERT_EQ(view.UpdateFrame(), 1);
+    const int width = view.FrameWidth(), height = view.FrameHeight();
+    const uint32_t texture = view.FrameTexture();
+    const Pixels second = CurrentFrame();
+    {
+        LogCapture log;
+        EXPECT_FALSE(view.OpenVideo(mEmpty + "/none.mp4"));
+        EXPECT_TRUE(log.HasError({"none.mp4"})) << log.Dump();
+    }
+    EXPECT_EQ(view.FrameTexture(), texture);
+    EXPECT_EQ(view.FrameWidth(), width);
+    EXPECT_EQ(view.FrameHeight(), height);
+    EXPECT_EQ(CurrentFrame(), second) << "the frame on show stays";
+    ASSERT_EQ(view.UpdateFrame(), 1) << "the clip plays on";
+    const Pixels third = CurrentFrame();
+    ASSERT_EQ(third.size(), second.size());
+    // Frame k of the test video adds 8 * k to blue: the next frame follows the second.
+    EXPECT_NEAR(int(third[2]) - int(second[2]), 8, 3);
+    view.Paint();
+}
+
 TEST_F(ShowViewGLTest, VideoLoopsAfterItsLastFrame) {
     CShowView& view = MakeView();
     ASSERT_TRUE(view.OpenVideo(sVideo));  // runs the first update
@@ -788,7 +813,7 @@ TEST_F(ShowViewGLTest, MissingCameraIsReported) {
     EXPECT_FALSE(view.OpenCamera());
     EXPECT_TRUE(log.HasError({"Could not open camera"})) << log.Dump();
     EXPECT_EQ(view.FrameTexture(), texture) << "the previous frame texture stays";
-    EXPECT_EQ(view.UpdateFrame(), 0);
+    EXPECT_EQ(view.UpdateFrame(), 1) << "the video keeps playing";
     view.Paint();
 }
 

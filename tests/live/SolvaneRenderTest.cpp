@@ -3,10 +3,12 @@
 // message naming the file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LiveTestUtil.h"
 #include "render/ImageLoader.h"
@@ -59,22 +61,27 @@ TEST_F(SolvaneRenderTest, RelativeMaterialPathFindsItsShaders) {
     EXPECT_EQ(r.output.find("was not built"), std::string::npos) << r.output;
 }
 
-// The dialog's switches: a background material warns while segmentation is off and
-// renders either way; the switches take no value.
+// The dialog's switches: a material that reads the person mask switches segmentation on
+// (with a note) unless --no-segmentation keeps it off (with a warning); it renders either
+// way; the switches take no value.
 TEST_F(SolvaneRenderTest, DialogSwitchesAndTheSegmentationWarning) {
     const std::string blur = std::string(OV_SOURCE_ROOT) + "/samples/materials/background_blur";
     const std::string sticker = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker";
     const std::string warning = "reads the segmentation mask but segmentation is off";
+    const std::string note = "the material reads the person mask: segmentation switched on";
     struct Case {
         std::string material, switches;
         bool warns;
+        bool switchesOn;
     };
     const Case cases[] = {
-        {blur, "", true},
-        {blur, " --segmentation", false},
-        {blur, " --hands --feature-points --segmentation", false},
-        {sticker, "", false},
-        {sticker, " --feature-points", false},
+        {blur, "", false, true},
+        {blur, " --no-segmentation", true, false},
+        {blur, " --segmentation", false, false},
+        {blur, " --hands --feature-points --segmentation", false, false},
+        {sticker, "", false, false},
+        {sticker, " --no-segmentation", false, false},
+        {sticker, " --feature-points", false, false},
     };
     for (const Case& c : cases) {
         const RunResult r =
@@ -82,10 +89,48 @@ TEST_F(SolvaneRenderTest, DialogSwitchesAndTheSegmentationWarning) {
         EXPECT_EQ(r.exitCode, 0) << c.switches << "\n" << r.output;
         EXPECT_NE(r.output.find("frames 3, size 320x240"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find(warning) != std::string::npos, c.warns) << c.material << c.switches << "\n" << r.output;
-        if (c.warns) {
+        EXPECT_EQ(r.output.find(note) != std::string::npos, c.switchesOn) << c.material << c.switches << "\n" << r.output;
+        if (c.warns || c.switchesOn) {
             EXPECT_NE(r.output.find("background_blur/material.plist"), std::string::npos) << r.output;
         }
     }
+    const RunResult both = RunTool("--video " + sVideo + " --material " + blur + " --segmentation --no-segmentation");
+    EXPECT_EQ(both.exitCode, 1) << both.output;
+    EXPECT_NE(both.output.find("exclude each other"), std::string::npos) << both.output;
+}
+
+// On the sample clip, figure_background without flags is the picture it gives with
+// --segmentation, and not the one --no-segmentation gives (the default mask).
+TEST_F(SolvaneRenderTest, AMaterialThatReadsThePersonMaskSwitchesSegmentationOn) {
+    const std::string clip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+    const std::string models = std::string(OV_SOURCE_ROOT) + "/models";
+    for (const std::string& needed : {clip, models + "/selfie_segmentation.onnx"})
+        if (!std::filesystem::exists(needed)) GTEST_SKIP() << needed << " is missing (scripts/fetch)";
+    const std::string figure = std::string(OV_SOURCE_ROOT) + "/samples/materials/figure_background";
+    const auto render = [&](const std::string& name, const std::string& switches, int* w, int* h) {
+        const std::string snapshot = sDir + "/figure_" + name + ".jpg";
+        const RunResult r =
+            RunTool("--video " + clip + " --material " + figure + " --frames 3 --snapshot " + snapshot + switches);
+        EXPECT_EQ(r.exitCode, 0) << switches << "\n" << r.output;
+        std::vector<uint8_t> pixels;
+        if (const std::unique_ptr<uint8_t[]> data = LoadImagePixels(snapshot, w, h))
+            pixels.assign(data.get(), data.get() + size_t(*w) * size_t(*h) * 4);
+        return pixels;
+    };
+    int w = 0, h = 0;
+    const std::vector<uint8_t> plain = render("plain", "", &w, &h);
+    const std::vector<uint8_t> on = render("on", " --segmentation", &w, &h);
+    const std::vector<uint8_t> off = render("off", " --no-segmentation", &w, &h);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(plain.size(), on.size());
+    ASSERT_EQ(plain.size(), off.size());
+    const auto meanDifference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+        return sum / double(a.size());
+    };
+    EXPECT_LT(meanDifference(plain, on), 0.5);
+    EXPECT_GT(meanDifference(plain, off), 2.0) << "the network's mask and the default mask give the same picture";
 }
 
 TEST_F(SolvaneRenderTest, BadInputNamesTheFile) {

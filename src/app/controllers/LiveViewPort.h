@@ -14,6 +14,8 @@ using ConfigLayer = DataManager::Layer;
 struct PartListEntry {
     PartLabelFields fields;
     bool visible = true;
+    // The part draws through the person mask (background blur, figure background, stroke).
+    bool readsPersonMask = false;
 };
 
 class LiveViewPort {

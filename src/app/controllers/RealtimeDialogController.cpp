@@ -1,5 +1,6 @@
 #include "app/controllers/RealtimeDialogController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,41 @@
 namespace Orvix {
 namespace {
 
+// "第 L 行第 C 列" from "... line L, column C" in an engine message; empty without one.
+std::string LineAndColumn(const std::string& message) {
+    const size_t at = message.find("line ");
+    int line = 0, column = 0;
+    if (at == std::string::npos || std::sscanf(message.c_str() + at, "line %d, column %d", &line, &column) != 2)
+        return std::string();
+    return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+}
+
 // An engine error as the user reads it: without the name of the function that logged it
-// ("CShowView::LoadMakeupConfig(): "), the usual reasons in the dialog's language.
-std::string UserReason(std::string message) {
+// ("CShowView::LoadMakeupConfig(): ") and without the file the message is about when the
+// text around it names that file already; syntax errors with their line and column; the
+// usual reasons in the dialog's language.
+std::string UserReason(std::string message, const std::string& file) {
     const size_t call = message.find("(): ");
     if (call != std::string::npos && message.find(' ') > call) message.erase(0, call + 4);
+    if (!file.empty() && message.compare(0, file.size() + 2, file + ": ") == 0) message.erase(0, file.size() + 2);
+    if (message == "Could not open camera") return "没有可用的摄像头";
+    if (!file.empty() && message == "Could not open " + file) return "文件不存在，或不是能解码的视频";
+    // Parser messages: where, in words (the parser's own wording is for the log).
+    if (message.find("syntax error at line") != std::string::npos)
+        return "JSON 语法错误，位于" + LineAndColumn(message);
+    if (message.find("xml_parse_status") != std::string::npos) {
+        const std::string where = LineAndColumn(message);
+        return where.empty() ? "不是完整的 XML 文件（语法错误）" : "XML 语法错误，位于" + where;
+    }
+    static const std::pair<const char*, const char*> kWhole[] = {
+        {"a still-image makeup list",
+         "这是“高级美妆”（静态图片）用的妆容列表，其中没有实时效果；请在“高级美妆”中打开它"},
+        {"the list holds no real-time material", "列表中没有实时效果"},
+        {"the top level is not an array of objects", "不是妆容列表（应为含 \"makeups\" 的 JSON 对象数组）"},
+        {"文件加载失败", "无法读取"},
+    };
+    for (const auto& whole : kWhole)
+        if (message.find(whole.first) != std::string::npos) return whole.second;
     static const std::pair<const char*, const char*> kReasons[] = {
         {"no such file", "文件不存在"},
         {"the material holds no effect part", "文件中没有可用的效果部件"},
@@ -34,19 +65,26 @@ std::string UserReason(std::string message) {
     return message;
 }
 
-// "：" and the reasons (at most two, the first errors logged), empty without any.
-std::string ReasonSuffix(const std::vector<std::string>& messages) {
+// "：" and the reasons (at most two different ones, the first errors logged), empty without any.
+std::string ReasonSuffix(const std::vector<std::string>& messages, const std::string& file = std::string()) {
+    std::vector<std::string> reasons;
+    for (const std::string& message : messages) {
+        std::string reason = UserReason(message, file);
+        if (reason.empty() || std::find(reasons.begin(), reasons.end(), reason) != reasons.end()) continue;
+        reasons.push_back(std::move(reason));
+        if (reasons.size() == 2) break;
+    }
     std::string text;
-    for (size_t i = 0; i < messages.size() && i < 2; ++i) text += (i ? "；" : "：") + UserReason(messages[i]);
+    for (size_t i = 0; i < reasons.size(); ++i) text += (i ? "；" : "：") + reasons[i];
     return text;
 }
 
 std::string LoadFailureText(const std::string& path, const std::vector<std::string>& messages) {
-    return "无法载入配置文件 " + path + ReasonSuffix(messages);
+    return "无法载入配置文件 " + path + ReasonSuffix(messages, path);
 }
 
 std::string LoadProblemText(const std::string& path, const std::vector<std::string>& messages) {
-    return "配置文件 " + path + " 载入不完整" + ReasonSuffix(messages);
+    return "配置文件 " + path + " 载入不完整" + ReasonSuffix(messages, path);
 }
 
 }  // namespace
@@ -121,6 +159,14 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
     } else {
         SetStatus("已载入：" + path, false);
     }
+    if (loaded && !mOptions[kSegmentationOption]) {
+        bool readsMask = false;
+        for (const PartListEntry& part : mView->Parts(layer)) readsMask = readsMask || part.readsPersonMask;
+        if (readsMask) {
+            OnOptionChange(kSegmentationOption, true);
+            SetStatus(mStatus + "；此效果需要人像分割，已勾选“实时抠图”（可取消勾选）", mStatusError);
+        }
+    }
     return loaded;
 }
 
@@ -183,12 +229,18 @@ void RealtimeDialogController::OnClearLayer(ConfigLayer layer) {
     mLayers[Index(layer)].selection = 0;
     if (mView) mView->ClearConfig(layer);
     FillPartList(layer);
+    SetStatus(std::string(), false);  // a red line about an earlier action goes
 }
 
 bool RealtimeDialogController::OnMaterialListChosen(const std::string& path) {
     if (path.empty() || !mView) return false;
     std::vector<std::string> names;
-    if (!mView->LoadMaterialList(path, &names) || names.empty()) return false;
+    Log::ErrorCollector errors;
+    if (!mView->LoadMaterialList(path, &names) || names.empty()) {
+        SetStatus("无法载入妆容列表 " + path + ReasonSuffix(errors.Messages(), path), true);
+        return false;
+    }
+    SetStatus("已载入妆容列表：" + path + "（" + std::to_string(names.size()) + " 个妆容，请在上方列表中选择）", false);
     LayerState& state = mLayers[Index(ConfigLayer::Makeup)];
     state.paths.clear();
     for (size_t i = 0; i < names.size(); ++i) state.paths.push_back(std::to_string(i) + ".json");
@@ -274,7 +326,7 @@ bool RealtimeDialogController::OpenVideoFile(const std::string& path) {
             mVideoTooltip = std::string("Solvane real-time makeup: ") + path + ", Size: " + size;
             SetStatus("已打开视频：" + path, false);
         } else {
-            SetStatus("无法打开视频：" + path + ReasonSuffix(errors.Messages()), true);
+            SetStatus("无法打开视频：" + path + ReasonSuffix(errors.Messages(), path), true);
         }
     }
     StartFrameTimer();
@@ -359,6 +411,7 @@ void RealtimeDialogController::OnRecord(const std::string& folder) {
     if (!mView) return;
     if (mView->IsRecording()) {
         mView->StopRecord();
+        SetStatus("录制完成：" + mView->RecordFile(), false);
         return;
     }
     if (folder.empty()) return;
@@ -366,7 +419,7 @@ void RealtimeDialogController::OnRecord(const std::string& folder) {
     if (mView->StartRecord(folder)) {
         SetStatus("录制到：" + mView->RecordFile(), false);
     } else {
-        SetStatus("无法录制到：" + folder + ReasonSuffix(errors.Messages()), true);
+        SetStatus("无法录制到：" + folder + ReasonSuffix(errors.Messages(), folder), true);
     }
 }
 

@@ -37,6 +37,7 @@ public:
     static constexpr int kFrameIntervalMs = 40;
     static constexpr int kMemoryIntervalMs = 1000;
     static constexpr int kOptionCount = 5;
+    static constexpr int kSegmentationOption = 1;  // "实时抠图"
 
     // Option list entries: "橡皮擦", "实时抠图", "预处理抠图", "鼠标触摸", "手势".
     static const std::vector<std::string>& OptionNames();
@@ -58,7 +59,9 @@ public:
     const std::string& CurrentConfig(ConfigLayer layer) const { return mLayers[Index(layer)].current; }
     const std::vector<std::string>& Suffixes(ConfigLayer layer) const { return mLayers[Index(layer)].suffixes; }
 
-    // Loads (or with "Empty" clears) the layer and refills its part list. False when the view
+    // Loads (or with "Empty" clears) the layer and refills its part list. A configuration with a
+    // part that reads the person mask ticks 实时抠图 (segmentation) when it is not ticked, and
+    // the status line says so; the user may untick it again. False when the view
     // refused the file or there is no view. A failure, or a load that logged errors (a missing
     // image), is told on the status line naming the file and the reason. After a failure the
     // combo names what the view shows: the previous configuration when the view kept it,

@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +39,48 @@ const char* LayerKey(ConfigLayer layer) {
     return "makeup";
 }
 
+// text fitted into width pixels: the longest path in it (from a '/' to the next blank or
+// full-width punctuation) loses its middle first, the whole text only when that is not enough.
+QString ElideStatus(const QString& text, const QFontMetrics& metrics, int width) {
+    if (width <= 0 || metrics.horizontalAdvance(text) <= width) return text;
+    int pathStart = -1, pathLength = 0;
+    for (int i = 0; i < text.size();) {
+        if (text[i] != QLatin1Char('/')) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < text.size() && text[end] != QLatin1Char(' ') && text[end].unicode() < 0x2E80) ++end;
+        if (end - i > pathLength) {
+            pathStart = i;
+            pathLength = end - i;
+        }
+        i = end;
+    }
+    if (pathStart >= 0 && pathLength > 12) {
+        // The fewest path characters to drop (kept: both ends of the path) so that the line fits.
+        const auto with = [&](int dropped) {
+            const int keep = pathLength - dropped;
+            const int head = keep / 2;
+            return text.left(pathStart + head) + QChar(0x2026) +
+                   text.mid(pathStart + pathLength - (keep - head));
+        };
+        int low = 1, high = pathLength - 8;
+        if (metrics.horizontalAdvance(with(high)) <= width) {
+            while (low < high) {
+                const int mid = (low + high) / 2;
+                if (metrics.horizontalAdvance(with(mid)) <= width)
+                    high = mid;
+                else
+                    low = mid + 1;
+            }
+            return with(high);
+        }
+        return metrics.elidedText(with(pathLength - 8), Qt::ElideMiddle, width);
+    }
+    return metrics.elidedText(text, Qt::ElideMiddle, width);
+}
+
 }  // namespace
 
 CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(parent) {
@@ -52,8 +97,9 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
     viewColumn->addWidget(mView->Widget(), 1);
     mStatusLine = new QLabel(this);
     mStatusLine->setObjectName("statusLine");
-    mStatusLine->setWordWrap(true);
+    mStatusLine->setWordWrap(false);
     mStatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mStatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // the text follows the width
     viewColumn->addWidget(mStatusLine);
     root->addLayout(viewColumn, 1);
 
@@ -315,15 +361,35 @@ void CQuibrelDlg::RefreshState() {
         combo->setCurrentIndex(mController.ConfigComboSelection(layer));
         RefreshPartList(layer);
     }
+    {
+        // A loaded material may have switched an option on (segmentation for the person mask).
+        const QSignalBlocker block(mOptionList);
+        for (int i = 0; i < mOptionList->count() && i < RealtimeDialogController::kOptionCount; ++i) {
+            const Qt::CheckState state =
+                mController.Options()[static_cast<size_t>(i)] ? Qt::Checked : Qt::Unchecked;
+            if (mOptionList->item(i)->checkState() != state) mOptionList->item(i)->setCheckState(state);
+        }
+    }
     mPause->setText(QString::fromUtf8(mController.PauseCaption()));
     mRecord->setText(QString::fromUtf8(mController.RecordCaption()));
     mOpenVideo->setEnabled(mController.VideoButtonEnabled());
     mOpenCamera->setEnabled(mController.CameraButtonEnabled());
     if (!mController.VideoTooltip().empty()) mOpenVideo->setToolTip(Q(mController.VideoTooltip()));
-    mStatusLine->setText(Q(mController.StatusText()));
+    ShowStatusText();
     mStatusLine->setStyleSheet(mController.StatusIsError() ? QStringLiteral("color: rgb(200, 0, 0);") : QString());
     if (mController.FrameTimerRunning() && !mFrameTimer->isActive()) mFrameTimer->start();
     if (!mController.FrameTimerRunning() && mFrameTimer->isActive()) mFrameTimer->stop();
+}
+
+void CQuibrelDlg::ShowStatusText() {
+    const QString full = Q(mController.StatusText());
+    mStatusLine->setToolTip(full);
+    mStatusLine->setText(ElideStatus(full, mStatusLine->fontMetrics(), mStatusLine->contentsRect().width()));
+}
+
+void CQuibrelDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ShowStatusText();
 }
 
 void CQuibrelDlg::RefreshMemoryLabel() {
@@ -366,8 +432,10 @@ bool CQuibrelDlg::LoadMaterialList(const QString& path) {
         RefreshState();
         box = new QMessageBox(QMessageBox::NoIcon, QString(), QStringLiteral("载入成功"), QMessageBox::Ok, this);
     } else {
-        box = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("载入失败: ") + path, QMessageBox::Ok,
-                              this);
+        // Why, naming the file once (the status line says the same).
+        box = new QMessageBox(QMessageBox::Warning, QStringLiteral("载入失败"),
+                              QStringLiteral("载入失败\n") + Q(mController.StatusText()), QMessageBox::Ok, this);
+        RefreshState();
     }
     box->setObjectName("materialListMessage");
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -392,7 +460,13 @@ void CQuibrelDlg::ShowMemoryWarning() {
     box->open();  // the answer is not used
 }
 
+void CQuibrelDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) mLeftByEscape = true;
+    QDialog::keyPressEvent(event);
+}
+
 void CQuibrelDlg::showEvent(QShowEvent* event) {
+    mLeftByEscape = false;
     if (mShownBefore && !event->spontaneous()) {
         // Opened again from the chooser: start as a fresh dialog over the same view.
         mController.Init(mView.get(), this);

@@ -43,11 +43,19 @@ public:
     // and "载入成功" is shown; a list without materials shows a warning naming the file.
     bool LoadMaterialList(const QString& path);
 
+    // The last run of the dialog ended with Escape (not with its close box).
+    bool LeftByEscape() const { return mLeftByEscape; }
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
+    // The status line on one line: a long path loses its middle ("…") so that the whole
+    // line fits; the full text is the tooltip.
+    void ShowStatusText();
     QWidget* BuildLayerGroup(ConfigLayer layer, const QString& title);
     void BindLayer(ConfigLayer layer);
     void FillCombos();
@@ -83,6 +91,7 @@ private:
     QComboBox* mQuality = nullptr;
     QLabel* mMemoryLabel = nullptr;
     QLabel* mStatusLine = nullptr;
+    bool mLeftByEscape = false;
     QTimer* mFrameTimer = nullptr;
     QTimer* mMemoryTimer = nullptr;
     bool mShownBefore = false;

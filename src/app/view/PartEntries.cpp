@@ -10,6 +10,7 @@ PartListEntry PartEntryOf(const MakeupPart& part) {
     PartListEntry entry;
     entry.fields.typeCode = part.TypeCode();
     entry.visible = part.IsVisible();
+    entry.readsPersonMask = part.NeedsSegmentationMask() || part.NeedsInverseSegmentationMask();
     if (part.TypeCode() == kPartTypeStatic) {
         if (const auto* staticPart = dynamic_cast<const MakeupStaticPart*>(&part)) {
             entry.fields.texturePath = staticPart->AdditionalMapPath().empty() ? staticPart->MaterialPath()

@@ -5,12 +5,13 @@
 //
 //   solvane_render --video FILE --material DIR_OR_PLIST [--frames N] [--record OUT.mp4]
 //                  [--snapshot OUT.jpg] [--landmarks SCRIPT]
-//                  [--segmentation] [--hands] [--feature-points]
+//                  [--segmentation | --no-segmentation] [--hands] [--feature-points]
 //
-// The last three are the live dialog's switches: person segmentation (the network's mask
-// instead of the default mask), hand tracking and the feature points drawn on the faces.
-// A material that reads the segmentation mask while segmentation is off is rendered on
-// the default mask, with a warning.
+// The switches are the live dialog's: person segmentation (the network's mask instead of
+// the default mask), hand tracking and the feature points drawn on the faces. Like the
+// dialog, a material that reads the person mask (background blur, figure background,
+// stroke) switches segmentation on, with a note; --no-segmentation keeps it off, and the
+// material is then rendered on the default mask, with a warning.
 //
 // --material takes a material plist or a folder holding material.plist. Faces come from
 // the tracking networks under models/ (scripts/fetch), or from a face script with
@@ -49,6 +50,7 @@ struct Arguments {
     std::string snapshot;
     std::string landmarks;
     bool segmentation = false;
+    bool noSegmentation = false;
     bool hands = false;
     bool featurePoints = false;
 };
@@ -57,7 +59,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: solvane_render --video FILE --material DIR_OR_PLIST [--frames N] [--record OUT.mp4]\n"
                  "                      [--snapshot OUT.jpg] [--landmarks SCRIPT]\n"
-                 "                      [--segmentation] [--hands] [--feature-points]\n");
+                 "                      [--segmentation | --no-segmentation] [--hands] [--feature-points]\n");
 }
 
 int Fail(const std::string& message) {
@@ -83,8 +85,11 @@ int Parse(int argc, char** argv, Arguments* args) {
             Usage();
             std::exit(0);
         }
-        if (key == "--segmentation" || key == "--hands" || key == "--feature-points") {
-            bool& flag = key == "--segmentation" ? args->segmentation : key == "--hands" ? args->hands : args->featurePoints;
+        if (key == "--segmentation" || key == "--no-segmentation" || key == "--hands" || key == "--feature-points") {
+            bool& flag = key == "--segmentation"      ? args->segmentation
+                         : key == "--no-segmentation" ? args->noSegmentation
+                         : key == "--hands"           ? args->hands
+                                                      : args->featurePoints;
             flag = true;
             continue;
         }
@@ -113,6 +118,10 @@ int Parse(int argc, char** argv, Arguments* args) {
             Usage();
             return Fail(key + ": unknown option");
         }
+    }
+    if (args->segmentation && args->noSegmentation) {
+        Usage();
+        return Fail("--segmentation and --no-segmentation exclude each other");
     }
     if (args->video.empty() || args->material.empty()) {
         Usage();
@@ -167,11 +176,23 @@ int main(int argc, char** argv) {
         view.Destroy();
         return Fail(plist + ": not a usable material (no effect part could be read)");
     }
-    if (!args.segmentation && GlobalStateService::getInstance()->needsSegmentation)
-        std::fprintf(stderr,
-                     "solvane_render: warning: %s: the material reads the segmentation mask but segmentation is off "
-                     "(--segmentation); the default mask is used\n",
-                     plist.c_str());
+    if (!args.segmentation && GlobalStateService::getInstance()->needsSegmentation) {
+        if (args.noSegmentation) {
+            std::fprintf(stderr,
+                         "solvane_render: warning: %s: the material reads the segmentation mask but segmentation is off "
+                         "(--no-segmentation); the default mask is used\n",
+                         plist.c_str());
+        } else {
+            view.SetSegmentation(true);
+            std::fprintf(stderr,
+                         "solvane_render: %s: the material reads the person mask: segmentation switched on "
+                         "(--no-segmentation keeps it off)\n",
+                         plist.c_str());
+            if (!view.SegmentationReady())
+                std::fprintf(stderr,
+                             "solvane_render: warning: the segmentation network is missing; the default mask is used\n");
+        }
+    }
     if (!args.record.empty()) {
         view.SetRecordPath(args.record);
         if (!view.StartRecording(true)) {

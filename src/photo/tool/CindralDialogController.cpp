@@ -95,15 +95,35 @@ std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::stri
     const std::filesystem::path material = list.parent_path().parent_path();
     if (material.filename() == "MakeUpMaterial" && list.parent_path().filename() == "MakingUpPlist")
         catalogue.SetRoot(material.parent_path().string());
+    std::string told;  // the reason in the dialog's language
+    int line = 0, column = 0;
     if (!std::filesystem::is_regular_file(path, ec)) {
         reason = "the file does not exist";
-    } else if (!catalogue.LoadPartList(path)) {
-        reason = "not a makeup list (a json array of objects with \"makeups\")";
-    } else if (catalogue.WholeLookCount() == 0) {
-        reason = "the list holds no makeup look";
+        told = mEnglish ? reason : "文件不存在";
+    } else {
+        Log::ErrorCollector errors;
+        if (!catalogue.LoadPartList(path)) {
+            for (const std::string& message : errors.Messages()) {
+                const size_t at = message.find("syntax error at line ");
+                if (at != std::string::npos &&
+                    std::sscanf(message.c_str() + at, "syntax error at line %d, column %d", &line, &column) == 2)
+                    break;
+            }
+            if (line > 0) {
+                reason = "JSON syntax error at line " + std::to_string(line) + ", column " + std::to_string(column);
+                told = mEnglish ? reason
+                                : "JSON 语法错误，位于第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+            } else {
+                reason = "not a makeup list (a json array of objects with \"makeups\")";
+                told = mEnglish ? reason : "不是妆容列表（应为含 \"makeups\" 的 JSON 对象数组）";
+            }
+        } else if (catalogue.WholeLookCount() == 0) {
+            reason = "the list holds no makeup look";
+            told = mEnglish ? reason : "列表中没有妆容";
+        }
     }
     if (!reason.empty()) OV_LOGE("CindralDialogController: %s: %s\n", path.c_str(), reason.c_str());
-    if (error) *error = reason;
+    if (error) *error = told;
     for (const std::string& name : catalogue.WholeLookNames()) names.push_back(name);
     return names;
 }

@@ -207,6 +207,7 @@ TEST(CindralDlgGui, SliderKeysRenderAndFailuresNameTheFile) {
     EXPECT_NE(text.find("broken.json"), std::string::npos) << text;
     EXPECT_EQ(text.find("载入成功"), std::string::npos) << text;
     EXPECT_NE(text.find("Load failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("JSON syntax error at line 1, column 3"), std::string::npos) << text;
     const std::string absent = (dir / "absent.json").string();
     dialog.LoadJsonFile(QString::fromStdString(absent));
     text = lastMessage();

@@ -265,6 +265,9 @@ void CindralDlg::ShowLooks(const std::vector<std::string>& looks) {
     Fill(mLookCombo, looks, 0);
     mColourCombo->setEnabled(false);
     mColourLabel->setEnabled(false);
+    // The combo now shows the first entry ("none"): the picture follows, so it never keeps a
+    // look of the previous list that the combo no longer names.
+    OnWholeLookChanged();
 }
 
 void CindralDlg::ReportRefused(const QString& path) {
