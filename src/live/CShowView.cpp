@@ -158,6 +158,8 @@ bool CShowView::Create(int viewWidth, int viewHeight) {
     if (mSuit) {
         mSuit->SetRenderTarget(std::make_unique<DoubleBufferTarget>());
         mSuit->SetBorrowInput(true);
+        // The view reads only the suit's front texture.
+        mSuit->SetSwapWholeFrame(true);
     }
     mViewWidth = std::max(viewWidth, 0);
     mViewHeight = std::max(viewHeight, 0);
