@@ -11,6 +11,7 @@
 
 #include "PartsGLTestUtil.h"
 #include "PartsTestUtil.h"
+#include "engine/DoubleBufferTarget.h"
 #include "engine/GlobalStateService.h"
 #include "parts/generic/MakeupStaticPart.h"
 
@@ -67,6 +68,55 @@ std::vector<std::unique_ptr<MakeupPart>> Sample(const char* name) {
 }
 
 using WholeFrameSwapGLTest = PartsGLTest;
+
+// Counts the whole-frame work the suit asks of its target.
+class CountingTarget : public DoubleBufferTarget {
+public:
+    void FillBackFromSource() override {
+        ++fills;
+        DoubleBufferTarget::FillBackFromSource();
+    }
+    void FillBackFromFront() override {
+        ++fills;
+        DoubleBufferTarget::FillBackFromFront();
+    }
+    void DrawElements(const float* positions, const float* texCoords, int32_t indexCount,
+                      const uint16_t* indices) override {
+        ++copies;
+        DoubleBufferTarget::DrawElements(positions, texCoords, indexCount, indices);
+    }
+    bool SwapFrontBack() override {
+        const bool swapped = DoubleBufferTarget::SwapFrontBack();
+        swaps += swapped ? 1 : 0;
+        return swapped;
+    }
+    int fills = 0, copies = 0, swaps = 0;
+};
+
+// A whole-frame filter sample costs its own pass only: no copy of the frame into the back
+// before it and no copy of the back onto the front after it (a swap instead).
+TEST_F(WholeFrameSwapGLTest, WholeFrameSamplesDrawOnePassAFrame) {
+    for (const char* name : {"colour_filter", "look_filter", "common_filter"}) {
+        SCOPED_TRACE(name);
+        SuitScene scene(96, 54);
+        auto target = std::make_unique<CountingTarget>();
+        CountingTarget* counts = target.get();
+        scene.Suit().SetRenderTarget(std::move(target));
+        scene.Suit().SetSwapWholeFrame(true);
+        auto parts = Sample(name);
+        std::vector<MakeupPart*> pointers;
+        for (auto& p : parts) pointers.push_back(p.get());
+        scene.Suit().SetParts(pointers, SuitFlags{});
+        scene.Render({}, 40.0f);  // a common filter learns its rule count in its first frame
+        counts->fills = counts->copies = counts->swaps = 0;
+        const int frames = 3;
+        for (int i = 0; i < frames; ++i) EXPECT_NE(scene.Render({}, 40.0f), scene.Frame());
+        EXPECT_EQ(counts->fills, 0);
+        EXPECT_EQ(counts->copies, 0);
+        EXPECT_EQ(counts->swaps, frames);
+        scene.Suit().Clear();
+    }
+}
 
 TEST_F(WholeFrameSwapGLTest, SwappingSuitDrawsWhatTheCopyingSuitDraws) {
     struct Case {
