@@ -1,9 +1,12 @@
 // Part-kind figures on the offscreen context (llvmpipe): one suit frame of a sample
-// material over a 1280x720 frame against a bare copy pass of the same frame, timed
-// alternately in one loop (same machine load):
+// material over a 1280x720 and a 1920x1080 frame against a bare copy pass of the same
+// frame, timed alternately in one loop (same machine load); the suit swaps whole-frame
+// results into its front texture as the live view's does:
 //  - the face sticker (a static part on face region 0 of a synthetic face; target: at most
 //    2x the copy pass);
-//  - the colour filter (blend kind 1 over the whole render rectangle).
+//  - the whole-frame samples: the colour filter (soft light over the whole render
+//    rectangle), the look filter (a 4x4 lookup map) and the common filter (its own
+//    shader): each about one full-frame pass, so 1080p costs about 2.25x 720p.
 // A suit frame is MakeupSuit::Render (input taken as the front texture, the face fed to
 // the dense face, the part updated, placed and drawn, its region laid onto the front)
 // followed by glFinish. Counters: copy_ms, suit_ms, ratio = suit / copy.
@@ -37,8 +40,6 @@ namespace {
 
 using namespace Orvix;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
 constexpr int kWarmUpFrames = 20;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
@@ -95,8 +96,8 @@ private:
 struct BenchFace {
     Face record;
     FaceRecordAdapter adapter;
-    BenchFace() {
-        const float scale = 0.45f;
+    BenchFace(int kWidth, int kHeight) {
+        const float scale = 0.45f * static_cast<float>(kHeight) / 720.0f;
         const float tx = kWidth / 2.0f - 500.0f * scale, ty = kHeight / 2.0f - 750.0f * scale;
         std::vector<float> lm(2 * kLandmarkCount77);
         for (int k = 0; k < kLandmarkCount77; ++k) {
@@ -111,7 +112,7 @@ struct BenchFace {
     }
 };
 
-GLuint MakeFrameTexture() {
+GLuint MakeFrameTexture(int kWidth, int kHeight) {
     std::vector<uint8_t> rgba(static_cast<size_t>(kWidth * kHeight * 4));
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -125,6 +126,8 @@ GLuint MakeFrameTexture() {
 }
 
 void BM_SampleMaterial(benchmark::State& state, const char* material) {
+    const int kWidth = static_cast<int>(state.range(0));
+    const int kHeight = static_cast<int>(state.range(1));
     const std::string plist = std::string(OV_SOURCE_ROOT) + "/samples/materials/" + material + "/material.plist";
     SuitFlags flags;
     PartList parts = ReadSuitConfig(OVPathHelper(plist), &flags);
@@ -137,7 +140,7 @@ void BM_SampleMaterial(benchmark::State& state, const char* material) {
         p->Prepare();
         pointers.push_back(p.get());
     }
-    GLuint input = MakeFrameTexture();
+    GLuint input = MakeFrameTexture(kWidth, kHeight);
     auto global = GlobalStateService::getInstance();
     global->Reset();
     global->frameRect = RectF{0, 0, float(kWidth), float(kHeight)};
@@ -146,8 +149,9 @@ void BM_SampleMaterial(benchmark::State& state, const char* material) {
     suit.SetInputTexture(input);
     suit.SetSize(kWidth, kHeight);
     suit.SetBorrowInput(true);
+    suit.SetSwapWholeFrame(true);  // as the live view
     suit.SetParts(pointers, flags);
-    BenchFace face;
+    BenchFace face(kWidth, kHeight);
     SuitFace* faces[] = {&face.adapter};
     CopyPass copy(input, kWidth, kHeight);
     for (int i = 0; i < kWarmUpFrames; ++i) {
@@ -177,11 +181,28 @@ void BM_SampleMaterial(benchmark::State& state, const char* material) {
     glDeleteTextures(1, &input);
 }
 
-BENCHMARK_CAPTURE(BM_SampleMaterial, face_sticker_1280x720, "face_sticker")
+BENCHMARK_CAPTURE(BM_SampleMaterial, face_sticker, "face_sticker")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_SampleMaterial, colour_filter_1280x720, "colour_filter")
+BENCHMARK_CAPTURE(BM_SampleMaterial, colour_filter, "colour_filter")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+
+BENCHMARK_CAPTURE(BM_SampleMaterial, look_filter, "look_filter")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_SampleMaterial, common_filter, "common_filter")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);

@@ -22,6 +22,8 @@ public:
     void DrawElements(const float* positions, const float* texCoords, int32_t indexCount,
                       const uint16_t* indices) override;
     void DrawArrays() override;
+    bool SwapFrontBack() override { return mBuffer.SwapFrontBack(); }
+    void FillBackFromFront() override { mBuffer.FillBackFromFront(); }
     // Preloads the installed pool's programs (logged when no pool is installed).
     void PreloadPrograms() override;
 

@@ -1,11 +1,13 @@
 #include "engine/MakeupPart.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "config/OVPathHelper.h"
 #include "config/OVPugiDict.h"
 #include "engine/MMusicManagerService.h"
 #include "engine/SuitFace.h"
+#include "engine/SuitRenderTarget.h"
 #include "platform/Log.h"
 
 namespace Orvix {
@@ -210,6 +212,33 @@ void MakeupPart::BuildQuad(SuitFace* face, const float rect[4]) {
     if (buffers.indexCount) *buffers.indexCount = 6;
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     std::memcpy(mQuad.indices, indices, sizeof(indices));
+}
+
+bool QuadCoversTarget(const PartQuad& quad, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || quad.vertexCount != 4 || quad.indexCount != 6 || !quad.sourcePositions ||
+        !quad.normalisedSourcePositions || !quad.indices)
+        return false;
+    static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+    static const float kCorners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const float size[2] = {static_cast<float>(width), static_cast<float>(height)};
+    for (int i = 0; i < 6; ++i)
+        if (quad.indices[i] != kIndices[i]) return false;
+    for (int k = 0; k < 8; ++k) {
+        // Exact corners: such a quad is built from the frame rectangle itself.
+        if (std::fabs(quad.sourcePositions[k] - kCorners[k] * size[k % 2]) > 1e-3f) return false;
+        if (std::fabs(quad.normalisedSourcePositions[k] - kCorners[k]) > 1e-6f) return false;
+    }
+    return true;
+}
+
+bool MakeupPart::FillBackUnlessCovered(SuitRenderTarget* target) const {
+    if (!mOverwritesBack || !target || QuadCoversTarget(mQuad, target->Width(), target->Height())) return false;
+    target->FillBackFromFront();
+    return true;
+}
+
+void MakeupPart::NoteBackDrawn(SuitRenderTarget* target, bool filled, bool drew) const {
+    if (mOverwritesBack && target && (filled || drew)) target->NoteBackOverwritten();
 }
 
 }  // namespace Orvix

@@ -109,6 +109,12 @@ struct PartQuad {
     uint16_t* indices = nullptr;           // 0, 1, 2, 2, 1, 3
 };
 
+// Whether a quad is the whole width x height target with texture coordinates 0..1 (its
+// draw covers every pixel, and laying it onto the front copies the whole back texture).
+bool QuadCoversTarget(const PartQuad& quad, int32_t width, int32_t height);
+
+class SuitRenderTarget;
+
 class MakeupPart : public FaceEventTarget {
 public:
     MakeupPart();
@@ -198,6 +204,14 @@ public:
     bool OverwritesBack() const { return mOverwritesBack; }
 
 protected:
+    // For a kind that sets mOverwritesBack, just before it draws its quad into the back
+    // texture: when the quad does not cover the whole target, the back first gets the
+    // picture (the draw then changes only the quad). Returns whether it did.
+    bool FillBackUnlessCovered(SuitRenderTarget* target) const;
+    // After that draw: the back is noted overwritten when it was filled or the draw wrote
+    // it (drew), so the suit makes no copy of the picture over it.
+    void NoteBackDrawn(SuitRenderTarget* target, bool filled, bool drew) const;
+
     MakeupPart(const MakeupPart&) = default;
     MakeupPart& operator=(const MakeupPart&) = default;
 

@@ -1,6 +1,7 @@
 #include "engine/MakeupSuit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "engine/GlobalStateService.h"
@@ -185,7 +186,8 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
     // this frame there, never an earlier picture. A host that reads only the front texture
     // (SetBackUnread) spares that copy.
     if (mTarget) mTarget->InitFrontFromSource(mInputTexture, mOutputTexture, mWidth, mHeight, mBorrowInput);
-    bool backFilled = false;
+    mBackState = BackState::kUnfilled;
+    mBackOwed = false;
 
     // Faces into the dense-point object.
     if (!mDensePoints) {
@@ -245,14 +247,7 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
     for (size_t i = 0; i < mParts.size(); ++i) {
         MakeupPart* part = mParts[i];
         if (!part || !part->IsVisible()) continue;
-        if (!backFilled && mTarget) {
-            backFilled = true;
-            // A first part that overwrites the whole back texture gets no copy of the frame
-            // there; the copy is made after all if it draws nothing (SettleOwedBack).
-            mTarget->TakeBackOverwritten();
-            mBackOwed = part->OverwritesBack();
-            if (!mBackOwed) mTarget->FillBackFromSource();
-        }
+        PrepareBack(part);
         if (part->TypeCode() != kPartTypeInsertFilter) {
             if (mPartRenderHook) mPartRenderHook(*part, false);
             RenderPart(part, faceCount, faces, alpha, dtMs);
@@ -263,7 +258,7 @@ void MakeupSuit::Render(int faceCount, SuitFace** faces, float alpha, float dtMs
         }
         part->ClearEventFlag();
     }
-    if (!backFilled && mTarget && !mBackUnread) mTarget->FillBackFromSource();
+    if (mBackState == BackState::kUnfilled && mTarget && !mBackUnread) mTarget->FillBackFromSource();
     // Taps delivered outside a frame see no faces (the host may delete them).
     mFrameFaces.clear();
 }
@@ -329,19 +324,42 @@ void MakeupSuit::RenderPartDefault(MakeupPart* part, int faceCount, SuitFace** f
 void MakeupSuit::RenderPartOnFace(MakeupPart* part, SuitFace* face) {
     if (!part) return;
     part->UpdateFace(face);
+    PrepareBack(part);
     part->Render(mTarget.get(), face);
     SettleOwedBack();
     const PartQuad& quad = part->Quad();
-    if (mTarget && quad.sourcePositions && quad.normalisedSourcePositions && quad.indices &&
-        quad.indexCount > 0)
-        mTarget->DrawElements(quad.sourcePositions, quad.normalisedSourcePositions,
-                              quad.indexCount, quad.indices);
+    if (!mTarget || !quad.sourcePositions || !quad.normalisedSourcePositions || !quad.indices ||
+        quad.indexCount <= 0)
+        return;
+    // Laying the whole back texture onto the whole front is a swap of the two when the host
+    // reads only the front: one full-frame copy less.
+    if (mSwapWholeFrame && QuadCoversTarget(quad, mTarget->Width(), mTarget->Height()) &&
+        mTarget->SwapFrontBack()) {
+        mBackState = BackState::kStale;
+        return;
+    }
+    mTarget->DrawElements(quad.sourcePositions, quad.normalisedSourcePositions, quad.indexCount, quad.indices);
+}
+
+void MakeupSuit::PrepareBack(const MakeupPart* part) {
+    if (!mTarget || !part || mBackState == BackState::kCurrent) return;
+    // A part that overwrites the whole back texture gets no copy of the picture there; the
+    // copy is made after all if it draws nothing (SettleOwedBack).
+    mTarget->TakeBackOverwritten();
+    mOwedFromFront = mBackState == BackState::kStale;
+    mBackState = BackState::kCurrent;
+    mBackOwed = part->OverwritesBack();
+    if (mBackOwed) return;
+    if (mOwedFromFront) mTarget->FillBackFromFront();
+    else mTarget->FillBackFromSource();
 }
 
 void MakeupSuit::SettleOwedBack() {
     if (!mBackOwed) return;
     mBackOwed = false;
-    if (mTarget && !mTarget->TakeBackOverwritten()) mTarget->FillBackFromSource();
+    if (!mTarget || mTarget->TakeBackOverwritten()) return;
+    if (mOwedFromFront) mTarget->FillBackFromFront();
+    else mTarget->FillBackFromSource();
 }
 
 std::vector<int32_t> MakeupSuit::SelectFaceIds(const MakeupPart& part, int faceCount,

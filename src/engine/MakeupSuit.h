@@ -82,9 +82,13 @@ public:
     void RenderPart(MakeupPart* part, int faceCount, SuitFace** faces, float alpha, float dtMs);
     // UpdateFace, Render, then the back texture laid onto the front inside the part's quad.
     void RenderPartOnFace(MakeupPart* part, SuitFace* face);
-    // The copy of the frame into the back texture that the first drawing part was not given
-    // (it overwrites the back): made now unless the part did overwrite it.
+    // The copy of the picture into the back texture that a drawing part was not given (it
+    // overwrites the back): made now unless the part did overwrite it.
     void SettleOwedBack();
+    // Before a part draws: the back texture gets the picture (the frame, or after a swap the
+    // front) unless it holds it already or the part overwrites it (then it is owed).
+    void PrepareBack(const MakeupPart* part);
+
     // The default road: once on the placeholder face, or per face by ascending area.
     void RenderPartDefault(MakeupPart* part, int faceCount, SuitFace** faces);
     // Tracker ids of the faces a part of type 4 or 12 is drawn on.
@@ -114,6 +118,11 @@ public:
     // back texture as it was (no copy). By default the back (or the output texture) holds
     // every frame's result, as the front does.
     void SetBackUnread(bool unread) { mBackUnread = unread; }
+    // For a host that reads only the front texture after Render (the live view): a part
+    // whose quad covers the whole frame has its picture made the front by swapping the two
+    // textures instead of copying it (the back texture then holds an older picture). Off by
+    // default: hosts that read the back or output texture keep the copy.
+    void SetSwapWholeFrame(bool swap) { mSwapWholeFrame = swap; }
     void SetBeautyStrength(float strength) { mBeautyStrength = strength; }
     float BeautyStrength() const { return mBeautyStrength; }
     void SetFaceControl(int type, bool enabled, float value);
@@ -152,7 +161,13 @@ private:
     bool mBorrowInput = true;
     bool mBackUnread = false;
     MakeupPart* mPaintPart = nullptr;
+    // What the back texture holds: nothing yet this frame, the picture, or an older picture
+    // (after a swap).
+    enum class BackState { kUnfilled, kCurrent, kStale };
+    BackState mBackState = BackState::kUnfilled;
     bool mBackOwed = false;
+    bool mOwedFromFront = false;
+    bool mSwapWholeFrame = false;
     float mBeautyStrength = 1.0f;
     bool mFaceControlEnabled[8] = {};
     float mFaceControlValue[8] = {};

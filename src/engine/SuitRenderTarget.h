@@ -28,6 +28,12 @@ public:
                               int32_t indexCount, const uint16_t* indices) = 0;
     // Copies the whole back texture into the front texture.
     virtual void DrawArrays() = 0;
+    // Makes the back texture the front (the picture) instead of copying all of it there;
+    // the back then holds an older picture until FillBackFromFront. False (nothing changes)
+    // when the target cannot do so: the caller copies instead.
+    virtual bool SwapFrontBack() { return false; }
+    // Copies the whole front texture into the back texture.
+    virtual void FillBackFromFront() { FillBackFromSource(); }
     // Loads the programs the parts use (once per program pool); called by SetParts.
     virtual void PreloadPrograms() {}
 

@@ -149,8 +149,10 @@ bool CShowView::Create(int viewWidth, int viewHeight) {
     if (mSuit) {
         mSuit->SetRenderTarget(std::make_unique<DoubleBufferTarget>());
         mSuit->SetBorrowInput(true);
-        // The view presents and records the front texture only.
+        // The view presents and records the front texture only: a frame without a visible
+        // part leaves the back as it was, and a whole-frame picture is swapped to the front.
         mSuit->SetBackUnread(true);
+        mSuit->SetSwapWholeFrame(true);
     }
     mViewWidth = std::max(viewWidth, 0);
     mViewHeight = std::max(viewHeight, 0);
@@ -573,9 +575,11 @@ void CShowView::DrawFeaturePoints(int face) {
 }
 
 void CShowView::RecordOutputFrame(float dtMs) {
-    // This paint's picture goes into one pixel buffer without waiting; the other one,
-    // read a paint ago and done by now, goes to the worker.
+    // This paint's picture goes into one pixel buffer without waiting (the buffer lent to
+    // the worker two paints ago is given back first); the one read a paint ago, done by
+    // now, is lent to the worker.
     const int index = mRecordNext;
+    ReturnRecordBuffer(index);
     if (mRecordBuffers[static_cast<size_t>(index)] != 0) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, mRecordBuffers[static_cast<size_t>(index)]);
         if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, nullptr, mRecordFramebuffer)) {
@@ -584,8 +588,8 @@ void CShowView::RecordOutputFrame(float dtMs) {
         }
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
-    mRecordNext = 1 - index;
-    SubmitPendingFrame(mRecordNext);
+    mRecordNext = (index + 1) % kRecordBufferCount;
+    SubmitPendingFrame((index + kRecordBufferCount - 1) % kRecordBufferCount);
     // Two paints inside one tick of the time base keep both frames: the worker moves the
     // later one to the next free tick.
     mRecordTime += static_cast<double>(dtMs) * 0.001;
@@ -920,30 +924,43 @@ void CShowView::SubmitPendingFrame(int index) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, mRecordBuffers[i]);
     const void* pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
     if (pixels != nullptr) {
-        if (uint8_t* frame = mRecorder.BeginFrame()) {
-            std::memcpy(frame, pixels, bytes);
-            mRecorder.EndFrame(mRecordTimes[i]);
-        }
-        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        // Lent, not copied: the buffer stays mapped until the worker gives it back.
+        mRecordTickets[i] = mRecorder.EndBorrowedFrame(static_cast<const uint8_t*>(pixels), mRecordTimes[i]);
+        mRecordMapped[i] = mRecordTickets[i] != 0;
+        if (!mRecordMapped[i]) glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     } else {
         OV_LOGE("CShowView: %s: a recorded frame could not be read back", mRecordPath.c_str());
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 }
 
+void CShowView::ReturnRecordBuffer(int index) {
+    const size_t i = static_cast<size_t>(index);
+    if (!mRecordMapped[i]) return;
+    mRecorder.WaitReturned(mRecordTickets[i]);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, mRecordBuffers[i]);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    mRecordMapped[i] = false;
+    mRecordTickets[i] = 0;
+}
+
 void CShowView::FinishRecording() {
     if (mRecorder.IsOpen()) {
         // The frame read by the last paint is handed over before the file is completed.
-        SubmitPendingFrame(1 - mRecordNext);
+        SubmitPendingFrame((mRecordNext + kRecordBufferCount - 1) % kRecordBufferCount);
         mRecorder.Finish();
     }
+    for (int i = 0; i < kRecordBufferCount; ++i) ReturnRecordBuffer(i);
     if (mRecordBuffers[0] != 0) {
-        glDeleteBuffers(2, mRecordBuffers.data());
+        glDeleteBuffers(kRecordBufferCount, mRecordBuffers.data());
         mRecordBuffers = {};
     }
     if (mRecordFramebuffer != 0) glDeleteFramebuffers(1, &mRecordFramebuffer);
     mRecordFramebuffer = 0;
     mRecordPending = {};
+    mRecordMapped = {};
+    mRecordTickets = {};
     mRecordNext = 0;
     mRecording = false;
 }
@@ -960,7 +977,7 @@ bool CShowView::OpenRecording(const std::string& path, int quality) {
         return false;
     }
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(mFrameWidth) * mFrameHeight * 4;
-    glGenBuffers(2, mRecordBuffers.data());
+    glGenBuffers(kRecordBufferCount, mRecordBuffers.data());
     for (GLuint buffer : mRecordBuffers) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
         glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);

@@ -175,8 +175,9 @@ public:
     void SetRecordQuality(int level) { mQuality = level; }
     // Starts (true) or stops (false) recording. Any running recording is finished first.
     // Starting needs an open source; false (logged with the file) when the output cannot
-    // be opened. Each painted frame is read back through a pixel buffer and handed to the
-    // recording worker one paint later (conversion and encoding run on its thread);
+    // be opened. Each painted frame is read back through a pixel buffer and lent, mapped, to
+    // the recording worker one paint later (no copy; conversion and encoding run on its
+    // thread, and the buffer is read into again two paints after that);
     // stopping hands over the last frame and waits until the file is complete.
     bool StartRecording(bool start);
     bool IsRecording() const { return mRecording; }
@@ -280,6 +281,8 @@ private:
     void RecordOutputFrame(float dtMs);
     // Hands the frame waiting in pixel buffer `index` to the recording worker.
     void SubmitPendingFrame(int index);
+    // Waits until the worker gives the buffer back, then unmaps it.
+    void ReturnRecordBuffer(int index);
     bool LoadListConfig(int kind, const std::string& path);
     void ClearList(int kind);
     void StoreClones(int kind, const OwnedParts& parts);
@@ -384,9 +387,14 @@ private:
     FrameRecordingWorker mRecorder;
     double mRecordTime = 0.0;
     // Two pixel buffers read back in turn: the one read this paint is handed over next paint.
-    std::array<uint32_t, 2> mRecordBuffers{};
-    std::array<bool, 2> mRecordPending{};
-    std::array<double, 2> mRecordTimes{};
+    // Pixel buffers of the recording, taken in turn: one read this paint, one read a paint
+    // ago and now lent (mapped) to the worker, one the worker may still convert from.
+    static constexpr int kRecordBufferCount = 3;
+    std::array<uint32_t, kRecordBufferCount> mRecordBuffers{};
+    std::array<bool, kRecordBufferCount> mRecordPending{};
+    std::array<double, kRecordBufferCount> mRecordTimes{};
+    std::array<bool, kRecordBufferCount> mRecordMapped{};
+    std::array<uint64_t, kRecordBufferCount> mRecordTickets{};
     int mRecordNext = 0;
     uint32_t mRecordFramebuffer = 0;
 

@@ -194,7 +194,6 @@ int FrameRecorder::OpenVideoEncoder(int width, int height) {
         return result;
     }
     mFrame->pts = 0;
-    mI420.assign(size_t(width) * height * 3 / 2, 0);
     mTimeBaseDen = kTimeBaseDen;
     mEncoderOpen = true;
     return 0;
@@ -248,12 +247,17 @@ int FrameRecorder::RecordFrame(const uint8_t* rgba, int width, int height, doubl
         Print("too close between last : %d, now :%d\n", mLastTick, tick);
         return 0;
     }
-    const int halfWidth = width / 2;
-    uint8_t* y = mI420.data();
-    uint8_t* u = y + size_t(width) * height;
-    uint8_t* v = u + size_t(halfWidth) * (height / 2);
-    libyuv::ABGRToI420(rgba, width * 4, y, width, u, halfWidth, v, halfWidth, width, height);
-    return RecordI420(y, width, u, halfWidth, v, halfWidth, width, height, timeSeconds);
+    mLastTime = timeSeconds;
+    mLastTick = tick;
+    const int writable = av_frame_make_writable(mFrame);
+    if (writable < 0) {
+        Print("error in avpicture_fill (%s). time:%lf\n", ErrorText(writable).c_str(), timeSeconds);
+        return -1;
+    }
+    // Converted straight into the encoder's picture: no staging copy.
+    libyuv::ABGRToI420(rgba, width * 4, mFrame->data[0], mFrame->linesize[0], mFrame->data[1],
+                       mFrame->linesize[1], mFrame->data[2], mFrame->linesize[2], width, height);
+    return EncodeFrame(tick, timeSeconds);
 }
 
 int FrameRecorder::RecordI420(const uint8_t* y, int yStride, const uint8_t* u, int uStride,
@@ -289,10 +293,14 @@ int FrameRecorder::RecordI420(const uint8_t* y, int yStride, const uint8_t* u, i
     libyuv::I420Copy(y, yStride, u, uStride, v, vStride, mFrame->data[0], mFrame->linesize[0],
                      mFrame->data[1], mFrame->linesize[1], mFrame->data[2], mFrame->linesize[2], width,
                      height);
+    return EncodeFrame(tick, timeSeconds);
+}
+
+int FrameRecorder::EncodeFrame(int tick, double timeSeconds) {
     mFrame->pict_type = AV_PICTURE_TYPE_NONE;
     mFrame->pts = av_rescale_q(tick, AVRational{1, kTimeBaseDen}, mCodecContext->time_base);
 
-    result = avcodec_send_frame(mCodecContext, mFrame);
+    int result = avcodec_send_frame(mCodecContext, mFrame);
     if (result < 0) {
         Print("RecordI420 error in encode vide2 (%s). time:%lf\n", ErrorText(result).c_str(), timeSeconds);
         return -1;
@@ -351,7 +359,6 @@ int FrameRecorder::Release() {
     }
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
-    std::vector<uint8_t>().swap(mI420);
     mOutputFormat = nullptr;
     mStream = nullptr;
     mCodec = nullptr;

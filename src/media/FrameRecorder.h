@@ -65,6 +65,8 @@ public:
 
 private:
     int WritePackets();  // writes every packet the encoder has ready; 0 or a negative code
+    // Sends the filled picture with its tick and writes the ready packets: 1 or -1.
+    int EncodeFrame(int tick, double timeSeconds);
 
     AVFormatContext* mFormat = nullptr;
     const AVOutputFormat* mOutputFormat = nullptr;
@@ -86,7 +88,6 @@ private:
     bool mEncoderOpen = false;
     bool mHeaderWritten = false;
     bool mTrailerWritten = false;
-    std::vector<uint8_t> mI420;  // RGBA frames converted here before encoding
 };
 
 }  // namespace Orvix

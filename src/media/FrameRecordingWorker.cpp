@@ -30,6 +30,7 @@ int FrameRecordingWorker::Open(const std::string& path, int width, int height, i
         mFree.clear();
         mStopping = false;
         mWritten = 0;
+        mReturnedTicket = mNextTicket;
     }
     mHaveFilling = false;
     mOpen = true;
@@ -66,6 +67,27 @@ void FrameRecordingWorker::EndFrame(double timeSeconds) {
     mChanged.notify_all();
 }
 
+uint64_t FrameRecordingWorker::EndBorrowedFrame(const uint8_t* rgba, double timeSeconds) {
+    if (!mOpen || rgba == nullptr) return 0;
+    Frame frame;
+    frame.borrowed = rgba;
+    frame.ticket = ++mNextTicket;
+    frame.time = timeSeconds;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return mQueue.size() < mDepth; });
+        mQueue.push_back(std::move(frame));
+    }
+    mChanged.notify_all();
+    return mNextTicket;
+}
+
+void FrameRecordingWorker::WaitReturned(uint64_t ticket) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    // Lent frames are taken in order, so a ticket at or below the last given back is free.
+    mChanged.wait(lock, [this, ticket] { return ticket <= mReturnedTicket || !mOpen; });
+}
+
 void FrameRecordingWorker::Run() {
     for (;;) {
         Frame frame;
@@ -81,14 +103,18 @@ void FrameRecordingWorker::Run() {
         const double scaled = std::floor(frame.time * FrameRecorder::kTimeBaseDen + 0.5);
         int tick = std::isfinite(scaled) && scaled < 1.0e9 ? static_cast<int>(std::max(scaled, 0.0)) : 0;
         tick = std::max(tick, mLastTick + 1);
-        const int rc = mRecorder.RecordFrame(frame.rgba.data(), mWidth, mHeight,
+        const bool lent = frame.borrowed != nullptr;
+        const uint8_t* pixels = lent ? frame.borrowed : frame.rgba.data();
+        const int rc = mRecorder.RecordFrame(pixels, mWidth, mHeight,
                                              static_cast<double>(tick) / FrameRecorder::kTimeBaseDen);
         if (rc == 1) mLastTick = tick;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             if (rc == 1) ++mWritten;
-            mFree.push_back(std::move(frame));
+            if (lent) mReturnedTicket = frame.ticket;
+            else mFree.push_back(std::move(frame));
         }
+        if (lent) mChanged.notify_all();
     }
 }
 

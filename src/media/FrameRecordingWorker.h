@@ -9,6 +9,11 @@
 //   worker.EndFrame(timeSeconds);                // queued for the worker
 //   worker.Finish();                             // every queued frame written, file completed
 //
+// A caller whose frame already lies in memory it owns (a mapped pixel buffer) lends it
+// instead of copying it: EndBorrowedFrame(pixels, time) queues the pointer and returns a
+// ticket; the memory stays untouched and valid until WaitReturned(ticket) has returned
+// (the worker converts from it, then gives it back).
+//
 // Queue:   at most `depth` frames wait; BeginFrame blocks until a buffer is free, so no
 //          frame is ever dropped (a slow encoder slows the caller instead).
 // Time:    the recorder keeps ticks of 1/500 s; a frame whose tick is not after the last
@@ -48,6 +53,13 @@ public:
     uint8_t* BeginFrame();
     // Queues the frame BeginFrame gave out, recorded at timeSeconds.
     void EndFrame(double timeSeconds);
+    // Queues a lent frame of width * height * 4 bytes (waiting, like BeginFrame, while the
+    // queue is full); 0 when nothing is open (the memory is not kept), else its ticket.
+    uint64_t EndBorrowedFrame(const uint8_t* rgba, double timeSeconds);
+    // Blocks until the worker no longer reads the lent frame of the ticket (at once for 0,
+    // for a ticket already given back, and after Finish).
+    void WaitReturned(uint64_t ticket);
+
     // Waits until the worker wrote every queued frame, completes the file and stops the
     // thread. 1 when the file was completed, -1 when nothing was open, or the recorder's
     // code.
@@ -59,6 +71,8 @@ public:
 private:
     struct Frame {
         std::vector<uint8_t> rgba;
+        const uint8_t* borrowed = nullptr;  // a lent frame (rgba unused)
+        uint64_t ticket = 0;
         double time = 0.0;
     };
     void Run();
@@ -78,6 +92,8 @@ private:
     bool mHaveFilling = false;
     bool mStopping = false;            // guarded
     int mWritten = 0;                  // guarded
+    uint64_t mNextTicket = 0;          // caller's
+    uint64_t mReturnedTicket = 0;      // guarded: lent frames up to this one are given back
 };
 
 }  // namespace Orvix

@@ -16,7 +16,9 @@ void DoubleBuffer::Resize(int width, int height) {
     if (width == mWidth && height == mHeight) return;
     DeleteTexture(&mFront);
     DeleteTexture(&mBack);
+    DeleteTexture(&mSpare);
     DeleteFramebuffer(&mFrameBuffer);
+    mFrontRole = mBackRole = 0;
     mWidth = width;
     mHeight = height;
 }
@@ -29,6 +31,7 @@ void DoubleBuffer::EnsureObjects() {
 
 void DoubleBuffer::Init(GLuint source, int width, int height) {
     mSource = source;
+    mFrontRole = mBackRole = 0;
     mBorrowedFront = 0;
     mBorrowedBack = 0;
     Resize(width, height);
@@ -41,6 +44,7 @@ void DoubleBuffer::InitFromSource(GLuint source, GLuint other, int width, int he
                                   bool borrowSource, bool fillBack) {
     mSource = source;
     mOther = other;
+    mFrontRole = mBackRole = 0;
     mBorrowedFront = borrowSource ? source : 0;
     mBorrowedBack = other;
     Resize(width, height);
@@ -52,6 +56,23 @@ void DoubleBuffer::InitFromSource(GLuint source, GLuint other, int width, int he
 void DoubleBuffer::FillBackFromSource() {
     if (mSource != 0) DrawArrays(mSource, BackTexture());
 }
+
+bool DoubleBuffer::SwapFrontBack() {
+    const GLuint front = FrontTexture();
+    const GLuint back = BackTexture();
+    if (front == 0 || back == 0 || front == back) return false;
+    GLuint newBack = front;
+    if (front == mBorrowedFront) {  // the source: read, never written
+        if (mSpare == 0) mSpare = CreateTexture(mWidth, mHeight);
+        if (mSpare == 0) return false;
+        newBack = mSpare;
+    }
+    mFrontRole = back;
+    mBackRole = newBack;
+    return true;
+}
+
+void DoubleBuffer::FillBackFromFront() { DrawArrays(FrontTexture(), BackTexture()); }
 
 bool DoubleBuffer::BindTarget(GLuint texture) {
     EnsureObjects();
@@ -136,6 +157,8 @@ void DoubleBuffer::CopyTo(GLuint* texture) {
 void DoubleBuffer::Release() {
     DeleteTexture(&mFront);
     DeleteTexture(&mBack);
+    DeleteTexture(&mSpare);
+    mFrontRole = mBackRole = 0;
     DeleteFramebuffer(&mFrameBuffer);
 }
 

@@ -35,13 +35,21 @@ public:
     // Nothing for null arrays.
     void DrawElements(const float* positions, const float* texcoords, int indexCount,
                       const GLushort* indices);
+    // Exchanges the roles of the two textures: the back texture becomes the front, and the
+    // old front the back; a borrowed source is never written, so when it was the front a
+    // texture of our own (made on first use) becomes the back. Replaces copying the whole
+    // back texture onto the front when the back is not read afterwards; the back then holds
+    // the old picture. False (nothing changes) without both textures.
+    bool SwapFrontBack();
+    // Draws the front texture into the back texture (the back holds the picture again).
+    void FillBackFromFront();
     // Copies the front texture into *texture, creating it (width x height) when it is 0.
     void CopyTo(GLuint* texture);
     // Deletes the owned textures and the frame buffer.
     void Release();
 
-    GLuint FrontTexture() const { return mBorrowedFront ? mBorrowedFront : mFront; }
-    GLuint BackTexture() const { return mBorrowedBack ? mBorrowedBack : mBack; }
+    GLuint FrontTexture() const { return mFrontRole ? mFrontRole : mBorrowedFront ? mBorrowedFront : mFront; }
+    GLuint BackTexture() const { return mBackRole ? mBackRole : mBorrowedBack ? mBorrowedBack : mBack; }
     GLuint FrameBuffer() const { return mFrameBuffer; }
     GLuint Source() const { return mSource; }
     GLuint Other() const { return mOther; }
@@ -64,6 +72,9 @@ private:
     GLuint mOther = 0;
     GLuint mBorrowedFront = 0;
     GLuint mBorrowedBack = 0;
+    GLuint mSpare = 0;      // owned: the back after a swap away from a borrowed front
+    GLuint mFrontRole = 0;  // after swaps: the textures in the two roles (0: the defaults)
+    GLuint mBackRole = 0;
 };
 
 }  // namespace Orvix

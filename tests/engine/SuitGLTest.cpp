@@ -2,6 +2,7 @@
 // expectations.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "EngineProbes.h"
@@ -155,6 +156,49 @@ TEST_F(SuitGLTest, PartQuadLandsOnTheFrontTexture) {
     const Pixels front = ReadTexture(suit.RenderTarget()->FrontTexture(), w, h);
     if (front != expected) SaveImage("suit_quad_actual", front, w, h);
     EXPECT_EQ(front, expected);
+}
+
+// Draws nothing: the suit still lays its quad of the back texture onto the front.
+class QuadOnlyPart : public ProbePart {
+public:
+    QuadOnlyPart() : ProbePart("quad", kPartTypeStatic) {
+        needsFacePoints = true;
+        buildQuad = true;
+    }
+    void Render(SuitRenderTarget*, SuitFace*) override {}
+};
+
+// A whole-frame part, then a part that lays an undrawn back onto the front: the back must
+// hold the picture (the red frame) again after the swap, and a swap never writes a borrowed
+// input. The same picture with the copy and with the swap, on two frames running.
+TEST_F(SuitGLTest, WholeFrameSwapKeepsThePictureForTheNextPart) {
+    const int w = 8, h = 4;
+    const Pixels frame = Gradient(w, h);
+    Pixels red;
+    for (int i = 0; i < w * h; ++i) red.insert(red.end(), {255, 0, 0, 255});
+    for (const bool swap : {false, true})
+        for (const bool borrow : {false, true}) {
+            SCOPED_TRACE(std::string(swap ? "swap" : "copy") + (borrow ? ", borrowed input" : ", own input"));
+            const GLuint input = Texture(frame, w, h);
+            MakeupSuit suit;
+            suit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
+            suit.SetInputTexture(input);
+            suit.SetSize(w, h);
+            suit.SetBorrowInput(borrow);
+            suit.SetSwapWholeFrame(swap);
+            PaintPart paint;
+            QuadOnlyPart quad;
+            LogCapture capture;
+            suit.SetParts({&paint, &quad}, SuitFlags{});
+            auto face = MakeFace(0, 1, RectF{0, 0, static_cast<float>(w), static_cast<float>(h)}, w, h);
+            SuitFace* faces[] = {face.get()};
+            for (int frameIndex = 0; frameIndex < 2; ++frameIndex) {
+                suit.Render(1, faces, 1.0f, 40.0f);
+                EXPECT_EQ(ReadTexture(suit.RenderTarget()->FrontTexture(), w, h), red) << "frame " << frameIndex;
+                // Copies lay the picture onto a borrowed input (the front); a swap never writes it.
+                EXPECT_EQ(ReadTexture(input, w, h), !swap && borrow ? red : frame);
+            }
+        }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <vector>
 
@@ -87,6 +89,49 @@ TEST_F(FrameRecordingWorkerTest, EveryFrameIsWrittenInOrderAndTheFileIsComplete)
         EXPECT_FALSE(worker.IsOpen());
         const std::vector<int> means = DecodedMeans(path);
         ASSERT_EQ(means.size(), c.times.size());
+        for (size_t k = 0; k < means.size(); ++k) EXPECT_NEAR(means[k], 20 + 10 * static_cast<int>(k), 3) << k;
+    }
+}
+
+// Lent frames (the live view's mapped pixel buffers) are read in place: each is written in
+// order, interleaved with copied ones, and once its ticket is returned the memory may be
+// overwritten without changing what was recorded.
+TEST_F(FrameRecordingWorkerTest, LentFramesAreWrittenAndGivenBack) {
+    for (const int depth : {1, 3}) {
+        SCOPED_TRACE(depth);
+        const std::string path = mDir + "/lent_" + std::to_string(depth) + ".mp4";
+        FrameRecordingWorker worker(depth);
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(worker.Open(path, kW, kH, FrameRecorder::kDefaultQuality), 0);
+        // Three buffers taken in turn, as the view's pixel buffers are.
+        std::vector<std::vector<uint8_t>> buffers(3, std::vector<uint8_t>(static_cast<size_t>(kW * kH * 4)));
+        std::vector<uint64_t> tickets(3, 0);
+        const int frames = 8;
+        for (int k = 0; k < frames; ++k) {
+            if (k % 4 == 3) {  // now and then a copied frame between lent ones
+                uint8_t* frame = worker.BeginFrame();
+                ASSERT_NE(frame, nullptr);
+                Fill(frame, k);
+                worker.EndFrame(0.04 * k);
+                continue;
+            }
+            const size_t slot = static_cast<size_t>(k % 3);
+            worker.WaitReturned(tickets[slot]);
+            Fill(buffers[slot].data(), k);
+            tickets[slot] = worker.EndBorrowedFrame(buffers[slot].data(), 0.04 * k);
+            ASSERT_NE(tickets[slot], 0u);
+        }
+        // Once returned, the memory is the caller's again: overwriting it changes nothing.
+        for (size_t slot = 0; slot < buffers.size(); ++slot) {
+            worker.WaitReturned(tickets[slot]);
+            Fill(buffers[slot].data(), 0);
+        }
+        EXPECT_EQ(worker.Finish(), 1);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(worker.FramesWritten(), frames);
+        EXPECT_EQ(worker.EndBorrowedFrame(buffers[0].data(), 1.0), 0u) << "nothing open";
+        const std::vector<int> means = DecodedMeans(path);
+        ASSERT_EQ(means.size(), static_cast<size_t>(frames));
         for (size_t k = 0; k < means.size(); ++k) EXPECT_NEAR(means[k], 20 + 10 * static_cast<int>(k), 3) << k;
     }
 }

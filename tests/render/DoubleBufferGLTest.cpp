@@ -121,6 +121,41 @@ TEST_F(DoubleBufferGLTest, BackIsFilledOnlyWhenAsked) {
     }
 }
 
+TEST_F(DoubleBufferGLTest, SwapMakesTheBackTheFrontAndNeverWritesABorrowedSource) {
+    const int w = 4, h = 2;
+    const Pixels frame = OvTest::Gradient(w, h);
+    const Pixels red = Solid(w, h, 255, 0, 0), green = Solid(w, h, 0, 255, 0);
+    for (const bool borrow : {true, false}) {
+        SCOPED_TRACE(borrow ? "borrowed front" : "own front");
+        const GLuint source = Texture(frame, w, h);
+        DoubleBuffer buffer;
+        buffer.InitFromSource(source, 0, w, h, borrow);
+        // A whole-frame pass into the back, then the swap: the picture is the front.
+        buffer.DrawArrays(Texture(red, w, h), buffer.BackTexture());
+        const GLuint back = buffer.BackTexture();
+        ASSERT_TRUE(buffer.SwapFrontBack());
+        EXPECT_EQ(buffer.FrontTexture(), back);
+        EXPECT_NE(buffer.BackTexture(), back);
+        EXPECT_NE(buffer.BackTexture(), source) << "the source is never a target";
+        EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), red);
+        // A second pass and swap: the first picture's texture is written again.
+        buffer.DrawArrays(Texture(green, w, h), buffer.BackTexture());
+        ASSERT_TRUE(buffer.SwapFrontBack());
+        EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), green);
+        EXPECT_EQ(buffer.BackTexture(), back);
+        buffer.FillBackFromFront();
+        EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), w, h), green);
+        EXPECT_EQ(OvTest::ReadTexture(source, w, h), frame) << "the source keeps the frame";
+        // The next frame starts from the usual roles.
+        buffer.InitFromSource(source, 0, w, h, borrow);
+        if (borrow) EXPECT_EQ(buffer.FrontTexture(), source);
+        EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), frame);
+        EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), w, h), frame);
+        buffer.Release();
+        EXPECT_EQ(glIsTexture(source), GL_TRUE);
+    }
+}
+
 TEST_F(DoubleBufferGLTest, NullMeshDrawsNothing) {
     const int w = 2, h = 2;
     const Pixels frame = OvTest::Gradient(w, h);

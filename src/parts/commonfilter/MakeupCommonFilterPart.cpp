@@ -198,15 +198,28 @@ void MakeupCommonFilterPart::Render(SuitRenderTarget* target, SuitFace* /*face*/
     // The passes alternate so that the last one writes the second texture.
     GLuint source = (mActiveRuleCount % 2 == 1) ? first : second;
     GLuint destination = (mActiveRuleCount % 2 == 1) ? second : first;
+    // One pass straight from the front into the back, over the whole frame, writes every
+    // pixel of the back without reading it: the back then needs no copy of the frame. The
+    // suit asked before this frame's update, so the answer given then is kept here, and the
+    // back is filled after all when this frame's passes need it.
+    const bool claimed = mOverwritesBack;
+    mOverwritesBack = mActiveRuleCount == 1;
+    bool filled = false;
+    if (claimed && (mActiveRuleCount != 1 || !QuadCoversTarget(mQuad, target->Width(), target->Height()))) {
+        target->FillBackFromFront();
+        filled = true;
+    }
+    bool drew = false;
     ForEachPlayingRule([&](OVFilterPlayRule& rule, SVFilterCommonShaderInterface& filter) {
         filter.UseParamsAndSet(rule.GetUseParams(), rule.GetParams());
         filter.BindSource(source, target->Width(), target->Height(), 0);
         filter.SetTargetFrameBuffer(target->FrameBuffer());
         filter.SetTargetTexture(destination);
-        filter.FilterToFBOMesh(mQuad.positions, nullptr, mQuad.texCoords, nullptr, mQuad.indexCount,
-                               mQuad.indices);
+        drew = filter.FilterToFBOMesh(mQuad.positions, nullptr, mQuad.texCoords, nullptr, mQuad.indexCount,
+                                      mQuad.indices) != 0 || drew;
         std::swap(source, destination);
     });
+    if (claimed && (filled || drew)) target->NoteBackOverwritten();
 }
 
 void MakeupCommonFilterPart::OnEvent(uint32_t word) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "config/OVPathHelper.h"
@@ -280,6 +281,11 @@ void MakeupStaticPart::RemakePasses() {
 void MakeupStaticPart::Prepare() {
     MakeupPart::Prepare();
     RemakePasses();
+    // A whole-frame picture laid by a blend kind that writes every pixel it covers without
+    // the back's own colours (no GL blending) needs no copy of the frame in the back.
+    const bool specialDraw = (mMUType == 1 && mOperation == 6) ||
+                             (mMUType == 3 && mOperation >= 16 && mOperation <= 19);
+    mOverwritesBack = typeid(*this) == typeid(MakeupStaticPart) && mLocateMethod == 11 && mMainPass && !specialDraw && mFilterType != 0 && mFilterType != 23;
     LoadMaterialTexture(mMaterialPath);
     LoadAdditionalTexture(mAdditionalPath);
     LoadAdditionalMapTexture(mAdditionalMapPath);
@@ -488,10 +494,13 @@ bool MakeupStaticPart::BindMainPass(SuitRenderTarget* target, bool setBrightness
     return true;
 }
 
-void MakeupStaticPart::DrawMesh() {
+void MakeupStaticPart::DrawMesh(SuitRenderTarget* target) {
     if (mQuad.indexCount <= 0 || !mQuad.positions) return;
-    mMainPass->FilterToFBOMesh(mQuad.positions, mQuad.normalisedSourcePositions, mQuad.texCoords,
-                               mQuad.texCoords, mQuad.indexCount, mQuad.indices);
+    const bool filled = FillBackUnlessCovered(target);
+    const GLuint drawn = mMainPass->FilterToFBOMesh(mQuad.positions, mQuad.normalisedSourcePositions,
+                                                    mQuad.texCoords, mQuad.texCoords, mQuad.indexCount,
+                                                    mQuad.indices);
+    NoteBackDrawn(target, filled, drawn != 0);
 }
 
 void MakeupStaticPart::Render(SuitRenderTarget* target, SuitFace* face) {
@@ -504,7 +513,7 @@ void MakeupStaticPart::Render(SuitRenderTarget* target, SuitFace* face) {
     } else if (mMUType == 3 && (mOperation == 18 || mOperation == 19)) {
         RenderMaskedOverlay(target);
     } else {
-        DrawMesh();
+        DrawMesh(target);
     }
 }
 

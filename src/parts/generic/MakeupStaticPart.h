@@ -160,7 +160,9 @@ protected:
     void ReleaseRuntime();
     // Binds the main pass to the target, colour, opacity and (optionally) brightness.
     bool BindMainPass(SuitRenderTarget* target, bool setBrightness);
-    void DrawMesh();
+    // The quad through the main pass; a target is given only by a part that may overwrite
+    // the whole back (mOverwritesBack).
+    void DrawMesh(SuitRenderTarget* target = nullptr);
     void RenderPupil(SuitRenderTarget* target, SuitFace* face, int eye);
     void RenderMaskedOverlay(SuitRenderTarget* target);
     void RenderLipMask(SuitRenderTarget* target, SuitFace* face);

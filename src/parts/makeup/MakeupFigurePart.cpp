@@ -19,7 +19,10 @@
 
 namespace Orvix {
 
-MakeupFigurePart::MakeupFigurePart() { mTypeCode = kPartTypeFigure; }
+MakeupFigurePart::MakeupFigurePart() {
+    mTypeCode = kPartTypeFigure;
+    mOverwritesBack = true;  // the mix writes the whole render rectangle (see Render)
+}
 
 MakeupFigurePart::~MakeupFigurePart() { ReleaseRuntime(); }
 
@@ -229,7 +232,14 @@ void MakeupFigurePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     mMix->BindSource(segmentation->UsableMask(), bw, bh, 2);
     mMix->SetTargetFrameBuffer(target->FrameBuffer());
     mMix->SetTargetTexture(target->BackTexture());
-    mMix->FilterToFBOMix(corners, normalised, uv);
+    // A render rectangle smaller than the frame leaves the rest of the back: it gets the
+    // picture first. Over the whole frame the mix alone is every pixel of the back.
+    const bool covers = R.x <= 0.0f && R.y <= 0.0f && R.x + R.width >= static_cast<float>(bw) &&
+                        R.y + R.height >= static_cast<float>(bh);
+    if (!covers) target->FillBackFromFront();
+    glDisable(GL_BLEND);
+    const GLuint drawn = mMix->FilterToFBOMix(corners, normalised, uv);
+    if (!covers || drawn != 0) target->NoteBackOverwritten();
 }
 
 void MakeupFigurePart::OnEvent(uint32_t word) {

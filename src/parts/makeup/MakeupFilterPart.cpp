@@ -66,6 +66,9 @@ void MakeupFilterPart::Prepare() {
     } else {
         mFilter = SVFilterPhotoshopBlender::Create(mFilterType, false).release();
     }
+    // The filter covers the whole frame; blend kinds 0 and 23 mix into the back's own
+    // colours, the others write every pixel, so the back needs no copy of the frame.
+    mOverwritesBack = mFilter != nullptr && mFilterType != 0 && mFilterType != 23;
     if (mFilter) mFilter->Initialize();
     else
         OV_LOGE("MakeupFilterPart::Prepare(): %s: \"FilterType\" %d is no blend kind; the part draws nothing",
@@ -98,8 +101,10 @@ void MakeupFilterPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     mFilter->SetTargetTexture(target->BackTexture());
     mFilter->SetColor(mColour[0], mColour[1], mColour[2], mColour[3]);
     mFilter->SetOpacity(mStrength * mAlpha);
-    mFilter->FilterToFBOMesh(mQuad.positions, mQuad.normalisedSourcePositions, mQuad.texCoords,
-                             mQuad.texCoords, mQuad.indexCount, mQuad.indices);
+    const bool filled = FillBackUnlessCovered(target);
+    const GLuint drawn = mFilter->FilterToFBOMesh(mQuad.positions, mQuad.normalisedSourcePositions, mQuad.texCoords,
+                                                  mQuad.texCoords, mQuad.indexCount, mQuad.indices);
+    NoteBackDrawn(target, filled, drawn != 0);
 }
 
 }  // namespace Orvix

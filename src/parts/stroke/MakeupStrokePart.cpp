@@ -25,7 +25,10 @@ constexpr float kEaseTolerance = 0.001f;
 
 }  // namespace
 
-MakeupStrokePart::MakeupStrokePart() { mTypeCode = kPartTypeStroke; }
+MakeupStrokePart::MakeupStrokePart() {
+    mTypeCode = kPartTypeStroke;
+    mOverwritesBack = true;  // the stroke pass writes every pixel of the back (see Render)
+}
 
 MakeupStrokePart::MakeupStrokePart(const MakeupStrokePart& other)
     : MakeupPart(other),
@@ -149,7 +152,8 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     mStrokePass->BindSource(mask, w, h, 1);
     mStrokePass->SetTargetFrameBuffer(target->FrameBuffer());
     mStrokePass->SetTargetTexture(target->BackTexture());
-    mStrokePass->DrawStroke(mLayerPointers.data(), mConfigCount);
+    glDisable(GL_BLEND);  // every pixel of the back is the pass's alone
+    if (mStrokePass->DrawStroke(mLayerPointers.data(), mConfigCount) != 0) target->NoteBackOverwritten();
 }
 
 void MakeupStrokePart::ResetTrigger() {
