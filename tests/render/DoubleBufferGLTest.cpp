@@ -148,7 +148,9 @@ TEST_F(DoubleBufferGLTest, SwapMakesTheBackTheFrontAndNeverWritesABorrowedSource
         EXPECT_EQ(OvTest::ReadTexture(source, w, h), frame) << "the source keeps the frame";
         // The next frame starts from the usual roles.
         buffer.InitFromSource(source, 0, w, h, borrow);
-        if (borrow) EXPECT_EQ(buffer.FrontTexture(), source);
+        if (borrow) {
+            EXPECT_EQ(buffer.FrontTexture(), source);
+        }
         EXPECT_EQ(OvTest::ReadTexture(buffer.FrontTexture(), w, h), frame);
         EXPECT_EQ(OvTest::ReadTexture(buffer.BackTexture(), w, h), frame);
         buffer.Release();
