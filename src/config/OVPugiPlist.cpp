@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/FileReader.h"
+#include "config/TextPosition.h"
 #include "platform/Log.h"
 
 namespace Orvix {
@@ -48,21 +49,10 @@ bool OVPugiPlist::Parse(const void* data, size_t size, const std::string& source
     }
     const pugi::xml_parse_result result = mDocument.load_buffer(data, size);
     if (result.status != pugi::xml_parse_status::status_ok) {
-        // Where a reader looks: the line and the column (in characters) of the offset.
-        const char* text = static_cast<const char*>(data);
-        const size_t end = std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), size);
-        int line = 1, column = 1;
-        for (size_t i = 0; i < end; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\n') {
-                ++line;
-                column = 1;
-            } else if ((c & 0xC0) != 0x80) {
-                ++column;
-            }
-        }
+        const TextPosition at = PositionOfOffset(static_cast<const char*>(data), size,
+                                                 static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)));
         OV_LOGE("result.status != pugi::xml_parse_status::status_ok (%s: %s at offset %lld, line %d, column %d)",
-                source.c_str(), result.description(), static_cast<long long>(result.offset), line, column);
+                source.c_str(), result.description(), static_cast<long long>(result.offset), at.line, at.column);
         mDocument.reset();
         return false;
     }

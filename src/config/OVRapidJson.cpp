@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/OVFile.h"
+#include "config/TextPosition.h"
 #include "platform/Log.h"
 
 namespace Orvix {
@@ -76,21 +77,10 @@ bool OVRapidJson::Parse(char* data, size_t size, const std::string& name) {
     else
         document.Parse<rapidjson::kParseIterativeFlag>(data, size);
     if (document.HasParseError()) {
-        // Where a reader looks: the line and the column (in characters) of the offset.
-        const size_t offset = std::min(document.GetErrorOffset(), size);
-        int line = 1, column = 1;
-        for (size_t i = 0; i < offset; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\n') {
-                ++line;
-                column = 1;
-            } else if ((c & 0xC0) != 0x80) {
-                ++column;
-            }
-        }
+        const TextPosition at = PositionOfOffset(text.data(), size, document.GetErrorOffset());
         OV_LOGE("rapidjson::ParseErrorCode = %d (%s: %s at offset %zu): syntax error at line %d, column %d",
                 static_cast<int>(document.GetParseError()), name.c_str(),
-                rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset(), line, column);
+                rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset(), at.line, at.column);
         Clear();
         return false;
     }

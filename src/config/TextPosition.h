@@ -1,0 +1,26 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+// Where a reader looks for a parse error: the line and the column (in characters, UTF-8
+// continuation bytes not counted), both from 1, of a byte offset into a text.
+struct TextPosition {
+    int line = 1;
+    int column = 1;
+};
+
+inline TextPosition PositionOfOffset(const char* text, size_t size, size_t offset) {
+    TextPosition at;
+    const size_t end = std::min(offset, size);
+    for (size_t i = 0; text && i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++at.column;
+        }
+    }
+    return at;
+}
