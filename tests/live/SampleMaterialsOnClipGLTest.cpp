@@ -111,7 +111,8 @@ Box RegionOf(Where where, const Face* face, int w, int h) {
     }
 }
 
-class SampleMaterialsOnClipGLTest : public GLTest, public ::testing::WithParamInterface<Case> {
+// Every part kind registered, a silent music service and fresh global state.
+class SampleOnClipGLTest : public GLTest {
 protected:
     static void SetUpTestSuite() { RegisterAllPartKinds(); }
     void SetUp() override {
@@ -126,20 +127,9 @@ protected:
     }
 };
 
-class CatFaceOnClipGLTest : public GLTest {
-protected:
-    static void SetUpTestSuite() { RegisterAllPartKinds(); }
-    void SetUp() override {
-        GLTest::SetUp();
-        MMusicManagerService::SetInstance(std::make_shared<FakeMusicService>());
-        GlobalStateService::getInstance()->Reset();
-    }
-    void TearDown() override {
-        MMusicManagerService::SetInstance(nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-        GLTest::TearDown();
-    }
-};
+class SampleMaterialsOnClipGLTest : public SampleOnClipGLTest, public ::testing::WithParamInterface<Case> {};
+
+class CatFaceOnClipGLTest : public SampleOnClipGLTest {};
 
 TEST_P(SampleMaterialsOnClipGLTest, ChangesTheFrameWhereItsRowSays) {
     const Case& c = GetParam();
