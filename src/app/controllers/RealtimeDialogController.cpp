@@ -9,51 +9,73 @@
 #include "app/controllers/ConfigPathMessage.h"
 #include "platform/Log.h"
 #include "shell/PathHelpers.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 namespace {
 
 // An engine error as the user reads it: without the name of the function that logged it
-// ("CShowView::LoadMakeupConfig(): "), the usual reasons in the dialog's language.
+// ("CShowView::LoadMakeupConfig(): "), the usual reasons in the dialog's language. A reason
+// the tables do not know stays as the log wrote it, unless its language is not the dialog's
+// (a Chinese log line in an English window): then the user is sent to the log.
 std::string UserReason(std::string message) {
     const size_t call = message.find("(): ");
     if (call != std::string::npos && message.find(' ') > call) message.erase(0, call + 4);
-    static const std::pair<const char*, const char*> kReasons[] = {
-        {"no such file", "文件不存在"},
-        {"the material holds no effect part", "文件中没有可用的效果部件"},
-        {"not a readable property list", "不是完整的属性列表文件"},
-        {"not a material file", "不是配置文件"},
-        {"cannot be opened", "无法打开"},
-        {"no camera could be opened", "没有可用的摄像头"},
-        {"cannot be read", "无法读取"},
+    static const std::pair<const char*, TextId> kReasons[] = {
+        {"no such file", TextId::ReasonNoSuchFile},
+        {"the material holds no effect part", TextId::ReasonNoEffectPart},
+        {"not a readable property list", TextId::ReasonNotPropertyList},
+        {"not a material file", TextId::ReasonNotMaterial},
+        {"cannot be opened", TextId::ReasonCannotOpen},
+        {"no camera could be opened", TextId::ReasonNoCamera},
+        {"cannot be read", TextId::ReasonCannotRead},
     };
     for (const auto& reason : kReasons) {
         const size_t at = message.find(reason.first);
-        if (at != std::string::npos) message.replace(at, std::strlen(reason.first), reason.second);
+        if (at != std::string::npos) message.replace(at, std::strlen(reason.first), UiText(reason.second));
     }
+    if (UiEnglish() && ContainsCjk(message)) return UiText(TextId::ReasonSeeLog);
     return message;
 }
 
-// "：" and the reasons (at most two, the first errors logged), empty without any.
+// ": " and the reasons (at most two, the first errors logged), empty without any.
 std::string ReasonSuffix(const std::vector<std::string>& messages) {
     std::string text;
-    for (size_t i = 0; i < messages.size() && i < 2; ++i) text += (i ? "；" : "：") + UserReason(messages[i]);
+    for (size_t i = 0; i < messages.size() && i < 2; ++i)
+        text += UiText(i ? TextId::ReasonNext : TextId::ReasonFirst) + UserReason(messages[i]);
     return text;
 }
 
 std::string LoadFailureText(const std::string& path, const std::vector<std::string>& messages) {
-    return "无法载入配置文件 " + path + ReasonSuffix(messages);
+    return UiFormat(TextId::RtStatusLoadFailed, {path, ReasonSuffix(messages)});
 }
 
 std::string LoadProblemText(const std::string& path, const std::vector<std::string>& messages) {
-    return "配置文件 " + path + " 载入不完整" + ReasonSuffix(messages);
+    return UiFormat(TextId::RtStatusLoadIncomplete, {path, ReasonSuffix(messages)});
 }
 
 }  // namespace
 
-const std::vector<std::string>& RealtimeDialogController::OptionNames() {
-    static const std::vector<std::string> sNames{"橡皮擦", "实时抠图", "预处理抠图", "鼠标触摸", "手势"};
-    return sNames;
+std::vector<std::string> RealtimeDialogController::OptionNames() {
+    return {UiText(TextId::RtOptionEraser), UiText(TextId::RtOptionSegmentation), UiText(TextId::RtOptionPreSegmentation),
+            UiText(TextId::RtOptionTouch), UiText(TextId::RtOptionGesture)};
+}
+
+std::string RealtimeDialogController::RecordQualityLabel(const std::string& name) {
+    static const std::pair<const char*, TextId> kLabels[] = {
+        {"VeryHigh", TextId::RtQualityVeryHigh}, {"High", TextId::RtQualityHigh}, {"Medium", TextId::RtQualityMedium},
+        {"Low", TextId::RtQualityLow},           {"VeryLow", TextId::RtQualityVeryLow}};
+    for (const auto& label : kLabels)
+        if (name == label.first) return UiText(label.second);
+    return name;
+}
+
+const char* RealtimeDialogController::PauseCaption() const {
+    return UiText(mPlaying ? TextId::RtPause : TextId::RtStart);
+}
+
+const char* RealtimeDialogController::RecordCaption() const {
+    return UiText(Recording() ? TextId::RtStopRecord : TextId::RtRecord);
 }
 
 const std::vector<std::pair<std::string, int>>& RealtimeDialogController::RecordQualities() {
@@ -119,7 +141,7 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
     } else if (!errors.Messages().empty()) {
         SetStatus(LoadProblemText(path, errors.Messages()), true);
     } else {
-        SetStatus("已载入：" + path, false);
+        SetStatus(UiFormat(TextId::RtStatusLoaded, {path}), false);
     }
     return loaded;
 }
@@ -271,10 +293,10 @@ bool RealtimeDialogController::OpenVideoFile(const std::string& path) {
         if (opened) {
             char size[48];
             std::snprintf(size, sizeof(size), "%dx%d", mView->FrameWidth(), mView->FrameHeight());
-            mVideoTooltip = std::string("Solvane real-time makeup: ") + path + ", Size: " + size;
-            SetStatus("已打开视频：" + path, false);
+            mVideoTooltip = UiFormat(TextId::RtVideoTooltip, {path, size});
+            SetStatus(UiFormat(TextId::RtStatusVideoOpened, {path}), false);
         } else {
-            SetStatus("无法打开视频：" + path + ReasonSuffix(errors.Messages()), true);
+            SetStatus(UiFormat(TextId::RtStatusVideoFailed, {path, ReasonSuffix(errors.Messages())}), true);
         }
     }
     StartFrameTimer();
@@ -287,10 +309,10 @@ bool RealtimeDialogController::OnOpenCamera() {
     Log::ErrorCollector errors;
     if (!mView->OpenCamera()) {
         // Nothing changed: the video button and dropping a video on the view keep working.
-        SetStatus("无法打开摄像头" + ReasonSuffix(errors.Messages()) + "；仍可打开视频", true);
+        SetStatus(UiFormat(TextId::RtStatusCameraFailed, {ReasonSuffix(errors.Messages())}), true);
         return false;
     }
-    SetStatus("已打开摄像头", false);
+    SetStatus(UiText(TextId::RtStatusCameraOpened), false);
     StartFrameTimer();
     mPlaying = 1;
     mVideoButtonEnabled = false;
@@ -364,9 +386,9 @@ void RealtimeDialogController::OnRecord(const std::string& folder) {
     if (folder.empty()) return;
     Log::ErrorCollector errors;
     if (mView->StartRecord(folder)) {
-        SetStatus("录制到：" + mView->RecordFile(), false);
+        SetStatus(UiFormat(TextId::RtStatusRecording, {mView->RecordFile()}), false);
     } else {
-        SetStatus("无法录制到：" + folder + ReasonSuffix(errors.Messages()), true);
+        SetStatus(UiFormat(TextId::RtStatusRecordFailed, {folder, ReasonSuffix(errors.Messages())}), true);
     }
 }
 
