@@ -3,6 +3,7 @@
 #include "editor/SceneConfigFile.h"
 #include "parts/scene/Makeup3DScenePart.h"
 #include "parts/scene/Makeup3DSkyBoxPart.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -27,14 +28,14 @@ void ParticleEditorController::Init() {
     mEmitters.clear();
     mSceneRange = kNewSceneRange;
     mEditedEntry = -1;
-    mSkyBoxName = kSkyBoxEntryName;
+    mSkyBoxName = UiText(TextId::PeSkyBoxEntryName);
     mSkyBox = DefaultSkyBox();
     mItems.clear();
     mItems.push_back({mSkyBoxName, true});
     if (mPreview) mPreview->SetResolution(1);
     mBackgroundShown = true;
     mBackgrounds.clear();
-    mBackgrounds.push_back({DefaultSkyBox(), "默认"});
+    mBackgrounds.push_back({DefaultSkyBox(), UiText(TextId::PeDefaultBackground)});
     mBackgroundSel = 0;
     if (mHost) mHost->ListChanged();
     RebuildScene();
@@ -89,11 +90,11 @@ void ParticleEditorController::ApplyVisibility() {
 bool ParticleEditorController::ConfirmCloseEditors() {
     if (!mHost) return true;
     if (mHost->IsSkyBoxEditorVisible()) {
-        if (!mHost->AskYesNo("SkyBox正在编辑中，确认退出？", "警告")) return false;
+        if (!mHost->AskYesNo(UiText(TextId::PeSkyBoxEditing), UiText(TextId::Warning))) return false;
         mHost->HideSkyBoxEditor();
     }
     if (mHost->IsEmitterFormVisible()) {
-        if (!mHost->AskYesNo("Emitter正在编辑中，确认退出？", "警告")) return false;
+        if (!mHost->AskYesNo(UiText(TextId::PeEmitterEditing), UiText(TextId::Warning))) return false;
         mHost->HideEmitterForm();
     }
     return true;
@@ -117,7 +118,7 @@ void ParticleEditorController::OnExport() {
     std::string path;
     if (!mHost || !mHost->ChooseExportFile(&path)) return;
     std::string message;
-    if (!ExportSceneConfig(path, mSkyBox, mEmitters, &message, mSceneRange)) mHost->ShowMessage(message, "错误");
+    if (!ExportSceneConfig(path, mSkyBox, mEmitters, &message, mSceneRange)) mHost->ShowMessage(message, UiText(TextId::Error));
 }
 
 void ParticleEditorController::OnImport() {
@@ -127,16 +128,16 @@ void ParticleEditorController::OnImport() {
     mHost->HideEmitterForm();
     ImportedScene scene;
     if (!ImportSceneConfig(path, &scene)) {
-        mHost->ShowMessage("导入配置失败：" + path, "错误");
+        mHost->ShowMessage(UiFormat(TextId::PeImportFailed, {path}), UiText(TextId::Error));
         return;
     }
     mEmitters.clear();
     mSceneRange = scene.hasScene ? scene.sceneRange : kNewSceneRange;
     if (scene.hasSkyBox) {
         mSkyBox = scene.skyBox;
-        mSkyBoxName = kSkyBoxEntryName;
+        mSkyBoxName = UiText(TextId::PeSkyBoxEntryName);
     }
-    for (const ParticleEmitterInfo& info : scene.emitters) mEmitters.push_back({kNewEmitterName, info});
+    for (const ParticleEmitterInfo& info : scene.emitters) mEmitters.push_back({UiText(TextId::PeNewEmitterName), info});
     mItems.clear();
     mItems.push_back({mSkyBoxName, true});
     for (const EmitterEntry& entry : mEmitters) mItems.push_back({entry.name, true});
@@ -153,8 +154,8 @@ void ParticleEditorController::OpenEmitterEditor(size_t index) {
 
 void ParticleEditorController::OnAddEmitter() {
     if (!ConfirmCloseEditors()) return;
-    mEmitters.push_back({kNewEmitterName, ParticleEmitterInfo{}});
-    mItems.push_back({kNewEmitterName, true});
+    mEmitters.push_back({UiText(TextId::PeNewEmitterName), ParticleEmitterInfo{}});
+    mItems.push_back({UiText(TextId::PeNewEmitterName), true});
     mEditedEntry = static_cast<int>(mItems.size()) - 1;
     if (mHost) mHost->ListChanged();
     OpenEmitterEditor(mEmitters.size() - 1);
@@ -163,14 +164,14 @@ void ParticleEditorController::OnAddEmitter() {
 void ParticleEditorController::OnDeleteEmitter(int sel) {
     if (sel < 0 || sel >= static_cast<int>(mItems.size())) return;
     if (sel == 0) {
-        if (mHost) mHost->ShowMessage("天空盒不可删除！", "警告");
+        if (mHost) mHost->ShowMessage(UiText(TextId::PeSkyBoxNotDeletable), UiText(TextId::Warning));
         return;
     }
     const size_t index = static_cast<size_t>(sel - 1);
     if (index >= mEmitters.size()) return;
     if (!ConfirmCloseEditors()) return;
     const std::string name = mEmitters[index].name;
-    if (mHost && !mHost->AskYesNo("确认删除 " + name + "?", "提示")) return;
+    if (mHost && !mHost->AskYesNo(UiFormat(TextId::PeConfirmDelete, {name}), UiText(TextId::Note))) return;
     mItems.erase(mItems.begin() + sel);
     mEmitters.erase(mEmitters.begin() + static_cast<long>(index));
     // The edited entry moves with the list (or is gone).
@@ -180,7 +181,7 @@ void ParticleEditorController::OnDeleteEmitter(int sel) {
         --mEditedEntry;
     if (mHost) {
         mHost->ListChanged();
-        mHost->ShowMessage("删除粒子 " + name + " 成功", "提示");
+        mHost->ShowMessage(UiFormat(TextId::PeDeleted, {name}), UiText(TextId::Note));
     }
     RebuildScene();
 }
@@ -208,7 +209,7 @@ void ParticleEditorController::OnListDblClk(int sel) {
     if (!ConfirmCloseEditors()) return;
     mEditedEntry = sel;
     if (sel == 0) {
-        if (mHost && !mHost->OpenSkyBoxEditor(mSkyBoxName, mSkyBox)) mHost->ShowMessage("获得子窗口句柄失败！", "");
+        if (mHost && !mHost->OpenSkyBoxEditor(mSkyBoxName, mSkyBox)) mHost->ShowMessage(UiText(TextId::PeNoChildWindow), "");
     } else {
         OpenEmitterEditor(static_cast<size_t>(sel - 1));
     }

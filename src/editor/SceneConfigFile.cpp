@@ -15,6 +15,7 @@
 #include "parts/scene/Makeup3DSkyBoxPart.h"
 #include "parts/scene/ScenePartKinds.h"
 #include "platform/Log.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -198,7 +199,7 @@ bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& sky, const
     std::error_code ec;
     if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec)) {
         OV_LOGE("ExportSceneConfig(): %s: the texture folder cannot be created", folder.string().c_str());
-        if (errorMessage) *errorMessage = "无法生成目录：" + folder.string();
+        if (errorMessage) *errorMessage = UiFormat(TextId::PeCannotCreateFolder, {folder.string()});
         return false;
     }
     for (const std::string& face : sky.facePaths) CopyIntoFolder(folder.string(), face);
@@ -207,7 +208,7 @@ bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& sky, const
     if (out) out << SceneConfigText(sky, emitters, sceneRange);
     if (!out) {
         OV_LOGE("ExportSceneConfig(): %s: the file cannot be written", path.c_str());
-        if (errorMessage) *errorMessage = "无法生成配置文件：" + path;
+        if (errorMessage) *errorMessage = UiFormat(TextId::PeCannotCreateFile, {path});
         return false;
     }
     return true;

@@ -44,7 +44,8 @@ bool CopyIntoFolder(const std::string& folder, const std::string& source);
 
 // Creates "<folder of path>/res", copies the textures into it (failed copies are
 // ignored) and writes the file. On failure *errorMessage is the message for the user
-// ("无法生成目录：<folder>" or "无法生成配置文件：<path>") and false is returned.
+// ("无法生成目录：<folder>" or "无法生成配置文件：<path>", in the user interface's language)
+// and false is returned.
 bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& skyBox,
                        const std::vector<EmitterEntry>& emitters, std::string* errorMessage,
                        const std::array<float, 6>& sceneRange = kNewSceneRange);

@@ -4,6 +4,7 @@
 
 #include "editor/EmitterFieldRules.h"
 #include "render/ImageLoader.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -57,48 +58,48 @@ bool SkyBoxEditorController::Fail(const std::string& message) {
 
 bool SkyBoxEditorController::OnApply() {
     // Title.
-    if (mTexts[kTitle].empty()) return Fail("标题不能为空！");
+    if (mTexts[kTitle].empty()) return Fail(UiText(TextId::SbTitleEmpty));
     mEditedName = mTexts[kTitle];
     // Blend factors: only source alpha / one minus source alpha.
-    if (mTexts[kSrcBlend].empty() || mTexts[kDstBlend].empty()) return Fail("混合模式不能为空！");
+    if (mTexts[kSrcBlend].empty() || mTexts[kDstBlend].empty()) return Fail(UiText(TextId::SbBlendEmpty));
     const int src = ParseIntText(mTexts[kSrcBlend]), dst = ParseIntText(mTexts[kDstBlend]);
-    if (src != 770 || dst != 771) return Fail("没有符合条件的混合模式！");
+    if (src != 770 || dst != 771) return Fail(UiText(TextId::SbBlendUnsupported));
     mEdited.srcBlend = src;
     mEdited.dstBlend = dst;
     // Field of view.
-    if (mTexts[kFovY].empty()) return Fail("视图大小不能为空！");
+    if (mTexts[kFovY].empty()) return Fail(UiText(TextId::SbFovEmpty));
     const int fov = ParseIntText(mTexts[kFovY]);
-    if (fov < 1 || fov > 179) return Fail("视角范围 0 < fov < 180 !");
+    if (fov < 1 || fov > 179) return Fail(UiText(TextId::SbFovRange));
     mEdited.fovY = static_cast<float>(fov);
     // Images.
     for (const std::string& face : mFaces)
-        if (face.empty()) return Fail("SkyBox路径不能为空！");
+        if (face.empty()) return Fail(UiText(TextId::SbPathEmpty));
     int width = 0, height = 0;
-    char message[256];
     for (size_t k = 0; k < 6; ++k) {
         int w = 0, h = 0;
         if (!mReader(mFaces[k], &w, &h) || w < 1 || h < 1) {
-            std::snprintf(message, sizeof(message), "第%d张图片数据错误！", static_cast<int>(k + 1));
-            return Fail(message);
+            return Fail(UiFormat(TextId::SbPictureBad, {std::to_string(k + 1)}));
         }
         if (k == 0) {
             width = w;
             height = h;
         } else if (w != width || h != height) {
-            std::snprintf(message, sizeof(message), "第%d张图片大小与前面的图片大小不一样！", static_cast<int>(k + 1));
-            return Fail(message);
+            return Fail(UiFormat(TextId::SbPictureSize, {std::to_string(k + 1)}));
         }
     }
-    if (width != height) return Fail("天空盒图片宽高不一致!");
+    if (width != height) return Fail(UiText(TextId::SbNotSquare));
     bool allowed = false;
     for (int side : AllowedSides()) allowed = allowed || side == width;
     if (!allowed) {
-        std::string text = "天空盒图片大小不符合要求！\n仅支持：";
-        for (int side : AllowedSides()) text += std::to_string(side) + "x" + std::to_string(side) + "、";
-        return Fail(text + "的大小");
+        std::string sizes;
+        for (int side : AllowedSides()) {
+            if (!sizes.empty()) sizes += UiText(TextId::SbSizeSeparator);
+            sizes += std::to_string(side) + "x" + std::to_string(side);
+        }
+        return Fail(UiFormat(TextId::SbSizeNotAllowed, {sizes}));
     }
     mEdited.facePaths = mFaces;
-    if (!mHost || !mHost->SendToOwner(mEditedName, mEdited)) return Fail("获得父窗口句柄失败！");
+    if (!mHost || !mHost->SendToOwner(mEditedName, mEdited)) return Fail(UiText(TextId::NoOwnerWindow));
     return true;
 }
 

@@ -82,9 +82,11 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
         std::function<void(SkyBoxEditorTest&)> change;
         std::string message;
     };
+    // The sizes separated by "、", none after the last.
     std::string sizesMessage = "天空盒图片大小不符合要求！\n仅支持：";
     for (int s : SkyBoxEditorController::AllowedSides())
         sizesMessage += std::to_string(s) + "x" + std::to_string(s) + "、";
+    sizesMessage.erase(sizesMessage.size() - std::string("、").size());
     sizesMessage += "的大小";
     const Case cases[] = {
         {"empty title", [](SkyBoxEditorTest& t) {
