@@ -36,9 +36,9 @@ struct BackgroundEntry {
     std::string name;
 };
 
-// Name of a new emitter entry and of the sky-box entry.
-constexpr const char* kNewEmitterName = "粒子发射器";
-constexpr const char* kSkyBoxEntryName = "天空盒";
+// The names of a new emitter entry and of the sky-box entry are those of the user interface's
+// language (shell/UiText.h: "粒子发射器" / "Particle emitter", "天空盒" / "Sky box"); they are
+// shown only, never stored.
 
 // The default sky box: factors 770/771, 90 degrees, the images under BGSkyBox/Default/
 // of the working directory, or when it has none, of the resource root (OV_RESOURCE_ROOT,

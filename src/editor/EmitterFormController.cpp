@@ -5,13 +5,12 @@
 
 #include "editor/EmitterFieldRules.h"
 #include "engine/StartupGlobals.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
 namespace {
 
-const char* const kModify = "修改";
-const char* const kLock = "锁定";
 
 std::vector<int> Range(int first, int last) {
     std::vector<int> ids;
@@ -73,21 +72,25 @@ const std::vector<int>& EmitterFormController::CheckIds() {
 }
 
 const std::vector<FormListEntry>& EmitterFormController::ListEntries(int listId) {
-    // Texts: the start-up constants' list labels, in list order.
+    // Texts: the start-up constants' list labels, in list order; what the list shows is the
+    // label's entry of the language tables (its Chinese text is the constant).
     using namespace StartupGlobals;
-    static const std::vector<FormListEntry> kBlend = {{kBlendModeLabels[0], 770, 771},
-                                                      {kBlendModeLabels[1], 0, 768},
-                                                      {kBlendModeLabels[2], 770, 1},
-                                                      {kBlendModeLabels[3], 1, 0},
-                                                      {kBlendModeLabels[4], 0, 1}};
+    static const std::vector<FormListEntry> kBlend = {{kBlendModeLabels[0], 770, 771, TextId::EfBlendNormal},
+                                                      {kBlendModeLabels[1], 0, 768, TextId::EfBlendMultiply},
+                                                      {kBlendModeLabels[2], 770, 1, TextId::EfBlendAdd},
+                                                      {kBlendModeLabels[3], 1, 0, TextId::EfBlendSourceOver},
+                                                      {kBlendModeLabels[4], 0, 1, TextId::EfBlendTargetOver}};
     static const std::vector<FormListEntry> kTrigger = {
-        {kEmissionTriggerLabels[0], -1, 0}, {kEmissionTriggerLabels[1], 0, 0}, {kEmissionTriggerLabels[2], 1, 0},
-        {kEmissionTriggerLabels[3], 2, 0},  {kEmissionTriggerLabels[4], 3, 0}, {kEmissionTriggerLabels[5], 4, 0}};
-    static const std::vector<FormListEntry> kInitial = {
-        {kInitialEmissionLabels[0], -1, 0}, {kInitialEmissionLabels[1], 0, 0}, {kInitialEmissionLabels[2], 1, 0}};
-    static const std::vector<FormListEntry> kSub = {{kSubSystemKindLabels[0], -1, 0}, {kSubSystemKindLabels[1], 0, 0}};
-    static const std::vector<FormListEntry> kRefresh = {{kDefaultEmissionLabels[0], -1, 0},
-                                                        {kDefaultEmissionLabels[1], 0, 0}};
+        {kEmissionTriggerLabels[0], -1, 0, TextId::EfTriggerNever},  {kEmissionTriggerLabels[1], 0, 0, TextId::EfTriggerLoop},
+        {kEmissionTriggerLabels[2], 1, 0, TextId::EfTriggerBirth},   {kEmissionTriggerLabels[3], 2, 0, TextId::EfTriggerRefresh},
+        {kEmissionTriggerLabels[4], 3, 0, TextId::EfTriggerDeath},   {kEmissionTriggerLabels[5], 4, 0, TextId::EfTriggerTap}};
+    static const std::vector<FormListEntry> kInitial = {{kInitialEmissionLabels[0], -1, 0, TextId::EfUnknownType},
+                                                        {kInitialEmissionLabels[1], 0, 0, TextId::EfInitialNone},
+                                                        {kInitialEmissionLabels[2], 1, 0, TextId::EfInitialEven}};
+    static const std::vector<FormListEntry> kSub = {{kSubSystemKindLabels[0], -1, 0, TextId::EfSubNone},
+                                                    {kSubSystemKindLabels[1], 0, 0, TextId::EfSubGhost}};
+    static const std::vector<FormListEntry> kRefresh = {{kDefaultEmissionLabels[0], -1, 0, TextId::EfUnknownType},
+                                                        {kDefaultEmissionLabels[1], 0, 0, TextId::EfDefaultEmission}};
     static const std::vector<FormListEntry> kNone;
     switch (listId) {
         case kIdBlendList: return kBlend;
@@ -136,13 +139,13 @@ void EmitterFormController::Build() {
 void EmitterFormController::LockAllFields() {
     for (auto& lock : mLocks) {
         lock.second = true;
-        if (mHost) mHost->SetButtonText(lock.first, kModify);
+        if (mHost) mHost->SetButtonText(lock.first, UiText(TextId::Modify));
     }
     for (int id : EditIds()) {
         mReadOnly[id] = true;
         if (mHost) mHost->SetEditReadOnly(id, true);
     }
-    if (mHost) mHost->SetButtonText(kIdBrowse, kModify);
+    if (mHost) mHost->SetButtonText(kIdBrowse, UiText(TextId::Modify));
 }
 
 void EmitterFormController::SetText(int id, const std::string& text) {
@@ -187,14 +190,15 @@ void EmitterFormController::LoadFields() {
         SetList(listId, -1);
         if (mHost) mHost->ShowMessage(message);
     };
-    auto typeMessage = [](const char* format, int value) {
-        char out[128];
-        std::snprintf(out, sizeof(out), format, value);
+    // The values as "%3d" writes them.
+    auto number = [](int value) {
+        char out[16];
+        std::snprintf(out, sizeof(out), "%3d", value);
         return std::string(out);
     };
-    char blendMessage[128];
-    std::snprintf(blendMessage, sizeof(blendMessage), "当前混合模式(src:%3d dst:%3d)未定义", in.BlendMode[0],
-                  in.BlendMode[1]);
+    auto typeMessage = [&number](TextId message, int value) { return UiFormat(message, {number(value)}); };
+    const std::string blendMessage =
+        UiFormat(TextId::EfBlendUndefined, {number(in.BlendMode[0]), number(in.BlendMode[1])});
     auto check = [this](int id, bool on) {
         mChecks[id] = on;
         if (mHost) mHost->SetCheck(id, on);
@@ -207,18 +211,18 @@ void EmitterFormController::LoadFields() {
 
     SetText(1287, IntText(in.EmitterID));
     list(kIdBlendList, in.BlendMode[0], in.BlendMode[1], true, blendMessage);
-    list(kIdTriggerList, in.TriggerType, 0, false, typeMessage("当前触发条件(Type:%3d)未定义", in.TriggerType));
-    list(kIdInitialList, in.InitialType, 0, false, typeMessage("当前初始化操作(Type:%3d)未定义", in.InitialType));
+    list(kIdTriggerList, in.TriggerType, 0, false, typeMessage(TextId::EfTriggerUndefined, in.TriggerType));
+    list(kIdInitialList, in.InitialType, 0, false, typeMessage(TextId::EfInitialUndefined, in.InitialType));
     SetText(1296, IntText(in.InitialNumber));
     list(kIdSubList, in.SubordinationType, 0, false,
-         typeMessage("当前子发射器类型(Type:%3d)未定义", in.SubordinationType));
+         typeMessage(TextId::EfSubUndefined, in.SubordinationType));
     SetText(1301, IntText(in.SubordinationNumber));
     check(1436, in.SubIsProTri);
     SetText(1438, FloatText(f2, in.SubTriPro));
     // An emitter without a refresh operation (a new one, or a material that leaves it out)
     // opens on the only valid entry, "默认发射", so that confirming it stores 0.
     list(kIdRefreshList, in.RefreshType == kUnknownRefreshType ? kDefaultRefreshType : in.RefreshType, 0, false,
-         typeMessage("当前刷新操作(Type:%3d)未定义", in.RefreshType));
+         typeMessage(TextId::EfRefreshUndefined, in.RefreshType));
     SetText(1307, IntText(in.GenerationEmitterID));
     SetText(1310, IntText(in.RefreshEmitterID));
     SetText(1313, IntText(in.DeathEmitterID));
@@ -293,7 +297,7 @@ void EmitterFormController::ToggleRow(int buttonId) {
             mReadOnly[id] = locked;
             if (mHost) mHost->SetEditReadOnly(id, locked);
         }
-        if (mHost) mHost->SetButtonText(buttonId, locked ? kModify : kLock);
+        if (mHost) mHost->SetButtonText(buttonId, UiText(locked ? TextId::Modify : TextId::Lock));
         return;
     }
 }
@@ -319,8 +323,8 @@ void EmitterFormController::OnFieldButton(int id) {
 bool EmitterFormController::StoreFields() {
     ParticleEmitterInfo& out = mEdited.info;
     mEdited.name = Text(kIdTitle);
-    auto fail = [this](const char* message) {
-        if (mHost) mHost->ShowMessage(message);
+    auto fail = [this](TextId message) {
+        if (mHost) mHost->ShowMessage(UiText(message));
         return false;
     };
     auto allFilled = [this](std::initializer_list<int> ids) {
@@ -356,77 +360,77 @@ bool EmitterFormController::StoreFields() {
     };
     int v0 = 0, v1 = 0, got = 0;
 
-    if (!intField(1287, &out.EmitterID)) return fail("ID不能为空");
+    if (!intField(1287, &out.EmitterID)) return fail(TextId::EfIdEmpty);
     got = listValue(kIdBlendList, 0, 4, &v0, &v1);
-    if (got < 0) return fail("未选择混合模式！");
+    if (got < 0) return fail(TextId::EfNoBlend);
     if (got > 0) {
         out.BlendMode[0] = v0;
         out.BlendMode[1] = v1;
     }
     got = listValue(kIdTriggerList, 0, 5, &v0, &v1);
-    if (got < 0) return fail("未选择触发条件！");
+    if (got < 0) return fail(TextId::EfNoTrigger);
     if (got > 0) out.TriggerType = v0;
     got = listValue(kIdInitialList, 0, 2, &v0, &v1);
-    if (got < 0) return fail("未选择初始化操作！");
+    if (got < 0) return fail(TextId::EfNoInitial);
     if (got > 0) out.InitialType = v0;
-    if (!intField(1296, &out.InitialNumber)) return fail("初始化数量不能为空！");
+    if (!intField(1296, &out.InitialNumber)) return fail(TextId::EfInitialNumberEmpty);
     got = listValue(kIdSubList, 0, 1, &v0, &v1);
-    if (got < 0) return fail("未选择子发射器类型！");
+    if (got < 0) return fail(TextId::EfNoSubKind);
     if (got > 0) out.SubordinationType = v0;
-    if (!intField(1301, &out.SubordinationNumber)) return fail("其发射器发射数量不能为空！");
+    if (!intField(1301, &out.SubordinationNumber)) return fail(TextId::EfSubNumberEmpty);
     out.SubIsProTri = Checked(1436);
-    if (!floats({1438}, &out.SubTriPro, 1.0)) return fail("子发射器触发概率不能为空！");
+    if (!floats({1438}, &out.SubTriPro, 1.0)) return fail(TextId::EfSubProbabilityEmpty);
     got = listValue(kIdRefreshList, 1, 1, &v0, &v1);
-    if (got < 0) return fail("未选择刷新操作！");
+    if (got < 0) return fail(TextId::EfNoRefresh);
     if (got > 0) out.RefreshType = v0;
-    if (!refField(1307, &out.GenerationEmitterID)) return fail("粒子生成发射器ID不能为空！");
-    if (!refField(1310, &out.RefreshEmitterID)) return fail("粒子刷新发射器ID不能为空！");
-    if (!refField(1313, &out.DeathEmitterID)) return fail("粒子死亡发射器ID不能为空！");
+    if (!refField(1307, &out.GenerationEmitterID)) return fail(TextId::EfGenerationIdEmpty);
+    if (!refField(1310, &out.RefreshEmitterID)) return fail(TextId::EfRefreshIdEmpty);
+    if (!refField(1313, &out.DeathEmitterID)) return fail(TextId::EfDeathIdEmpty);
     out.FollowGyroscope = Checked(1316);
     out.SpriteAnimated = Checked(1317);
     out.SpriteLooped = Checked(1318);
-    if (Text(kIdPath).empty()) return fail("粒子纹理不能为空！");
+    if (Text(kIdPath).empty()) return fail(TextId::EfTextureEmpty);
     out.Path = Text(kIdPath);
-    if (!allFilled({1324, 1325, 1326, 1327})) return fail("粒子动画信息不能为空！");
+    if (!allFilled({1324, 1325, 1326, 1327})) return fail(TextId::EfAnimationEmpty);
     out.SpriteFrameInfo[1] = ParseIntText(Text(1324));  // rows
     out.SpriteFrameInfo[2] = ParseIntText(Text(1325));  // columns
     out.SpriteFrameInfo[0] = ParseIntText(Text(1326));  // frame count
     out.SpriteFrameInfo[3] = ParseIntText(Text(1327));  // random frames
-    if (!intField(1330, &out.SpriteFrameDuration)) return fail("动画帧率不能为空！");
-    if (!floats({1333, 1334}, out.RotationPerParticleSpeedRange.data(), 1.0)) return fail("粒子动画自旋转不能为空！");
-    if (!allFilled({1338, 1339})) return fail("粒子存活时间不能为空！");
+    if (!intField(1330, &out.SpriteFrameDuration)) return fail(TextId::EfFrameRateEmpty);
+    if (!floats({1333, 1334}, out.RotationPerParticleSpeedRange.data(), 1.0)) return fail(TextId::EfSpinEmpty);
+    if (!allFilled({1338, 1339})) return fail(TextId::EfEnergyEmpty);
     out.EnergyRange[0] = ParseIntText(Text(1338));
     out.EnergyRange[1] = ParseIntText(Text(1339));
-    if (!intField(1342, &out.ParticleCountMAX)) return fail("粒子存活上限不能为空！");
-    if (!intField(1345, &out.EmissionRate)) return fail("粒子发射速率不能为空！");
-    if (!floats({1349, 1350}, out.DefaultSize.data(), 1.0)) return fail("粒子默认大小不能为空！");
-    if (!floats({1353, 1354}, out.SizeStartRange.data(), 1.0)) return fail("粒子开始倍数不能为空！");
-    if (!floats({1357, 1358}, out.SizeEndRange.data(), 1.0)) return fail("粒子结束倍数不能为空！");
-    if (!floats({1362, 1363, 1364, 1365}, out.ColorStart.data(), 255.0)) return fail("粒子开始颜色不能为空！");
+    if (!intField(1342, &out.ParticleCountMAX)) return fail(TextId::EfMaxCountEmpty);
+    if (!intField(1345, &out.EmissionRate)) return fail(TextId::EfRateEmpty);
+    if (!floats({1349, 1350}, out.DefaultSize.data(), 1.0)) return fail(TextId::EfDefaultSizeEmpty);
+    if (!floats({1353, 1354}, out.SizeStartRange.data(), 1.0)) return fail(TextId::EfStartScaleEmpty);
+    if (!floats({1357, 1358}, out.SizeEndRange.data(), 1.0)) return fail(TextId::EfEndScaleEmpty);
+    if (!floats({1362, 1363, 1364, 1365}, out.ColorStart.data(), 255.0)) return fail(TextId::EfStartColourEmpty);
     if (!floats({1368, 1369, 1370, 1371}, out.ColorStartVariance.data(), 255.0))
-        return fail("粒子开始颜色偏差不能为空！");
-    if (!floats({1374, 1375, 1376, 1377}, out.ColorEnd.data(), 255.0)) return fail("粒子结束颜色不能为空！");
+        return fail(TextId::EfStartColourVarEmpty);
+    if (!floats({1374, 1375, 1376, 1377}, out.ColorEnd.data(), 255.0)) return fail(TextId::EfEndColourEmpty);
     if (!floats({1380, 1381, 1382, 1383}, out.ColorEndVariance.data(), 255.0))
-        return fail("粒子结束颜色偏差不能为空！");
+        return fail(TextId::EfEndColourVarEmpty);
     out.PositionIsRandomRotate = Checked(1386);
     if (!floats({1388, 1389, 1390}, out.PositionRandomRotateAxis.data(), 1.0))
-        return fail("起始位置随机旋转轴不能为空！");
-    if (!floats({1393, 1394, 1395}, out.Position.data(), 1.0)) return fail("起始位置不能为空！");
-    if (!floats({1398, 1399, 1400}, out.PositionVariance.data(), 1.0)) return fail("起始位置偏差不能为空！");
-    if (!floats({1403, 1404, 1405}, out.Velocity.data(), 1.0)) return fail("速度不能为空！");
-    if (!floats({1408, 1409, 1410}, out.VelocityVariance.data(), 1.0)) return fail("速度偏差不能为空！");
-    if (!floats({1413, 1414, 1415}, out.Acceleration.data(), 1.0)) return fail("加速度不能为空！");
-    if (!floats({1418, 1419, 1420}, out.AccelerationVariance.data(), 1.0)) return fail("加速度偏差不能为空！");
-    if (!floats({1423, 1424}, out.RotationSpeedRange.data(), 1.0)) return fail("旋转角度范围不能为空！");
-    if (!floats({1427, 1428, 1429}, out.RotationAxis.data(), 1.0)) return fail("旋转轴不能为空！");
-    if (!floats({1432, 1433, 1434}, out.RotationAxisVariance.data(), 1.0)) return fail("旋转轴偏差不能为空！");
+        return fail(TextId::EfRandomAxisEmpty);
+    if (!floats({1393, 1394, 1395}, out.Position.data(), 1.0)) return fail(TextId::EfPositionEmpty);
+    if (!floats({1398, 1399, 1400}, out.PositionVariance.data(), 1.0)) return fail(TextId::EfPositionVarEmpty);
+    if (!floats({1403, 1404, 1405}, out.Velocity.data(), 1.0)) return fail(TextId::EfVelocityEmpty);
+    if (!floats({1408, 1409, 1410}, out.VelocityVariance.data(), 1.0)) return fail(TextId::EfVelocityVarEmpty);
+    if (!floats({1413, 1414, 1415}, out.Acceleration.data(), 1.0)) return fail(TextId::EfAccelerationEmpty);
+    if (!floats({1418, 1419, 1420}, out.AccelerationVariance.data(), 1.0)) return fail(TextId::EfAccelerationVarEmpty);
+    if (!floats({1423, 1424}, out.RotationSpeedRange.data(), 1.0)) return fail(TextId::EfRotationRangeEmpty);
+    if (!floats({1427, 1428, 1429}, out.RotationAxis.data(), 1.0)) return fail(TextId::EfRotationAxisEmpty);
+    if (!floats({1432, 1433, 1434}, out.RotationAxisVariance.data(), 1.0)) return fail(TextId::EfRotationAxisVarEmpty);
     return true;
 }
 
 bool EmitterFormController::ConfirmChanges() {
     if (!StoreFields()) return false;
     if (!mHost || !mHost->SendToOwner(mEdited.name, mEdited.info)) {
-        if (mHost) mHost->ShowMessage("获得父窗口句柄失败！");
+        if (mHost) mHost->ShowMessage(UiText(TextId::NoOwnerWindow));
         return false;
     }
     return true;

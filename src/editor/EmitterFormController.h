@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/EditorTypes.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -42,9 +43,10 @@ public:
 };
 
 struct FormListEntry {
-    const char* text;
+    const char* text;  // the Chinese label (the start-up constants')
     int value0;
     int value1;
+    TextId label;      // what the list shows, in the user interface's language
 };
 
 class EmitterFormController {

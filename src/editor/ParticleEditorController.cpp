@@ -2,6 +2,7 @@
 
 #include "parts/scene/Makeup3DScenePart.h"
 #include "parts/scene/Makeup3DSkyBoxPart.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -26,14 +27,14 @@ void ParticleEditorController::Init() {
     mEmitters.clear();
     mSceneRange = kNewSceneRange;
     mEditedEntry = -1;
-    mSkyBoxName = kSkyBoxEntryName;
+    mSkyBoxName = UiText(TextId::PeSkyBoxEntryName);
     mSkyBox = DefaultSkyBox();
     mItems.clear();
     mItems.push_back({mSkyBoxName, true});
     if (mPreview) mPreview->SetResolution(1);
     mBackgroundShown = true;
     mBackgrounds.clear();
-    mBackgrounds.push_back({DefaultSkyBox(), "默认"});
+    mBackgrounds.push_back({DefaultSkyBox(), UiText(TextId::PeDefaultBackground)});
     mBackgroundSel = 0;
     if (mHost) mHost->ListChanged();
     RebuildScene();
@@ -88,11 +89,11 @@ void ParticleEditorController::ApplyVisibility() {
 bool ParticleEditorController::ConfirmCloseEditors() {
     if (!mHost) return true;
     if (mHost->IsSkyBoxEditorVisible()) {
-        if (!mHost->AskYesNo("SkyBox正在编辑中，确认退出？", "警告")) return false;
+        if (!mHost->AskYesNo(UiText(TextId::PeSkyBoxEditing), UiText(TextId::Warning))) return false;
         mHost->HideSkyBoxEditor();
     }
     if (mHost->IsEmitterFormVisible()) {
-        if (!mHost->AskYesNo("Emitter正在编辑中，确认退出？", "警告")) return false;
+        if (!mHost->AskYesNo(UiText(TextId::PeEmitterEditing), UiText(TextId::Warning))) return false;
         mHost->HideEmitterForm();
     }
     return true;
@@ -129,22 +130,22 @@ void ParticleEditorController::OnExport() {
     if (!mHost) return;
     const SceneExport scene = ExportedScene();
     if (scene.Empty()) {
-        mHost->ShowMessage("没有可导出的内容：天空盒与背景都未勾选，也没有粒子发射器。", "提示");
+        mHost->ShowMessage(UiText(TextId::PeNothingToExport), UiText(TextId::Note));
         return;
     }
     std::string path;
     if (!mHost->ChooseExportFile(&path)) return;
     SceneExportReport report;
     if (!ExportSceneConfig(path, scene, &report)) {
-        mHost->ShowMessage(report.error, "错误");
+        mHost->ShowMessage(report.error, UiText(TextId::Error));
         return;
     }
-    std::string text = "已导出到：" + report.file + "\n贴图复制到：" + report.folder;
+    std::string text = UiFormat(TextId::PeExported, {report.file, report.folder});
     if (!report.missingTextures.empty()) {
-        text += "\n以下贴图无法复制（文件不存在或无法读取），导出的效果将缺少它们：";
+        text += std::string("\n") + UiText(TextId::PeExportMissingTextures);
         for (const std::string& missing : report.missingTextures) text += "\n" + missing;
     }
-    mHost->ShowMessage(text, report.missingTextures.empty() ? "提示" : "警告");
+    mHost->ShowMessage(text, UiText(report.missingTextures.empty() ? TextId::Note : TextId::Warning));
 }
 
 void ParticleEditorController::OnImport() {
@@ -155,16 +156,16 @@ void ParticleEditorController::OnImport() {
     ImportedScene scene;
     std::string why;
     if (!ImportSceneConfig(path, &scene, &why)) {
-        mHost->ShowMessage("导入配置失败：" + path + "\n" + why, "错误");
+        mHost->ShowMessage(UiFormat(TextId::PeImportFailed, {path}) + "\n" + why, UiText(TextId::Error));
         return;
     }
     mEmitters.clear();
     mSceneRange = scene.hasScene ? scene.sceneRange : kNewSceneRange;
     if (scene.hasSkyBox) {
         mSkyBox = scene.skyBox;
-        mSkyBoxName = kSkyBoxEntryName;
+        mSkyBoxName = UiText(TextId::PeSkyBoxEntryName);
     }
-    for (const ParticleEmitterInfo& info : scene.emitters) mEmitters.push_back({kNewEmitterName, info});
+    for (const ParticleEmitterInfo& info : scene.emitters) mEmitters.push_back({UiText(TextId::PeNewEmitterName), info});
     mItems.clear();
     mItems.push_back({mSkyBoxName, true});
     for (const EmitterEntry& entry : mEmitters) mItems.push_back({entry.name, true});
@@ -181,8 +182,8 @@ void ParticleEditorController::OpenEmitterEditor(size_t index) {
 
 void ParticleEditorController::OnAddEmitter() {
     if (!ConfirmCloseEditors()) return;
-    mEmitters.push_back({kNewEmitterName, ParticleEmitterInfo{}});
-    mItems.push_back({kNewEmitterName, true});
+    mEmitters.push_back({UiText(TextId::PeNewEmitterName), ParticleEmitterInfo{}});
+    mItems.push_back({UiText(TextId::PeNewEmitterName), true});
     mEditedEntry = static_cast<int>(mItems.size()) - 1;
     if (mHost) mHost->ListChanged();
     OpenEmitterEditor(mEmitters.size() - 1);
@@ -191,14 +192,14 @@ void ParticleEditorController::OnAddEmitter() {
 void ParticleEditorController::OnDeleteEmitter(int sel) {
     if (sel < 0 || sel >= static_cast<int>(mItems.size())) return;
     if (sel == 0) {
-        if (mHost) mHost->ShowMessage("天空盒不可删除！", "警告");
+        if (mHost) mHost->ShowMessage(UiText(TextId::PeSkyBoxNotDeletable), UiText(TextId::Warning));
         return;
     }
     const size_t index = static_cast<size_t>(sel - 1);
     if (index >= mEmitters.size()) return;
     if (!ConfirmCloseEditors()) return;
     const std::string name = mEmitters[index].name;
-    if (mHost && !mHost->AskYesNo("确认删除 " + name + "?", "提示")) return;
+    if (mHost && !mHost->AskYesNo(UiFormat(TextId::PeConfirmDelete, {name}), UiText(TextId::Note))) return;
     mItems.erase(mItems.begin() + sel);
     mEmitters.erase(mEmitters.begin() + static_cast<long>(index));
     // The edited entry moves with the list (or is gone).
@@ -208,7 +209,7 @@ void ParticleEditorController::OnDeleteEmitter(int sel) {
         --mEditedEntry;
     if (mHost) {
         mHost->ListChanged();
-        mHost->ShowMessage("删除粒子 " + name + " 成功", "提示");
+        mHost->ShowMessage(UiFormat(TextId::PeDeleted, {name}), UiText(TextId::Note));
     }
     RebuildScene();
 }
@@ -236,7 +237,7 @@ void ParticleEditorController::OnListDblClk(int sel) {
     if (!ConfirmCloseEditors()) return;
     mEditedEntry = sel;
     if (sel == 0) {
-        if (mHost && !mHost->OpenSkyBoxEditor(mSkyBoxName, mSkyBox)) mHost->ShowMessage("获得子窗口句柄失败！", "");
+        if (mHost && !mHost->OpenSkyBoxEditor(mSkyBoxName, mSkyBox)) mHost->ShowMessage(UiText(TextId::PeNoChildWindow), "");
     } else {
         OpenEmitterEditor(static_cast<size_t>(sel - 1));
     }

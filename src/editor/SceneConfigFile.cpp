@@ -16,6 +16,7 @@
 #include "parts/scene/Makeup3DSkyBoxPart.h"
 #include "parts/scene/ScenePartKinds.h"
 #include "platform/Log.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -211,7 +212,7 @@ bool ExportSceneConfig(const std::string& path, const SceneExport& scene, SceneE
     };
     if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec)) {
         OV_LOGE("ExportSceneConfig(): %s: the texture folder cannot be created", folder.string().c_str());
-        done.error = "无法生成目录：" + folder.string();
+        done.error = UiFormat(TextId::PeCannotCreateFolder, {folder.string()});
         return finish(false);
     }
     std::vector<std::string> sources;
@@ -227,7 +228,7 @@ bool ExportSceneConfig(const std::string& path, const SceneExport& scene, SceneE
     if (out) out << SceneConfigText(scene);
     if (!out) {
         OV_LOGE("ExportSceneConfig(): %s: the file cannot be written", path.c_str());
-        done.error = "无法生成配置文件：" + path;
+        done.error = UiFormat(TextId::PeCannotCreateFile, {path});
         return finish(false);
     }
     return finish(true);
@@ -251,18 +252,19 @@ bool ImportSceneConfig(const std::string& path, ImportedScene* scene, std::strin
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) {
             OV_LOGE("ImportSceneConfig(): %s: no such file", path.c_str());
-            if (why) *why = "文件不存在。";
+            if (why) *why = UiText(TextId::ReasonNoSuchFile);
             return false;
         }
         if (!plist.Load(path)) {
             OV_LOGE("ImportSceneConfig(): %s: not a readable property list", path.c_str());
             if (why) {
-                *why = "不是完整的配置文件（XML 属性列表）。";
+                *why = UiText(TextId::PeNotPropertyList);
                 for (const std::string& message : errors.Messages()) {
                     const size_t at = message.find(", line ");
                     int line = 0, column = 0;
                     if (at != std::string::npos && std::sscanf(message.c_str() + at, ", line %d, column %d", &line, &column) == 2) {
-                        *why = "XML 语法错误，位于第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列。";
+                        *why = UiFormat(TextId::ReasonXmlSyntax,
+                                        {UiFormat(TextId::ReasonLineColumn, {std::to_string(line), std::to_string(column)})});
                         break;
                     }
                 }
@@ -290,7 +292,7 @@ bool ImportSceneConfig(const std::string& path, ImportedScene* scene, std::strin
     }
     if (!found.hasSkyBox && !found.hasScene) {
         OV_LOGE("ImportSceneConfig(): %s: no 3DSkyBox or 3DScene part in the file", path.c_str());
-        if (why) *why = "文件中没有天空盒（3DSkyBox）或粒子场景（3DScene）部件。";
+        if (why) *why = UiText(TextId::PeNoScenePart);
         return false;
     }
     if (scene) *scene = std::move(found);

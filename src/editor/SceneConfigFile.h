@@ -66,8 +66,9 @@ std::string ExportedFileName(const std::string& path);
 bool CopyIntoFolder(const std::string& folder, const std::string& source);
 
 // Creates "<folder of path>/res", copies the textures into it (a failed copy is listed in
-// the report; the file still names the texture) and writes the file. On failure *errorMessage is the message for the user
-// ("无法生成目录：<folder>" or "无法生成配置文件：<path>") and false is returned.
+// the report; the file still names the texture) and writes the file. On failure the
+// report's error is the message for the user ("无法生成目录：<folder>" or
+// "无法生成配置文件：<path>", in the user interface's language) and false is returned.
 bool ExportSceneConfig(const std::string& path, const SceneExport& scene, SceneExportReport* report);
 // One sky box and the emitters.
 bool ExportSceneConfig(const std::string& path, const SkyBoxSettings& skyBox,

@@ -332,8 +332,9 @@ void MakeupSuit::RenderPartOnFace(MakeupPart* part, SuitFace* face) {
         quad.indexCount <= 0)
         return;
     // Laying the whole back texture onto the whole front is a swap of the two when the host
-    // reads only the front: one full-frame copy less.
-    if (mSwapWholeFrame && QuadCoversTarget(quad, mTarget->Width(), mTarget->Height()) &&
+    // reads only the front and the part wrote every pixel of the back: one full-frame copy
+    // less. A part that draws over the picture it found (a sky box, particles) keeps the copy.
+    if (mSwapWholeFrame && part->OverwritesBack() && QuadCoversTarget(quad, mTarget->Width(), mTarget->Height()) &&
         mTarget->SwapFrontBack()) {
         mBackState = BackState::kStale;
         return;

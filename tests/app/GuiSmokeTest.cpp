@@ -190,12 +190,12 @@ protected:
     fs::path mDir;
 };
 
-TEST_F(GuiTest, ChooserListsThreeToolsAndSwitchesLanguage) {
+TEST_F(GuiTest, ChooserListsFourToolsAndSwitchesLanguage) {
     MakeupChose chooser;
     chooser.show();
     ASSERT_TRUE(WaitFor([&]() { return chooser.isVisible(); }));
-    const std::vector<std::string> chinese{"实时美妆", "高级美妆", "粒子系统编辑器"};
-    const std::vector<std::string> english{"Solvane", "Cindral", "ParticleSystemsEditor"};
+    const std::vector<std::string> chinese{"实时特效", "照片美妆", "粒子编辑器", "天空盒编辑器"};
+    const std::vector<std::string> english{"Real-time effects", "Photo makeup", "Particle editor", "Sky-box editor"};
     std::vector<std::string> captions;
     for (ChooserTool tool : ChooserController::Tools()) {
         ASSERT_NE(chooser.ToolButton(tool), nullptr);
@@ -377,7 +377,8 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("fabbyCombo")), std::vector<std::string>{"Empty"});
     EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("filterCombo")),
               (std::vector<std::string>{"Empty", "materials/colour_filter/material.plist"}));
-    EXPECT_EQ(dialog.findChild<QComboBox*>("recordQuality")->currentText().toStdString(), "Medium");
+    EXPECT_EQ(dialog.findChild<QComboBox*>("recordQuality")->currentText().toStdString(), "中");
+    EXPECT_EQ(dialog.findChild<QComboBox*>("recordQuality")->currentData().toString().toStdString(), "Medium");
 
     const fs::path shot = fs::path(OV_TEST_OUTPUT_DIR) / "app_gui" / "realtime_dialog.png";
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
@@ -755,9 +756,9 @@ TEST_F(GuiTest, ShowOriginalAndTimersFollowTheControls) {
     dialog.show();
     auto* pause = dialog.findChild<QPushButton*>("pauseButton");
     pause->click();
-    EXPECT_EQ(pause->text().toStdString(), "Start");
+    EXPECT_EQ(pause->text().toStdString(), "开始");
     pause->click();
-    EXPECT_EQ(pause->text().toStdString(), "Pause");
+    EXPECT_EQ(pause->text().toStdString(), "暂停");
     EXPECT_TRUE(dialog.Controller().FrameTimerRunning());
     auto* original = dialog.findChild<QCheckBox*>("showOriginal");
     EXPECT_EQ(original->text().toStdString(), "显示原图");

@@ -12,6 +12,7 @@
 #include "engine/StartupGlobals.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
+#include "shell/UiText.h"
 #include "support/LogCapture.h"
 
 namespace Orvix {
@@ -197,9 +198,9 @@ TEST_F(RealtimeDialogControllerTest, SourcesButtonsAndTimers) {
     EXPECT_TRUE(mView.calls.empty());
     EXPECT_FALSE(mController.FrameTimerRunning());
     mController.OnPauseResume();  // before any source: caption only
-    EXPECT_STREQ(mController.PauseCaption(), "Start");
+    EXPECT_STREQ(mController.PauseCaption(), "开始");
     mController.OnPauseResume();
-    EXPECT_STREQ(mController.PauseCaption(), "Pause");
+    EXPECT_STREQ(mController.PauseCaption(), "暂停");
 
     mView.videoOpens = false;
     EXPECT_FALSE(mController.OpenVideoFile("/v/broken.mp4"));
@@ -208,7 +209,7 @@ TEST_F(RealtimeDialogControllerTest, SourcesButtonsAndTimers) {
     EXPECT_TRUE(mController.VideoTooltip().empty());
     mView.videoOpens = true;
     mController.OnOpenVideo("/v/clip.mp4");
-    EXPECT_NE(mController.VideoTooltip().find("/v/clip.mp4, Size: 640x480"), std::string::npos);
+    EXPECT_NE(mController.VideoTooltip().find("/v/clip.mp4，尺寸：640x480"), std::string::npos);
     EXPECT_EQ(DataManager::GetLastVideoDirectory(), "/v/");
 
     mController.OnFrameTimer();
@@ -409,6 +410,57 @@ TEST_F(RealtimeDialogControllerTest, AFailedCameraKeepsVideosOpenable) {
     EXPECT_EQ(mController.StatusText().rfind("无法打开摄像头", 0), 0u) << mController.StatusText();
     EXPECT_TRUE(mController.OpenVideoFile("/v/clip.mp4"));
     EXPECT_EQ(mController.StatusText(), "已打开视频：/v/clip.mp4");
+}
+
+// With English chosen every text the dialog takes from the controller is English: captions,
+// options, qualities, status lines with their reasons, part labels, the memory label, the
+// tooltip. A reason the tables do not know and that is not English sends the user to the log.
+TEST_F(RealtimeDialogControllerTest, EnglishTextsWhenEnglishIsChosen) {
+    Orvix::Test::LogCapture log;
+    SetUiLanguage(UiLanguage::English);
+    struct Restore {
+        ~Restore() { SetUiLanguage(UiLanguage::Chinese); }
+    } restore;
+    std::vector<std::string> texts{mController.PauseCaption(), mController.RecordCaption(), mController.MemoryLabel()};
+    EXPECT_EQ(texts, (std::vector<std::string>{"Pause", "Record", "No effect"}));
+    EXPECT_EQ(RealtimeDialogController::OptionNames(),
+              (std::vector<std::string>{"Eraser", "Live segmentation", "Pre-processed segmentation", "Mouse touch",
+                                        "Hand gestures"}));
+    EXPECT_EQ(RealtimeDialogController::RecordQualityLabel("VeryHigh"), "Very high");
+
+    const std::string a = Path("makeup") + "/a/material.plist", b = Path("makeup") + "/b/material.plist";
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    EXPECT_EQ(mController.StatusText(), "Loaded: " + a);
+    EXPECT_EQ(mController.PartList(ConfigLayer::Makeup)[0].label, "Static: frame.png, blend (0), locate (0)");
+    EXPECT_EQ(mController.PartList(ConfigLayer::Makeup)[1].label, "Beautify: strength (25), type (0)");
+
+    struct Case {
+        std::string failure;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"no such file", "Cannot load the configuration file " + b + ": file not found"},
+        {"not a material file",
+         "Cannot load the configuration file " + b + ": not a configuration file"},
+        {"配置文件中未发现FacePart键 (" + b + ")", "Cannot load the configuration file " + b + ": details are in the log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        mView.loads = false;
+        mView.failure = c.failure;
+        mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
+        EXPECT_EQ(mController.StatusText(), c.status);
+        EXPECT_FALSE(ContainsCjk(mController.StatusText()));
+        mView.loads = true;
+        mView.failure.clear();
+    }
+
+    mView.cameraOpens = false;
+    mController.OnOpenCamera();
+    EXPECT_EQ(mController.StatusText().rfind("Cannot open the camera", 0), 0u) << mController.StatusText();
+    EXPECT_TRUE(mController.OpenVideoFile("/v/clip.mp4"));
+    EXPECT_EQ(mController.StatusText(), "Opened video: /v/clip.mp4");
+    EXPECT_EQ(mController.VideoTooltip(), "Solvane real-time makeup: /v/clip.mp4, Size: 640x480");
 }
 
 // The label measures the effect against the memory after the first shown frame, not against

@@ -33,7 +33,10 @@ public:
     void HideChooser() override { events.push_back("hide"); }
     void ShowChooser() override { events.push_back("show"); }
     void RunTool(ChooserTool tool) override {
-        events.push_back("run " + std::to_string(static_cast<int>(tool)) + (g_bEnglish ? " en" : " zh"));
+        // The flag and the language of the user interface agree while the tool runs.
+        const bool english = UiEnglish();
+        events.push_back("run " + std::to_string(static_cast<int>(tool)) + (g_bEnglish ? " en" : " zh") +
+                         (english == g_bEnglish ? "" : " mixed"));
     }
     std::vector<std::string> events;
 };
@@ -52,18 +55,25 @@ TEST(ChooserControllerTest, EnglishSwitchesCaptionsAndTheProcessFlag) {
     RecordingHost host;
     ChooserController chooser(&host);
     ASSERT_FALSE(g_bEnglish);
-    EXPECT_EQ(ChooserController::Tools().size(), 3u);
+    ASSERT_EQ(GetUiLanguage(), UiLanguage::Chinese);
+    EXPECT_EQ(ChooserController::Tools(), (std::vector<ChooserTool>{ChooserTool::Realtime, ChooserTool::StillImage,
+                                                                    ChooserTool::ParticleEditor,
+                                                                    ChooserTool::SkyBoxEditor}));
+    // Names a user understands in either language, not the tools' code names.
     struct Case { ChooserTool tool; const char* chinese; const char* english; };
-    const Case cases[] = {{ChooserTool::Realtime, "实时美妆", "Solvane"},
-                          {ChooserTool::StillImage, "高级美妆", "Cindral"},
-                          {ChooserTool::ParticleEditor, "粒子系统编辑器", "ParticleSystemsEditor"}};
+    const Case cases[] = {{ChooserTool::Realtime, "实时特效", "Real-time effects"},
+                          {ChooserTool::StillImage, "照片美妆", "Photo makeup"},
+                          {ChooserTool::ParticleEditor, "粒子编辑器", "Particle editor"},
+                          {ChooserTool::SkyBoxEditor, "天空盒编辑器", "Sky-box editor"}};
     for (const Case& c : cases) EXPECT_STREQ(chooser.Caption(c.tool), c.chinese);
     chooser.OnEnglishCheck(1);
     EXPECT_TRUE(g_bEnglish);
+    EXPECT_EQ(GetUiLanguage(), UiLanguage::English);
     for (const Case& c : cases) EXPECT_STREQ(chooser.Caption(c.tool), c.english);
     chooser.OnTool(ChooserTool::StillImage);  // the tool sees the flag while it runs
     chooser.OnEnglishCheck(0);
     EXPECT_FALSE(g_bEnglish);
+    EXPECT_EQ(GetUiLanguage(), UiLanguage::Chinese);
     chooser.OnTool(ChooserTool::StillImage);
     EXPECT_EQ(host.events, (std::vector<std::string>{"hide", "run 1 en", "show", "hide", "run 1 zh", "show"}));
 }

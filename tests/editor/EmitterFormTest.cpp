@@ -202,7 +202,9 @@ TEST_F(EmitterFormTest, ConversionsOfListsChecksAndColours) {
     EXPECT_EQ(form.Edited().info.RefreshType, 0);
 }
 
-// The lists show the start-up constants' labels themselves, in their order.
+// The lists hold the start-up constants' labels themselves, in their order; what they show is
+// the label's entry of the language tables, whose Chinese text is the constant and whose
+// English text is English.
 TEST(EmitterFormLists, TextsAreTheStartupLabels) {
     using namespace StartupGlobals;
     const std::pair<int, std::vector<const char*>> lists[] = {
@@ -215,8 +217,15 @@ TEST(EmitterFormLists, TextsAreTheStartupLabels) {
     for (const auto& [id, labels] : lists) {
         const std::vector<FormListEntry>& entries = EmitterFormController::ListEntries(id);
         ASSERT_EQ(entries.size(), labels.size()) << id;
-        for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(entries[i].text, labels[i]) << id << " " << i;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(entries[i].text, labels[i]) << id << " " << i;
+            EXPECT_STREQ(UiText(entries[i].label, UiLanguage::Chinese), labels[i]) << id << " " << i;
+            EXPECT_FALSE(ContainsCjk(UiText(entries[i].label, UiLanguage::English))) << id << " " << i;
+        }
     }
+    EXPECT_STREQ(UiText(EmitterFormController::ListEntries(EmitterFormController::kIdBlendList)[1].label,
+                        UiLanguage::English),
+                 "Multiply");
     EXPECT_STREQ(EmitterFormController::ListEntries(EmitterFormController::kIdBlendList)[2].text, "叠加");
     EXPECT_STREQ(EmitterFormController::ListEntries(EmitterFormController::kIdTriggerList)[5].text, "点击屏幕");
 }

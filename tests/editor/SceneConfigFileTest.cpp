@@ -225,7 +225,7 @@ TEST_F(SceneConfigFileTest, BadFilesAreRefusedNamingTheFile) {
     const std::pair<fs::path, std::string> cases[] = {
         {broken, "XML 语法错误，位于第 1 行第 "},
         {other, "文件中没有天空盒（3DSkyBox）或粒子场景（3DScene）部件。"},
-        {mDir / "missing.plist", "文件不存在。"},
+        {mDir / "missing.plist", "文件不存在"},
     };
     for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file.string());

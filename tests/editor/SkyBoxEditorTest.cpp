@@ -82,9 +82,11 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
         std::function<void(SkyBoxEditorTest&)> change;
         std::string message;
     };
+    // The sizes separated by "、", none after the last.
     std::string sizesMessage = "天空盒图片大小不符合要求！\n仅支持：";
     for (int s : SkyBoxEditorController::AllowedSides())
         sizesMessage += std::to_string(s) + "x" + std::to_string(s) + "、";
+    sizesMessage.erase(sizesMessage.size() - std::string("、").size());
     const std::string rule = "\n" + SkyBoxEditorController::SkyBoxRule();
     sizesMessage += "的大小\n六张图片都是 500x500。" + rule;
     EXPECT_EQ(SkyBoxEditorController::SkyBoxRule(),

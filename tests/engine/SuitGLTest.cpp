@@ -158,6 +158,17 @@ TEST_F(SuitGLTest, PartQuadLandsOnTheFrontTexture) {
     EXPECT_EQ(front, expected);
 }
 
+// Paints the whole back red without reading it, and says so: its picture is swapped to the
+// front where the suit may swap.
+class WholePaintPart : public PaintPart {
+public:
+    WholePaintPart() { mOverwritesBack = true; }
+    void Render(SuitRenderTarget* target, SuitFace* face) override {
+        PaintPart::Render(target, face);
+        NoteBackDrawn(target, false, true);
+    }
+};
+
 // Draws nothing: the suit still lays its quad of the back texture onto the front.
 class QuadOnlyPart : public ProbePart {
 public:
@@ -186,7 +197,7 @@ TEST_F(SuitGLTest, WholeFrameSwapKeepsThePictureForTheNextPart) {
             suit.SetSize(w, h);
             suit.SetBorrowInput(borrow);
             suit.SetSwapWholeFrame(swap);
-            PaintPart paint;
+            WholePaintPart paint;
             QuadOnlyPart quad;
             LogCapture capture;
             suit.SetParts({&paint, &quad}, SuitFlags{});

@@ -5,14 +5,16 @@ namespace Orvix {
 bool g_bEnglish = false;
 
 std::vector<ChooserTool> ChooserController::Tools() {
-    return {ChooserTool::Realtime, ChooserTool::StillImage, ChooserTool::ParticleEditor};
+    return {ChooserTool::Realtime, ChooserTool::StillImage, ChooserTool::ParticleEditor, ChooserTool::SkyBoxEditor};
 }
 
 const char* ChooserController::Caption(ChooserTool tool, bool english) {
+    const UiLanguage language = english ? UiLanguage::English : UiLanguage::Chinese;
     switch (tool) {
-        case ChooserTool::Realtime: return english ? "Solvane" : "实时美妆";
-        case ChooserTool::StillImage: return english ? "Cindral" : "高级美妆";
-        case ChooserTool::ParticleEditor: return english ? "ParticleSystemsEditor" : "粒子系统编辑器";
+        case ChooserTool::Realtime: return UiText(TextId::ChooserRealtime, language);
+        case ChooserTool::StillImage: return UiText(TextId::ChooserPhoto, language);
+        case ChooserTool::ParticleEditor: return UiText(TextId::ChooserParticleEditor, language);
+        case ChooserTool::SkyBoxEditor: return UiText(TextId::ChooserSkyBoxEditor, language);
     }
     return "";
 }
@@ -20,6 +22,7 @@ const char* ChooserController::Caption(ChooserTool tool, bool english) {
 void ChooserController::OnEnglishCheck(int value) {
     mEnglish = value != 0 ? 1 : 0;
     g_bEnglish = mEnglish != 0;
+    SetUiLanguage(g_bEnglish ? UiLanguage::English : UiLanguage::Chinese);
 }
 
 void ChooserController::OnTool(ChooserTool tool) {

@@ -1,18 +1,22 @@
 #pragma once
-// The logic of the start chooser: three tools, each run modally while the chooser is hidden,
-// and the caption language switch.
+// The logic of the start chooser: four tools, each run modally while the chooser is hidden,
+// and the language switch.
 //
 // The host (the chooser window) hides and shows itself and runs a tool; the tool's result is
-// ignored. Ticking "English" sets the process-wide g_bEnglish, which the still-image tool reads
-// for its captions; the real-time dialog does not read it.
+// ignored. Ticking "English" sets the process-wide g_bEnglish and the language of the user
+// interface (shell/UiText.h): every window, message box and status line opened after it is
+// English; clearing it makes them Chinese again.
 #include <vector>
+
+#include "shell/UiText.h"
 
 namespace Orvix {
 
 // Process-wide: true while the chooser's "English" box is ticked; false at start.
 extern bool g_bEnglish;
 
-enum class ChooserTool { Realtime, StillImage, ParticleEditor };
+// The sky-box editor is the particle editor opened on its sky-box form.
+enum class ChooserTool { Realtime, StillImage, ParticleEditor, SkyBoxEditor };
 
 class ChooserHost {
 public:
@@ -29,12 +33,13 @@ public:
 
     // The tools in the order the chooser shows them.
     static std::vector<ChooserTool> Tools();
-    // "实时美妆" / "Solvane", "高级美妆" / "Cindral", "粒子系统编辑器" / "ParticleSystemsEditor".
+    // The tool's name in the language: "Real-time effects", "Photo makeup", "Particle editor",
+    // "Sky-box editor" and their Chinese names.
     static const char* Caption(ChooserTool tool, bool english);
     const char* Caption(ChooserTool tool) const { return Caption(tool, mEnglish != 0); }
 
-    // The language box was clicked: its new value (0 or 1) becomes the captions' language and
-    // g_bEnglish.
+    // The language box was clicked: its new value (0 or 1) becomes the captions' language,
+    // g_bEnglish and the user interface's language.
     void OnEnglishCheck(int value);
     int EnglishValue() const { return mEnglish; }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/UiText.h"
+
 namespace Orvix {
 
 long long ResidentMemoryKBFromStatus(const std::string& statusText) {
@@ -58,8 +60,8 @@ int MemoryMonitor::Check(long long residentKB, bool* warn) {
 }
 
 std::string MemoryMonitor::LabelText() const {
-    if (!mMonitorOn) return "无效果";
-    if (mEffectMB < 1) return "低于1M";
+    if (!mMonitorOn) return UiText(TextId::MemoryNoEffect);
+    if (mEffectMB < 1) return UiText(TextId::MemoryUnder1M);
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), "%d M", mEffectMB);
     return buffer;

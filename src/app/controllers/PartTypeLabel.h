@@ -3,7 +3,8 @@
 //
 // "<kind name>: " by the part's type code, with the texture file, blend ("叠加") and locate
 // ("定位") values of a static part and the strength ("力度", percent) and type ("类型") of a
-// face-beautify part; a code without a name shows "未定义类型".
+// face-beautify part; a code without a name shows "未定义类型". The words are the user
+// interface's language (shell/UiText.h); the Chinese ones are quoted here.
 #include <cstdint>
 #include <string>
 
@@ -19,7 +20,8 @@ struct PartLabelFields {
     int fbType = 0;           // face beautify part: "FBType"
 };
 
-// The kind name of a type code, or null when the code has none.
+// The kind name of a type code in the user interface's language, or null when the code has
+// none.
 const char* PartKindName(int32_t typeCode);
 
 std::string PartTypeLabel(const PartLabelFields& part);

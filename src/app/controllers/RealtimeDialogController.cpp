@@ -10,62 +10,66 @@
 #include "app/controllers/ConfigPathMessage.h"
 #include "platform/Log.h"
 #include "shell/PathHelpers.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 namespace {
 
-// "第 L 行第 C 列" from "... line L, column C" in an engine message; empty without one.
+// "第 L 行第 C 列" (English: "line L, column C") from "... line L, column C" in an engine
+// message; empty without one.
 std::string LineAndColumn(const std::string& message) {
     const size_t at = message.find("line ");
     int line = 0, column = 0;
     if (at == std::string::npos || std::sscanf(message.c_str() + at, "line %d, column %d", &line, &column) != 2)
         return std::string();
-    return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+    return UiFormat(TextId::ReasonLineColumn, {std::to_string(line), std::to_string(column)});
 }
 
 // An engine error as the user reads it: without the name of the function that logged it
 // ("CShowView::LoadMakeupConfig(): ") and without the file the message is about when the
 // text around it names that file already; syntax errors with their line and column; the
-// usual reasons in the dialog's language.
+// usual reasons in the dialog's language. A reason the tables do not know stays as the log
+// wrote it, unless its language is not the dialog's (a Chinese log line in an English
+// window): then the user is sent to the log.
 std::string UserReason(std::string message, const std::string& file) {
     const size_t call = message.find("(): ");
     if (call != std::string::npos && message.find(' ') > call) message.erase(0, call + 4);
     if (!file.empty() && message.compare(0, file.size() + 2, file + ": ") == 0) message.erase(0, file.size() + 2);
-    if (message == "Could not open camera") return "没有可用的摄像头";
-    if (!file.empty() && message == "Could not open " + file) return "文件不存在，或不是能解码的视频";
+    if (message == "Could not open camera") return UiText(TextId::ReasonNoCamera);
+    if (!file.empty() && message == "Could not open " + file) return UiText(TextId::ReasonNotVideo);
     // Parser messages: where, in words (the parser's own wording is for the log).
     if (message.find("syntax error at line") != std::string::npos)
-        return "JSON 语法错误，位于" + LineAndColumn(message);
+        return UiFormat(TextId::ReasonJsonSyntax, {LineAndColumn(message)});
     if (message.find("xml_parse_status") != std::string::npos) {
         const std::string where = LineAndColumn(message);
-        return where.empty() ? "不是完整的 XML 文件（语法错误）" : "XML 语法错误，位于" + where;
+        return where.empty() ? UiText(TextId::ReasonXmlIncomplete) : UiFormat(TextId::ReasonXmlSyntax, {where});
     }
-    static const std::pair<const char*, const char*> kWhole[] = {
-        {"a still-image makeup list",
-         "这是“高级美妆”（静态图片）用的妆容列表，其中没有实时效果；请在“高级美妆”中打开它"},
-        {"the list holds no real-time material", "列表中没有实时效果"},
-        {"the top level is not an array of objects", "不是妆容列表（应为含 \"makeups\" 的 JSON 对象数组）"},
-        {"文件加载失败", "无法读取"},
+    static const std::pair<const char*, TextId> kWhole[] = {
+        {"a still-image makeup list", TextId::ReasonStillImageList},
+        {"the list holds no real-time material", TextId::ReasonNoRealtimeMaterial},
+        {"the top level is not an array of objects", TextId::ReasonNotMakeupList},
+        {"文件加载失败", TextId::ReasonCannotRead},
     };
     for (const auto& whole : kWhole)
-        if (message.find(whole.first) != std::string::npos) return whole.second;
-    static const std::pair<const char*, const char*> kReasons[] = {
-        {"no such file", "文件不存在"},
-        {"the material holds no effect part", "文件中没有可用的效果部件"},
-        {"not a readable property list", "不是完整的属性列表文件"},
-        {"not a material file", "不是配置文件"},
-        {"cannot be opened", "无法打开"},
-        {"no camera could be opened", "没有可用的摄像头"},
-        {"cannot be read", "无法读取"},
+        if (message.find(whole.first) != std::string::npos) return UiText(whole.second);
+    static const std::pair<const char*, TextId> kReasons[] = {
+        {"no such file", TextId::ReasonNoSuchFile},
+        {"the material holds no effect part", TextId::ReasonNoEffectPart},
+        {"not a readable property list", TextId::ReasonNotPropertyList},
+        {"not a material file", TextId::ReasonNotMaterial},
+        {"cannot be opened", TextId::ReasonCannotOpen},
+        {"no camera could be opened", TextId::ReasonNoCamera},
+        {"cannot be read", TextId::ReasonCannotRead},
     };
     for (const auto& reason : kReasons) {
         const size_t at = message.find(reason.first);
-        if (at != std::string::npos) message.replace(at, std::strlen(reason.first), reason.second);
+        if (at != std::string::npos) message.replace(at, std::strlen(reason.first), UiText(reason.second));
     }
+    if (UiEnglish() && ContainsCjk(message)) return UiText(TextId::ReasonSeeLog);
     return message;
 }
 
-// "：" and the reasons (at most two different ones, the first errors logged), empty without any.
+// ": " and the reasons (at most two different ones, the first errors logged), empty without any.
 std::string ReasonSuffix(const std::vector<std::string>& messages, const std::string& file = std::string()) {
     std::vector<std::string> reasons;
     for (const std::string& message : messages) {
@@ -75,23 +79,40 @@ std::string ReasonSuffix(const std::vector<std::string>& messages, const std::st
         if (reasons.size() == 2) break;
     }
     std::string text;
-    for (size_t i = 0; i < reasons.size(); ++i) text += (i ? "；" : "：") + reasons[i];
+    for (size_t i = 0; i < reasons.size(); ++i) text += UiText(i ? TextId::ReasonNext : TextId::ReasonFirst) + reasons[i];
     return text;
 }
 
 std::string LoadFailureText(const std::string& path, const std::vector<std::string>& messages) {
-    return "无法载入配置文件 " + path + ReasonSuffix(messages, path);
+    return UiFormat(TextId::RtStatusLoadFailed, {path, ReasonSuffix(messages, path)});
 }
 
 std::string LoadProblemText(const std::string& path, const std::vector<std::string>& messages) {
-    return "配置文件 " + path + " 载入不完整" + ReasonSuffix(messages, path);
+    return UiFormat(TextId::RtStatusLoadIncomplete, {path, ReasonSuffix(messages, path)});
 }
 
 }  // namespace
 
-const std::vector<std::string>& RealtimeDialogController::OptionNames() {
-    static const std::vector<std::string> sNames{"橡皮擦", "实时抠图", "预处理抠图", "鼠标触摸", "手势"};
-    return sNames;
+std::vector<std::string> RealtimeDialogController::OptionNames() {
+    return {UiText(TextId::RtOptionEraser), UiText(TextId::RtOptionSegmentation), UiText(TextId::RtOptionPreSegmentation),
+            UiText(TextId::RtOptionTouch), UiText(TextId::RtOptionGesture)};
+}
+
+std::string RealtimeDialogController::RecordQualityLabel(const std::string& name) {
+    static const std::pair<const char*, TextId> kLabels[] = {
+        {"VeryHigh", TextId::RtQualityVeryHigh}, {"High", TextId::RtQualityHigh}, {"Medium", TextId::RtQualityMedium},
+        {"Low", TextId::RtQualityLow},           {"VeryLow", TextId::RtQualityVeryLow}};
+    for (const auto& label : kLabels)
+        if (name == label.first) return UiText(label.second);
+    return name;
+}
+
+const char* RealtimeDialogController::PauseCaption() const {
+    return UiText(mPlaying ? TextId::RtPause : TextId::RtStart);
+}
+
+const char* RealtimeDialogController::RecordCaption() const {
+    return UiText(Recording() ? TextId::RtStopRecord : TextId::RtRecord);
 }
 
 const std::vector<std::pair<std::string, int>>& RealtimeDialogController::RecordQualities() {
@@ -157,14 +178,14 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
     } else if (!errors.Messages().empty()) {
         SetStatus(LoadProblemText(path, errors.Messages()), true);
     } else {
-        SetStatus("已载入：" + path, false);
+        SetStatus(UiFormat(TextId::RtStatusLoaded, {path}), false);
     }
     if (loaded && !mOptions[kSegmentationOption]) {
         bool readsMask = false;
         for (const PartListEntry& part : mView->Parts(layer)) readsMask = readsMask || part.readsPersonMask;
         if (readsMask) {
             OnOptionChange(kSegmentationOption, true);
-            SetStatus(mStatus + "；此效果需要人像分割，已勾选“实时抠图”（可取消勾选）", mStatusError);
+            SetStatus(mStatus + UiText(TextId::RtStatusSegmentationOn), mStatusError);
         }
     }
     return loaded;
@@ -237,10 +258,10 @@ bool RealtimeDialogController::OnMaterialListChosen(const std::string& path) {
     std::vector<std::string> names;
     Log::ErrorCollector errors;
     if (!mView->LoadMaterialList(path, &names) || names.empty()) {
-        SetStatus("无法载入妆容列表 " + path + ReasonSuffix(errors.Messages(), path), true);
+        SetStatus(UiFormat(TextId::RtStatusListFailed, {path, ReasonSuffix(errors.Messages(), path)}), true);
         return false;
     }
-    SetStatus("已载入妆容列表：" + path + "（" + std::to_string(names.size()) + " 个妆容，请在上方列表中选择）", false);
+    SetStatus(UiFormat(TextId::RtStatusListLoaded, {path, std::to_string(names.size())}), false);
     LayerState& state = mLayers[Index(ConfigLayer::Makeup)];
     state.paths.clear();
     for (size_t i = 0; i < names.size(); ++i) state.paths.push_back(std::to_string(i) + ".json");
@@ -323,10 +344,10 @@ bool RealtimeDialogController::OpenVideoFile(const std::string& path) {
         if (opened) {
             char size[48];
             std::snprintf(size, sizeof(size), "%dx%d", mView->FrameWidth(), mView->FrameHeight());
-            mVideoTooltip = std::string("Solvane real-time makeup: ") + path + ", Size: " + size;
-            SetStatus("已打开视频：" + path, false);
+            mVideoTooltip = UiFormat(TextId::RtVideoTooltip, {path, size});
+            SetStatus(UiFormat(TextId::RtStatusVideoOpened, {path}), false);
         } else {
-            SetStatus("无法打开视频：" + path + ReasonSuffix(errors.Messages(), path), true);
+            SetStatus(UiFormat(TextId::RtStatusVideoFailed, {path, ReasonSuffix(errors.Messages(), path)}), true);
         }
     }
     StartFrameTimer();
@@ -339,10 +360,10 @@ bool RealtimeDialogController::OnOpenCamera() {
     Log::ErrorCollector errors;
     if (!mView->OpenCamera()) {
         // Nothing changed: the video button and dropping a video on the view keep working.
-        SetStatus("无法打开摄像头" + ReasonSuffix(errors.Messages()) + "；仍可打开视频", true);
+        SetStatus(UiFormat(TextId::RtStatusCameraFailed, {ReasonSuffix(errors.Messages())}), true);
         return false;
     }
-    SetStatus("已打开摄像头", false);
+    SetStatus(UiText(TextId::RtStatusCameraOpened), false);
     StartFrameTimer();
     mPlaying = 1;
     mVideoButtonEnabled = false;
@@ -411,15 +432,15 @@ void RealtimeDialogController::OnRecord(const std::string& folder) {
     if (!mView) return;
     if (mView->IsRecording()) {
         mView->StopRecord();
-        SetStatus("录制完成：" + mView->RecordFile(), false);
+        SetStatus(UiFormat(TextId::RtStatusRecordDone, {mView->RecordFile()}), false);
         return;
     }
     if (folder.empty()) return;
     Log::ErrorCollector errors;
     if (mView->StartRecord(folder)) {
-        SetStatus("录制到：" + mView->RecordFile(), false);
+        SetStatus(UiFormat(TextId::RtStatusRecording, {mView->RecordFile()}), false);
     } else {
-        SetStatus("无法录制到：" + folder + ReasonSuffix(errors.Messages(), folder), true);
+        SetStatus(UiFormat(TextId::RtStatusRecordFailed, {folder, ReasonSuffix(errors.Messages(), folder)}), true);
     }
 }
 

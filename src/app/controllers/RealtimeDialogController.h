@@ -39,10 +39,14 @@ public:
     static constexpr int kOptionCount = 5;
     static constexpr int kSegmentationOption = 1;  // "实时抠图"
 
-    // Option list entries: "橡皮擦", "实时抠图", "预处理抠图", "鼠标触摸", "手势".
-    static const std::vector<std::string>& OptionNames();
-    // Record qualities by name, in the combo's order: VeryHigh 0 ... VeryLow 4.
+    // Option list entries in the user interface's language: "橡皮擦", "实时抠图", "预处理抠图",
+    // "鼠标触摸", "手势" (eraser, live segmentation, pre-processed segmentation, mouse touch,
+    // hand gestures).
+    static std::vector<std::string> OptionNames();
+    // Record qualities by name (the key), in the combo's order: VeryHigh 0 ... VeryLow 4.
     static const std::vector<std::pair<std::string, int>>& RecordQualities();
+    // What the combo shows for a quality name, in the user interface's language.
+    static std::string RecordQualityLabel(const std::string& name);
 
     RealtimeDialogController() = default;
 
@@ -125,7 +129,8 @@ public:
     void OnMemoryTimer();
     bool FrameTimerRunning() const { return mFrameTimerOn; }
     bool Playing() const { return mPlaying != 0; }
-    const char* PauseCaption() const { return mPlaying ? "Pause" : "Start"; }
+    // "暂停" (pause) while playing, else "开始" (start), in the user interface's language.
+    const char* PauseCaption() const;
     bool VideoButtonEnabled() const { return mVideoButtonEnabled; }
     bool CameraButtonEnabled() const { return mCameraButtonEnabled; }
     bool ViewAcceptsDrops() const { return mViewAcceptsDrops; }
@@ -138,7 +143,8 @@ public:
 
     // --- recording
     bool Recording() const;
-    const char* RecordCaption() const { return Recording() ? "结束" : "录制"; }
+    // "结束" (stop) while recording, else "录制" (record), in the user interface's language.
+    const char* RecordCaption() const;
     // While recording: stop. Otherwise start into the folder (empty: nothing happens).
     void OnRecord(const std::string& folder);
     void OnRecordQualityChange(const std::string& name);

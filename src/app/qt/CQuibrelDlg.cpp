@@ -23,6 +23,7 @@
 #include "app/controllers/ConfigPathMessage.h"
 #include "app/qt/ConfigPathServer.h"
 #include "app/qt/DropFilesCheckList.h"
+#include "shell/qt/UiQt.h"
 
 namespace Orvix {
 namespace {
@@ -84,7 +85,8 @@ QString ElideStatus(const QString& text, const QFontMetrics& metrics, int width)
 }  // namespace
 
 CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Solvane 实时美妆 1.0"));
+    InstallUiTextFilter();
+    setWindowTitle(Tr(TextId::RtTitle));
     auto* root = new QHBoxLayout(this);
     mView = CreateViewPortWidget(this);
     // A video dropped on the view is opened like one chosen with "打开视频".
@@ -107,55 +109,55 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
     root->addLayout(side);
 
     // Makeup layer: combo, file and reload buttons, json list, part list with its select-all box.
-    auto* makeup = new QGroupBox(QStringLiteral("妆容/AR"), this);
+    auto* makeup = new QGroupBox(Tr(TextId::RtMakeupGroup), this);
     auto* makeupLayout = new QVBoxLayout(makeup);
-    makeupLayout->addWidget(new QLabel(QStringLiteral("切换妆容/AR(./SampleVideo/)："), makeup));
+    makeupLayout->addWidget(new QLabel(Tr(TextId::RtSwitchMakeup), makeup));
     makeupLayout->addWidget(BuildLayerGroup(ConfigLayer::Makeup, QString()));
-    mLoadJson = new QPushButton(QStringLiteral("载入美妆配置"), makeup);
+    mLoadJson = new QPushButton(Tr(TextId::RtLoadMaterialList), makeup);
     mLoadJson->setObjectName("loadJson");
-    mClearSelectAll = new QCheckBox(QStringLiteral("清空/全选"), makeup);
+    mClearSelectAll = new QCheckBox(Tr(TextId::RtClearSelectAll), makeup);
     mClearSelectAll->setObjectName("clearSelectAll");
-    mRefreshParts = new QPushButton(QStringLiteral("刷新部位列表"), makeup);
+    mRefreshParts = new QPushButton(Tr(TextId::RtRefreshParts), makeup);
     mRefreshParts->setObjectName("refreshParts");
     auto* makeupRow = new QHBoxLayout;
     makeupRow->addWidget(mLoadJson);
     makeupRow->addWidget(mClearSelectAll);
     makeupRow->addWidget(mRefreshParts);
     makeupLayout->addLayout(makeupRow);
-    makeupLayout->addWidget(new QLabel(QStringLiteral("部位："), makeup));
+    makeupLayout->addWidget(new QLabel(Tr(TextId::RtParts), makeup));
     makeupLayout->addWidget(mPartLists[I(ConfigLayer::Makeup)]);
     side->addWidget(makeup);
 
-    auto* fabby = new QGroupBox(QStringLiteral("百变背景"), this);
+    auto* fabby = new QGroupBox(Tr(TextId::RtFabbyGroup), this);
     auto* fabbyLayout = new QVBoxLayout(fabby);
     fabbyLayout->addWidget(BuildLayerGroup(ConfigLayer::Fabby, QString()));
     fabbyLayout->addWidget(mPartLists[I(ConfigLayer::Fabby)]);
     side->addWidget(fabby);
 
-    auto* filter = new QGroupBox(QStringLiteral("插入滤镜"), this);
+    auto* filter = new QGroupBox(Tr(TextId::RtFilterGroup), this);
     auto* filterLayout = new QVBoxLayout(filter);
     filterLayout->addWidget(BuildLayerGroup(ConfigLayer::Filter, QString()));
     filterLayout->addWidget(mPartLists[I(ConfigLayer::Filter)]);
     side->addWidget(filter);
 
     // Sources, switches, options and recording.
-    auto* other = new QGroupBox(QStringLiteral("其它开关"), this);
+    auto* other = new QGroupBox(Tr(TextId::RtOtherGroup), this);
     auto* otherLayout = new QVBoxLayout(other);
     auto* sourceRow = new QHBoxLayout;
-    mOpenVideo = new QPushButton(QStringLiteral("打开视频"), other);
+    mOpenVideo = new QPushButton(Tr(TextId::RtOpenVideo), other);
     mOpenVideo->setObjectName("openVideo");
-    mOpenCamera = new QPushButton(QStringLiteral("打开摄像头"), other);
+    mOpenCamera = new QPushButton(Tr(TextId::RtOpenCamera), other);
     mOpenCamera->setObjectName("openCamera");
-    mPause = new QPushButton(QStringLiteral("Pause"), other);
+    mPause = new QPushButton(Tr(TextId::RtPause), other);
     mPause->setObjectName("pauseButton");
-    mRestart = new QPushButton(QStringLiteral("ReStart"), other);
+    mRestart = new QPushButton(Tr(TextId::RtRestart), other);
     mRestart->setObjectName("restartButton");
     for (QPushButton* button : {mOpenVideo, mOpenCamera, mPause, mRestart}) sourceRow->addWidget(button);
     otherLayout->addLayout(sourceRow);
     auto* switchRow = new QHBoxLayout;
-    mFeaturePoints = new QCheckBox(QStringLiteral("特征点"), other);
+    mFeaturePoints = new QCheckBox(Tr(TextId::RtFeaturePoints), other);
     mFeaturePoints->setObjectName("featurePoints");
-    mShowOriginal = new QCheckBox(QStringLiteral("显示原图"), other);
+    mShowOriginal = new QCheckBox(Tr(TextId::RtShowOriginal), other);
     mShowOriginal->setObjectName("showOriginal");
     switchRow->addWidget(mFeaturePoints);
     switchRow->addWidget(mShowOriginal);
@@ -172,29 +174,31 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
                                 2 * mOptionList->frameWidth() + 4);
     otherLayout->addWidget(mOptionList);
     auto* recordRow = new QHBoxLayout;
-    mRecord = new QPushButton(QStringLiteral("录制"), other);
+    mRecord = new QPushButton(Tr(TextId::RtRecord), other);
     mRecord->setObjectName("recordButton");
     mQuality = new QComboBox(other);
     mQuality->setObjectName("recordQuality");
-    for (const auto& quality : RealtimeDialogController::RecordQualities()) mQuality->addItem(Q(quality.first));
+    // Shown in the user interface's language; the quality's name is the item's data.
+    for (const auto& quality : RealtimeDialogController::RecordQualities())
+        mQuality->addItem(Q(RealtimeDialogController::RecordQualityLabel(quality.first)), Q(quality.first));
     recordRow->addWidget(mRecord);
-    recordRow->addWidget(new QLabel(QStringLiteral("录制质量："), other));
+    recordRow->addWidget(new QLabel(Tr(TextId::RtRecordQuality), other));
     recordRow->addWidget(mQuality);
     otherLayout->addLayout(recordRow);
     side->addWidget(other);
 
     auto* lowRow = new QHBoxLayout;
-    auto* gyro = new QGroupBox(QStringLiteral("陀螺仪"), this);
+    auto* gyro = new QGroupBox(Tr(TextId::RtGyroscopeGroup), this);
     auto* gyroLayout = new QHBoxLayout(gyro);
-    mGyroscope = new QCheckBox(QStringLiteral("模拟"), gyro);  // nothing reads it
-    mResetView = new QPushButton(QStringLiteral("重置视图"), gyro);
+    mGyroscope = new QCheckBox(Tr(TextId::RtSimulate), gyro);  // nothing reads it
+    mResetView = new QPushButton(Tr(TextId::RtResetView), gyro);
     mResetView->setObjectName("resetView");
     gyroLayout->addWidget(mGyroscope);
     gyroLayout->addWidget(mResetView);
-    auto* memory = new QGroupBox(QStringLiteral("内存监测"), this);
+    auto* memory = new QGroupBox(Tr(TextId::RtMemoryGroup), this);
     auto* memoryLayout = new QHBoxLayout(memory);
-    memoryLayout->addWidget(new QLabel(QStringLiteral("当前效果内存："), memory));
-    mMemoryLabel = new QLabel(QStringLiteral("无背景"), memory);
+    memoryLayout->addWidget(new QLabel(Tr(TextId::RtEffectMemory), memory));
+    mMemoryLabel = new QLabel(Tr(TextId::RtNoBackground), memory);
     mMemoryLabel->setObjectName("memoryLabel");
     memoryLayout->addWidget(mMemoryLabel);
     lowRow->addWidget(gyro);
@@ -241,8 +245,8 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
     });
     connect(mRecord, &QPushButton::clicked, this, &CQuibrelDlg::Record);
     connect(mLoadJson, &QPushButton::clicked, this, &CQuibrelDlg::ChooseMaterialList);
-    connect(mQuality, &QComboBox::currentTextChanged, this,
-            [this](const QString& text) { mController.OnRecordQualityChange(S(text)); });
+    connect(mQuality, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { mController.OnRecordQualityChange(S(mQuality->itemData(index).toString())); });
     connect(mResetView, &QPushButton::clicked, this, [this]() { mController.OnResetView(); });
 
     mFrameTimer = new QTimer(this);
@@ -265,7 +269,7 @@ CQuibrelDlg::CQuibrelDlg(QWidget* parent, const QString& serverName) : QDialog(p
 
     {
         const QSignalBlocker block(mQuality);
-        mQuality->setCurrentText(Q(mController.RecordQualityName()));
+        mQuality->setCurrentIndex(mQuality->findData(Q(mController.RecordQualityName())));
     }
     RefreshState();
     resize(1280, 800);
@@ -283,15 +287,15 @@ QWidget* CQuibrelDlg::BuildLayerGroup(ConfigLayer layer, const QString&) {
     mCombos[I(layer)] = new QComboBox(box);
     mCombos[I(layer)]->setObjectName(key + "Combo");
     mCombos[I(layer)]->setMinimumContentsLength(24);
-    mLoadButtons[I(layer)] = new QPushButton(QStringLiteral("读配置文件"), box);
+    mLoadButtons[I(layer)] = new QPushButton(Tr(TextId::RtLoadFile), box);
     mLoadButtons[I(layer)]->setObjectName(key + "LoadFile");
-    mReloadButtons[I(layer)] = new QPushButton(QStringLiteral("刷新配置"), box);
+    mReloadButtons[I(layer)] = new QPushButton(Tr(TextId::RtReload), box);
     mReloadButtons[I(layer)]->setObjectName(key + "Reload");
     layout->addWidget(mCombos[I(layer)], 1);
     layout->addWidget(mLoadButtons[I(layer)]);
     layout->addWidget(mReloadButtons[I(layer)]);
     if (layer != ConfigLayer::Makeup) {
-        mClearButtons[I(layer)] = new QPushButton(QStringLiteral("清空"), box);
+        mClearButtons[I(layer)] = new QPushButton(Tr(TextId::RtClear), box);
         mClearButtons[I(layer)]->setObjectName(key + "Clear");
         layout->addWidget(mClearButtons[I(layer)]);
     }
@@ -398,10 +402,10 @@ void CQuibrelDlg::RefreshMemoryLabel() {
 }
 
 void CQuibrelDlg::LoadConfigFile(ConfigLayer layer) {
-    static const char* const kTitles[] = {"加载Makeup配置文件", "加载Fabby配置文件", "加载Filter配置文件"};
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString::fromUtf8(kTitles[I(layer)]),
+    static const TextId kTitles[] = {TextId::RtLoadMakeupTitle, TextId::RtLoadFabbyTitle, TextId::RtLoadFilterTitle};
+    const QString path = QFileDialog::getOpenFileName(nullptr, Tr(kTitles[I(layer)]),
                                                       Q(mController.LastConfigDirectory(layer)),
-                                                      QStringLiteral("配置文件(*.plist)"));
+                                                      Tr(TextId::RtPlistFilter));
     if (path.isEmpty()) return;
     mController.OnConfigFileChosen(layer, S(path));
     RefreshState();
@@ -409,17 +413,15 @@ void CQuibrelDlg::LoadConfigFile(ConfigLayer layer) {
 
 void CQuibrelDlg::OpenVideo() {
     const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("打开视频"), Q(DataManager::GetLastVideoDirectory()),
-        QStringLiteral("视频(*.mov *.mp4 *.m4v *.mkv *.avi);;所有(*)"));
+        this, Tr(TextId::RtOpenVideo), Q(DataManager::GetLastVideoDirectory()), Tr(TextId::RtVideoFilter));
     if (path.isEmpty()) return;
     mController.OnOpenVideo(S(path));
     RefreshState();
 }
 
 void CQuibrelDlg::ChooseMaterialList() {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("加载makeup.json"),
-                                                      Q(DataManager::GetLastMakeupJson()),
-                                                      QStringLiteral("配置文件(*.json)"));
+    const QString path = QFileDialog::getOpenFileName(nullptr, Tr(TextId::LoadMakeupJsonTitle),
+                                                      Q(DataManager::GetLastMakeupJson()), Tr(TextId::JsonFilter));
     if (path.isEmpty()) return;
     LoadMaterialList(path);
 }
@@ -430,11 +432,11 @@ bool CQuibrelDlg::LoadMaterialList(const QString& path) {
     if (loaded) {
         FillCombos();
         RefreshState();
-        box = new QMessageBox(QMessageBox::NoIcon, QString(), QStringLiteral("载入成功"), QMessageBox::Ok, this);
+        box = new QMessageBox(QMessageBox::NoIcon, QString(), Tr(TextId::Loaded), QMessageBox::Ok, this);
     } else {
         // Why, naming the file once (the status line says the same).
-        box = new QMessageBox(QMessageBox::Warning, QStringLiteral("载入失败"),
-                              QStringLiteral("载入失败\n") + Q(mController.StatusText()), QMessageBox::Ok, this);
+        box = new QMessageBox(QMessageBox::Warning, Tr(TextId::RtLoadFailedTitle),
+                              Tr(TextId::RtLoadFailedTitle) + "\n" + Q(mController.StatusText()), QMessageBox::Ok, this);
         RefreshState();
     }
     box->setObjectName("materialListMessage");
@@ -446,7 +448,7 @@ bool CQuibrelDlg::LoadMaterialList(const QString& path) {
 void CQuibrelDlg::Record() {
     QString folder;
     if (!mController.Recording()) {
-        folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择一个文件夹："));
+        folder = QFileDialog::getExistingDirectory(this, Tr(TextId::RtChooseFolder));
         if (folder.isEmpty()) return;
     }
     mController.OnRecord(S(folder));
@@ -454,8 +456,8 @@ void CQuibrelDlg::Record() {
 }
 
 void CQuibrelDlg::ShowMemoryWarning() {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("内存严重警告"),
-                                QStringLiteral("单个效果超过100M"), QMessageBox::Ok | QMessageBox::Cancel, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, Tr(TextId::RtMemoryWarningTitle),
+                                Tr(TextId::RtMemoryWarning), QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();  // the answer is not used
 }
@@ -471,7 +473,7 @@ void CQuibrelDlg::showEvent(QShowEvent* event) {
         // Opened again from the chooser: start as a fresh dialog over the same view.
         mController.Init(mView.get(), this);
         FillCombos();
-        mMemoryLabel->setText(QStringLiteral("无背景"));
+        mMemoryLabel->setText(Tr(TextId::RtNoBackground));
         mMemoryLabel->setStyleSheet(QString());
         RefreshState();
     }

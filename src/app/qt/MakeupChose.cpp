@@ -9,16 +9,17 @@
 
 #include "app/qt/CQuibrelDlg.h"
 #include "photo/tool/qt/CindralDlg.h"
+#include "shell/qt/UiQt.h"
 
 namespace Orvix {
 
 MakeupChose::MakeupChose(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Choose"));
+    InstallUiTextFilter();
     auto* layout = new QGridLayout(this);
     mEnglish = new QCheckBox(QStringLiteral("English"), this);
     mEnglish->setObjectName("english");
     layout->addWidget(mEnglish, 0, 1, Qt::AlignRight);
-    const char* const names[] = {"realtimeTool", "stillImageTool", "particleEditor"};
+    const char* const names[] = {"realtimeTool", "stillImageTool", "particleEditor", "skyBoxEditor"};
     for (ChooserTool tool : ChooserController::Tools()) {
         const size_t index = static_cast<size_t>(tool);
         auto* button = new QPushButton(this);
@@ -30,16 +31,24 @@ MakeupChose::MakeupChose(QWidget* parent) : QDialog(parent) {
     layout->addWidget(mButtons[0], 1, 0);
     layout->addWidget(mButtons[1], 1, 1);
     layout->addWidget(mButtons[2], 2, 0);
+    layout->addWidget(mButtons[3], 2, 1);
     connect(mEnglish, &QCheckBox::clicked, this, [this](bool ticked) {
         mController.OnEnglishCheck(ticked ? 1 : 0);
+        ApplyUiLanguage(GetUiLanguage());  // Qt's own texts follow
         SetCaptions();
     });
+    // The language the program started in (OV_UI_LANGUAGE) is the box's first state.
+    if (UiEnglish()) {
+        mEnglish->setChecked(true);
+        mController.OnEnglishCheck(1);
+    }
     SetCaptions();
 }
 
 MakeupChose::~MakeupChose() = default;
 
 void MakeupChose::SetCaptions() {
+    setWindowTitle(Tr(TextId::ChooserTitle));
     for (ChooserTool tool : ChooserController::Tools()) {
         mButtons[static_cast<size_t>(tool)]->setText(QString::fromUtf8(mController.Caption(tool)));
     }
@@ -50,8 +59,12 @@ void MakeupChose::HideChooser() { hide(); }
 void MakeupChose::ShowChooser() { show(); }
 
 void MakeupChose::RunTool(ChooserTool tool) {
+    // A window made in the other language is made again: its texts are set when it is built.
+    const UiLanguage language = GetUiLanguage();
     if (tool == ChooserTool::Realtime) {
+        if (mRealtime && mRealtimeLanguage != language) mRealtime.reset();
         if (!mRealtime) mRealtime = std::make_unique<CQuibrelDlg>();
+        mRealtimeLanguage = language;
         mRealtime->exec();
         return;
     }
@@ -60,14 +73,16 @@ void MakeupChose::RunTool(ChooserTool tool) {
         mStillImage->exec();
         return;
     }
-    if (tool == ChooserTool::ParticleEditor) {
+    if (tool == ChooserTool::ParticleEditor || tool == ChooserTool::SkyBoxEditor) {
+        if (mParticleEditor && mParticleEditorLanguage != language) mParticleEditor.reset();
         if (!mParticleEditor) mParticleEditor = std::make_unique<ParticleSystemsEditorDlg>();
+        mParticleEditorLanguage = language;
+        if (tool == ChooserTool::SkyBoxEditor) mParticleEditor->OpenSkyBoxFormWhenShown();
         mParticleEditor->exec();
         return;
     }
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(mController.Caption(tool)),
-                    QStringLiteral("%1 is not available in this build.").arg(QString::fromUtf8(mController.Caption(tool))),
-                    QMessageBox::Ok);
+                    TrFormat(TextId::ChooserNotAvailable, {mController.Caption(tool)}), QMessageBox::Ok);
     box.setObjectName("notAvailable");
     box.exec();
 }

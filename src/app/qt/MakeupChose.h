@@ -1,15 +1,17 @@
 #pragma once
-// The start chooser: real-time makeup, the still-image tool and the particle-system editor,
-// each run modally while the chooser is hidden, and the "English" caption switch. The logic is
-// ChooserController's. The real-time dialog and the particle-system editor are made on their
-// first opening and reused after; the still-image tool is made afresh at each opening (its
-// captions follow the language chosen at that moment).
+// The start chooser: real-time effects, the still-image tool, the particle-system editor and
+// the sky-box editor (the particle editor opened on its sky-box form), each run modally while
+// the chooser is hidden, and the "English" language switch. The logic is ChooserController's.
+// The real-time dialog and the particle-system editor are made on their first opening and
+// reused after while the language stays (made again after it changed); the still-image tool
+// is made afresh at each opening. Every window takes the language chosen at that moment.
 #include <QDialog>
 
 #include <array>
 #include <memory>
 
 #include "app/controllers/ChooserController.h"
+#include "shell/UiText.h"
 
 class QCheckBox;
 class QPushButton;
@@ -39,11 +41,13 @@ private:
     void SetCaptions();
 
     ChooserController mController{this};
-    std::array<QPushButton*, 3> mButtons{};
+    std::array<QPushButton*, 4> mButtons{};
     QCheckBox* mEnglish = nullptr;
     std::unique_ptr<CQuibrelDlg> mRealtime;
     std::unique_ptr<ParticleSystemsEditorDlg> mParticleEditor;
     std::unique_ptr<CindralDlg> mStillImage;
+    UiLanguage mRealtimeLanguage = UiLanguage::Chinese;
+    UiLanguage mParticleEditorLanguage = UiLanguage::Chinese;
 };
 
 }  // namespace Orvix

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "shell/qt/UiQt.h"
+
 namespace Orvix {
 
 namespace {
@@ -25,7 +27,8 @@ enum class EditKind { Digits, Free, Path };
 }  // namespace
 
 ParticleEmitterEditorDlg::ParticleEmitterEditorDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("ParticleEmitter - Editor"));
+    InstallUiTextFilter();
+    setWindowTitle(Tr(TextId::EfTitle));
     setObjectName("emitterForm");
     resize(440, 560);
     auto* layout = new QVBoxLayout(this);
@@ -42,8 +45,8 @@ void ParticleEmitterEditorDlg::CreateControls(QWidget* page) {
     auto rect = [](QWidget* w, int x0, int x1, int top, int bottom = -1) {
         w->setGeometry(x0, top, x1 - x0, (bottom < 0 ? top + 20 : bottom) - top);
     };
-    auto label = [&](const char* text, int x0, int x1, int top) {
-        auto* l = new QLabel(QString::fromUtf8(text), page);
+    auto label = [&](TextId text, int x0, int x1, int top) {
+        auto* l = new QLabel(Tr(text), page);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         rect(l, x0, x1, top);
     };
@@ -57,8 +60,8 @@ void ParticleEmitterEditorDlg::CreateControls(QWidget* page) {
         mEdits[id] = e;
         connect(e, &QLineEdit::textEdited, this, [this, id](const QString& text) { mController.OnEditChanged(id, U(text)); });
     };
-    auto button = [&](int id, const char* text, int x0, int x1, int top) {
-        auto* b = new QPushButton(QString::fromUtf8(text), page);
+    auto button = [&](int id, TextId text, int x0, int x1, int top) {
+        auto* b = new QPushButton(Tr(text), page);
         b->setObjectName(QStringLiteral("button%1").arg(id));
         rect(b, x0, x1, top);
         mButtons[id] = b;
@@ -67,135 +70,135 @@ void ParticleEmitterEditorDlg::CreateControls(QWidget* page) {
     auto list = [&](int id, int x0, int top) {
         auto* c = new QComboBox(page);
         c->setObjectName(QStringLiteral("list%1").arg(id));
-        for (const FormListEntry& entry : EmitterFormController::ListEntries(id)) c->addItem(QString::fromUtf8(entry.text));
+        for (const FormListEntry& entry : EmitterFormController::ListEntries(id)) c->addItem(Tr(entry.label));
         rect(c, x0, x0 + 200, top, top + 24);
         mLists[id] = c;
         connect(c, QOverload<int>::of(&QComboBox::activated), this,
                 [this, id](int index) { mController.OnListSelected(id, index); });
     };
-    auto check = [&](int id, const char* text, int x0, int x1, int top) {
-        auto* c = new QCheckBox(QString::fromUtf8(text), page);
+    auto check = [&](int id, TextId text, int x0, int x1, int top) {
+        auto* c = new QCheckBox(Tr(text), page);
         c->setObjectName(QStringLiteral("check%1").arg(id));
         rect(c, x0, x1, top);
         mChecks[id] = c;
         connect(c, &QCheckBox::clicked, this, [this, id](bool on) { mController.OnCheckClicked(id, on); });
     };
-    auto group = [&](const char* text, int x0, int x1, int y0, int y1) {
-        auto* g = new QGroupBox(QString::fromUtf8(text), page);
+    auto group = [&](TextId text, int x0, int x1, int y0, int y1) {
+        auto* g = new QGroupBox(Tr(text), page);
         g->setGeometry(x0, y0, x1 - x0, y1 - y0);
         g->lower();
     };
     // Row helpers: a label, single box and modify button at the common columns.
-    auto single = [&](const char* text, int id, EditKind kind, int buttonId, int top) {
+    auto single = [&](TextId text, int id, EditKind kind, int buttonId, int top) {
         label(text, 15, 155, top);
         edit(id, kind, 160, 260, top);
-        button(buttonId, "修改", 265, 305, top);
+        button(buttonId, TextId::Modify, 265, 305, top);
     };
-    auto pair = [&](const char* text, int a, int b, int buttonId, int top) {
+    auto pair = [&](TextId text, int a, int b, int buttonId, int top) {
         label(text, 15, 155, top);
         edit(a, EditKind::Free, 160, 205, top);
         edit(b, EditKind::Free, 215, 260, top);
-        button(buttonId, "修改", 265, 305, top);
+        button(buttonId, TextId::Modify, 265, 305, top);
     };
 
-    button(EmitterFormController::kIdConfirm, "确认修改", 265, 345, 5);
-    auto* title = new QLabel(QStringLiteral("标题:"), page);
+    button(EmitterFormController::kIdConfirm, TextId::ApplyChanges, 265, 345, 5);
+    auto* title = new QLabel(Tr(TextId::EfTitleLabel), page);
     rect(title, 45, 85, 5);
     edit(EmitterFormController::kIdTitle, EditKind::Free, 90, 190, 5);
-    button(1284, "修改", 195, 235, 5);
+    button(1284, TextId::Modify, 195, 235, 5);
 
-    group("发射器属性", 5, 375, 35, 435);
-    single("发射器ID:", 1287, EditKind::Digits, 1288, 65);
-    label("混合模式:", 15, 155, 95);
+    group(TextId::EfEmitterGroup, 5, 375, 35, 435);
+    single(TextId::EfEmitterId, 1287, EditKind::Digits, 1288, 65);
+    label(TextId::EfBlendMode, 15, 155, 95);
     list(EmitterFormController::kIdBlendList, 160, 95);
-    label("触发条件:", 15, 155, 135);
+    label(TextId::EfTrigger, 15, 155, 135);
     list(EmitterFormController::kIdTriggerList, 160, 135);
-    label("初始化操作:", 15, 155, 175);
+    label(TextId::EfInitial, 15, 155, 175);
     list(EmitterFormController::kIdInitialList, 160, 175);
-    single("初始化数量:", 1296, EditKind::Digits, 1297, 215);
-    label("作为子发射器的类型:", 15, 155, 245);
+    single(TextId::EfInitialNumber, 1296, EditKind::Digits, 1297, 215);
+    label(TextId::EfSubKind, 15, 155, 245);
     list(EmitterFormController::kIdSubList, 160, 245);
-    single("子发射器发射数量:", 1301, EditKind::Digits, 1302, 285);
-    check(1436, "概率触发", 115, 275, 315);
-    single("子发射器触发概率:", 1438, EditKind::Free, 1439, 345);
-    label("刷新操作:", 15, 155, 375);
+    single(TextId::EfSubNumber, 1301, EditKind::Digits, 1302, 285);
+    check(1436, TextId::EfProbability, 115, 275, 315);
+    single(TextId::EfSubProbability, 1438, EditKind::Free, 1439, 345);
+    label(TextId::EfRefresh, 15, 155, 375);
     list(EmitterFormController::kIdRefreshList, 160, 375);
 
-    group("粒子触发发射器", 5, 375, 465, 585);
-    single("生成触发ID:", 1307, EditKind::Free, 1308, 495);
-    single("刷新触发ID:", 1310, EditKind::Free, 1311, 525);
-    single("死亡触发ID:", 1313, EditKind::Free, 1314, 555);
+    group(TextId::EfTriggerGroup, 5, 375, 465, 585);
+    single(TextId::EfGenerationId, 1307, EditKind::Free, 1308, 495);
+    single(TextId::EfRefreshId, 1310, EditKind::Free, 1311, 525);
+    single(TextId::EfDeathId, 1313, EditKind::Free, 1314, 555);
 
-    group("粒子动画", 5, 375, 615, 995);
-    check(1316, "是否跟随陀螺仪旋转", 55, 215, 645);
-    check(1317, "是否动画", 55, 215, 675);
-    check(1318, "是否循环", 55, 215, 705);
-    label("素材路径:", 15, 95, 735);
+    group(TextId::EfAnimationGroup, 5, 375, 615, 995);
+    check(1316, TextId::EfFollowGyroscope, 55, 215, 645);
+    check(1317, TextId::EfAnimated, 55, 215, 675);
+    check(1318, TextId::EfLooped, 55, 215, 705);
+    label(TextId::EfTexturePath, 15, 95, 735);
     edit(EmitterFormController::kIdPath, EditKind::Path, 100, 260, 735);
-    button(EmitterFormController::kIdBrowse, "修改", 265, 305, 735);
+    button(EmitterFormController::kIdBrowse, TextId::Modify, 265, 305, 735);
     mTexturePreview = new QLabel(QStringLiteral("0"), page);
     mTexturePreview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     mTexturePreview->setAlignment(Qt::AlignCenter);
     mTexturePreview->setObjectName("texturePreview");
     rect(mTexturePreview, 20, 360, 765, 865);
-    label("动画信息(行数-列数-帧数-随机数):", 15, 265, 875);
-    button(1328, "修改", 270, 310, 875);
+    label(TextId::EfAnimationInfo, 15, 265, 875);
+    button(1328, TextId::Modify, 270, 310, 875);
     edit(1324, EditKind::Digits, 35, 95, 905);
     edit(1325, EditKind::Digits, 100, 160, 905);
     edit(1326, EditKind::Digits, 165, 225, 905);
     edit(1327, EditKind::Digits, 230, 290, 905);
-    single("帧率(ms):", 1330, EditKind::Digits, 1331, 935);
-    pair("动画自旋转角度:", 1333, 1334, 1335, 965);
+    single(TextId::EfFrameRate, 1330, EditKind::Digits, 1331, 935);
+    pair(TextId::EfSpin, 1333, 1334, 1335, 965);
 
-    group("粒子数量", 5, 375, 1025, 1145);
-    label("粒子能量(ms):", 15, 135, 1055);
+    group(TextId::EfCountGroup, 5, 375, 1025, 1145);
+    label(TextId::EfEnergy, 15, 135, 1055);
     edit(1338, EditKind::Digits, 140, 225, 1055);
     edit(1339, EditKind::Digits, 235, 320, 1055);
-    button(1340, "修改", 325, 365, 1055);
-    label("粒子存活上限:", 15, 135, 1085);
+    button(1340, TextId::Modify, 325, 365, 1055);
+    label(TextId::EfMaxCount, 15, 135, 1085);
     edit(1342, EditKind::Digits, 140, 320, 1085);
-    button(1343, "修改", 325, 365, 1085);
-    label("粒子发射速率(/s):", 15, 135, 1115);
+    button(1343, TextId::Modify, 325, 365, 1085);
+    label(TextId::EfRate, 15, 135, 1115);
     edit(1345, EditKind::Digits, 140, 320, 1115);
-    button(1346, "修改", 325, 365, 1115);
+    button(1346, TextId::Modify, 325, 365, 1115);
 
-    group("粒子大小", 5, 375, 1175, 1295);
-    const struct { const char* text; int a, b, button, top; } sizes[] = {
-        {"粒子默认大小:", 1349, 1350, 1351, 1205}, {"粒子开始倍数:", 1353, 1354, 1355, 1235},
-        {"粒子结束倍数:", 1357, 1358, 1359, 1265}};
+    group(TextId::EfSizeGroup, 5, 375, 1175, 1295);
+    const struct { TextId text; int a, b, button, top; } sizes[] = {
+        {TextId::EfDefaultSize, 1349, 1350, 1351, 1205}, {TextId::EfStartScale, 1353, 1354, 1355, 1235},
+        {TextId::EfEndScale, 1357, 1358, 1359, 1265}};
     for (const auto& s : sizes) {
         label(s.text, 15, 115, s.top);
         edit(s.a, EditKind::Free, 120, 215, s.top);
         edit(s.b, EditKind::Free, 225, 320, s.top);
-        button(s.button, "修改", 325, 365, s.top);
+        button(s.button, TextId::Modify, 325, 365, s.top);
     }
 
-    group("粒子颜色", 5, 375, 1325, 1605);
-    const struct { const char* text; int button, first, top; } colours[] = {
-        {"开始颜色(RGBA):", 1366, 1362, 1355}, {"开始颜色偏差(RGBA):", 1372, 1368, 1415},
-        {"结束颜色(RGBA):", 1378, 1374, 1475}, {"结束颜色偏差(RGBA):", 1383, 1380, 1535}};
+    group(TextId::EfColourGroup, 5, 375, 1325, 1605);
+    const struct { TextId text; int button, first, top; } colours[] = {
+        {TextId::EfStartColour, 1366, 1362, 1355}, {TextId::EfStartColourVar, 1372, 1368, 1415},
+        {TextId::EfEndColour, 1378, 1374, 1475}, {TextId::EfEndColourVar, 1383, 1380, 1535}};
     for (const auto& c : colours) {
         label(c.text, 15, 215, c.top);
-        button(c.button, "修改", 220, 260, c.top);
+        button(c.button, TextId::Modify, 220, 260, c.top);
         const int xs[4][2] = {{70, 130}, {135, 195}, {200, 260}, {265, 325}};
         for (int k = 0; k < 4; ++k) edit(c.first + k, EditKind::Digits, xs[k][0], xs[k][1], c.top + 30);
     }
 
-    group("粒子轨迹", 5, 375, 1635, 2265);
-    check(1386, "起始位置随机旋转", 35, 195, 1665);
-    const struct { const char* text; int button, first, top; } vectors[] = {
-        {"起始位置随机旋转轴:", 1391, 1388, 1695}, {"起始位置:", 1396, 1393, 1755},
-        {"起始位置偏差:", 1401, 1398, 1815},       {"速度:", 1406, 1403, 1875},
-        {"速度偏差:", 1411, 1408, 1935},           {"加速度:", 1416, 1413, 1995},
-        {"加速度偏差:", 1421, 1418, 2055},         {"旋转轴:", 1430, 1427, 2145},
-        {"旋转轴偏差:", 1435, 1432, 2205}};
+    group(TextId::EfPathGroup, 5, 375, 1635, 2265);
+    check(1386, TextId::EfRandomRotate, 35, 195, 1665);
+    const struct { TextId text; int button, first, top; } vectors[] = {
+        {TextId::EfRandomAxis, 1391, 1388, 1695}, {TextId::EfPosition, 1396, 1393, 1755},
+        {TextId::EfPositionVar, 1401, 1398, 1815},       {TextId::EfVelocity, 1406, 1403, 1875},
+        {TextId::EfVelocityVar, 1411, 1408, 1935},           {TextId::EfAcceleration, 1416, 1413, 1995},
+        {TextId::EfAccelerationVar, 1421, 1418, 2055},         {TextId::EfRotationAxis, 1430, 1427, 2145},
+        {TextId::EfRotationAxisVar, 1435, 1432, 2205}};
     for (const auto& v : vectors) {
         label(v.text, 15, 215, v.top);
-        button(v.button, "修改", 220, 260, v.top);
+        button(v.button, TextId::Modify, 220, 260, v.top);
         const int xs[3][2] = {{70, 150}, {155, 235}, {240, 320}};
         for (int k = 0; k < 3; ++k) edit(v.first + k, EditKind::Free, xs[k][0], xs[k][1], v.top + 30);
     }
-    pair("旋转角度范围:", 1423, 1424, 1425, 2115);
+    pair(TextId::EfRotationRange, 1423, 1424, 1425, 2115);
 
     QFont font(QStringLiteral("AR PL UKai CN"));
     font.setPixelSize(12);
@@ -219,7 +222,7 @@ QComboBox* ParticleEmitterEditorDlg::List(int id) const {
 }
 
 void ParticleEmitterEditorDlg::ShowMessage(const std::string& text) {
-    QMessageBox::information(this, QStringLiteral("ParticleSystemsEditor"), Q(text));
+    QMessageBox::information(this, Tr(TextId::PeTitle), Q(text));
 }
 
 void ParticleEmitterEditorDlg::SetEditText(int id, const std::string& text, int caret) {
@@ -255,8 +258,8 @@ bool ParticleEmitterEditorDlg::SendToOwner(const std::string& title, const Parti
 }
 
 bool ParticleEmitterEditorDlg::ChooseTexture(const std::string& initialFolder, std::string* path) {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), Q(initialFolder),
-                                                        QStringLiteral("图片(*.png *.jpg *.bmp *.jpeg);;All File (*)"));
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, Tr(TextId::ChoosePicture), Q(initialFolder), Tr(TextId::PictureFilter));
     if (chosen.isEmpty()) return false;
     *path = U(chosen);
     return true;

@@ -19,6 +19,7 @@
 
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
+#include "shell/qt/UiQt.h"
 
 namespace Orvix {
 
@@ -29,7 +30,8 @@ std::string U(const QString& text) { return text.toUtf8().toStdString(); }
 
 ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     : QDialog(parent), mController(this, nullptr) {
-    setWindowTitle(QStringLiteral("ParticleSystemsEditor"));
+    InstallUiTextFilter();
+    setWindowTitle(Tr(TextId::PeTitle));
     setObjectName("particleEditor");
     resize(1000, 560);
     mPreview = new EditorPreviewWidget(this);
@@ -39,41 +41,41 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     mPreview->SetBeforeDestroy([this] { mController.ReleasePreviewParts(); });
 
     auto* side = new QVBoxLayout;
-    auto* operations = new QGroupBox(QStringLiteral("操作"), this);
+    auto* operations = new QGroupBox(Tr(TextId::PeOperations), this);
     auto* opLayout = new QGridLayout(operations);
-    auto addButton = [&](const char* name, const char* text, int row, int col, std::function<void()> action) {
-        auto* b = new QPushButton(QString::fromUtf8(text), operations);
+    auto addButton = [&](const char* name, TextId text, int row, int col, std::function<void()> action) {
+        auto* b = new QPushButton(Tr(text), operations);
         b->setObjectName(name);
         opLayout->addWidget(b, row, col);
         connect(b, &QPushButton::clicked, this, [this, action] { WithContext(action); });
     };
-    addButton("refresh", "刷新配置", 0, 0, [this] { mController.OnRefresh(); });
-    addButton("resetView", "重置视图", 0, 1, [this] { mController.OnResetView(); });
-    addButton("export", "导出配置", 1, 0, [this] { mController.OnExport(); });
-    addButton("import", "导入配置", 1, 1, [this] { mController.OnImport(); });
+    addButton("refresh", TextId::PeRefresh, 0, 0, [this] { mController.OnRefresh(); });
+    addButton("resetView", TextId::PeResetView, 0, 1, [this] { mController.OnResetView(); });
+    addButton("export", TextId::PeExport, 1, 0, [this] { mController.OnExport(); });
+    addButton("import", TextId::PeImport, 1, 1, [this] { mController.OnImport(); });
     side->addWidget(operations);
 
-    auto* config = new QGroupBox(QStringLiteral("配置"), this);
+    auto* config = new QGroupBox(Tr(TextId::PeConfiguration), this);
     auto* configLayout = new QGridLayout(config);
     mList = new QListWidget(config);
     mList->setObjectName("entries");
     configLayout->addWidget(mList, 0, 0, 1, 2);
-    auto* add = new QPushButton(QStringLiteral("添加粒子"), config);
+    auto* add = new QPushButton(Tr(TextId::PeAddEmitter), config);
     add->setObjectName("addEmitter");
-    auto* remove = new QPushButton(QStringLiteral("删除粒子"), config);
+    auto* remove = new QPushButton(Tr(TextId::PeDeleteEmitter), config);
     remove->setObjectName("deleteEmitter");
     configLayout->addWidget(add, 1, 0);
     configLayout->addWidget(remove, 1, 1);
     mBackground = new QComboBox(config);
     mBackground->setObjectName("background");
-    mBackgroundCheck = new QCheckBox(QStringLiteral("背景"), config);
+    mBackgroundCheck = new QCheckBox(Tr(TextId::PeBackgroundCheck), config);
     mBackgroundCheck->setObjectName("backgroundShown");
-    configLayout->addWidget(new QLabel(QStringLiteral("背景:"), config), 2, 0);
+    configLayout->addWidget(new QLabel(Tr(TextId::PeBackground), config), 2, 0);
     configLayout->addWidget(mBackground, 2, 1);
     configLayout->addWidget(mBackgroundCheck, 3, 1);
     mResolution = new QComboBox(config);
     mResolution->setObjectName("resolution");
-    configLayout->addWidget(new QLabel(QStringLiteral("分辨率:"), config), 4, 0);
+    configLayout->addWidget(new QLabel(Tr(TextId::PeResolution), config), 4, 0);
     configLayout->addWidget(mResolution, 4, 1);
     side->addWidget(config);
 
@@ -138,6 +140,18 @@ ParticleSystemsEditorDlg::~ParticleSystemsEditorDlg() {
 void ParticleSystemsEditorDlg::done(int result) {
     mTimer->stop();
     QDialog::done(result);
+}
+
+void ParticleSystemsEditorDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!mOpenSkyBoxWhenShown) return;
+    mOpenSkyBoxWhenShown = false;
+    QTimer::singleShot(0, this, [this] {
+        WithContext([this] {
+            if (mList->count() > 0) mList->setCurrentRow(0);
+            mController.OnListDblClk(0);
+        });
+    });
 }
 
 void ParticleSystemsEditorDlg::WithContext(const std::function<void()>& call) { mPreview->RunWithContext(call); }
@@ -205,7 +219,7 @@ void ParticleSystemsEditorDlg::OpenEmitterForm(const std::string& name, const Pa
 }
 
 bool ParticleSystemsEditorDlg::ChooseExportFile(std::string* path) {
-    QFileDialog dialog(this, QStringLiteral("导出配置"), QString(), QStringLiteral("配置文件(*.plist);;All File (*)"));
+    QFileDialog dialog(this, Tr(TextId::PeExportTitle), QString(), Tr(TextId::PePlistFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.selectFile(QStringLiteral("emitter.plist"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -215,8 +229,8 @@ bool ParticleSystemsEditorDlg::ChooseExportFile(std::string* path) {
 }
 
 bool ParticleSystemsEditorDlg::ChooseImportFile(std::string* path) {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("导入配置"), QString(),
-                                                        QStringLiteral("配置文件(*.plist);;All File (*)"));
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, Tr(TextId::PeImportTitle), QString(), Tr(TextId::PePlistFilter));
     if (chosen.isEmpty()) return false;
     *path = U(chosen);
     return true;

@@ -54,6 +54,9 @@ public:
     static QPoint FormPosition(const QRect& editor, const QRect& preview, const QSize& form, const QRect& screen);
     // Runs a controller call with the preview's GL context current.
     void WithContext(const std::function<void()>& call);
+    // The next showing of the dialog opens the sky-box form as a double click on the sky-box
+    // entry does (the chooser's sky-box editor).
+    void OpenSkyBoxFormWhenShown() { mOpenSkyBoxWhenShown = true; }
 
     // ParticleEditorHost.
     bool AskYesNo(const std::string& text, const std::string& caption) override;
@@ -71,6 +74,7 @@ public:
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int Selection() const;
@@ -88,6 +92,7 @@ private:
     ParticleEmitterEditorDlg* mEmitterForm = nullptr;
     ParticleEditorController mController;
     bool mFilling = false;
+    bool mOpenSkyBoxWhenShown = false;
 };
 
 }  // namespace Orvix

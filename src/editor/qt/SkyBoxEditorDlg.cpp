@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "shell/qt/UiQt.h"
+
 namespace Orvix {
 
 namespace {
@@ -19,35 +21,37 @@ std::string U(const QString& text) { return text.toUtf8().toStdString(); }
 }  // namespace
 
 SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("3DSkyBox - Editor"));
+    InstallUiTextFilter();
+    setWindowTitle(Tr(TextId::SbTitle));
     setObjectName("skyBoxEditor");
     auto* layout = new QGridLayout(this);
-    const char* const labels[4] = {"标题：", "混合模式(SRC)：", "混合模式(DST)：", "视角(FovY)："};
+    const TextId labels[4] = {TextId::SbTitleLabel, TextId::SbSrcBlend, TextId::SbDstBlend, TextId::SbFovY};
     const char* const names[4] = {"title", "srcBlend", "dstBlend", "fovY"};
     for (int i = 0; i < 4; ++i) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(names[i]);
         edit->setReadOnly(true);
         if (i > 0) edit->setValidator(new QIntValidator(0, 99999, edit));
-        auto* lock = new QPushButton(QStringLiteral("修改"), this);
+        auto* lock = new QPushButton(Tr(TextId::Modify), this);
         lock->setObjectName(QString(names[i]) + "Lock");
         mEdits[static_cast<size_t>(i)] = edit;
         mLockButtons[static_cast<size_t>(i)] = lock;
-        layout->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i, 0);
+        layout->addWidget(new QLabel(Tr(labels[i]), this), i, 0);
         layout->addWidget(edit, i, 1, 1, 2);
         layout->addWidget(lock, i, 3);
         const auto field = static_cast<SkyBoxEditorController::Field>(i);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& t) { mController.SetText(field, U(t)); });
         connect(lock, &QPushButton::clicked, this, [this, field] { mController.ToggleLock(field); });
     }
-    auto* apply = new QPushButton(QStringLiteral("确认修改"), this);
+    auto* apply = new QPushButton(Tr(TextId::ApplyChanges), this);
     apply->setObjectName("apply");
     layout->addWidget(apply, 0, 4);
     connect(apply, &QPushButton::clicked, this, [this] { mController.OnApply(); });
 
-    auto* group = new QGroupBox(QStringLiteral("参数"), this);
+    auto* group = new QGroupBox(Tr(TextId::SbParameters), this);
     auto* faces = new QGridLayout(group);
-    const char* const faceLabels[6] = {"右", "左", "上", "下", "前", "后"};
+    const TextId faceLabels[6] = {TextId::SbRight, TextId::SbLeft,  TextId::SbTop,
+                                  TextId::SbBottom, TextId::SbFront, TextId::SbBack};
     for (int i = 0; i < 6; ++i) {
         auto* edit = new QLineEdit(group);
         edit->setReadOnly(true);
@@ -55,10 +59,10 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
         auto* frame = new QLabel(group);
         frame->setFixedSize(81, 80);
         frame->setStyleSheet("background: black");
-        auto* browse = new QPushButton(QStringLiteral("修改"), group);
+        auto* browse = new QPushButton(Tr(TextId::Modify), group);
         mFaceEdits[static_cast<size_t>(i)] = edit;
         mFacePreviews[static_cast<size_t>(i)] = frame;
-        faces->addWidget(new QLabel(QString::fromUtf8(faceLabels[i]), group), i, 0);
+        faces->addWidget(new QLabel(Tr(faceLabels[i]), group), i, 0);
         faces->addWidget(edit, i, 1);
         faces->addWidget(frame, i, 2);
         faces->addWidget(browse, i, 3);
@@ -83,8 +87,7 @@ void SkyBoxEditorDlg::FieldsChanged() {
         const auto field = static_cast<SkyBoxEditorController::Field>(i);
         mEdits[static_cast<size_t>(i)]->setText(Q(mController.Text(field)));
         mEdits[static_cast<size_t>(i)]->setReadOnly(mController.Locked(field));
-        mLockButtons[static_cast<size_t>(i)]->setText(mController.Locked(field) ? QStringLiteral("修改")
-                                                                                 : QStringLiteral("锁定"));
+        mLockButtons[static_cast<size_t>(i)]->setText(Tr(mController.Locked(field) ? TextId::Modify : TextId::Lock));
     }
     for (int i = 0; i < 6; ++i) {
         mFaceEdits[static_cast<size_t>(i)]->setText(Q(mController.FacePath(i)));
@@ -96,8 +99,8 @@ void SkyBoxEditorDlg::FieldsChanged() {
 void SkyBoxEditorDlg::BrowseFace(int face) {
     const QString current = mFaceEdits[static_cast<size_t>(face)]->text();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).path();
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), folder,
-                                                        QStringLiteral("图片(*.png *.jpg *.bmp *.jpeg);;All File (*)"));
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, Tr(TextId::ChoosePicture), folder, Tr(TextId::PictureFilter));
     if (!chosen.isEmpty()) {
         mController.SetFacePath(face, U(chosen));
         mFaceEdits[static_cast<size_t>(face)]->setText(chosen);

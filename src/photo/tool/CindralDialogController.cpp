@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "shell/DataManager.h"
 #include "shell/PathHelpers.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -19,21 +20,21 @@ namespace {
 struct CaptionRow {
     int id;
     const char* resource;
-    const char* english;  // null: the resource caption in both languages
+    const char* english;
 };
 
 const CaptionRow kCaptions[] = {
     {1002, "打开图片", "Open Picture"},       {1044, "保存结果图", "Save Picture"},
     {1046, "打开模特图", "Open model figure"}, {1045, "编辑点", "Edite Point"},
-    {1047, "染发涂抹", "Daub Hair Color"},     {1125, "Json载入", nullptr},
-    {1126, "局部刷新", nullptr},               {1127, "目录载入", nullptr},
+    {1047, "染发涂抹", "Daub Hair Color"},     {1125, "Json载入", "Load Json"},
+    {1126, "局部刷新", "Refresh part"},            {1127, "目录载入", "Load folder"},
     {1032, "显示原图", "Original Image"},      {1043, "显示特征点", "Show Point"},
     {1011, "染发涂抹", "Daub Hair Color"},     {1013, "去除眉毛", "Remove eyebrows"},
-    {1061, "half-face mode", nullptr},         {1064, "OverSeas", nullptr},
+    {1061, "半脸模式", "half-face mode"},    {1064, "海外", "OverSeas"},
     {1054, "人脸", "Face"},                    {1055, "一键妆容", "MakeUp"},
     {1056, "部位", "Part"},                    {1057, "局部妆容", "Makeup part"},
     {1033, "眉毛颜色", "Color"},               {1036, "妆容透明度:100", "Makeup Alpha:100"},
-    {1062, "Beauty Alpha:", nullptr},
+    {1062, "美颜程度:", "Beauty Alpha:"},
 };
 
 bool HasColours(int part) { return part == 1 || part == 2 || part == 3 || part == 9 || part == 10; }
@@ -42,7 +43,7 @@ bool HasColours(int part) { return part == 1 || part == 2 || part == 3 || part =
 
 const char* CindralDialogController::Caption(int controlId, bool english) {
     for (const CaptionRow& row : kCaptions) {
-        if (row.id == controlId) return english && row.english ? row.english : row.resource;
+        if (row.id == controlId) return english ? row.english : row.resource;
     }
     return "";
 }
@@ -60,8 +61,8 @@ std::string CindralDialogController::MakeupAlphaLabel(int value) const {
     return text;
 }
 
-std::string CindralDialogController::BeautyAlphaLabel(int value) {
-    return "Beauty Alpha:" + std::to_string(value);
+std::string CindralDialogController::BeautyAlphaLabel(int value, bool english) {
+    return Caption(1062, english) + std::to_string(value);
 }
 
 int CindralDialogController::WholeLookAlpha(int slider, int a) {
@@ -85,7 +86,7 @@ void CindralDialogController::ResetSelections() {
 }
 
 std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::string& path, std::string* error) {
-    std::vector<std::string> names{"none"};
+    std::vector<std::string> names{UiText(TextId::StillNone, mEnglish ? UiLanguage::English : UiLanguage::Chinese)};
     if (error) error->clear();
     if (!mView) return names;
     MakeupCatalogue& catalogue = mView->Catalogue();

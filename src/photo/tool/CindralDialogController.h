@@ -51,15 +51,18 @@ public:
     bool English() const { return mEnglish; }
 
     // Caption of a control id (1002, 1044, ...) in the dialog's language; "" for unknown ids.
+    // Every caption has a text in each language.
     static const char* Caption(int controlId, bool english);
     const char* Caption(int controlId) const { return Caption(controlId, mEnglish); }
     // The 17 position labels (positions 1..17).
     std::vector<std::string> PartLabels() const;
     std::string MakeupAlphaLabel(int value) const;
-    static std::string BeautyAlphaLabel(int value);
+    // "美颜程度:<v>" / "Beauty Alpha:<v>".
+    static std::string BeautyAlphaLabel(int value, bool english);
+    std::string BeautyAlphaLabel(int value) const { return BeautyAlphaLabel(value, mEnglish); }
     static int WholeLookAlpha(int slider, int positionAlpha);
 
-    // Reads a material list; the whole-look names with "none" first. A list that does not
+    // Reads a material list; the whole-look names with "none" ("无" in Chinese) first. A list that does not
     // load, or holds no look, gives *error the reason (empty when it loaded) and keeps the
     // looks of the previous list. A list at <root>/MakeUpMaterial/MakingUpPlist/ makes <root>
     // the catalogue's root, so the part and colour lists beside it are offered.

@@ -18,8 +18,8 @@ TEST(CindralDialogController, CaptionsFollowTheLanguage) {
         const char* english;
     };
     for (const Case& c : {Case{1002, "打开图片", "Open Picture"}, Case{1045, "编辑点", "Edite Point"},
-                          Case{1125, "Json载入", "Json载入"}, Case{1036, "妆容透明度:100", "Makeup Alpha:100"},
-                          Case{1064, "OverSeas", "OverSeas"}}) {
+                          Case{1125, "Json载入", "Load Json"}, Case{1036, "妆容透明度:100", "Makeup Alpha:100"},
+                          Case{1064, "海外", "OverSeas"}, Case{1061, "半脸模式", "half-face mode"}}) {
         EXPECT_STREQ(CindralDialogController::Caption(c.id, false), c.chinese) << c.id;
         EXPECT_STREQ(CindralDialogController::Caption(c.id, true), c.english) << c.id;
     }
@@ -99,7 +99,7 @@ TEST(CindralDialogController, MaterialFolderMustBeNamedAndHoldItsList) {
     EXPECT_EQ(dialog.LoadMaterialFolder((dir / "lower" / "makeupmaterial").string(), &looks), Result::WrongName);
     EXPECT_EQ(dialog.LoadMaterialFolder((dir / "empty" / "MakeUpMaterial").string(), &looks), Result::NoList);
     EXPECT_EQ(dialog.LoadMaterialFolder((dir / "good" / "MakeUpMaterial/").string(), &looks), Result::Loaded);
-    EXPECT_EQ(looks, std::vector<std::string>{"none"});
+    EXPECT_EQ(looks, std::vector<std::string>{"无"});
     EXPECT_EQ(DataManager::GetLastMakeupJsonFolder(), (dir / "good" / "MakeUpMaterial" / "MakingUpPlist").string() + "/");
     fs::current_path(old);
 }

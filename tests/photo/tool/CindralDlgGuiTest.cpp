@@ -64,7 +64,7 @@ TEST(CindralDlgGui, CaptionsFollowTheLanguage) {
     EXPECT_EQ(chinese.findChild<QPushButton*>("openPicture")->text().toStdString(), "打开图片");
     EXPECT_EQ(english.findChild<QPushButton*>("openPicture")->text().toStdString(), "Open Picture");
     EXPECT_EQ(english.findChild<QCheckBox*>("showOriginal")->text().toStdString(), "Original Image");
-    EXPECT_EQ(english.findChild<QPushButton*>("loadJson")->text().toStdString(), "Json载入");
+    EXPECT_EQ(english.findChild<QPushButton*>("loadJson")->text().toStdString(), "Load Json");
     // A folder not named "MakeUpMaterial" is refused in a message box.
     chinese.LoadMaterialFolder(QStringLiteral("/tmp/makeupmaterial"));
     auto* box = chinese.findChild<QMessageBox*>("cindralMessage");

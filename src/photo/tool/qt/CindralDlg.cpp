@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "shell/DataManager.h"
+#include "shell/qt/UiQt.h"
 
 namespace Orvix {
 
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kDefaultList = "MakeUpMaterial/MakingUpPlist/makeup.json";
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const char* text) { return QString::fromUtf8(text); }
 
 void Fill(QComboBox* combo, const std::vector<std::string>& entries, int selection) {
     const QSignalBlocker block(combo);
@@ -33,6 +35,7 @@ void Fill(QComboBox* combo, const std::vector<std::string>& entries, int selecti
 }  // namespace
 
 CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mController(english) {
+    InstallUiTextFilter();
     setWindowTitle(QStringLiteral("Orvix3.0.0"));
     resize(1100, 700);
     auto* grid = new QGridLayout;
@@ -114,19 +117,18 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
 
     connect(open, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
-            this, Text(mController.English() ? "Open Picture" : "打开图片"),
-            QString::fromStdString(DataManager::GetLastMakeupImagePath()),
-            QStringLiteral("Picture(*.png *.jpg *.bmp);;All File (*)"));
+            this, T(TextId::StillOpenPicture), QString::fromStdString(DataManager::GetLastMakeupImagePath()),
+            T(TextId::StillPictureFilter));
         if (!path.isEmpty()) OpenPicture(path);
     });
     connect(model, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Picture"), QString(),
-                                                          QStringLiteral("Picture(*.png *.jpg *.bmp);;All File (*)"));
+        const QString path = QFileDialog::getOpenFileName(this, T(TextId::StillOpenPicture), QString(),
+                                                          T(TextId::StillPictureFilter));
         if (!path.isEmpty()) OpenModelFigure(path);
     });
     connect(save, &QPushButton::clicked, this, [this] {
         if (!mController.HasPicture()) {
-            QMessageBox::information(this, QString(), QStringLiteral("Don't open any picture!"));
+            QMessageBox::information(this, QString(), T(TextId::StillNoPicture));
             return;
         }
         const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("result.jpg"),
@@ -134,9 +136,9 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         if (!path.isEmpty()) SavePicture(path);
     });
     connect(json, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("加载makeup.json"),
+        const QString path = QFileDialog::getOpenFileName(this, T(TextId::LoadMakeupJsonTitle),
                                                           QString::fromStdString(DataManager::GetLastMakeupJson()),
-                                                          QStringLiteral("配置文件(*.json)"));
+                                                          T(TextId::JsonFilter));
         if (!path.isEmpty()) LoadJsonFile(path);
     });
     connect(folder, &QPushButton::clicked, this, [this] {
@@ -178,7 +180,7 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         mViewWidget->update();
     });
     connect(mBeautySlider, &QSlider::valueChanged, this, [this](int v) {
-        mBeautyLabel->setText(Text(CindralDialogController::BeautyAlphaLabel(v)));
+        mBeautyLabel->setText(Text(mController.BeautyAlphaLabel(v)));
         mController.OnBeautyAlpha(v);
         mViewWidget->update();
     });
@@ -191,6 +193,10 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
 }
 
 CindralDlg::~CindralDlg() = default;
+
+QString CindralDlg::T(TextId id) const {
+    return Text(UiText(id, mController.English() ? UiLanguage::English : UiLanguage::Chinese));
+}
 
 QPushButton* CindralDlg::Button(int id, const char* name) {
     auto* button = new QPushButton(QString::fromUtf8(mController.Caption(id)), this);
@@ -212,7 +218,7 @@ QLabel* CindralDlg::Label(int id, const char* name) {
 
 bool CindralDlg::ShowLoadedList(const QString& path, const std::vector<std::string>& looks, const std::string& error) {
     if (!error.empty()) {
-        ShowMessage(QStringLiteral("错误"), Text(mController.LoadFailedText(path.toStdString(), error)));
+        ShowMessage(T(TextId::Error), Text(mController.LoadFailedText(path.toStdString(), error)));
         return false;
     }
     ShowLooks(looks);
@@ -228,7 +234,7 @@ void CindralDlg::LoadMakeupJson(const QString& path) {
 void CindralDlg::LoadJsonFile(const QString& path) {
     std::string error;
     const std::vector<std::string> looks = mController.LoadJsonFile(path.toStdString(), &error);
-    if (ShowLoadedList(path, looks, error)) ShowMessage(QString(), QStringLiteral("载入成功"));
+    if (ShowLoadedList(path, looks, error)) ShowMessage(QString(), T(TextId::Loaded));
 }
 
 void CindralDlg::LoadMaterialFolder(const QString& folder) {
@@ -236,18 +242,18 @@ void CindralDlg::LoadMaterialFolder(const QString& folder) {
     std::string error;
     switch (mController.LoadMaterialFolder(folder.toStdString(), &looks, &error)) {
         case CindralDialogController::FolderResult::WrongName:
-            ShowMessage(QStringLiteral("文件夹名错误"), QStringLiteral("请选择MakeUpMaterial文件夹"));
+            ShowMessage(T(TextId::StillWrongFolderTitle), T(TextId::StillChooseMaterialFolder));
             return;
         case CindralDialogController::FolderResult::NoList:
-            ShowMessage(QStringLiteral("错误"), QStringLiteral("makeup.json文件不存在"));
+            ShowMessage(T(TextId::Error), T(TextId::StillNoMakeupJson));
             return;
         case CindralDialogController::FolderResult::BadList:
-            ShowMessage(QStringLiteral("错误"),
+            ShowMessage(T(TextId::Error),
                         Text(mController.LoadFailedText(folder.toStdString() + "/MakingUpPlist/makeup.json", error)));
             return;
         case CindralDialogController::FolderResult::Loaded:
             ShowLooks(looks);
-            ShowMessage(QString(), QStringLiteral("载入成功"));
+            ShowMessage(QString(), T(TextId::Loaded));
             return;
     }
 }
@@ -271,7 +277,7 @@ void CindralDlg::ShowLooks(const std::vector<std::string>& looks) {
 }
 
 void CindralDlg::ReportRefused(const QString& path) {
-    ShowMessage(QString(), QStringLiteral("无效的文件:%1").arg(path));
+    ShowMessage(QString(), T(TextId::StillInvalidFile).arg(path));
 }
 
 bool CindralDlg::OpenPicture(const QString& path) {
@@ -311,7 +317,7 @@ void CindralDlg::ShowOpenedPicture() {
     const std::vector<std::string> faces = mController.FaceEntries();
     Fill(mFaceCombo, faces, faces.empty() ? -1 : 0);
     const int beauty = mController.BeautyValue();
-    mBeautyLabel->setText(Text(CindralDialogController::BeautyAlphaLabel(beauty)));
+    mBeautyLabel->setText(Text(mController.BeautyAlphaLabel(beauty)));
     {
         const QSignalBlocker block(mBeautySlider);
         mBeautySlider->setValue(beauty);
@@ -337,7 +343,7 @@ bool CindralDlg::OpenModelFigure(const QString& path) {
 bool CindralDlg::SavePicture(const QString& path) {
     std::string error;
     const bool ok = mController.SavePicture(path.toStdString(), &error);
-    ShowMessage(ok ? QString() : QStringLiteral("错误"),
+    ShowMessage(ok ? QString() : T(TextId::Error),
                 Text(ok ? mController.SavedText(path.toStdString())
                         : mController.SaveFailedText(path.toStdString(), error)));
     return ok;
@@ -348,7 +354,7 @@ void CindralDlg::ShowProblems(bool makeup) {
     if (problems.empty()) return;
     std::string text = makeup ? (mController.English() ? "Makeup not applied:" : "妆容载入失败:") : "";
     for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
-    ShowMessage(QStringLiteral("错误"), Text(text));
+    ShowMessage(T(TextId::Error), Text(text));
 }
 
 void CindralDlg::OnPartChanged() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "photo/tool/CindralDialogController.h"
+#include "shell/UiText.h"
 
 class QCheckBox;
 class QComboBox;
@@ -45,6 +46,8 @@ public:
     void LoadMaterialFolder(const QString& folder);
 
 private:
+    // A text of the language tables in the dialog's language.
+    QString T(TextId id) const;
     QPushButton* Button(int id, const char* name);
     QCheckBox* Check(int id, const char* name);
     QLabel* Label(int id, const char* name);
