@@ -287,27 +287,40 @@ TEST_F(GuiTest, ClosingOrEscapingAToolReturnsToTheChooser) {
         {ChooserTool::Realtime, false},
         {ChooserTool::Realtime, true},
     };
-    MakeupChose chooser;
+    // The start path the program takes: each tool is left from a turn of the chooser's own
+    // event loop, so a loop that ended while a tool ran would end the run here.
     std::vector<bool> shownAfter;
     bool closedByTest = false;
-    QTimer::singleShot(0, &chooser, [&]() {
-        for (const Case& c : cases) {
-            OnNextModal([&c](QWidget* modal) {
-                if (c.escape) {
-                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                    QApplication::sendEvent(modal, &escape);
-                } else {
-                    modal->close();
-                }
-            });
-            chooser.ToolButton(c.tool)->click();
-            WaitFor([]() { return false; }, 300);  // what the close left behind is handled
-            shownAfter.push_back(chooser.isVisible());
+    std::function<void(size_t)> runCase = [&](size_t index) {
+        MakeupChose* chooser = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = dynamic_cast<MakeupChose*>(widget)) chooser = found;
+        if (!chooser) return;
+        if (index == std::size(cases)) {
+            closedByTest = true;
+            chooser->reject();
+            return;
         }
-        closedByTest = true;
-        chooser.accept();
-    });
-    chooser.exec();
+        const Case& c = cases[index];
+        OnNextModal([&c](QWidget* modal) {
+            if (c.escape) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(modal, &escape);
+            } else {
+                modal->close();
+            }
+        });
+        chooser->ToolButton(c.tool)->click();
+        QTimer::singleShot(300, [&, index]() {
+            MakeupChose* again = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = dynamic_cast<MakeupChose*>(widget)) again = found;
+            shownAfter.push_back(again && again->isVisible());
+            runCase(index + 1);
+        });
+    };
+    QTimer::singleShot(0, [&]() { runCase(0); });
+    RunStartDialog(StartDialog::Chooser);
     EXPECT_TRUE(closedByTest) << "the program ended with a tool";
     ASSERT_EQ(shownAfter.size(), std::size(cases));
     for (size_t i = 0; i < shownAfter.size(); ++i) EXPECT_TRUE(shownAfter[i]) << "case " << i;

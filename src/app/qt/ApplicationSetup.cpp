@@ -1,6 +1,7 @@
 #include "app/qt/ApplicationSetup.h"
 
 #include <QApplication>
+#include <QEventLoop>
 
 #include "app/qt/CQuibrelDlg.h"
 #include "app/qt/MakeupChose.h"
@@ -26,8 +27,13 @@ void RunStartDialog(StartDialog start) {
         }  // gone (with its view and its socket) before the chooser makes its own
         if (!toChooser) return;
     }
+    // The chooser hides while a tool runs; hiding a dialog ends its exec(), so it runs in an
+    // event loop of its own that ends only when the chooser itself is left (Escape, close).
     MakeupChose chooser;
-    chooser.exec();
+    QEventLoop loop;
+    QObject::connect(&chooser, &QDialog::finished, &loop, &QEventLoop::quit);
+    chooser.show();
+    loop.exec();
 }
 
 }  // namespace Orvix
