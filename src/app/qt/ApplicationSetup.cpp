@@ -32,6 +32,7 @@ void RunStartDialog(StartDialog start) {
     MakeupChose chooser;
     QEventLoop loop;
     QObject::connect(&chooser, &QDialog::finished, &loop, &QEventLoop::quit);
+    chooser.setWindowModality(Qt::ApplicationModal);
     chooser.show();
     loop.exec();
 }
