@@ -227,7 +227,10 @@ template <typename T>
 void OnNextWindow(std::function<void(T*)> act, int armedLevel, int triesLeft) {
     QTimer::singleShot(kPollMs, [act, armedLevel, triesLeft]() {
         if (LoopLevel() > armedLevel) {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
+            // The innermost modal window first: it is the one whose loop runs now.
+            QList<QWidget*> candidates = QApplication::topLevelWidgets();
+            if (QWidget* modal = QApplication::activeModalWidget()) candidates.prepend(modal);
+            for (QWidget* widget : candidates) {
                 auto* window = qobject_cast<T*>(widget);
                 if (!window || !window->isVisible() || Handled(widget)) continue;
                 HandledWindows().push_back(widget);
@@ -360,11 +363,7 @@ protected:
     std::vector<std::string> mCjk;
 };
 
-// Disabled for now: the walk runs through the chooser, the real-time dialog, the still-image
-// tool (its "save without picture" and "invalid picture" boxes among them), the emitter and
-// sky-box forms, and then stops at the particle editor's own message box (shown while the
-// editor's preview context is current): that box stays open although it is answered.
-TEST_F(LanguageGuiTest, DISABLED_WithEnglishChosenNoWindowShowsACjkCharacter) {
+TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
     Orvix::Test::LogCapture log;
     MakeupChose chooser;
     chooser.show();
