@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/controllers/ChooserController.h"
@@ -73,17 +75,80 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     return done();
 }
 
-// Calls act with the next modal window once it is shown (polls; gives up after 20 s).
-void OnNextModal(std::function<void(QWidget*)> act, int triesLeft = 1000) {
-    QTimer::singleShot(20, [act, triesLeft]() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            act(modal);
-        } else if (triesLeft > 0) {
-            OnNextModal(act, triesLeft - 1);
+// The depth of running event loops of this thread: a modal window run by exec() (Qt's static
+// message boxes and file dialogs, the tools opened from the chooser) adds one while its loop runs.
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// Polls every kPollMs, at most kPollTries times (20 s), before a step is reported as failed.
+constexpr int kPollMs = 20;
+constexpr int kPollTries = 1000;
+
+// Names the visible top-level windows, for the report of a step that gave up.
+std::string VisibleWindows() {
+    std::string names;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible()) names += std::string(" ") + widget->metaObject()->className();
+    return names.empty() ? " none" : names;
+}
+
+// Closes a dialog the way its own buttons do, queued to the dialog so it runs in the dialog's
+// event loop. The close is repeated until the dialog is gone (bounded; a dialog that stays open
+// is reported). A dialog run by exec() (execLevel: the loop depth it was found at) that got
+// hidden while its loop still runs, which happens when the close came before that loop started,
+// is shown again and closed again, so its loop ends instead of waiting for ever.
+void Dismiss(QDialog* dialog, int execLevel = -1, int triesLeft = kPollTries / 10) {
+    if (!dialog) return;
+    QPointer<QDialog> guard(dialog);
+    // A message box is answered with one of its buttons (its escape button, else its default
+    // one, else any): a rejected box without an escape button stays open. Any other dialog is
+    // rejected.
+    QAbstractButton* button = nullptr;
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        button = box->escapeButton();
+        if (!button) button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty()) button = box->buttons().last();
+        if (!button) button = box->findChild<QPushButton*>();
+    }
+    if (button) {
+        QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    }
+    QTimer::singleShot(10 * kPollMs, [guard, execLevel, triesLeft] {
+        if (!guard) return;
+        const bool stuck = !guard->isVisible() && execLevel >= 0 && LoopLevel() >= execLevel;
+        if (!guard->isVisible() && !stuck) return;
+        if (triesLeft > 0) {
+            if (stuck) guard->show();
+            Dismiss(guard, execLevel, triesLeft - 1);
+        } else {
+            ADD_FAILURE() << guard->metaObject()->className() << " \"" << guard->windowTitle().toStdString()
+                          << "\" stays open; visible:" << VisibleWindows();
         }
     });
 }
+
+void Dismiss(QWidget* window) { Dismiss(qobject_cast<QDialog*>(window)); }
+
+// Last resort of a step that gave up: every visible dialog is dismissed, so no loop waits for
+// ever and the test goes on to report.
+void DismissAll() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) Dismiss(dialog);
+}
+
+// Runs a call when it goes out of scope: a step that stops early (a failed ASSERT) still closes
+// the window it was handed.
+class OnExit {
+public:
+    explicit OnExit(std::function<void()> call) : mCall(std::move(call)) {}
+    ~OnExit() { mCall(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    std::function<void()> mCall;
+};
 
 // Every text a user can read in the window and its children, each with where it was found.
 struct Finding {
@@ -141,42 +206,71 @@ std::vector<Finding> Texts(QWidget* window) {
     return out;
 }
 
-// Calls act with the next visible top-level window of type T once it is shown (polls; gives
-// up after 20 s). Another modal window (the tool's own) may be active meanwhile.
-// A window handed to act once is not handed again (it may still be closing).
+// A window handed to a step once is not handed again (it may still be closing).
 std::vector<QPointer<QWidget>>& HandledWindows() {
     static std::vector<QPointer<QWidget>> sHandled;
     return sHandled;
 }
 
+bool Handled(QWidget* widget) {
+    for (const QPointer<QWidget>& old : HandledWindows())
+        if (old == widget) return true;
+    return false;
+}
+
+// Calls act with the next visible top-level window of type T, once the window's own event loop
+// runs: a window run by exec() that is closed before its loop starts (while it is still being
+// shown) leaves that loop waiting for ever. The loop runs when a timer armed at the caller's loop
+// depth fires at a deeper one. Polls every kPollMs; after kPollTries the step fails with the
+// windows then visible, and those are dismissed instead of hanging.
 template <typename T>
-void OnNextWindow(std::function<void(T*)> act, int triesLeft = 1000) {
-    QTimer::singleShot(20, [act, triesLeft]() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<T*>(widget);
-            if (!window || !window->isVisible()) continue;
-            bool handled = false;
-            for (const QPointer<QWidget>& old : HandledWindows()) handled = handled || old == widget;
-            if (handled) continue;
-            HandledWindows().push_back(widget);
-            act(window);
+void OnNextWindow(std::function<void(T*)> act, int armedLevel, int triesLeft) {
+    QTimer::singleShot(kPollMs, [act, armedLevel, triesLeft]() {
+        if (LoopLevel() > armedLevel) {
+            // The innermost modal window first: it is the one whose loop runs now.
+            QList<QWidget*> candidates = QApplication::topLevelWidgets();
+            if (QWidget* modal = QApplication::activeModalWidget()) candidates.prepend(modal);
+            for (QWidget* widget : candidates) {
+                auto* window = qobject_cast<T*>(widget);
+                if (!window || !window->isVisible() || Handled(widget)) continue;
+                HandledWindows().push_back(widget);
+                act(window);
+                return;
+            }
+        }
+        if (triesLeft > 0) {
+            OnNextWindow<T>(act, armedLevel, triesLeft - 1);
             return;
         }
-        if (triesLeft % 100 == 0) {
-            std::fprintf(stderr, "waiting for %s; visible:", T::staticMetaObject.className());
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (widget->isVisible()) std::fprintf(stderr, " %s", widget->metaObject()->className());
-            std::fprintf(stderr, "\n");
-        }
-        if (triesLeft > 0) OnNextWindow<T>(act, triesLeft - 1);
+        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " with a running event loop came within "
+                      << kPollMs * kPollTries / 1000 << " s; visible:" << VisibleWindows();
+        DismissAll();
     });
 }
 
-// Closes a modal window from within its own event loop: a close that came while the window was
-// still being shown, before its loop ran, would leave that loop waiting for ever.
-void CloseLater(QWidget* window) {
-    QTimer::singleShot(100, window, [window] { window->close(); });
+template <typename T>
+void OnNextWindow(std::function<void(T*)> act) {
+    OnNextWindow<T>(std::move(act), LoopLevel(), kPollTries);
 }
+
+// Calls act with the next modal window run by exec() once its event loop runs; act is meant to
+// close it (with Dismiss). The same bounds as OnNextWindow.
+void OnNextModal(std::function<void(QWidget*)> act, int armedLevel, int triesLeft) {
+    QTimer::singleShot(kPollMs, [act, armedLevel, triesLeft]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (LoopLevel() > armedLevel && modal && modal->isVisible()) {
+            act(modal);
+        } else if (triesLeft > 0) {
+            OnNextModal(act, armedLevel, triesLeft - 1);
+        } else {
+            ADD_FAILURE() << "no modal window with a running event loop came within " << kPollMs * kPollTries / 1000
+                          << " s; visible:" << VisibleWindows();
+            DismissAll();
+        }
+    });
+}
+
+void OnNextModal(std::function<void(QWidget*)> act) { OnNextModal(std::move(act), LoopLevel(), kPollTries); }
 
 // The texts of the window that hold a CJK character, as "where: text" lines.
 std::vector<std::string> CjkTexts(QWidget* window) {
@@ -227,35 +321,40 @@ protected:
     void CheckNextFileDialog(const std::string& name, const std::function<void()>& action) {
         bool seen = false;
         OnNextWindow<QFileDialog>([&, name](QFileDialog* dialog) {
+            OnExit close([dialog, level = LoopLevel()] { Dismiss(dialog, level); });
             seen = true;
             WaitFor([] { return false; }, 200);  // the folder's entries are read
             Check(name, dialog);
-            CloseLater(dialog);
         });
         action();
         EXPECT_TRUE(seen) << name;
     }
-    // Walks and closes the next modal message box the action brings up.
+    // Walks and closes the next modal message box the action brings up (Qt's static functions).
     void CheckNextMessageBox(const std::string& name, const std::function<void()>& action) {
         bool seen = false;
         OnNextWindow<QMessageBox>([&, name](QMessageBox* box) {
+            OnExit close([box, level = LoopLevel()] { Dismiss(box, level); });
             seen = true;
             Check(name, box);
-            box->close();
         });
         action();
         EXPECT_TRUE(seen) << name;
     }
-    // Walks and closes a message box the window opened without waiting for it.
+    // Walks and closes a message box the window opened without waiting for it (open()): the
+    // visible one of that name not walked before.
     void CheckOpenMessageBox(const std::string& name, QWidget* window, const char* objectName) {
         QMessageBox* box = nullptr;
         WaitFor([&] {
-            box = window->findChild<QMessageBox*>(QString::fromLatin1(objectName));
-            return box && box->isVisible();
+            for (QMessageBox* candidate : window->findChildren<QMessageBox*>(QString::fromLatin1(objectName)))
+                if (candidate->isVisible() && !Handled(candidate)) box = candidate;
+            return box != nullptr;
         });
         Check(name, box);
-        if (box) box->close();
-        QApplication::processEvents();
+        if (!box) return;
+        HandledWindows().push_back(box);
+        QPointer<QMessageBox> guard(box);
+        Dismiss(box);
+        EXPECT_TRUE(WaitFor([&] { return !guard || !guard->isVisible(); })) << name << " stays open";
     }
 
     fs::path mOldDir;
@@ -264,9 +363,7 @@ protected:
     std::vector<std::string> mCjk;
 };
 
-// Disabled for now: closing the modal windows from a timer hangs now and then (a static
-// message box or file dialog left waiting); the walk itself passes when it runs through.
-TEST_F(LanguageGuiTest, DISABLED_WithEnglishChosenNoWindowShowsACjkCharacter) {
+TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
     Orvix::Test::LogCapture log;
     MakeupChose chooser;
     chooser.show();
@@ -278,6 +375,7 @@ TEST_F(LanguageGuiTest, DISABLED_WithEnglishChosenNoWindowShowsACjkCharacter) {
     // The real-time dialog: its controls, a loaded material's part list, the status line of a
     // failed load, the file dialogs, the material-list and memory message boxes.
     OnNextModal([&](QWidget* modal) {
+        OnExit close([modal] { Dismiss(modal); });
         auto* dialog = qobject_cast<CQuibrelDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
         auto* view = qobject_cast<ShowViewWidget*>(dialog->ViewWidget());
@@ -294,7 +392,7 @@ TEST_F(LanguageGuiTest, DISABLED_WithEnglishChosenNoWindowShowsACjkCharacter) {
         std::ofstream(mDir / "broken.plist") << "not a property list";
         OnNextWindow<QFileDialog>([&](QFileDialog* files) {
             files->selectFile(QString::fromStdString((mDir / "broken.plist").string()));
-            QTimer::singleShot(100, files, [files] { static_cast<QDialog*>(files)->accept(); });
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         });
         dialog->findChild<QPushButton*>("makeupLoadFile")->click();
         const std::string status = dialog->findChild<QLabel*>("statusLine")->text().toStdString();
@@ -313,13 +411,14 @@ TEST_F(LanguageGuiTest, DISABLED_WithEnglishChosenNoWindowShowsACjkCharacter) {
             return warning != nullptr;
         });
         Check("memory warning", warning);
-        if (warning) warning->close();
-        CloseLater(modal);
+        if (warning) HandledWindows().push_back(warning);
+        Dismiss(warning);
     });
     chooser.ToolButton(ChooserTool::Realtime)->click();
 
     // The still-image tool: its controls, its message boxes and file dialogs.
     OnNextModal([&](QWidget* modal) {
+        OnExit close([modal] { Dismiss(modal); });
         auto* dialog = qobject_cast<CindralDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
         Check("still-image tool", dialog);
@@ -328,12 +427,23 @@ TEST_F(LanguageGuiTest, DISABLED_WithEnglishChosenNoWindowShowsACjkCharacter) {
         CheckNextFileDialog("still-image open picture", [&] { dialog->findChild<QPushButton*>("openPicture")->click(); });
         CheckNextFileDialog("still-image load json", [&] { dialog->findChild<QPushButton*>("loadJson")->click(); });
         CheckNextFileDialog("still-image load folder", [&] { dialog->findChild<QPushButton*>("loadFolder")->click(); });
-        CloseLater(modal);
+        // Saving before a picture is open: Qt's static message box says so.
+        CheckNextMessageBox("still-image save without picture",
+                            [&] { dialog->findChild<QPushButton*>("savePicture")->click(); });
+        // A file that is no picture, chosen in the open dialog: the tool's message names it.
+        std::ofstream(mDir / "not-a-picture.jpg") << "not a picture";
+        OnNextWindow<QFileDialog>([&](QFileDialog* files) {
+            files->selectFile(QString::fromStdString((mDir / "not-a-picture.jpg").string()));
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        });
+        dialog->findChild<QPushButton*>("openPicture")->click();
+        CheckOpenMessageBox("still-image invalid picture", dialog, "cindralMessage");
     });
     chooser.ToolButton(ChooserTool::StillImage)->click();
 
     // The particle editor, its emitter form and sky-box form, their messages and file dialogs.
     OnNextModal([&](QWidget* modal) {
+        OnExit close([modal] { Dismiss(modal); });
         auto* editor = qobject_cast<ParticleSystemsEditorDlg*>(modal);
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(WaitFor([&] { return editor->EntryList()->count() == 1; }));
@@ -363,24 +473,23 @@ TEST_F(LanguageGuiTest, DISABLED_WithEnglishChosenNoWindowShowsACjkCharacter) {
         });
         CheckNextFileDialog("export", [&] { editor->findChild<QPushButton*>("export")->click(); });
         CheckNextFileDialog("import", [&] { editor->findChild<QPushButton*>("import")->click(); });
-        CloseLater(modal);
     });
     chooser.ToolButton(ChooserTool::ParticleEditor)->click();
 
     // The sky-box editor: the particle editor made again in English, its sky-box form open.
     bool skyBoxShown = false;
     OnNextModal([&](QWidget* modal) {
+        OnExit close([modal] { Dismiss(modal); });
         auto* editor = qobject_cast<ParticleSystemsEditorDlg*>(modal);
         ASSERT_NE(editor, nullptr);
         skyBoxShown = WaitFor([&] { return editor->SkyBoxEditor()->isVisible(); });
         Check("sky-box editor", editor->SkyBoxEditor());
         Check("sky-box editor's particle editor", editor);
-        CloseLater(modal);
     });
     chooser.ToolButton(ChooserTool::SkyBoxEditor)->click();
     EXPECT_TRUE(skyBoxShown);
 
-    EXPECT_EQ(mWalked.size(), 24u);
+    EXPECT_EQ(mWalked.size(), 26u);
     std::string all;
     for (const std::string& line : mCjk) all += line + "\n";
     EXPECT_TRUE(mCjk.empty()) << mCjk.size() << " texts with CJK characters:\n" << all;
@@ -409,15 +518,15 @@ TEST_F(LanguageGuiTest, WithChineseTheChooserAndTheWindowsAreChinese) {
 
     std::string title, okButton;
     OnNextModal([&](QWidget* modal) {
+        OnExit close([modal] { Dismiss(modal); });
         auto* editor = qobject_cast<ParticleSystemsEditorDlg*>(modal);
         ASSERT_NE(editor, nullptr);
         title = editor->windowTitle().toStdString();
         OnNextWindow<QMessageBox>([&](QMessageBox* message) {
             if (!message->buttons().isEmpty()) okButton = message->buttons().first()->text().toStdString();
-            CloseLater(message);
+            Dismiss(message, LoopLevel());
         });
         editor->WithContext([&] { editor->Controller().OnDeleteEmitter(0); });  // "天空盒不可删除！"
-        CloseLater(modal);
     });
     chooser.ToolButton(ChooserTool::ParticleEditor)->click();
     EXPECT_EQ(title, "粒子系统编辑器");
@@ -432,7 +541,7 @@ TEST_F(LanguageGuiTest, FileDialogsFollowTheLanguage) {
         OnNextWindow<QFileDialog>([&](QFileDialog* dialog) {
             accept = dialog->labelText(QFileDialog::Accept).toStdString();
             fileName = dialog->labelText(QFileDialog::FileName).toStdString();
-            CloseLater(dialog);
+            Dismiss(dialog, LoopLevel());
         });
         QFileDialog::getOpenFileName(nullptr, QStringLiteral("x"), QString::fromStdString(mDir.string()));
         EXPECT_EQ(accept, language == UiLanguage::English ? "Open" : "打开");
