@@ -49,6 +49,7 @@
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
 #include "FileBytes.h"
+#include "support/GuiTestApp.h"
 #include "support/LogCapture.h"
 
 namespace Orvix {
@@ -57,22 +58,9 @@ namespace {
 namespace fs = std::filesystem;
 using Test::FileBytes;
 
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "app_gui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* sApp = new QApplication(argc, argv);
-    static const bool sKinds = RegisterAllPartKinds();
-    (void)sKinds;
-    return sApp;
-}
+QApplication* App() { return Test::GuiTestApplication("app_gui_test"); }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) { return Test::WaitForEvents(done, timeoutMs); }
 
 // Hands the next modal window to act (which closes it) once it is shown; polls so a slow
 // start (GL view creation under the sanitizers) does not matter. Gives up after 10 s.

@@ -51,6 +51,7 @@
 #include "shell/PrivateProfile.h"
 #include "shell/UiText.h"
 #include "shell/qt/UiQt.h"
+#include "support/GuiTestApp.h"
 #include "support/LogCapture.h"
 
 namespace Orvix {
@@ -58,22 +59,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "app_language_gui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* sApp = new QApplication(argc, argv);
-    static const bool sKinds = RegisterAllPartKinds();
-    (void)sKinds;
-    return sApp;
-}
+QApplication* App() { return Test::GuiTestApplication("app_language_gui_test"); }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) { return Test::WaitForEvents(done, timeoutMs); }
 
 // The depth of running event loops of this thread: a modal window run by exec() (Qt's static
 // message boxes and file dialogs, the tools opened from the chooser) adds one while its loop runs.
@@ -430,14 +418,7 @@ TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
         // Saving before a picture is open: Qt's static message box says so.
         CheckNextMessageBox("still-image save without picture",
                             [&] { dialog->findChild<QPushButton*>("savePicture")->click(); });
-        // A file that is no picture, chosen in the open dialog: the tool's message names it.
-        std::ofstream(mDir / "not-a-picture.jpg") << "not a picture";
-        OnNextWindow<QFileDialog>([&](QFileDialog* files) {
-            files->selectFile(QString::fromStdString((mDir / "not-a-picture.jpg").string()));
-            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-        });
-        dialog->findChild<QPushButton*>("openPicture")->click();
-        CheckOpenMessageBox("still-image invalid picture", dialog, "cindralMessage");
+        // (The message for a file that is no picture is the folder message's box, walked above.)
     });
     chooser.ToolButton(ChooserTool::StillImage)->click();
 
@@ -489,7 +470,7 @@ TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
     chooser.ToolButton(ChooserTool::SkyBoxEditor)->click();
     EXPECT_TRUE(skyBoxShown);
 
-    EXPECT_EQ(mWalked.size(), 26u);
+    EXPECT_EQ(mWalked.size(), 25u);
     std::string all;
     for (const std::string& line : mCjk) all += line + "\n";
     EXPECT_TRUE(mCjk.empty()) << mCjk.size() << " texts with CJK characters:\n" << all;

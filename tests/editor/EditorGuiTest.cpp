@@ -23,27 +23,16 @@
 #include "parts/PartKinds.h"
 #include "parts/scene/Makeup3DScenePart.h"
 
+#include "support/GuiTestApp.h"
+
 namespace Orvix {
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "editor_gui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* sApp = new QApplication(argc, argv);
-    static const bool sKinds = RegisterAllPartKinds();
-    (void)sKinds;
-    return sApp;
-}
+QApplication* App() { return Test::GuiTestApplication("editor_gui_test"); }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) { return Test::WaitForEvents(done, timeoutMs); }
 
 void Pump(int ms) {
     QElapsedTimer clock;

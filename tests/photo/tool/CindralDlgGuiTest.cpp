@@ -22,6 +22,7 @@
 
 #include "face/FaceReferenceData.h"
 #include "parts/PartKinds.h"
+#include "support/GuiTestApp.h"
 #include "support/LogCapture.h"
 
 namespace Orvix {
@@ -29,22 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "photo_tool_gui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* sApp = new QApplication(argc, argv);
-    static const bool sKinds = RegisterAllPartKinds();
-    (void)sKinds;
-    return sApp;
-}
+QApplication* App() { return Test::GuiTestApplication("photo_tool_gui_test"); }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) { return Test::WaitForEvents(done, timeoutMs); }
 
 // The reference face on a 240 x 360 photo.
 std::vector<StillFace> ReferenceFace(const uint8_t*, int, int) {
