@@ -68,6 +68,34 @@
 
 namespace {
 
+// Times the benchmark's frames: the tick (next frame, analysis) and the paint (drawing and
+// presentation, finished on the GPU), summed over the iterations.
+struct FrameTimes {
+    double tickSeconds = 0;
+    double paintSeconds = 0;
+    int faceFrames = 0;
+    double n = 1;
+};
+
+FrameTimes TimeFrames(benchmark::State& state, Orvix::CShowView& view) {
+    FrameTimes times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (view.UpdateFrame() == 0) view.UpdateFrame();  // the clip loops
+        const auto t1 = std::chrono::steady_clock::now();
+        view.Paint();
+        glFinish();
+        const auto t2 = std::chrono::steady_clock::now();
+        times.tickSeconds += std::chrono::duration<double>(t1 - t0).count();
+        times.paintSeconds += std::chrono::duration<double>(t2 - t1).count();
+        times.faceFrames += view.FaceCount() > 0 ? 1 : 0;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    times.n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    return times;
+}
+
+
 using namespace Orvix;
 
 constexpr int kWidth = 1280;
@@ -145,19 +173,8 @@ void BM_LiveRoad(benchmark::State& state, bool recording, bool realTracker) {
         view.Paint();
     }
     glFinish();
-    double tickSeconds = 0, paintSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (view.UpdateFrame() == 0) view.UpdateFrame();  // the clip loops
-        const auto t1 = std::chrono::steady_clock::now();
-        view.Paint();
-        glFinish();
-        const auto t2 = std::chrono::steady_clock::now();
-        tickSeconds += std::chrono::duration<double>(t1 - t0).count();
-        paintSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-    }
-    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const FrameTimes times = TimeFrames(state, view);
+    const double tickSeconds = times.tickSeconds, paintSeconds = times.paintSeconds, n = times.n;
     state.counters["tick_ms"] = tickSeconds / n * 1e3;
     state.counters["paint_ms"] = paintSeconds / n * 1e3;
     state.counters["frame_ms"] = (tickSeconds + paintSeconds) / n * 1e3;
@@ -309,21 +326,9 @@ void BM_Sample(benchmark::State& state, const std::string& material, int height,
         }
     }
     for (int i = 0; i < 5; ++i) Frame(view);
-    double tickSeconds = 0, paintSeconds = 0;
-    int faces = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (view.UpdateFrame() == 0) view.UpdateFrame();
-        const auto t1 = std::chrono::steady_clock::now();
-        view.Paint();
-        glFinish();
-        const auto t2 = std::chrono::steady_clock::now();
-        tickSeconds += std::chrono::duration<double>(t1 - t0).count();
-        paintSeconds += std::chrono::duration<double>(t2 - t1).count();
-        faces += view.FaceCount() > 0 ? 1 : 0;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-    }
-    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const FrameTimes times = TimeFrames(state, view);
+    const double tickSeconds = times.tickSeconds, paintSeconds = times.paintSeconds, n = times.n;
+    const int faces = times.faceFrames;
     const double seconds = tickSeconds + paintSeconds;
     state.counters["frame_ms"] = seconds / n * 1e3;
     state.counters["fps"] = seconds > 0 ? n / seconds : 0.0;
