@@ -876,16 +876,17 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
     mView->SetSegmentation(true);
     ASSERT_EQ(mView->UpdateFrame(), 1);
     EXPECT_NE(mView->MaskTexture(), 0u);
-    {
-        // The mask is computed beside the face tracking; it is the network's mask of this
-        // very frame.
+    // The mask drawn with the frame on show is the network's mask of that very frame.
+    const auto expectMaskOfShownFrame = [&]() {
         OVSegmentCPU direct;
         ASSERT_TRUE(direct.Init((options.modelRoot + "/selfie_segmentation.onnx").c_str(), nullptr));
         std::vector<uint8_t> expected(static_cast<size_t>(direct.OutputWidth()) * direct.OutputHeight() * 4);
         const Pixels frame = CurrentFrame();
         ASSERT_TRUE(direct.Forward(frame.data(), kW, kH, expected.data()));
         EXPECT_TRUE(ReadTexture(mView->MaskTexture(), direct.OutputWidth(), direct.OutputHeight()) == expected);
-    }
+    };
+    // The mask is computed beside the face tracking.
+    ASSERT_NO_FATAL_FAILURE(expectMaskOfShownFrame());
     mView->Paint();
     EXPECT_EQ(mView->PublishedMaskTexture(), mView->MaskTexture());
     EXPECT_EQ(mView->PublishedMaskWidth(), 256);
@@ -909,14 +910,7 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
     ASSERT_EQ(mView->UpdateFrame(), 1);
     EXPECT_NE(CurrentFrame(), first);
     EXPECT_EQ(mView->MaskTexture(), maskTexture);
-    {
-        OVSegmentCPU direct;
-        ASSERT_TRUE(direct.Init((options.modelRoot + "/selfie_segmentation.onnx").c_str(), nullptr));
-        std::vector<uint8_t> expected(static_cast<size_t>(direct.OutputWidth()) * direct.OutputHeight() * 4);
-        const Pixels frame = CurrentFrame();
-        ASSERT_TRUE(direct.Forward(frame.data(), kW, kH, expected.data()));
-        EXPECT_TRUE(ReadTexture(mView->MaskTexture(), direct.OutputWidth(), direct.OutputHeight()) == expected);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectMaskOfShownFrame());
     mView->Paint();
     EXPECT_EQ(state->ProcessCount(), runs + 1);
     mView->SetSegmentation(false);
