@@ -772,6 +772,37 @@ TEST_F(StillImageViewGLTest, EverySampleLookAppliesToThePortrait) {
 namespace Orvix {
 namespace {
 
+// Mean colour shift inside the view's hair mask and inside the face polygon between two
+// pictures of the view (shift(before, after) on RGBA pixels); counts of pixels in each.
+struct HairFaceShift {
+    double hair = 0, face = 0;
+    int hairCount = 0, faceCount = 0;
+};
+template <typename Shift>
+HairFaceShift MeasureHairFaceShift(StillImageView& view, const std::vector<uint8_t>& before,
+                                   const std::vector<uint8_t>& after, Shift shift) {
+    const MultiFaceMakeupRenderer* r = view.Renderer();
+    const int w = view.Width(), h = view.Height();
+    const std::vector<float> poly = HairFacePolygon(view.DenseFace()->Block(0)->landmarks);
+    std::vector<FacePoint> face;
+    for (size_t i = 0; i + 1 < poly.size(); i += 2) face.push_back({poly[i], poly[i + 1]});
+    HairFaceShift m;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (r->HairMask()[i] >= 200) {
+                m.hair += shift(&before[4 * i], &after[4 * i]);
+                ++m.hairCount;
+            } else if (InsidePolygon(face, x + 0.5f, y + 0.5f)) {
+                m.face += shift(&before[4 * i], &after[4 * i]);
+                ++m.faceCount;
+            }
+        }
+    if (m.hairCount > 0) m.hair /= m.hairCount;
+    if (m.faceCount > 0) m.face /= m.faceCount;
+    return m;
+}
+
 // The first hair colour on the portrait classifies the hair: the dye changes the colour
 // where the mask holds hair and leaves the face polygon alone.
 TEST_F(StillImageViewGLTest, HairColourDyesTheClassifiedHairOnly) {
@@ -792,34 +823,18 @@ TEST_F(StillImageViewGLTest, HairColourDyesTheClassifiedHairOnly) {
     EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
     const MultiFaceMakeupRenderer* r = mView.Renderer();
     ASSERT_EQ(r->HairMaskWidth(), mView.Width());
-    const int w = mView.Width(), h = mView.Height();
-    const std::vector<float> poly = HairFacePolygon(mView.DenseFace()->Block(0)->landmarks);
-    std::vector<FacePoint> face;
-    for (size_t i = 0; i + 1 < poly.size(); i += 2) face.push_back({poly[i], poly[i + 1]});
-    double hairShift = 0, faceShift = 0;
-    int hairCount = 0, faceCount = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            const uint8_t* a = &bare[4 * i];
-            const uint8_t* b = &mView.ResultPixels()[4 * i];
-            // Auburn: red up against blue.
-            const double shift = (b[0] - b[2]) - (a[0] - a[2]);
-            if (r->HairMask()[i] >= 200) {
-                hairShift += shift;
-                ++hairCount;
-            } else if (InsidePolygon(face, x + 0.5f, y + 0.5f)) {
-                faceShift += std::abs(shift);
-                ++faceCount;
-            }
-        }
-    ASSERT_GT(hairCount, 1000);
-    ASSERT_GT(faceCount, 1000);
+    // Auburn: red up against blue (signed in the hair, any change in the face).
+    const auto redOverBlue = [](const uint8_t* a, const uint8_t* b) { return double((b[0] - b[2]) - (a[0] - a[2])); };
+    const HairFaceShift hair = MeasureHairFaceShift(mView, bare, mView.ResultPixels(), redOverBlue);
+    const HairFaceShift face = MeasureHairFaceShift(
+        mView, bare, mView.ResultPixels(), [&](const uint8_t* a, const uint8_t* b) { return std::abs(redOverBlue(a, b)); });
+    ASSERT_GT(hair.hairCount, 1000);
+    ASSERT_GT(face.faceCount, 1000);
     // The dye keeps the lightness, so the dark hat of the portrait moves less than the
     // light hair: on average the red rises against the blue by a few levels.
-    EXPECT_GT(hairShift / hairCount, 3.0) << "the hair turns auburn";
-    EXPECT_LT(faceShift / faceCount, 1.0) << "the face keeps its colour";
-    EXPECT_GT(hairShift / hairCount, 4.0 * faceShift / faceCount);
+    EXPECT_GT(hair.hair, 3.0) << "the hair turns auburn";
+    EXPECT_LT(face.face, 1.0) << "the face keeps its colour";
+    EXPECT_GT(hair.hair, 4.0 * face.face);
 }
 
 }  // namespace
@@ -875,32 +890,15 @@ TEST_F(StillImageViewGLTest, HairColourLookDyesTheHairOfAFreshlyOpenedPortrait) 
             plain = mView.ResultPixels();
             mView.SetMakingUpPart(hair, 0, kPositionHairColor);
         }
-        const int w = mView.Width(), h = mView.Height();
-        const std::vector<float> poly = HairFacePolygon(mView.DenseFace()->Block(0)->landmarks);
-        std::vector<FacePoint> face;
-        for (size_t i = 0; i + 1 < poly.size(); i += 2) face.push_back({poly[i], poly[i + 1]});
-        double hairShift = 0, faceShift = 0;
-        int hairCount = 0, faceCount = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = static_cast<size_t>(y) * w + x;
-                const uint8_t* a = &plain[4 * i];
-                const uint8_t* b = &dyed[4 * i];
-                const double shift = std::abs((b[0] - b[2]) - (a[0] - a[2])) + std::abs((b[1] - b[2]) - (a[1] - a[2]));
-                if (r->HairMask()[i] >= 200) {
-                    hairShift += shift;
-                    ++hairCount;
-                } else if (InsidePolygon(face, x + 0.5f, y + 0.5f)) {
-                    faceShift += shift;
-                    ++faceCount;
-                }
-            }
-        ASSERT_GT(hairCount, 1000) << how;
-        ASSERT_GT(faceCount, 1000) << how;
+        const HairFaceShift m = MeasureHairFaceShift(mView, plain, dyed, [](const uint8_t* a, const uint8_t* b) {
+            return std::abs((b[0] - b[2]) - (a[0] - a[2])) + double(std::abs((b[1] - b[2]) - (a[1] - a[2])));
+        });
+        ASSERT_GT(m.hairCount, 1000) << how;
+        ASSERT_GT(m.faceCount, 1000) << how;
         // The feathered edge of the mask reaches a little into the face polygon.
-        EXPECT_GT(hairShift / hairCount, 3.0) << how << ": the hair takes the dye";
-        EXPECT_LT(faceShift / faceCount, 1.0) << how << ": the face keeps its colours";
-        EXPECT_GT(hairShift / hairCount, 8.0 * faceShift / faceCount) << how;
+        EXPECT_GT(m.hair, 3.0) << how << ": the hair takes the dye";
+        EXPECT_LT(m.face, 1.0) << how << ": the face keeps its colours";
+        EXPECT_GT(m.hair, 8.0 * m.face) << how;
     };
 
     // A freshly opened portrait, then the look as the dialog applies it after opening.
