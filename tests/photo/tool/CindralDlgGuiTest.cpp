@@ -46,6 +46,26 @@ std::vector<StillFace> ReferenceFace(const uint8_t*, int, int) {
     return faces;
 }
 
+// Shows the dialog and waits for its view; resources from root, faces from ReferenceFace.
+void ShowWithReferenceFace(CindralDlg& dialog, const std::string& root, const Test::LogCapture& log) {
+    dialog.show();
+    CindralViewWidget* view = dialog.ViewWidget();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
+    view->view()->SetResourceRoot(root);
+    view->view()->SetFaceSource(ReferenceFace);
+}
+
+// The view's picture rendered again.
+std::vector<uint8_t> RenderedPixels(CindralViewWidget* view) {
+    std::vector<uint8_t> pixels;
+    view->RunWithContext([&] {
+        view->view()->Render();
+        pixels = view->view()->ResultPixels();
+    });
+    return pixels;
+}
+
 TEST(CindralDlgGui, CaptionsFollowTheLanguage) {
     App();
     CindralDlg chinese(false), english(true);
@@ -78,13 +98,9 @@ TEST(CindralDlgGui, OpensAPhotoRendersItAndIsScreenshotted) {
     fs::current_path(dir);
 
     CindralDlg dialog(true);
-    dialog.show();
+    ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, dir.string(), log));
     ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
     CindralViewWidget* view = dialog.ViewWidget();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
-    view->view()->SetResourceRoot(dir.string());
-    view->view()->SetFaceSource(ReferenceFace);
     ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo))) << log.Dump();
     auto* faces = dialog.findChild<QComboBox*>("faceCombo");
     ASSERT_EQ(faces->count(), 1);
@@ -129,20 +145,10 @@ TEST(CindralDlgGui, SliderKeysRenderAndFailuresNameTheFile) {
     cv::imwrite(photo, bgr);
 
     CindralDlg dialog(true);
-    dialog.show();
+    ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, std::string(OV_SOURCE_ROOT) + "/resources", log));
     CindralViewWidget* view = dialog.ViewWidget();
-    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
-    view->view()->SetResourceRoot(std::string(OV_SOURCE_ROOT) + "/resources");
-    view->view()->SetFaceSource(ReferenceFace);
     ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo))) << log.Dump();
-    const auto rendered = [&] {
-        std::vector<uint8_t> pixels;
-        view->RunWithContext([&] {
-            view->view()->Render();
-            pixels = view->view()->ResultPixels();
-        });
-        return pixels;
-    };
+    const auto rendered = [&] { return RenderedPixels(view); };
     auto* slider = dialog.findChild<QSlider*>("beautySlider");
     ASSERT_NE(slider, nullptr);
     {
@@ -292,23 +298,13 @@ TEST(CindralDlgGui, LookWithAMissingPictureNamesItAndKeepsTheFace) {
     const std::string photo = WriteFacePhoto(folder.dir, "face.png");
 
     CindralDlg dialog(false);
-    dialog.show();
+    ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, std::string(OV_SOURCE_ROOT) + "/resources", log));
     CindralViewWidget* view = dialog.ViewWidget();
-    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); })) << log.Dump();
-    view->view()->SetResourceRoot(std::string(OV_SOURCE_ROOT) + "/resources");
-    view->view()->SetFaceSource(ReferenceFace);
     dialog.LoadMakeupJson(QString::fromStdString((folder.dir / "MakeUpMaterial/MakingUpPlist/makeup.json").string()));
     ASSERT_EQ(LastMessage(dialog), "");
     ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo))) << log.Dump();
     CloseMessages(dialog);
-    const auto rendered = [&] {
-        std::vector<uint8_t> pixels;
-        view->RunWithContext([&] {
-            view->view()->Render();
-            pixels = view->view()->ResultPixels();
-        });
-        return pixels;
-    };
+    const auto rendered = [&] { return RenderedPixels(view); };
     const std::vector<uint8_t> bare = rendered();
     auto* looks = dialog.findChild<QComboBox*>("lookCombo");
     ASSERT_GE(looks->count(), 2);
