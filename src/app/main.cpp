@@ -12,11 +12,13 @@
 #include "app/controllers/StartChoice.h"
 #include "app/qt/ApplicationSetup.h"
 #include "audio/AudioServices.h"
+#include "platform/GLContext.h"
 #include "parts/PartKinds.h"
 #include "platform/Log.h"
 #include "shell/qt/UiQt.h"
 
 int main(int argc, char** argv) {
+    Orvix::GLPlatform::MatchRendererThreadsToAllowedProcessors();
     QApplication application(argc, argv);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     Orvix::SetUpApplication(&application);

@@ -3,8 +3,13 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/Log.h"
 
@@ -48,6 +53,18 @@ bool InitGlew(std::string* error) {
 
 int MaxTextureSize() { return sMaxTextureSize.load(); }
 
+int MatchRendererThreadsToAllowedProcessors() {
+    if (std::getenv("LP_NUM_THREADS") != nullptr) return 0;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return 0;
+    const int count = CPU_COUNT(&allowed);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (count < 1 || online < 1 || count >= online) return 0;
+    if (setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0) != 0) return 0;
+    return count;
+}
+
 GLuint ViewFramebuffer() { return tViewFramebuffer; }
 void SetViewFramebuffer(GLuint framebuffer) { tViewFramebuffer = framebuffer; }
 
@@ -69,6 +86,7 @@ std::unique_ptr<OffscreenGLContext> OffscreenGLContext::Create(int width, int he
         Fail(error, "invalid size");
         return nullptr;
     }
+    GLPlatform::MatchRendererThreadsToAllowedProcessors();
     std::unique_ptr<OffscreenGLContext> context(new OffscreenGLContext());
     context->mWidth = width;
     context->mHeight = height;

@@ -1,6 +1,11 @@
 // The offscreen context renders: a scissored clear and a drawn triangle-strip quad land
 // where they should, read back through the view framebuffer.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "support/GLTest.h"
 
@@ -51,6 +56,46 @@ TEST_F(GLContextTest, ClearAndQuadReadBack) {
     for (const auto& c : cases) {
         EXPECT_EQ(ReadPixel(c.x, c.y), c.rgba) << "at " << c.x << "," << c.y;
     }
+}
+
+}  // namespace
+}  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+// The renderer's thread count follows the processors the process may use, and a value the
+// user set is kept.
+TEST(RendererThreads, FollowTheAllowedProcessorsAndKeepAUsersSetting) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+    const char* set = std::getenv("LP_NUM_THREADS");
+    const std::string saved = set ? set : "";
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);  // this thread only
+
+    unsetenv("LP_NUM_THREADS");
+    const bool several = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+    EXPECT_EQ(GLPlatform::MatchRendererThreadsToAllowedProcessors(), several ? 1 : 0);
+    if (several) {
+        EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "1");
+    }
+    setenv("LP_NUM_THREADS", "5", 1);
+    EXPECT_EQ(GLPlatform::MatchRendererThreadsToAllowedProcessors(), 0);
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "5");
+
+    ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+    unsetenv("LP_NUM_THREADS");
+    if (CPU_COUNT(&before) >= sysconf(_SC_NPROCESSORS_ONLN)) {
+        EXPECT_EQ(GLPlatform::MatchRendererThreadsToAllowedProcessors(), 0) << "every processor allowed";
+    }
+    if (set) setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else unsetenv("LP_NUM_THREADS");
 }
 
 }  // namespace
