@@ -141,6 +141,48 @@ void BM_FullFramePass(benchmark::State& state) {
     FreeFrame(frame);
 }
 
+
+// Counters: linear_ms, nearest_ms (the bare draw with the source sampled linearly and by
+// nearest texel; at one texel a pixel both give the same picture), ratio = nearest / linear.
+void BM_SourceFiltering(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Frame frame = MakeFrame(w, h);
+    BareDraw bare(frame, w, h);
+    const auto filter = [&](GLint f) {
+        glBindTexture(GL_TEXTURE_2D, frame.source);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) bare.Draw();
+    glFinish();
+    double linearSeconds = 0, nearestSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        filter(GL_LINEAR);
+        const auto t0 = std::chrono::steady_clock::now();
+        bare.Draw();
+        glFinish();
+        const auto t1 = std::chrono::steady_clock::now();
+        filter(GL_NEAREST);
+        bare.Draw();
+        glFinish();
+        const auto t2 = std::chrono::steady_clock::now();
+        glCopyImageSubData(frame.source, GL_TEXTURE_2D, 0, 0, 0, 0, frame.target, GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+        glFinish();
+        const auto t3 = std::chrono::steady_clock::now();
+        copySeconds += Seconds(t2, t3);
+        linearSeconds += Seconds(t0, t1);
+        nearestSeconds += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t1, t2));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["linear_ms"] = linearSeconds / n * 1e3;
+    state.counters["nearest_ms"] = nearestSeconds / n * 1e3;
+    state.counters["copy_ms"] = copySeconds / n * 1e3;
+    state.counters["ratio"] = linearSeconds > 0 ? nearestSeconds / linearSeconds : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    FreeFrame(frame);
+}
+
 std::string gPngPath, gJpegPath;
 
 // Counters: opencv_ms (cv::imread, unchanged channels), ours_ms (LoadImagePixels to
@@ -171,6 +213,12 @@ void BM_LoadImage(benchmark::State& state, const std::string* path) {
 }
 
 BENCHMARK(BM_FullFramePass)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_SourceFiltering)
     ->Args({1280, 720})
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)

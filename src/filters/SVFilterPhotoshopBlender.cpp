@@ -95,6 +95,16 @@ void SVFilterPhotoshopBlender::Initialize() {
         if (slot >= kMaterialCount) break;
         LoadMaterialFile(FilterResources::ResolveResourcePath(image).c_str(), slot++);
     }
+    // The shaders read the lookups at texel centres: the nearest texel is the value, read
+    // without filtering (a quarter of the texel reads of a filtered lookup).
+    for (int i = 0; i < slot && i < kMaterialCount; ++i) {
+        const GLuint lookup = mMaterials[static_cast<size_t>(i)];
+        if (lookup == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, lookup);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void SVFilterPhotoshopBlender::BindTexture() {

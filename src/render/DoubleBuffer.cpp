@@ -1,5 +1,7 @@
 #include "render/DoubleBuffer.h"
 
+#include <cmath>
+
 #include "nuvik/Matrix4.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
@@ -76,17 +78,58 @@ void DoubleBuffer::FillBackFromFront() { DrawArrays(FrontTexture(), BackTexture(
 
 bool DoubleBuffer::BindTarget(GLuint texture) {
     EnsureObjects();
+    mBoundTarget = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         OV_LOGE("glFramebufferTexture2D failed");
         return false;
     }
+    mBoundTarget = texture;
     return true;
+}
+
+
+bool DoubleBuffer::CopyTexels(GLuint texture, const float* positions, const float* texcoords, int indexCount,
+                              const GLushort* indices) {
+    if (texture == 0 || mBoundTarget == 0 || texture == mBoundTarget || mWidth <= 0 || mHeight <= 0) return false;
+    // Two triangles over the rectangle: a strip, or the indices 0 1 2 2 1 3, whose first
+    // and last corners are opposite; every texture coordinate is its position over the size.
+    if (indices) {
+        static const GLushort kQuad[6] = {0, 1, 2, 2, 1, 3};
+        if (indexCount != 6) return false;
+        for (int i = 0; i < 6; ++i)
+            if (indices[i] != kQuad[i]) return false;
+    } else if (indexCount != 4) {
+        return false;
+    }
+    const float size[2] = {static_cast<float>(mWidth), static_cast<float>(mHeight)};
+    int corner[4] = {};
+    int seen = 0;
+    for (int v = 0; v < 4; ++v) {
+        for (int k = 0; k < 2; ++k) {
+            const float p = positions[2 * v + k];
+            if (std::fabs(texcoords[2 * v + k] * size[k] - p) > 1e-3f) return false;
+            if (std::fabs(p - size[k]) <= 1e-3f) corner[v] |= 1 << k;
+            else if (std::fabs(p) > 1e-3f) return false;
+        }
+        if (seen & (1 << corner[v])) return false;
+        seen |= 1 << corner[v];
+    }
+    if ((corner[1] ^ corner[2]) != 3) return false;  // the shared edge is a diagonal
+    if (glIsEnabled(GL_BLEND) || glIsEnabled(GL_SCISSOR_TEST)) return false;
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    if (!mask[0] || !mask[1] || !mask[2] || !mask[3]) return false;
+    return CopyTextureTexels(texture, mBoundTarget, mWidth, mHeight);
 }
 
 void DoubleBuffer::Draw(GLuint texture, const float* positions, const float* texcoords,
                         int indexCount, const GLushort* indices) {
+    if (CopyTexels(texture, positions, texcoords, indices ? indexCount : 4, indices)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+        return;
+    }
     CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
     CGLProgram* program = pool ? pool->GetProgram(0) : nullptr;
     if (program && program->Program() != 0) {
@@ -140,6 +183,7 @@ void DoubleBuffer::CopyTo(GLuint* texture) {
         OV_LOGE("could not create framebuffer");
         return;
     }
+    mBoundTarget = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -148,6 +192,7 @@ void DoubleBuffer::CopyTo(GLuint* texture) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
         return;
     }
+    mBoundTarget = *texture;
     const float w = float(mWidth), h = float(mHeight);
     const float positions[8] = {0, h, w, h, 0, 0, w, 0};
     const float texcoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};

@@ -8,7 +8,11 @@
 //
 // Every draw uses program type 0 of the global pool, the orthographic projection over
 // 0..width, 0..height, viewport (0, 0, width, height), and ends with the view's frame
-// buffer bound. Copies keep the orientation (texture row 0 stays row 0).
+// buffer bound. Copies keep the orientation (texture row 0 stays row 0). A draw that
+// maps a texture of the buffer's size and format onto the whole target, texel for texel,
+// with blending and the scissor off (a whole-texture copy, a part's full-frame quad) is
+// a plain copy of the texels instead (CopyTexels): the same picture, without running a
+// shader over every pixel.
 #include <GL/glew.h>
 
 namespace Orvix {
@@ -60,6 +64,10 @@ private:
     void Resize(int width, int height);
     void EnsureObjects();
     bool BindTarget(GLuint texture);
+    // The draw of Draw as a texel copy into the bound target when it is one (see above);
+    // false when the draw has to run.
+    bool CopyTexels(GLuint texture, const float* positions, const float* texcoords, int indexCount,
+                    const GLushort* indices);
     void Draw(GLuint texture, const float* positions, const float* texcoords, int indexCount,
               const GLushort* indices);
 
@@ -75,6 +83,7 @@ private:
     GLuint mSpare = 0;      // owned: the back after a swap away from a borrowed front
     GLuint mFrontRole = 0;  // after swaps: the textures in the two roles (0: the defaults)
     GLuint mBackRole = 0;
+    GLuint mBoundTarget = 0;  // the texture BindTarget attached last
 };
 
 }  // namespace Orvix

@@ -408,6 +408,36 @@ void UpdateSubTexture(GLuint texture, const uint8_t* rgba, int width, int height
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
+namespace {
+
+// Size and internal format of level 0 of a 2D texture.
+bool TextureLevel(GLuint texture, GLint* width, GLint* height, GLint* format) {
+    if (texture == 0 || !glIsTexture(texture)) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, format);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return true;
+}
+
+bool IsRgba8(GLint format) { return format == GL_RGBA || format == GL_RGBA8; }
+
+}  // namespace
+
+bool CopyTextureTexels(GLuint source, GLuint target, int width, int height) {
+    if (glCopyImageSubData == nullptr || source == 0 || target == 0 || source == target || width <= 0 ||
+        height <= 0)
+        return false;
+    GLint sw = 0, sh = 0, sf = 0, tw = 0, th = 0, tf = 0;
+    if (!TextureLevel(source, &sw, &sh, &sf) || !TextureLevel(target, &tw, &th, &tf)) return false;
+    if (sw != width || sh != height || tw != width || th != height || !IsRgba8(sf) || !IsRgba8(tf)) return false;
+    glCopyImageSubData(source, GL_TEXTURE_2D, 0, 0, 0, 0, target, GL_TEXTURE_2D, 0, 0, 0, 0, width, height, 1);
+    return true;
+}
+
 GLuint CreateCubeTexture(const std::array<std::string, 6>& paths) {
     for (const auto& path : paths) {
         if (path.empty()) return 0;

@@ -71,6 +71,9 @@ GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum form
 void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height);
 // Writes RGBA pixels at (0, 0) of level 0 (nothing for texture 0).
 void UpdateSubTexture(GLuint texture, const uint8_t* rgba, int width, int height);
+// Copies the whole of source into target, texel for texel (no shader, no filtering), when
+// both are width x height RGBA8 textures; false (nothing copied) otherwise.
+bool CopyTextureTexels(GLuint source, GLuint target, int width, int height);
 // A cube map from six image files in the order +X, -X, +Y, -Y, +Z, -Z; 0 (and nothing
 // left behind) when any face fails.
 GLuint CreateCubeTexture(const std::array<std::string, 6>& paths);

@@ -2,6 +2,8 @@
 // mesh copies between front and back, CopyTo.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PoolGLTest.h"
 #include "RenderTestUtil.h"
 #include "render/DoubleBuffer.h"
@@ -194,6 +196,57 @@ TEST_F(DoubleBufferGLTest, CopyToCreatesOrFillsTheCallersTexture) {
     GLuint existing = Texture(Solid(w, h, 0, 0, 0), w, h);
     buffer.CopyTo(&existing);
     EXPECT_EQ(OvTest::ReadTexture(existing, w, h), frame);
+}
+
+// A full-frame quad from back to front is a copy texel for texel; with blending or the
+// scissor on, or texture coordinates that turn the picture, the draw keeps its effect.
+TEST_F(DoubleBufferGLTest, FullFrameQuadCopiesTexelsAndOtherDrawsKeepTheirEffect) {
+    const int w = 7, h = 5;
+    Pixels back(static_cast<size_t>(w) * h * 4), front = Solid(w, h, 40, 80, 120, 200);
+    for (size_t i = 0; i < back.size(); ++i) back[i] = static_cast<uint8_t>((i * 37 + i / 4 * 11) % 256);
+    const float fw = float(w), fh = float(h);
+    const float positions[] = {0, 0, fw, 0, 0, fh, fw, fh};
+    const float straight[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const float upsideDown[] = {0, 1, 1, 1, 0, 0, 1, 0};
+    const GLushort indices[] = {0, 1, 2, 2, 1, 3};
+    enum class State { kPlain, kBlend, kScissorRow2, kUpsideDown };
+    for (const State state : {State::kPlain, State::kBlend, State::kScissorRow2, State::kUpsideDown}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        DoubleBuffer buffer;
+        buffer.InitFromSource(Texture(front, w, h), Texture(back, w, h), w, h, false, false);
+        Pixels expected = front;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t i = (static_cast<size_t>(y) * w + x) * 4 + c;
+                    const size_t flipped = (static_cast<size_t>(h - 1 - y) * w + x) * 4 + c;
+                    const size_t alpha = (static_cast<size_t>(y) * w + x) * 4 + 3;
+                    switch (state) {
+                        case State::kPlain: expected[i] = back[i]; break;
+                        case State::kUpsideDown: expected[i] = back[flipped]; break;
+                        case State::kScissorRow2: if (y == 2) expected[i] = back[i]; break;
+                        case State::kBlend: {
+                            const float a = back[alpha] / 255.0f;
+                            expected[i] = static_cast<uint8_t>(std::lround(back[i] * a + front[i] * (1.0f - a)));
+                            break;
+                        }
+                    }
+                }
+        if (state == State::kBlend) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else if (state == State::kScissorRow2) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 2, w, 1);
+        }
+        buffer.DrawElements(positions, state == State::kUpsideDown ? upsideDown : straight, 6, indices);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        const Pixels got = OvTest::ReadTexture(buffer.FrontTexture(), w, h);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], expected[i], state == State::kBlend ? 1 : 0) << "byte " << i;
+    }
 }
 
 }  // namespace

@@ -355,11 +355,13 @@ void MakeupRealTimeFaceFusePart::Render(SuitRenderTarget* target, SuitFace* face
                       mMesh.SecondMaterialTexCoords(), reinterpret_cast<const GLushort*>(mMesh.Indices()),
                       mMesh.IndexCount());
 
-    // 7. Centred into both textures of the frame.
+    // 7. Centred into both textures of the frame: drawn into the back, copied to the front.
     mCenter->BindSource(mResultTexture, width, height, 0);
     mCenter->SetTargetFrameBuffer(target->FrameBuffer());
-    for (GLuint texture : {first, second}) {
-        mCenter->SetTargetTexture(texture);
+    mCenter->SetTargetTexture(second);
+    mCenter->FilterCenterToFBO(mMaterialWidth, mMaterialHeight);
+    if (!CopyTextureTexels(second, first, width, height)) {
+        mCenter->SetTargetTexture(first);
         mCenter->FilterCenterToFBO(mMaterialWidth, mMaterialHeight);
     }
 }
