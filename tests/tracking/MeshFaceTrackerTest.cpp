@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tracking/FacePictures.h"
@@ -240,8 +242,11 @@ TEST(MeshFaceTrackerSearch, ResultFromBeforeAResetIsDropped) {
     std::vector<Orvix::TrackedFace> faces;
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_TRUE(faces.empty()) << "a 5 % face is too small for the detector alone";
-    tracker.WaitForSearch();
+    // Reset while the search of that frame runs (most likely after this pause; the
+    // result must be the same whenever the search ends).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     tracker.Reset();
+    tracker.WaitForSearch();
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_TRUE(faces.empty()) << "the search of before the Reset is not taken";
     tracker.WaitForSearch();
