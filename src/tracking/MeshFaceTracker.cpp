@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "face/FaceReferenceData.h"
@@ -84,6 +85,7 @@ void MeshFaceTracker::Reset() {
     mTracks.clear();
     mFrame = 0;
     mLastQueued = -1;
+    mLastSearchEnd = -1;
     mNextId = 0;
     std::lock_guard<std::mutex> lock(mMutex);
     ++mGeneration;
@@ -149,7 +151,11 @@ void MeshFaceTracker::WorkerLoop() {
         mPendingFrame = -1;
         mSearching = true;
         lock.unlock();
-        std::vector<MeshResult> found = mSearchFinder.FindInStill(frame, room);
+        // The whole search on this thread: run inside a one-item parallel loop, every
+        // parallel loop of its networks runs in place instead of on OpenCV's shared
+        // threads, which run at the road's priority.
+        std::vector<MeshResult> found;
+        cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { found = mSearchFinder.FindInStill(frame, room); });
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
         const int width = sideways ? frame.rows : frame.cols, height = sideways ? frame.cols : frame.rows;
@@ -169,6 +175,7 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mHasResult) return found;
     mHasResult = false;
+    mLastSearchEnd = mFrame;
     if (mResultGeneration != mGeneration) return found;
     if (mFrame - mResultFrame > kMaxResultAge) {
         ++mDropped;
@@ -180,11 +187,14 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
 
 void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
-    if (room <= 0) return;
+    if (room <= 0 || !mSearchOn) return;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mSearching) return;  // the next frame after it finishes
-        if (mLastQueued >= 0 && mPendingFrame < 0 && mFrame - mLastQueued < kSearchSpacing) return;
+        if (mSearching || mHasResult) return;  // the frames after the result is taken
+        // A frame not started yet is replaced; else the road has kSearchSpacing frames
+        // free of the search after each one.
+        if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < kSearchSpacing))
+            return;
     }
     // The copy: tracked faces blanked out, then turned upright.
     cv::Mat copy = frame.clone();

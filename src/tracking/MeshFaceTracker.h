@@ -19,11 +19,14 @@
 // found upright) runs on a worker thread of its own with its own networks, and never
 // holds Track up. While fewer than 10 faces are tracked, Track hands the worker a copy of
 // the frame, turned upright, with the tracked faces blanked out (they are not searched
-// again): on the first frame, and then once the worker is idle and at least
-// kSearchSpacing frames after the last one handed over. A newer frame replaces one the
-// worker has not started. The worker runs kWorkerNice below the caller's priority; a host
-// that says when each frame has been shown (FrameShown) has each search held until the
-// end of the frame it was queued in, so it starts between frames. The faces a search
+// again): on the first frame, and then kSearchSpacing frames after the one that took the
+// last search's result. A newer frame replaces one the worker has not started. The worker
+// runs kWorkerNice below the caller's priority and keeps the whole search on its own
+// thread (while it runs, OpenCV's parallel loops run in place, the frame road's too: its
+// shared threads run at the road's priority and would share the road's cores with the
+// search); a host that says when each frame has been shown (FrameShown) has each search
+// held until the end of the frame it was queued in, so it starts between frames. The
+// faces a search
 // found on frame N are taken by the next Track (dropped when more than kMaxResultAge
 // frames old or from before a Reset): each is followed (FaceFinder::Follow) from its
 // found mesh on the current frame, and one that overlaps no tracked face starts a new
@@ -45,7 +48,7 @@ namespace Orvix {
 
 class MeshFaceTracker : public FaceTrackerBackend {
 public:
-    static constexpr int kSearchSpacing = 5;       // frames between the starts of two searches, at least
+    static constexpr int kSearchSpacing = 5;        // frames free of the search between two, at least
     static constexpr long long kMaxResultAge = 25;  // frames
     static constexpr int kWorkerNice = 10;         // the worker's nice value above the caller's (at most 19)
     // The full-range detector is looked for beside the given detector under this name; the
@@ -65,6 +68,9 @@ public:
     void SetDetectInterval(int frames) override { mDetectInterval = frames < 1 ? 1 : frames; }
     void FrameShown() override;
     void WaitForSearch() override;
+    // Switches the background search on (the default) or off (benchmarks compare the frame
+    // road with and without it); the detector's runs on the frame road stay.
+    void SetBackgroundSearch(bool on) { mSearchOn = on; }
 
     // Searches handed to the worker and results dropped as too old, since Load.
     long long SearchesQueued() const;
@@ -87,7 +93,9 @@ private:
     std::vector<FaceTrack> mTracks;
     int mDetectInterval = 5;
     long long mFrame = 0;
-    long long mLastQueued = -1;  // frame last handed to the worker
+    long long mLastQueued = -1;     // frame last handed to the worker
+    long long mLastSearchEnd = -1;  // frame that took the last search's result
+    bool mSearchOn = true;
     int mNextId = 0;
 
     // The worker's own networks and its state, guarded by mMutex. The pending frame waits
