@@ -157,7 +157,8 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 // Track of 1280 x 720 frames with one face (18 %), paced at 25 fps the way the live view
 // calls it (Track, then FrameShown, then the next frame on its tick), 300 frames with the
 // background search off and then on, in the same run. Counters: the median and mean
-// Track in ms of each, their ratios (on / off), and the slowest over the median frame.
+// Track in ms of each, their ratios (on / off), the slowest and the 95th percentile over
+// the median frame, the mean of the frames that run the road's detector, and the searches.
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
                        "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
@@ -167,7 +168,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     constexpr int kFrames = 300;
     const cv::Mat frame = FrameWithFaces(1);
     struct Figures {
-        double median = 0, mean = 0, slowest = 0;
+        double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0;
         long long searches = 0;
     };
     const auto run = [&](bool search) {
@@ -186,17 +187,17 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
             tick += kFramePeriod;
             std::this_thread::sleep_until(tick);
         }
-        if (getenv("OV_BENCH_DUMP")) {
-            for (size_t k = 0; k < ms.size(); ++k) fprintf(stderr, "%d %zu %.2f\n", search ? 1 : 0, k, ms[k]);
-        }
         Figures f;
         f.searches = tracker.SearchesQueued();
         double sum = 0;
         for (double v : ms) sum += v;
         f.mean = sum / static_cast<double>(ms.size());
         f.slowest = *std::max_element(ms.begin(), ms.end());
-        std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
+        // The frames on which the road's detector runs (every 5th: interval 5, frame 0 first).
+        for (size_t k = 0; k < ms.size(); k += 5) f.detectorFrames += ms[k] / static_cast<double>((ms.size() + 4) / 5);
+        std::sort(ms.begin(), ms.end());
         f.median = ms[ms.size() / 2];
+        f.p95 = ms[ms.size() * 95 / 100];
         return f;
     };
     for (auto _ : state) {
@@ -210,6 +211,10 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["mean_on_over_off"] = on.mean / off.mean;
         state.counters["off_slowest_over_median"] = off.slowest / off.median;
         state.counters["on_slowest_over_median"] = on.slowest / on.median;
+        state.counters["off_p95_over_median"] = off.p95 / off.median;
+        state.counters["on_p95_over_median"] = on.p95 / on.median;
+        state.counters["off_detector_frame_ms"] = off.detectorFrames;
+        state.counters["on_detector_frame_ms"] = on.detectorFrames;
         state.counters["searches"] = static_cast<double>(on.searches);
     }
 }

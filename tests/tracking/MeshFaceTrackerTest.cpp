@@ -199,6 +199,36 @@ TEST(MeshFaceTrackerSearch, RolledFaceWithoutOrientationIsFoundAndFollowsTheUpri
     }
 }
 
+// A head that rolls on from upright to upside down, a few degrees a frame, stays one face
+// with its id and upright-accurate landmarks; the search adds no second face.
+TEST(MeshFaceTrackerSearch, RollingHeadIsFollowedWithOneIdThroughAHalfTurn) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kClip);
+    const cv::Mat clip = ClipFrame(10);
+    ASSERT_FALSE(clip.empty());
+    for (const cv::Mat& picture : {LoadRgba(RepoPath(kPortrait)), clip}) {
+        SCOPED_TRACE(std::to_string(picture.cols) + " wide");
+        sdm::FaceTracker reference;
+        ASSERT_TRUE(StartNetworks(reference));
+        const Faces upright = TrackAndWait(reference, picture);
+        ASSERT_EQ(upright.count, 1);
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        int id = -1;
+        // Angles off the quarter turns: every frame has the same square canvas.
+        for (int degrees = 3; degrees < 180; degrees += 5) {
+            cv::Matx23d toTurned;
+            const cv::Mat turned = Turned(picture, degrees, toTurned);
+            const Faces f = TrackAndWait(tracker, turned);
+            ASSERT_EQ(f.count, 1) << "rolled " << degrees;
+            if (id < 0) id = f.ids[0];
+            EXPECT_EQ(f.ids[0], id) << "rolled " << degrees;
+            const std::vector<float> back = MapBack(f.landmarks, 77, toTurned);
+            EXPECT_LT(MeanErrorOverEyeDistance(upright.landmarks, back.data()), 0.06f) << "rolled " << degrees;
+        }
+    }
+}
+
 TEST(MeshFaceTrackerSearch, NoFaceOnPicturesWithoutOneOverAHundredFrames) {
     SKIP_WITHOUT_SEARCH();
     std::vector<std::pair<std::string, cv::Mat>> pictures;
