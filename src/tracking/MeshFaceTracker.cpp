@@ -244,7 +244,9 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     std::vector<cv::Rect> regions;
     if (mTracks.empty() || mFrame % mDetectInterval == 0) regions.emplace_back(0, 0, width, height);
     // Faces the search found on an earlier frame, followed on this one from their meshes.
-    const std::vector<MeshResult> searched = TakeSearchResult();
+    std::vector<MeshResult> searched = TakeSearchResult();
+    const size_t free = static_cast<size_t>(std::max(kMaxTrackedFaces - static_cast<int>(mTracks.size()), 0));
+    if (searched.size() > free) searched.resize(free);  // best first
 
     // Follow the tracked faces and the searched ones while the detector runs.
     const int follows = static_cast<int>(mTracks.size());
