@@ -26,11 +26,12 @@
 // shared threads run at the road's priority and would share the road's cores with the
 // search); a host that says when each frame has been shown (FrameShown) has each search
 // held until the end of the frame it was queued in, so it starts between frames. The
-// faces a search
-// found on frame N are taken by the next Track (dropped when more than kMaxResultAge
-// frames old or from before a Reset): each is followed (FaceFinder::Follow) from its
-// found mesh on the current frame, and one that overlaps no tracked face starts a new
-// face with the next id.
+// faces a search found on frame N are taken by the next Track (dropped when more than
+// kMaxResultAge frames old or from before a Reset): as many as there is room for, best
+// first, are followed (FaceFinder::Follow) from their found meshes on the current frame,
+// and each that overlaps no tracked face starts a new face with the next id. The missing
+// full-range detector is logged as a warning naming its file; the search then runs with
+// the given detector alone.
 // Output per face: the bounding box of its mesh and the mesh mapped to the 77 points by
 // MeshToLandmarks77, in the pixels of the frame as given.
 #include <condition_variable>
