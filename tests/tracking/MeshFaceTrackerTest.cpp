@@ -4,12 +4,16 @@
 // hold on any machine. Skipped when scripts/fetch has not placed the networks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
 #include "tracking/MeshFaceTracker.h"
@@ -283,6 +287,33 @@ TEST(MeshFaceTrackerSearch, ResultFromBeforeAResetIsDropped) {
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_EQ(faces.size(), 1u) << "the search after the Reset is";
     EXPECT_EQ(tracker.SearchesQueued(), 2);
+}
+
+// Without the full-range detector beside the given one the tracker still runs (the
+// search with the given detector alone) and the warning names the missing file.
+TEST(MeshFaceTrackerSearch, MissingFullRangeDetectorIsAWarningNamingTheFile) {
+    OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kPortrait);
+    char folder[] = "/tmp/mesh_tracker_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string detector = std::string(folder) + "/detector.onnx";
+    ASSERT_EQ(symlink(RepoPath(sdm::FaceTracker::kDetectorModel).c_str(), detector.c_str()), 0);
+    {
+        LogCapture log;
+        Orvix::MeshFaceTracker tracker;
+        ASSERT_TRUE(tracker.Load(detector, RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+        EXPECT_EQ(log.Count(Orvix::LogLevel::Warning,
+                            {"test", std::string(folder) + "/" + Orvix::MeshFaceTracker::kFullRangeFile, "missing"}),
+                  1)
+            << log.Dump();
+        const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+        std::vector<Orvix::TrackedFace> faces;
+        tracker.Track(portrait.data, portrait.cols, portrait.rows, 0, faces);
+        tracker.WaitForSearch();
+        tracker.Track(portrait.data, portrait.cols, portrait.rows, 0, faces);
+        EXPECT_EQ(faces.size(), 1u);
+    }
+    unlink(detector.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
