@@ -3,14 +3,19 @@
 // 5th frame), the detector and the mesh alone, person segmentation, the palm network
 // alone, and the hand tracker on frames without a hand (the palm search on its worker).
 // Face tracking on 1280 x 720 frames with 0 to 3 heads pasted in (faces 18 % of the long
-// side), and the face search of stills of 1280 x 960 and 4000 x 3000 with one face (10 %).
+// side; the background search runs beside it), and the face search of stills of 1280 x 960
+// and 4000 x 3000 with one face (10 %). Frames paced at 25 fps: Track with one face with the
+// background search on and off in the same run, and the frames until a small face is found.
 // Argument: OpenCV threads.
 // Needs scripts/fetch; a missing network or clip is reported as an error of the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -24,6 +29,7 @@
 #include "tracking/FaceMesh.h"
 #include "tracking/FaceTracker.h"
 #include "tracking/HtMobile.h"
+#include "tracking/MeshFaceTracker.h"
 #include "tracking/OVSegmentCPU.h"
 #include "tracking/PalmDetector.h"
 
@@ -144,6 +150,115 @@ void BM_StillFaceSearch(benchmark::State& state) {
     state.counters["faces"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StillFaceSearch)->ArgsProduct({{1, 2}, {1280, 4000}})->ArgNames({"threads", "width"})->Unit(benchmark::kMillisecond);
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
+
+// Track of 1280 x 720 frames with one face (18 %), paced at 25 fps the way the live view
+// calls it (Track, then FrameShown, then the next frame on its tick), 300 frames with the
+// background search off and then on, in the same run. Counters: the median and mean
+// Track in ms of each, their ratios (on / off), the slowest and the 95th percentile over
+// the median frame, the mean of the frames that run the road's detector, and the searches.
+void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
+    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                       "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
+                       "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
+        return;
+    }
+    constexpr int kFrames = 300;
+    const cv::Mat frame = FrameWithFaces(1);
+    struct Figures {
+        double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0;
+        long long searches = 0;
+    };
+    const auto run = [&](bool search) {
+        Orvix::MeshFaceTracker tracker;
+        tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
+        tracker.SetBackgroundSearch(search);
+        std::vector<Orvix::TrackedFace> faces;
+        std::vector<double> ms;
+        auto tick = Clock::now();
+        for (int i = 0; i < kFrames + 10; ++i) {
+            const auto t0 = Clock::now();
+            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            const auto t1 = Clock::now();
+            if (i >= 10) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            tracker.FrameShown();
+            tick += kFramePeriod;
+            std::this_thread::sleep_until(tick);
+        }
+        Figures f;
+        f.searches = tracker.SearchesQueued();
+        double sum = 0;
+        for (double v : ms) sum += v;
+        f.mean = sum / static_cast<double>(ms.size());
+        f.slowest = *std::max_element(ms.begin(), ms.end());
+        // The frames on which the road's detector runs (every 5th: interval 5, frame 0 first).
+        for (size_t k = 0; k < ms.size(); k += 5) f.detectorFrames += ms[k] / static_cast<double>((ms.size() + 4) / 5);
+        std::sort(ms.begin(), ms.end());
+        f.median = ms[ms.size() / 2];
+        f.p95 = ms[ms.size() * 95 / 100];
+        return f;
+    };
+    for (auto _ : state) {
+        const Figures off = run(false);
+        const Figures on = run(true);
+        state.counters["off_median_ms"] = off.median;
+        state.counters["on_median_ms"] = on.median;
+        state.counters["median_on_over_off"] = on.median / off.median;
+        state.counters["off_mean_ms"] = off.mean;
+        state.counters["on_mean_ms"] = on.mean;
+        state.counters["mean_on_over_off"] = on.mean / off.mean;
+        state.counters["off_slowest_over_median"] = off.slowest / off.median;
+        state.counters["on_slowest_over_median"] = on.slowest / on.median;
+        state.counters["off_p95_over_median"] = off.p95 / off.median;
+        state.counters["on_p95_over_median"] = on.p95 / on.median;
+        state.counters["off_detector_frame_ms"] = off.detectorFrames;
+        state.counters["on_detector_frame_ms"] = on.detectorFrames;
+        state.counters["searches"] = static_cast<double>(on.searches);
+    }
+}
+BENCHMARK(BM_FaceTrackPacedSearchOnOff)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Frames at 25 fps until a face of arg 1 % of the long side (1280 x 720 scene) is tracked,
+// over 5 starts. Counters: the mean and the most frames.
+void BM_FaceFoundAfterFrames(benchmark::State& state) {
+    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                       "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
+                       "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
+        return;
+    }
+    constexpr int kStarts = 5, kGiveUp = 250;
+    const cv::Mat frame = FrameWithFaces(1, cv::Size(1280, 720), static_cast<int>(state.range(1)));
+    sdm::FaceTracker tracker;
+    tracker.LoadModel(Repo(sdm::FaceTracker::kDetectorModel).c_str(), Repo(sdm::FaceTracker::kMeshModel).c_str(), nullptr);
+    tracker.SetDetectInterval(5);
+    for (auto _ : state) {
+        double sum = 0, most = 0;
+        for (int start = 0; start < kStarts; ++start) {
+            tracker.StartTracking();
+            int frames = 1;
+            auto tick = Clock::now();
+            while (frames < kGiveUp && tracker.Track(frame.data, nullptr, frame.cols, frame.rows, 0, nullptr) == 0) {
+                tracker.FrameShown();
+                tick += kFramePeriod;
+                std::this_thread::sleep_until(tick);
+                ++frames;
+            }
+            sum += frames;
+            most = std::max(most, static_cast<double>(frames));
+            tracker.StopTracking();
+            tracker.WaitForSearch();
+        }
+        state.counters["mean_frames"] = sum / kStarts;
+        state.counters["most_frames"] = most;
+    }
+}
+BENCHMARK(BM_FaceFoundAfterFrames)
+    ->ArgsProduct({{2}, {4, 6}})
+    ->ArgNames({"threads", "percent"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FaceDetector(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel})) return;

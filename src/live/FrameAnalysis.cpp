@@ -104,6 +104,7 @@ void FrameAnalysis::Reset() {
 }
 
 void FrameAnalysis::FrameShown() {
+    mTracker.FrameShown();
     if (mHandTracking && mHandHandle != nullptr) ht_mobile_tracker_frame_shown(mHandHandle);
 }
 

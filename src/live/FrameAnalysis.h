@@ -26,9 +26,11 @@
 //    analysed whole before the call returns, so the first picture shows at once; the
 //    call after it returns null (no new frame: the view shows the last one again) while
 //    the road fills. Switching segmentation off drops the frame in flight.
-//  - Hand tracking: the tracker's palm search runs on its own worker between frames once
-//    FrameShown has been called (tracking/HandTracker.h). Hand outlines are drawn into
-//    the returned pixels (a copy: the caller's pixels are never written).
+//  - Face search and hand tracking: the face tracker's search for new faces and the hand
+//    tracker's palm search run on workers of their own, started between frames once
+//    FrameShown has been called (tracking/MeshFaceTracker.h, tracking/HandTracker.h).
+//    Hand outlines are drawn into the returned pixels (a copy: the caller's pixels are
+//    never written).
 //
 // The returned frame and its pixels stay valid until the next Analyse or Reset. The
 // segmentation network is only ever used by one job at a time. Analyse, Reset and
@@ -113,7 +115,7 @@ public:
     // Forgets the frame in flight and the last returned frame (a new source or frame
     // size); the next frame primes the road again.
     void Reset();
-    // The last returned frame has been painted: a held palm search may run now.
+    // The last returned frame has been painted: a held face or palm search may run now.
     void FrameShown();
 
     const sdm::FaceTracker& Tracker() const { return mTracker; }

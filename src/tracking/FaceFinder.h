@@ -29,8 +29,8 @@
 //    picture is searched again turned by 90, 180 and 270 degrees (whole-picture passes
 //    only).
 //  - Live search regions (LiveTiles): squares of 0.4 x the long side with a step of at
-//    most 0.25 x it, searched with the given detector one at a time beside the whole
-//    frame; with them faces down to about 6 % of the long side are found.
+//    most 0.25 x it: with the given detector on each, faces down to about 6 % of the long
+//    side are found (the live tracker's background search uses FindInStill instead).
 // Pixels: 8-bit, 3 or 4 channels, RGB(A) unless SetBlueFirst(true).
 #include <functional>
 #include <string>

@@ -55,6 +55,14 @@ void FaceTracker::SetDetectInterval(int frames) {
     if (mBackend) mBackend->SetDetectInterval(mDetectInterval);
 }
 
+void FaceTracker::FrameShown() {
+    if (mBackend) mBackend->FrameShown();
+}
+
+void FaceTracker::WaitForSearch() {
+    if (mBackend) mBackend->WaitForSearch();
+}
+
 int FaceTracker::Track(const uint8_t* rgba, const uint8_t* gray, int width, int height, int orientation,
                        void* reserved) {
     mFaces.clear();

@@ -12,8 +12,8 @@
 //    by this back end (pass null or any path).
 // The leading integer setting (SetDetectInterval; the view sets 5) is the number of
 // frames between detector runs while faces are tracked: faces already tracked follow
-// their own landmarks every frame, the detector looks for new faces every N-th frame and
-// on every frame without a face.
+// their own landmarks every frame, the detector looks for new faces on the whole frame
+// every N-th frame and on every frame without a face.
 //
 // Lifecycle: LoadModel -> StartTracking -> Track ... -> StopTracking. Track before a
 // successful LoadModel and StartTracking reports no face. A missing or unreadable model
@@ -21,10 +21,15 @@
 // off (no faces); the frame goes on. Results stay valid until the next Track.
 // One thread calls every method; the network back end spreads each frame's work over
 // two of OpenCV's threads (cv::setNumThreads) when it has them.
-// Tracked: faces from about 6 % of the frame's long side up (the detector searches the
-// whole frame and one tile of it in turn), heads rolled up to 90 degrees either way in
-// the upright picture, any roll once a face is tracked, and frames turned by 90, 180 or
-// 270 degrees when the orientation says so.
+// Tracked: the network back end also searches every frame it is given for new faces in
+// the background, the way still pictures are searched (tracking/MeshFaceTracker.h): with
+// the full-range detector beside the given one ("face_detection_full_range.onnx" in the
+// same folder) faces from about 3 % of the frame's long side up, with the given detector
+// alone from about 6 %; a search of a 1280 x 720 frame takes a few frames on two cores,
+// and what it finds is tracked from the frame after it ends. Heads at any roll (the
+// search turns the frame by 90, 180 and 270 degrees when it finds nothing upright), any
+// roll once a face is tracked, and frames turned by 90, 180 or 270 degrees when the
+// orientation says so.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +70,13 @@ public:
     // Returns the number of faces (0 to 10).
     int Track(const uint8_t* rgba, const uint8_t* gray, int width, int height, int orientation,
               void* reserved);
+
+    // The frame of the last Track has been shown: a background search held for it may
+    // start (hosts that call this have the search run between frames).
+    void FrameShown();
+    // Blocks until the background search has no frame left to search (tests and
+    // benchmarks use it to make the hand-over deterministic; the frame road never calls it).
+    void WaitForSearch();
 
     int GetNumPoint() const { return kPointCount; }
     // Copy the last Track's results into caller buffers sized for the returned count:

@@ -20,6 +20,11 @@ public:
     virtual void Reset() = 0;
     // Frames between detector runs while faces are tracked (back ends that detect).
     virtual void SetDetectInterval(int /*frames*/) {}
+    // The frame of the last Track has been shown: a search held for it may start.
+    virtual void FrameShown() {}
+    // Blocks until a back end's background search has no frame left to search (tests and
+    // benchmarks; the frame road never calls it).
+    virtual void WaitForSearch() {}
 };
 
 }  // namespace Orvix

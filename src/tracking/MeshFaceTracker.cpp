@@ -1,68 +1,266 @@
 #include "tracking/MeshFaceTracker.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "face/FaceReferenceData.h"
+#include "platform/Log.h"
 
 namespace Orvix {
 namespace {
 
 constexpr float kDuplicateIou = 0.5f;
+// A tracked face is blanked out of the search's copy over its mesh box grown by this.
+constexpr float kBlankScale = 1.2f;
+
+bool IsFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+cv::Point2f Centre(const cv::Rect2f& r) { return cv::Point2f(r.x + r.width / 2, r.y + r.height / 2); }
+
+// The two boxes belong to one face: either holds the other's centre, or they overlap
+// as much as two detections of one face.
+bool Overlapping(const cv::Rect2f& a, const cv::Rect2f& b) {
+    return a.contains(Centre(b)) || b.contains(Centre(a)) || BoxIou(a, b) > FaceDetector::kNmsThreshold;
+}
+
+// Maps the points of a mesh found in the frame turned clockwise by turns quarter turns
+// back into the frame (width x height as given).
+void MapFromUpright(MeshResult& mesh, int turns, int width, int height) {
+    if (turns == 0) return;
+    for (int k = 0; k < kMeshPointCount; ++k) {
+        const float u = mesh.points[2 * k], v = mesh.points[2 * k + 1];
+        float x = u, y = v;
+        if (turns == 1) {
+            x = v;
+            y = static_cast<float>(height - 1) - u;
+        } else if (turns == 2) {
+            x = static_cast<float>(width - 1) - u;
+            y = static_cast<float>(height - 1) - v;
+        } else {
+            x = static_cast<float>(width - 1) - v;
+            y = u;
+        }
+        mesh.points[2 * k] = x;
+        mesh.points[2 * k + 1] = y;
+    }
+}
 
 }  // namespace
 
+MeshFaceTracker::~MeshFaceTracker() { StopWorker(); }
+
 bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
+    WaitForSearch();
     Reset();
-    return mFinder.Load(detectorPath, "", meshPath, caller);
+    if (!mFinder.Load(detectorPath, "", meshPath, caller)) return false;
+    // The search's own networks, with the full-range detector when it is present.
+    const std::string fullRange = FolderOf(detectorPath) + "/" + kFullRangeFile;
+    const bool haveFullRange = IsFile(fullRange);
+    if (!haveFullRange)
+        OV_LOGW("%s: %s is missing: faces smaller than about 6 %% of the frame are not found", caller, fullRange.c_str());
+    if (!mSearchFinder.Load(detectorPath, haveFullRange ? fullRange : "", meshPath, caller)) return false;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mQueued = mDropped = 0;
+    return true;
 }
 
 void MeshFaceTracker::Reset() {
     mTracks.clear();
     mFrame = 0;
-    mSearches = 0;
-    mDeferredTile = -1;
+    mLastQueued = -1;
+    mLastSearchEnd = -1;
     mNextId = 0;
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mGeneration;
+    mPendingFrame = -1;
+    mHasResult = false;
+    mResult.clear();
+    mFrameOnRoad = false;
+    mIdle.notify_all();
+}
+
+void MeshFaceTracker::FrameShown() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHeldByFrames = true;
+        mFrameOnRoad = false;
+    }
+    mWake.notify_one();
+}
+
+void MeshFaceTracker::WaitForSearch() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mFrameOnRoad = false;  // a held search runs now: it is waited for
+    mWake.notify_one();
+    mIdle.wait(lock, [this] { return mPendingFrame < 0 && !mSearching; });
+}
+
+long long MeshFaceTracker::SearchesQueued() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mQueued;
+}
+
+long long MeshFaceTracker::StaleResultsDropped() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDropped;
+}
+
+void MeshFaceTracker::StopWorker() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStop = true;
+    }
+    mWake.notify_all();
+    if (mWorker.joinable()) mWorker.join();
+}
+
+void MeshFaceTracker::WorkerLoop() {
+    // Below the frame road: on a machine with few cores a running search takes the cores
+    // the road leaves idle instead of sharing them with it.
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);  // the road's, inherited
+    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNice, 19));
+    std::unique_lock<std::mutex> lock(mMutex);
+    cv::Mat frame;
+    for (;;) {
+        mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad); });
+        if (mStop) return;
+        cv::swap(frame, mPending);
+        const long long searched = mPendingFrame;
+        const long long generation = mPendingGeneration;
+        const int turns = mPendingTurns;
+        const int room = mPendingRoom;
+        mPendingFrame = -1;
+        mSearching = true;
+        lock.unlock();
+        // The whole search on this thread: run inside a one-item parallel loop, every
+        // parallel loop of its networks runs in place instead of on OpenCV's shared
+        // threads, which run at the road's priority.
+        std::vector<MeshResult> found;
+        cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { found = mSearchFinder.FindInStill(frame, room); });
+        // Back into the frame as given (the copy was turned upright).
+        const bool sideways = turns % 2 == 1;
+        const int width = sideways ? frame.rows : frame.cols, height = sideways ? frame.cols : frame.rows;
+        for (MeshResult& mesh : found) MapFromUpright(mesh, turns, width, height);
+        lock.lock();
+        mResult = std::move(found);
+        mResultFrame = searched;
+        mResultGeneration = generation;
+        mHasResult = true;
+        mSearching = false;
+        if (mPendingFrame < 0) mIdle.notify_all();
+    }
+}
+
+std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
+    std::vector<MeshResult> found;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mHasResult) return found;
+    mHasResult = false;
+    mLastSearchEnd = mFrame;
+    if (mResultGeneration != mGeneration) return found;
+    if (mFrame - mResultFrame > kMaxResultAge) {
+        ++mDropped;
+        return found;
+    }
+    found.swap(mResult);
+    return found;
+}
+
+void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
+    const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
+    if (room <= 0 || !mSearchOn) return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mSearching || mHasResult) return;  // the frames after the result is taken
+        // A frame not started yet is replaced; else the road has kSearchSpacing frames
+        // free of the search after each one.
+        if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < kSearchSpacing))
+            return;
+    }
+    // The copy: tracked faces blanked out, then turned upright.
+    cv::Mat copy = frame.clone();
+    const cv::Rect whole(0, 0, frame.cols, frame.rows);
+    for (const FaceTrack& t : mTracks) {
+        const cv::Rect2f box = MeshBox(t.mesh);
+        const cv::Point2f c = Centre(box);
+        const float w = box.width * kBlankScale, h = box.height * kBlankScale;
+        const cv::Rect blank = cv::Rect(cv::Point(cvFloor(c.x - w / 2), cvFloor(c.y - h / 2)),
+                                        cv::Point(cvCeil(c.x + w / 2), cvCeil(c.y + h / 2))) &
+                               whole;
+        if (!blank.empty()) copy(blank).setTo(cv::Scalar(128, 128, 128, 255));
+    }
+    cv::Mat upright;
+    if (turns == 0)
+        upright = copy;
+    else
+        cv::rotate(copy, upright, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mSearching) return;
+        cv::swap(mPending, upright);
+        mPendingFrame = mFrame;
+        mPendingGeneration = mGeneration;
+        mPendingTurns = turns;
+        // A few more than the room: a face blanked only in part may be found again.
+        mPendingRoom = std::min(kMaxTrackedFaces, room + 2);
+        mLastQueued = mFrame;
+        ++mQueued;
+        if (!mWorker.joinable()) mWorker = std::thread([this] { WorkerLoop(); });
+    }
+    mWake.notify_one();
 }
 
 void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,
                             std::vector<TrackedFace>& faces) {
     faces.clear();
     if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFrameOnRoad = mHeldByFrames;
+    }
     const cv::Mat frame(height, width, CV_8UC4, const_cast<unsigned char*>(rgba));
     const int turns = (4 - ((orientation / 90) % 4 + 4) % 4) % 4;
 
-    // The search regions of this frame: the whole frame, and on every other search one
-    // tile in turn. While faces are tracked (a search every mDetectInterval frames) the
-    // tile waits half an interval, so that no frame carries both searches.
+    // The detector on the whole frame when no face is tracked and every interval.
     std::vector<cv::Rect> regions;
-    if (mTracks.empty() || mFrame % mDetectInterval == 0) {
-        regions.emplace_back(0, 0, width, height);
-        const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
-        mDeferredTile = -1;
-        if (!tiles.empty() && mSearches % 2 == 1) {
-            const int tile = static_cast<int>((mSearches / 2) % static_cast<long long>(tiles.size()));
-            if (mTracks.empty() || mDetectInterval < 2)
-                regions.push_back(tiles[static_cast<size_t>(tile)]);
-            else
-                mDeferredTile = tile;
-        }
-        ++mSearches;
-    } else if (mDeferredTile >= 0 && mFrame % mDetectInterval == mDetectInterval / 2) {
-        const std::vector<cv::Rect> tiles = FaceFinder::LiveTiles(frame.size());
-        if (mDeferredTile < static_cast<int>(tiles.size())) regions.push_back(tiles[static_cast<size_t>(mDeferredTile)]);
-        mDeferredTile = -1;
-    }
+    if (mTracks.empty() || mFrame % mDetectInterval == 0) regions.emplace_back(0, 0, width, height);
+    // Faces the search found on an earlier frame, followed on this one from their meshes.
+    std::vector<MeshResult> searched = TakeSearchResult();
+    const size_t free = static_cast<size_t>(std::max(kMaxTrackedFaces - static_cast<int>(mTracks.size()), 0));
+    if (searched.size() > free) searched.resize(free);  // best first
 
-    // Follow the tracked faces from their previous meshes while the detector searches.
+    // Follow the tracked faces and the searched ones while the detector runs.
     const int follows = static_cast<int>(mTracks.size());
-    std::vector<MeshResult> next(follows);
-    std::vector<char> followed(follows, 0);
+    const int joins = static_cast<int>(searched.size());
+    std::vector<MeshResult> next(static_cast<size_t>(follows + joins));
+    std::vector<char> followed(static_cast<size_t>(follows + joins), 0);
     std::vector<std::vector<FaceDetection>> found(regions.size());
-    FaceFinder::RunTasks(follows + static_cast<int>(regions.size()), [&](int i, int w) {
+    FaceFinder::RunTasks(follows + joins + static_cast<int>(regions.size()), [&](int i, int w) {
         if (i < follows) {
             followed[i] = mFinder.Follow(frame, mTracks[i].mesh, next[i], w) ? 1 : 0;
+        } else if (i < follows + joins) {
+            followed[i] = mFinder.Follow(frame, searched[static_cast<size_t>(i - follows)], next[i], w) ? 1 : 0;
         } else {
-            found[i - follows] = mFinder.Detect(frame, regions[i - follows], turns, w);
+            found[i - follows - joins] = mFinder.Detect(frame, regions[i - follows - joins], turns, w);
         }
     });
     std::vector<FaceTrack> kept;
@@ -75,7 +273,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     }
     mTracks.swap(kept);
 
-    // New faces: detections (whole frame first) that overlap no tracked face.
+    // New faces of this frame's detector: detections that overlap no tracked face.
     std::vector<FaceDetection> fresh;
     for (const auto& list : found) {
         for (const FaceDetection& d : list) {
@@ -99,6 +297,16 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         for (const FaceTrack& t : mTracks) duplicate = duplicate || BoxIou(MeshBox(t.mesh), MeshBox(meshes[i])) > kDuplicateIou;
         if (!duplicate) mTracks.push_back({mNextId++, meshes[i]});
     }
+    // Then the searched faces still found on this frame that overlap no tracked face.
+    for (int i = follows; i < follows + joins; ++i) {
+        if (!followed[i] || static_cast<int>(mTracks.size()) >= kMaxTrackedFaces) continue;
+        const cv::Rect2f box = MeshBox(next[i]);
+        bool known = false;
+        for (const FaceTrack& t : mTracks) known = known || Overlapping(MeshBox(t.mesh), box);
+        if (!known) mTracks.push_back({mNextId++, next[i]});
+    }
+
+    QueueSearch(frame, turns);
     ++mFrame;
     Output(faces);
 }

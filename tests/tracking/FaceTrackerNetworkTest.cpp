@@ -42,6 +42,14 @@ Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, int heigh
     return f;
 }
 
+// Track, then wait for the background search the frame started, so that what it finds is
+// taken by the next frame whatever the speed of the machine.
+Faces TrackAndWait(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
+    const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
+    tracker.WaitForSearch();
+    return f;
+}
+
 // Every landmark inside the face box; eyes above the nose tip above the mouth; the eye on
 // the left of the picture (landmarks 4-8) left of the other (13-17).
 void ExpectFaceArrangement(const Faces& f, int face, const std::string& where) {
@@ -260,8 +268,8 @@ TEST(FaceTrackerNetwork, UpsideDownFaceWithoutOrientationIsRightOrAbsent) {
     }
 }
 
-// While a face is tracked the search runs every fifth frame and its tile half an interval
-// later: a small second face is still found within one round of the tiles.
+// While a face is tracked the background search still runs: a small second face is found
+// within the frames the tiles of the live search took a round to search.
 TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundWithinOneRoundOfTiles) {
     SKIP_WITHOUT_NETWORKS();
     OV_SKIP_WITHOUT(kPortrait);
@@ -276,7 +284,7 @@ TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundWithinOneRoundOfTiles)
     const int round = 2 * kInterval * static_cast<int>(Orvix::FaceFinder::LiveTiles(cv::Size(1280, 720)).size());
     int foundAt = -1;
     for (int i = 0; i < round + kInterval && foundAt < 0; ++i) {
-        const Faces f = Track(tracker, frame.data, frame.cols, frame.rows);
+        const Faces f = TrackAndWait(tracker, frame);
         if (i == 0) {
             EXPECT_EQ(f.count, 1) << "the large face on the first frame";
         }
@@ -289,7 +297,8 @@ TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundWithinOneRoundOfTiles)
 }
 
 TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
-    // With no face tracked every frame searches; every other search adds a tile.
+    // With no face tracked the detector runs on every frame and the background search
+    // over the whole frame and its tiles from the first one.
     SKIP_WITHOUT_NETWORKS();
     OV_SKIP_WITHOUT(kPortrait);
     const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
@@ -309,7 +318,7 @@ TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
         int foundAt = -1;
         int id = -1;
         for (int i = 0; i < round + 6; ++i) {
-            const Faces f = Track(tracker, frame.data, frame.cols, frame.rows);
+            const Faces f = TrackAndWait(tracker, frame);
             ASSERT_LE(f.count, 1);
             if (foundAt < 0 && f.count == 1) {
                 foundAt = i;

@@ -1,0 +1,319 @@
+// The network face tracker's background search on frames the tests make from the fetched
+// media: small faces in a scene, a group, rolled heads and pictures without a face. Each
+// frame's search is waited for before the next frame (WaitForSearch), so the frame counts
+// hold on any machine. Skipped when scripts/fetch has not placed the networks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "tracking/FacePictures.h"
+#include "tracking/FaceTracker.h"
+#include "tracking/MeshFaceTracker.h"
+#include "tracking/TrackingMedia.h"
+
+namespace {
+
+using namespace Orvix::Test;
+
+constexpr const char* kFullRange = "models/face_detection_full_range.onnx";
+constexpr const char* kDogs = "media/faces/dogs.jpg";
+
+#define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
+
+bool StartNetworks(sdm::FaceTracker& tracker) {
+    return tracker.LoadModel(RepoPath(sdm::FaceTracker::kDetectorModel).c_str(),
+                             RepoPath(sdm::FaceTracker::kMeshModel).c_str(), nullptr) &&
+           tracker.StartTracking();
+}
+
+struct Faces {
+    int count = 0;
+    float rects[40] = {};
+    float landmarks[1540] = {};
+    int ids[10] = {};
+
+    cv::Point2f Centre(int k) const {
+        return cv::Point2f(rects[4 * k] + rects[4 * k + 2] / 2, rects[4 * k + 1] + rects[4 * k + 3] / 2);
+    }
+};
+
+// One frame, then the search it started is waited for.
+Faces TrackAndWait(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
+    Faces f;
+    f.count = tracker.Track(frame.data, nullptr, frame.cols, frame.rows, orientation, nullptr);
+    tracker.GetListRect(f.rects);
+    tracker.GetListLandmark(f.landmarks);
+    tracker.GetListId(f.ids);
+    tracker.WaitForSearch();
+    return f;
+}
+
+// The landscape picture scaled to the size given (RGBA): a scene with no face.
+cv::Mat Scene(cv::Size size) {
+    const cv::Mat landscape = LoadRgba(RepoPath(kLandscape));
+    cv::Mat scene;
+    if (!landscape.empty()) cv::resize(landscape, scene, size, 0, 0, cv::INTER_LINEAR);
+    return scene;
+}
+
+// For each placed rectangle, the index of the one tracked face whose centre lies in it
+// (-1 when none does). Fails when a face lies in no rectangle or two faces in one.
+std::vector<int> MatchFaces(const Faces& f, const std::vector<cv::Rect>& placed) {
+    std::vector<int> match(placed.size(), -1);
+    for (int k = 0; k < f.count; ++k) {
+        bool inside = false;
+        for (size_t p = 0; p < placed.size(); ++p) {
+            if (!cv::Rect2f(placed[p]).contains(f.Centre(k))) continue;
+            inside = true;
+            EXPECT_EQ(match[p], -1) << "two faces on person " << p;
+            match[p] = k;
+        }
+        EXPECT_TRUE(inside) << "face " << k << " at " << f.Centre(k) << " is on no person";
+    }
+    return match;
+}
+
+TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat mirrored;
+    cv::flip(portrait, mirrored, 1);
+    struct Placement {
+        float fraction;
+        int x, y;
+    };
+    // Two layouts of the four sizes: apart, and near the corners and the tiles' seams.
+    const std::vector<std::vector<Placement>> layouts = {
+        {{0.04f, 100, 100}, {0.06f, 450, 380}, {0.08f, 800, 120}, {0.10f, 1000, 420}},
+        {{0.10f, 20, 20}, {0.08f, 600, 250}, {0.06f, 1140, 580}, {0.04f, 480, 620}},
+    };
+    for (size_t l = 0; l < layouts.size(); ++l) {
+        SCOPED_TRACE("layout " + std::to_string(l));
+        cv::Mat frame = Scene(cv::Size(1280, 720));
+        ASSERT_FALSE(frame.empty());
+        std::vector<cv::Rect> placed;
+        for (size_t i = 0; i < layouts[l].size(); ++i) {
+            const Placement& p = layouts[l][i];
+            placed.push_back(PasteFace(frame, i % 2 == 0 ? portrait : mirrored, p.fraction, p.x, p.y));
+        }
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        std::vector<int> ids(placed.size(), -1);
+        int allAt = -1;
+        for (int i = 0; i < 40; ++i) {
+            const Faces f = TrackAndWait(tracker, frame);
+            const std::vector<int> match = MatchFaces(f, placed);
+            for (size_t p = 0; p < placed.size(); ++p) {
+                if (match[p] < 0) {
+                    EXPECT_EQ(ids[p], -1) << "person " << p << " lost at frame " << i;
+                    continue;
+                }
+                const int id = f.ids[match[p]];
+                if (ids[p] < 0) ids[p] = id;
+                EXPECT_EQ(id, ids[p]) << "person " << p << " keeps one id, frame " << i;
+            }
+            if (allAt < 0 && f.count == static_cast<int>(placed.size())) allAt = i;
+        }
+        EXPECT_GE(allAt, 0) << "every face found";
+        EXPECT_LT(allAt, 25) << "every face found within 25 frames";
+    }
+}
+
+TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFiveFrames) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape, kClip);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat mirrored;
+    cv::flip(portrait, mirrored, 1);
+    const cv::Mat clip = ClipFrame(10);
+    ASSERT_FALSE(clip.empty());
+    // The clip's face box is about 0.4 x its height: its crop is scaled to the portrait's.
+    cv::Mat clipFace;
+    cv::resize(clip(cv::Rect(50, 20, 300, 280)), clipFace, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
+    const cv::Mat people[3] = {portrait, mirrored, clipFace};
+    cv::Mat frame = Scene(cv::Size(1280, 720));
+    ASSERT_FALSE(frame.empty());
+    std::vector<cv::Rect> placed;
+    for (int i = 0; i < 12; ++i) {
+        const int x = (i % 4) * 320 + 40 + (i / 4) * 30, y = (i / 4) * 240 + 30;
+        placed.push_back(PasteFace(frame, people[i % 3], i % 2 == 0 ? 0.05f : 0.06f, x, y));
+    }
+    sdm::FaceTracker tracker;
+    ASSERT_TRUE(StartNetworks(tracker));
+    int tenAt = -1;
+    for (int i = 0; i < 30; ++i) {
+        const Faces f = TrackAndWait(tracker, frame);
+        ASSERT_LE(f.count, 10);
+        MatchFaces(f, placed);  // no false face, none twice
+        if (tenAt < 0 && f.count == 10) tenAt = i;
+        if (tenAt >= 0) {
+            EXPECT_EQ(f.count, 10) << "kept at frame " << i;
+        }
+    }
+    EXPECT_GE(tenAt, 0) << "ten faces tracked";
+    EXPECT_LT(tenAt, 25) << "ten faces tracked within 25 frames";
+}
+
+TEST(MeshFaceTrackerSearch, RolledFaceWithoutOrientationIsFoundAndFollowsTheUprightResult) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    // An upright 720 x 1280 scene with one face; turned a quarter either way it is a
+    // 1280 x 720 frame with the head rolled 90 degrees, given with orientation 0.
+    for (const float fraction : {0.10f, 0.16f}) {
+        cv::Mat upright = Scene(cv::Size(720, 1280));
+        ASSERT_FALSE(upright.empty());
+        const cv::Rect pasted = PasteFace(upright, portrait, fraction, 150, 500);
+        sdm::FaceTracker reference;
+        ASSERT_TRUE(StartNetworks(reference));
+        Faces expected;
+        for (int i = 0; i < 25 && expected.count == 0; ++i) expected = TrackAndWait(reference, upright);
+        ASSERT_EQ(expected.count, 1) << "the upright face, " << fraction;
+        ASSERT_TRUE(cv::Rect2f(pasted).contains(expected.Centre(0)));
+        for (const int degrees : {90, 270, 180}) {
+            SCOPED_TRACE(std::to_string(fraction) + " rolled " + std::to_string(degrees));
+            cv::Matx23d toTurned;
+            const cv::Mat turned = Turned(upright, degrees, toTurned);
+            sdm::FaceTracker tracker;
+            ASSERT_TRUE(StartNetworks(tracker));
+            int foundAt = -1;
+            for (int i = 0; i < 35; ++i) {
+                const Faces f = TrackAndWait(tracker, turned, 0);
+                ASSERT_LE(f.count, 1) << "frame " << i;
+                if (f.count == 0) {
+                    EXPECT_LT(foundAt, 0) << "lost at frame " << i;
+                    continue;
+                }
+                if (foundAt < 0) foundAt = i;
+                const std::vector<float> back = MapBack(f.landmarks, 77, toTurned);
+                EXPECT_LT(MeanErrorOverEyeDistance(expected.landmarks, back.data()), 0.06f) << "frame " << i;
+            }
+            EXPECT_GE(foundAt, 0) << "found";
+            EXPECT_LT(foundAt, 25) << "found within 25 frames";
+        }
+    }
+}
+
+// A head that rolls on from upright to upside down, a few degrees a frame, stays one face
+// with its id and upright-accurate landmarks; the search adds no second face.
+TEST(MeshFaceTrackerSearch, RollingHeadIsFollowedWithOneIdThroughAHalfTurn) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kClip);
+    const cv::Mat clip = ClipFrame(10);
+    ASSERT_FALSE(clip.empty());
+    for (const cv::Mat& picture : {LoadRgba(RepoPath(kPortrait)), clip}) {
+        SCOPED_TRACE(std::to_string(picture.cols) + " wide");
+        sdm::FaceTracker reference;
+        ASSERT_TRUE(StartNetworks(reference));
+        const Faces upright = TrackAndWait(reference, picture);
+        ASSERT_EQ(upright.count, 1);
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        int id = -1;
+        // Angles off the quarter turns: every frame has the same square canvas.
+        for (int degrees = 3; degrees < 180; degrees += 5) {
+            cv::Matx23d toTurned;
+            const cv::Mat turned = Turned(picture, degrees, toTurned);
+            const Faces f = TrackAndWait(tracker, turned);
+            ASSERT_EQ(f.count, 1) << "rolled " << degrees;
+            if (id < 0) id = f.ids[0];
+            EXPECT_EQ(f.ids[0], id) << "rolled " << degrees;
+            const std::vector<float> back = MapBack(f.landmarks, 77, toTurned);
+            EXPECT_LT(MeanErrorOverEyeDistance(upright.landmarks, back.data()), 0.06f) << "rolled " << degrees;
+        }
+    }
+}
+
+TEST(MeshFaceTrackerSearch, NoFaceOnPicturesWithoutOneOverAHundredFrames) {
+    SKIP_WITHOUT_SEARCH();
+    std::vector<std::pair<std::string, cv::Mat>> pictures;
+    cv::Mat noise(720, 1280, CV_8UC4);
+    cv::RNG rng(21);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    pictures.emplace_back("noise", noise);
+    for (const char* file : {kLandscape, kDogs}) {
+        if (FileExists(RepoPath(file))) pictures.emplace_back(file, LoadRgba(RepoPath(file)));
+    }
+    if (FileExists(RepoPath(kLandscape))) pictures.emplace_back("landscape at 1280 x 720", Scene(cv::Size(1280, 720)));
+    for (const auto& [name, picture] : pictures) {
+        ASSERT_FALSE(picture.empty()) << name;
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        cv::RNG jitter(5);
+        cv::Mat frame;
+        int withFace = 0;
+        for (int i = 0; i < 100; ++i) {
+            // Camera noise of a few levels, new each frame, so the search sees 100 frames.
+            cv::Mat grain(picture.size(), CV_8UC4);
+            jitter.fill(grain, cv::RNG::UNIFORM, 0, 4);
+            cv::add(picture, grain, frame);
+            withFace += TrackAndWait(tracker, frame).count > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(withFace, 0) << name;
+    }
+}
+
+// A search started before a Reset is never tracked; the first frame after it starts a new
+// one.
+TEST(MeshFaceTrackerSearch, ResultFromBeforeAResetIsDropped) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat frame = Scene(cv::Size(1280, 720));
+    ASSERT_FALSE(frame.empty());
+    PasteFace(frame, portrait, 0.05f, 600, 300);
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    std::vector<Orvix::TrackedFace> faces;
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    EXPECT_TRUE(faces.empty()) << "a 5 % face is too small for the detector alone";
+    // Reset while the search of that frame runs (most likely after this pause; the
+    // result must be the same whenever the search ends).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tracker.Reset();
+    tracker.WaitForSearch();
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    EXPECT_TRUE(faces.empty()) << "the search of before the Reset is not taken";
+    tracker.WaitForSearch();
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    EXPECT_EQ(faces.size(), 1u) << "the search after the Reset is";
+    EXPECT_EQ(tracker.SearchesQueued(), 2);
+}
+
+// Without the full-range detector beside the given one the tracker still runs (the
+// search with the given detector alone) and the warning names the missing file.
+TEST(MeshFaceTrackerSearch, MissingFullRangeDetectorIsAWarningNamingTheFile) {
+    OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kPortrait);
+    char folder[] = "/tmp/mesh_tracker_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string detector = std::string(folder) + "/detector.onnx";
+    ASSERT_EQ(symlink(RepoPath(sdm::FaceTracker::kDetectorModel).c_str(), detector.c_str()), 0);
+    {
+        LogCapture log;
+        Orvix::MeshFaceTracker tracker;
+        ASSERT_TRUE(tracker.Load(detector, RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+        EXPECT_EQ(log.Count(Orvix::LogLevel::Warning,
+                            {"test", std::string(folder) + "/" + Orvix::MeshFaceTracker::kFullRangeFile, "missing"}),
+                  1)
+            << log.Dump();
+        const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+        std::vector<Orvix::TrackedFace> faces;
+        tracker.Track(portrait.data, portrait.cols, portrait.rows, 0, faces);
+        tracker.WaitForSearch();
+        tracker.Track(portrait.data, portrait.cols, portrait.rows, 0, faces);
+        EXPECT_EQ(faces.size(), 1u);
+    }
+    unlink(detector.c_str());
+    rmdir(folder);
+}
+
+}  // namespace
