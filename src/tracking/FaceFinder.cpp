@@ -105,19 +105,41 @@ cv::Rect2f MeshBox(const MeshResult& mesh) {
 
 bool FaceFinder::Load(const std::string& detectorPath, const std::string& fullRangePath, const std::string& meshPath,
                       const char* caller) {
-    bool ok = true;
-    for (int w = 0; w < kWorkers && ok; ++w) {
-        ok = mDetector[w].Load(detectorPath, caller);
-        ok = mMesh[w].Load(meshPath, caller) && ok;
+    // Both workers' copies load side by side, the largest network first, without a word;
+    // a file that does not load is then read once more on the calling thread to report
+    // why (so the caller's error collectors receive it, once).
+    enum Network { kMeshNetwork, kFullRangeNetwork, kDetectorNetwork };
+    struct Job {
+        Network network;
+        int worker;
+    };
+    std::vector<Job> jobs;
+    for (Network n : {kMeshNetwork, kFullRangeNetwork, kDetectorNetwork}) {
+        if (n == kFullRangeNetwork && fullRangePath.empty()) continue;
+        for (int w = 0; w < kWorkers; ++w) jobs.push_back({n, w});
     }
+    RunTasks(static_cast<int>(jobs.size()), [&](int i, int) {
+        const Job& job = jobs[static_cast<size_t>(i)];
+        switch (job.network) {
+            case kMeshNetwork: mMesh[job.worker].Load(meshPath, nullptr); break;
+            case kFullRangeNetwork: mFullRange[job.worker].Load(fullRangePath, nullptr); break;
+            case kDetectorNetwork: mDetector[job.worker].Load(detectorPath, nullptr); break;
+        }
+    });
+    if (!mDetector[0].IsLoaded()) mDetector[0].Load(detectorPath, caller);
+    if (!mMesh[0].IsLoaded()) mMesh[0].Load(meshPath, caller);
+    if (!fullRangePath.empty() && !mFullRange[0].IsLoaded()) mFullRange[0].Load(fullRangePath, caller);
+    bool ok = true;
+    for (int w = 0; w < kWorkers; ++w) ok = ok && mDetector[w].IsLoaded() && mMesh[w].IsLoaded();
     mLoaded = ok;
     if (!fullRangePath.empty()) {
+        bool full = true;
+        for (int w = 0; w < kWorkers; ++w) full = full && mFullRange[w].IsLoaded() && mFullRange[w].IsFullRange();
+        if (mFullRange[0].IsLoaded() && !mFullRange[0].IsFullRange()) {
+            OV_LOGE("%s: %s: not the full-range detector", caller, fullRangePath.c_str());
+        }
         for (int w = 0; w < kWorkers; ++w) {
-            if (!mFullRange[w].Load(fullRangePath, caller) || !mFullRange[w].IsFullRange()) {
-                if (mFullRange[w].IsLoaded()) OV_LOGE("%s: %s: not the full-range detector", caller, fullRangePath.c_str());
-                mFullRange[0] = FaceDetector();
-                break;
-            }
+            if (!full) mFullRange[w] = FaceDetector();
             mFullRange[w].SetScoreThreshold(kFullRangeScoreThreshold);
         }
     }

@@ -5,7 +5,9 @@
 //
 //  - Networks: the detector given to Load (any BlazeFace export FaceDetector reads), the
 //    full-range detector when its file is given and present (small faces in stills), and
-//    the mesh. Each is loaded once per worker (two workers), so two searches or two
+//    the mesh. Each is loaded once per worker (two workers; the copies load side by side
+//    on the threads OpenCV is given, a file that fails is reported once, on the calling
+//    thread), so two searches or two
 //    meshes can run at once on the two threads OpenCV is given (cv::setNumThreads);
 //    with one thread everything runs in turn on worker 0.
 //  - Fitting a detection: a crop of 1.5 x the box's longer side, rolled by the eye line

@@ -100,6 +100,8 @@ struct StillFaceAlignerObject {
     std::string detectorKey;
     std::string meshPath;
     std::string detectorPath;
+    bool meshTried = false;
+    bool detectorTried = false;
     StillFaceDetectorHandle linked = nullptr;
     cv::Mat scratch;
     std::vector<float> landmarks;  // faces x 106 x 2
@@ -130,6 +132,28 @@ void Settle(FaceMesh& net, const cv::Mat& image, float angle, MeshResult& mesh) 
         const float turn = std::fabs(std::remainder(again.angle - angle, 2.0f * static_cast<float>(CV_PI)));
         angle = again.angle;
         if (turn < kSettledAngle) break;
+    }
+}
+
+// Loads the aligner's own networks (from the pool when it holds them) the first time
+// they are needed.
+void LoadOwnNetworks(StillFaceAlignerObject& a) {
+    if (!a.meshTried && !a.meshPath.empty()) {
+        a.meshTried = true;
+        a.mesh = MeshPool().Take(a.meshKey);
+        if (a.mesh == nullptr) {
+            a.mesh = std::make_unique<FaceMesh>();
+            a.mesh->Load(a.meshPath, "FaceAlignerLoadModel()");
+        }
+    }
+    if (!a.detectorTried && !a.detectorPath.empty()) {
+        a.detectorTried = true;
+        a.detector = DetectorPool().Take(a.detectorKey);
+        if (a.detector == nullptr) {
+            a.detector = std::make_unique<FaceDetector>();
+            a.detector->Load(a.detectorPath, "FaceAlignerLoadDetector()");
+        }
+        a.detector->SetBlueFirst(true);
     }
 }
 
@@ -238,29 +262,24 @@ void FaceDetectorDestroy(StillFaceDetectorHandle handle) { delete handle; }
 
 StillFaceAlignerHandle FaceAlignerCreate() { return new StillFaceAlignerObject(); }
 
+// The aligner's own networks load when it first aligns without a linked detector that
+// loaded them (a missing file is reported then, once per file given).
 void FaceAlignerLoadModel(StillFaceAlignerHandle handle, const char* path) {
     if (handle == nullptr || path == nullptr) return;
     if (handle->mesh->IsLoaded()) MeshPool().Give(handle->meshKey, std::move(handle->mesh));
+    handle->mesh = std::make_unique<FaceMesh>();
     handle->meshPath = path;
     handle->meshKey = FileStamp(path);
-    handle->mesh = MeshPool().Take(handle->meshKey);
-    if (handle->mesh == nullptr) {
-        handle->mesh = std::make_unique<FaceMesh>();
-        handle->mesh->Load(path, "FaceAlignerLoadModel()");
-    }
+    handle->meshTried = false;
 }
 
 void FaceAlignerLoadDetector(StillFaceAlignerHandle handle, const char* path) {
     if (handle == nullptr || path == nullptr) return;
     if (handle->detector->IsLoaded()) DetectorPool().Give(handle->detectorKey, std::move(handle->detector));
+    handle->detector = std::make_unique<FaceDetector>();
     handle->detectorPath = path;
     handle->detectorKey = FileStamp(path);
-    handle->detector = DetectorPool().Take(handle->detectorKey);
-    if (handle->detector == nullptr) {
-        handle->detector = std::make_unique<FaceDetector>();
-        handle->detector->Load(path, "FaceAlignerLoadDetector()");
-    }
-    handle->detector->SetBlueFirst(true);
+    handle->detectorTried = false;
 }
 
 void FaceAlignerUseDetector(StillFaceAlignerHandle handle, StillFaceDetectorHandle detector) {
@@ -278,8 +297,6 @@ void FaceAlignerAlign(StillFaceAlignerHandle handle, const uint8_t* pixels, int 
     const cv::Mat image(height, width, channels == 4 ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(pixels));
     handle->landmarks.assign(static_cast<size_t>(n) * kLandmarkCount106 * 2, 0.0f);
     handle->scores.assign(n, StillFaceScore{1.0f, 0.0f});
-    if (!handle->mesh->IsLoaded()) return;
-    handle->mesh->SetBlueFirst(true);
     const auto store = [&](int i, const MeshResult& mesh) {
         MapMeshToLandmarks(mesh.points.data(), MeshToLandmarks106, kLandmarkCount106,
                            &handle->landmarks[static_cast<size_t>(i) * kLandmarkCount106 * 2]);
@@ -289,9 +306,13 @@ void FaceAlignerAlign(StillFaceAlignerHandle handle, const uint8_t* pixels, int 
     // faces side by side, and a box that is one of its faces starts from that face's mesh.
     StillFaceDetectorObject* linked = handle->linked;
     FaceFinder* finder = linked != nullptr ? linked->finder.get() : nullptr;
-    const bool shared = finder != nullptr && finder->IsLoaded() && linked->meshPath == handle->meshPath &&
-                        (!handle->detector->IsLoaded() || linked->detectorPath == handle->detectorPath);
+    const bool shared = finder != nullptr && finder->IsLoaded() && !handle->meshPath.empty() &&
+                        linked->meshPath == handle->meshPath &&
+                        (handle->detectorPath.empty() || linked->detectorPath == handle->detectorPath);
     if (!shared) {
+        LoadOwnNetworks(*handle);
+        if (!handle->mesh->IsLoaded()) return;
+        handle->mesh->SetBlueFirst(true);
         for (int i = 0; i < n; ++i) {
             MeshResult mesh;
             if (AlignBox(*handle->mesh, *handle->detector, handle->scratch, image, rects + 4 * i, mesh)) store(i, mesh);
@@ -300,7 +321,7 @@ void FaceAlignerAlign(StillFaceAlignerHandle handle, const uint8_t* pixels, int 
     }
     std::vector<MeshResult> meshes(static_cast<size_t>(n));
     std::vector<char> aligned(static_cast<size_t>(n), 0);
-    const bool confirm = handle->detector->IsLoaded();
+    const bool confirm = !handle->detectorPath.empty();
     FaceFinder::RunTasks(n, [&](int i, int w) {
         const float* r = rects + 4 * i;
         const int found = FoundFace(linked, pixels, width, height, r);

@@ -24,6 +24,8 @@
 //    of the same pixels starts from that face's fitted mesh (already found upright) and is
 //    fitted once more from the mesh's own crop; the faces are aligned side by side on the
 //    detector's two workers when it loaded the aligner's networks.
+//  - The aligner reads its own networks when it first aligns without a linked detector
+//    that loaded them (a file that does not load is reported then).
 //  - Loaded networks are kept for the process: a handle destroyed (or loading again) gives
 //    its networks back and the next handle that loads the same files (same size and time)
 //    takes them instead of reading them again; two live handles never share a network.
