@@ -214,6 +214,19 @@ BENCHMARK(BM_StillFaceSearch12MP)
     ->ArgNames({"threads", "faces", "load"})
     ->Unit(benchmark::kMillisecond);
 
+// Loading the finder's networks (both workers' copies of the detector, the full-range
+// detector and the mesh): arg 0 threads.
+void BM_FaceFinderLoad(benchmark::State& state) {
+    if (!Ready(state, kStillFiles)) return;
+    for (auto _ : state) {
+        Orvix::FaceFinder finder;
+        benchmark::DoNotOptimize(finder.Load(Repo(sdm::FaceTracker::kDetectorModel),
+                                             Repo("models/face_detection_full_range.onnx"),
+                                             Repo(sdm::FaceTracker::kMeshModel), "bench"));
+    }
+}
+BENCHMARK(BM_FaceFinderLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The still-image tool's face road for one 12-megapixel photo (BGRA): Init (the networks),
 // Detect (faces and 106 landmarks each), RefineEyeCentres. Arg 0 threads, arg 1 faces.
 void BM_StillImageFaceDetector12MP(benchmark::State& state) {
