@@ -5,7 +5,7 @@
 // Face tracking on 1280 x 720 frames with 0 to 3 heads pasted in (faces 18 % of the long
 // side), the face search of stills of 1280 x 960 and 4000 x 3000 with one face (10 %), and
 // of a 12-megapixel photo with 1 and 10 faces (the finder alone, with and without loading
-// its networks, and the still-image tool's whole face road).
+// its networks, and the still-image tool's whole face road), and loading the finder.
 // Argument: OpenCV threads.
 // Needs scripts/fetch; a missing network or clip is reported as an error of the benchmark.
 #include <benchmark/benchmark.h>
