@@ -3,9 +3,12 @@
 // 5th frame), the detector and the mesh alone, person segmentation, the palm network
 // alone, and the hand tracker on frames without a hand (the palm search on its worker).
 // Face tracking on 1280 x 720 frames with 0 to 3 heads pasted in (faces 18 % of the long
-// side; the background search runs beside it), and the face search of stills of 1280 x 960
-// and 4000 x 3000 with one face (10 %). Frames paced at 25 fps: Track with one face with the
-// background search on and off in the same run, and the frames until a small face is found.
+// side; the background search runs beside it), the face search of stills of 1280 x 960
+// and 4000 x 3000 with one face (10 %), and of a 12-megapixel photo with 1 and 10 faces
+// (the finder alone, with and without loading its networks, and the still-image tool's
+// whole face road), and loading the finder. Frames paced at 25 fps: Track with one face
+// with the background search on and off in the same run, and the frames until a small
+// face is found.
 // Argument: OpenCV threads.
 // Needs scripts/fetch; a missing network or clip is reported as an error of the benchmark.
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +27,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "media/CVideoDecoder.h"
+#include "photo/algorithms/StillImageFaceDetector.h"
 #include "platform/Log.h"
 #include "tracking/FaceDetector.h"
 #include "tracking/FaceFinder.h"
@@ -258,6 +263,106 @@ BENCHMARK(BM_FaceFoundAfterFrames)
     ->ArgsProduct({{2}, {4, 6}})
     ->ArgNames({"threads", "percent"})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A 12-megapixel photo (4000 x 3000, RGBA): the ice picture scaled up with a smooth
+// filter, with `faces` heads (1 to 10) cut from the portrait, its mirror image and a clip
+// frame, two rows of five, faces of 4 to 10 % of the long side.
+cv::Mat GroupPhoto(int faces) {
+    cv::Mat photo;
+    const cv::Mat ice = cv::imread(Repo("media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"), cv::IMREAD_COLOR);
+    cv::Mat portrait = cv::imread(Repo("media/facedetect/grace_hopper_512x512.jpg"), cv::IMREAD_COLOR);
+    if (ice.empty() || portrait.empty() || ClipFrames().size() < 11) return photo;
+    cv::resize(ice, photo, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
+    cv::GaussianBlur(photo, photo, cv::Size(0, 0), 2.0);
+    cv::cvtColor(photo, photo, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(portrait, portrait, cv::COLOR_BGR2RGBA);
+    cv::Mat mirrored;
+    cv::flip(portrait, mirrored, 1);
+    // Heads with the face box's width in their pixels (portrait: about 200; clip: about 150).
+    const struct {
+        cv::Mat head;
+        float faceWidth;
+    } people[3] = {{portrait(cv::Rect(106, 40, 300, 380)), 200.0f},
+                   {mirrored(cv::Rect(106, 40, 300, 380)), 200.0f},
+                   {ClipFrames()[10](cv::Rect(80, 20, 240, 280)), 150.0f}};
+    for (int i = 0; i < faces; ++i) {
+        const auto& person = people[i % 3];
+        const float percent = 4.0f + static_cast<float>((i * 3) % 7);  // 4 to 10 %
+        const double scale = 4000.0 * percent / 100.0 / person.faceWidth;
+        cv::Mat head;
+        cv::resize(person.head, head, cv::Size(), scale, scale, scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+        const cv::Rect cell((i % 5) * 800, (i / 5) * 1500, 800, 1500);
+        const cv::Rect at = cv::Rect(cell.x + (cell.width - head.cols) / 2, cell.y + (cell.height - head.rows) / 2, head.cols,
+                                     head.rows) & cv::Rect(0, 0, photo.cols, photo.rows);
+        head(cv::Rect(0, 0, at.width, at.height)).copyTo(photo(at));
+    }
+    return photo;
+}
+
+const std::vector<std::string> kStillFiles = {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                                               "models/face_detection_full_range.onnx",
+                                               "media/facedetect/grace_hopper_512x512.jpg",
+                                               "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"};
+
+// The face search of a 12-megapixel photo: arg 0 threads, arg 1 faces in it, arg 2 1 when
+// each search loads the networks first (a finder made for the one photo).
+void BM_StillFaceSearch12MP(benchmark::State& state) {
+    if (!Ready(state, kStillFiles)) return;
+    const cv::Mat photo = GroupPhoto(static_cast<int>(state.range(1)));
+    const bool load = state.range(2) != 0;
+    const auto make = [] {
+        auto finder = std::make_unique<Orvix::FaceFinder>();
+        finder->Load(Repo(sdm::FaceTracker::kDetectorModel), Repo("models/face_detection_full_range.onnx"),
+                     Repo(sdm::FaceTracker::kMeshModel), "bench");
+        return finder;
+    };
+    std::unique_ptr<Orvix::FaceFinder> kept = make();
+    int64_t faces = 0;
+    for (auto _ : state) {
+        std::unique_ptr<Orvix::FaceFinder> fresh = load ? make() : nullptr;
+        faces += static_cast<int64_t>((load ? *fresh : *kept).FindInStill(photo, 10).size());
+    }
+    state.counters["faces"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StillFaceSearch12MP)
+    ->ArgsProduct({{1, 2}, {1, 10}, {0, 1}})
+    ->ArgNames({"threads", "faces", "load"})
+    ->Unit(benchmark::kMillisecond);
+
+// Loading the finder's networks (both workers' copies of the detector, the full-range
+// detector and the mesh): arg 0 threads.
+void BM_FaceFinderLoad(benchmark::State& state) {
+    if (!Ready(state, kStillFiles)) return;
+    for (auto _ : state) {
+        Orvix::FaceFinder finder;
+        benchmark::DoNotOptimize(finder.Load(Repo(sdm::FaceTracker::kDetectorModel),
+                                             Repo("models/face_detection_full_range.onnx"),
+                                             Repo(sdm::FaceTracker::kMeshModel), "bench"));
+    }
+}
+BENCHMARK(BM_FaceFinderLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The still-image tool's face road for one 12-megapixel photo (BGRA): Init (the networks),
+// Detect (faces and 106 landmarks each), RefineEyeCentres. Arg 0 threads, arg 1 faces.
+void BM_StillImageFaceDetector12MP(benchmark::State& state) {
+    if (!Ready(state, kStillFiles)) return;
+    cv::Mat photo = GroupPhoto(static_cast<int>(state.range(1)));
+    cv::cvtColor(photo, photo, cv::COLOR_RGBA2BGRA);
+    int64_t faces = 0;
+    for (auto _ : state) {
+        Orvix::StillImageFaceDetector detector;
+        detector.SetModelRoot(OV_SOURCE_ROOT);
+        detector.Init();
+        detector.Detect(photo.data, photo.cols, photo.rows);
+        detector.RefineEyeCentres(photo.data, photo.cols, photo.rows);
+        faces += detector.FaceCount();
+    }
+    state.counters["faces"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StillImageFaceDetector12MP)
+    ->ArgsProduct({{1, 2}, {1, 10}})
+    ->ArgNames({"threads", "faces"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_FaceDetector(benchmark::State& state) {

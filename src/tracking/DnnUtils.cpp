@@ -10,18 +10,18 @@ namespace Orvix {
 bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& net) {
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        OV_LOGE("%s: %s: network file missing (run scripts/fetch)", caller, path.c_str());
+        if (caller != nullptr) OV_LOGE("%s: %s: network file missing (run scripts/fetch)", caller, path.c_str());
         return false;
     }
     RegisterDepthwiseConvLayer();  // the converted networks' larger depthwise convolutions
     try {
         net = cv::dnn::readNetFromONNX(path);
     } catch (const cv::Exception& e) {
-        OV_LOGE("%s: %s: not a network OpenCV can read: %s", caller, path.c_str(), e.what());
+        if (caller != nullptr) OV_LOGE("%s: %s: not a network OpenCV can read: %s", caller, path.c_str(), e.what());
         return false;
     }
     if (net.empty()) {
-        OV_LOGE("%s: %s: empty network", caller, path.c_str());
+        if (caller != nullptr) OV_LOGE("%s: %s: empty network", caller, path.c_str());
         return false;
     }
     net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);

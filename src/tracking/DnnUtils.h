@@ -9,8 +9,8 @@
 
 namespace Orvix {
 
-// Reads an ONNX network; false (logged "<caller>: <file>: <reason>") when the file is
-// missing or OpenCV cannot read it.
+// Reads an ONNX network; false (logged "<caller>: <file>: <reason>" unless caller is
+// null) when the file is missing or OpenCV cannot read it.
 bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& net);
 
 // Wraps a continuous H x W x 3 float image as the NHWC blob [1, H, W, 3] (no copy).

@@ -127,7 +127,7 @@ bool FaceDetector::Load(const std::string& path, const char* caller) {
         mKind = Kind::kFullRange;
         mInputSize = 192;
     } else {
-        OV_LOGE("%s: %s: not a BlazeFace detector (unexpected outputs)", caller, path.c_str());
+        if (caller != nullptr) OV_LOGE("%s: %s: not a BlazeFace detector (unexpected outputs)", caller, path.c_str());
         mLoaded = false;
     }
     return mLoaded;

@@ -35,6 +35,7 @@ public:
     static constexpr float kScoreThreshold = 0.75f;
     static constexpr float kNmsThreshold = 0.3f;
 
+    // False when the file does not load (logged "<caller>: <file>: ..." unless caller is null).
     bool Load(const std::string& path, const char* caller);
     bool IsLoaded() const { return mLoaded; }
     // Side of the network input (128 or 192; 0 before a successful Load).

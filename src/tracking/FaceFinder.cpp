@@ -23,6 +23,10 @@ constexpr float kSecondLookScale = 3.0f;
 constexpr float kSeenLargeSide = 40.0f;
 // The full-range detector's faces are small and score lower; the mesh checks what it finds.
 constexpr float kFullRangeScoreThreshold = 0.35f;
+// Roll of a first mesh (radians, 15 degrees) within which the given detector's own find
+// of the face stands for the upright check: the check would look at the face turned by no
+// more than that from the way the detector saw it.
+constexpr float kLevelRoll = 0.2617994f;
 
 // Squares of side x the long side, evenly spread with a step of at most step x it.
 std::vector<cv::Rect> Tiles(const cv::Size& size, float side, float step) {
@@ -70,6 +74,14 @@ std::vector<FaceDetection> Merge(std::vector<FaceDetection> all) {
     return SuppressOverlaps(std::move(all), FaceDetector::kNmsThreshold, true);
 }
 
+// The eye line from a to b lies within kLevelRoll of level in the picture turned clockwise
+// by quarterTurns quarter turns.
+bool LevelIn(const cv::Point2f& a, const cv::Point2f& b, int quarterTurns) {
+    const float pi = static_cast<float>(CV_PI);
+    const float angle = std::atan2(b.y - a.y, b.x - a.x);
+    return std::fabs(std::remainder(angle + static_cast<float>(quarterTurns) * pi / 2, 2 * pi)) < kLevelRoll;
+}
+
 // Index of the entry of list that is a copy of d (-1 when none is).
 int IndexOf(const std::vector<FaceDetection>& list, const FaceDetection& d) {
     for (size_t i = 0; i < list.size(); ++i) {
@@ -93,19 +105,41 @@ cv::Rect2f MeshBox(const MeshResult& mesh) {
 
 bool FaceFinder::Load(const std::string& detectorPath, const std::string& fullRangePath, const std::string& meshPath,
                       const char* caller) {
-    bool ok = true;
-    for (int w = 0; w < kWorkers && ok; ++w) {
-        ok = mDetector[w].Load(detectorPath, caller);
-        ok = mMesh[w].Load(meshPath, caller) && ok;
+    // Both workers' copies load side by side, the largest network first, without a word;
+    // a file that does not load is then read once more on the calling thread to report
+    // why (so the caller's error collectors receive it, once).
+    enum Network { kMeshNetwork, kFullRangeNetwork, kDetectorNetwork };
+    struct Job {
+        Network network;
+        int worker;
+    };
+    std::vector<Job> jobs;
+    for (Network n : {kMeshNetwork, kFullRangeNetwork, kDetectorNetwork}) {
+        if (n == kFullRangeNetwork && fullRangePath.empty()) continue;
+        for (int w = 0; w < kWorkers; ++w) jobs.push_back({n, w});
     }
+    RunTasks(static_cast<int>(jobs.size()), [&](int i, int) {
+        const Job& job = jobs[static_cast<size_t>(i)];
+        switch (job.network) {
+            case kMeshNetwork: mMesh[job.worker].Load(meshPath, nullptr); break;
+            case kFullRangeNetwork: mFullRange[job.worker].Load(fullRangePath, nullptr); break;
+            case kDetectorNetwork: mDetector[job.worker].Load(detectorPath, nullptr); break;
+        }
+    });
+    if (!mDetector[0].IsLoaded()) mDetector[0].Load(detectorPath, caller);
+    if (!mMesh[0].IsLoaded()) mMesh[0].Load(meshPath, caller);
+    if (!fullRangePath.empty() && !mFullRange[0].IsLoaded()) mFullRange[0].Load(fullRangePath, caller);
+    bool ok = true;
+    for (int w = 0; w < kWorkers; ++w) ok = ok && mDetector[w].IsLoaded() && mMesh[w].IsLoaded();
     mLoaded = ok;
     if (!fullRangePath.empty()) {
+        bool full = true;
+        for (int w = 0; w < kWorkers; ++w) full = full && mFullRange[w].IsLoaded() && mFullRange[w].IsFullRange();
+        if (mFullRange[0].IsLoaded() && !mFullRange[0].IsFullRange()) {
+            OV_LOGE("%s: %s: not the full-range detector", caller, fullRangePath.c_str());
+        }
         for (int w = 0; w < kWorkers; ++w) {
-            if (!mFullRange[w].Load(fullRangePath, caller) || !mFullRange[w].IsFullRange()) {
-                if (mFullRange[w].IsLoaded()) OV_LOGE("%s: %s: not the full-range detector", caller, fullRangePath.c_str());
-                mFullRange[0] = FaceDetector();
-                break;
-            }
+            if (!full) mFullRange[w] = FaceDetector();
             mFullRange[w].SetScoreThreshold(kFullRangeScoreThreshold);
         }
     }
@@ -154,7 +188,7 @@ bool FaceFinder::FitFirst(const cv::Mat& image, const FaceDetection& d, MeshResu
 }
 
 void FaceFinder::FinishFits(const cv::Mat& image, const std::vector<FaceDetection>& detections,
-                            std::vector<MeshResult>& meshes, std::vector<char>& fitted) {
+                            std::vector<MeshResult>& meshes, std::vector<char>& fitted, const std::vector<char>* seenUpright) {
     std::vector<int> open;
     for (size_t i = 0; i < fitted.size(); ++i) {
         if (fitted[i]) open.push_back(static_cast<int>(i));
@@ -162,12 +196,28 @@ void FaceFinder::FinishFits(const cv::Mat& image, const std::vector<FaceDetectio
     const int count = static_cast<int>(open.size());
     std::vector<MeshResult> refined(open.size());
     std::vector<char> settled(open.size(), 0), upright(open.size(), 0);
-    // Task 2k: one more pass from the mesh's own crop settles the points of fit k;
-    // task 2k + 1: the upright check of fit k (its crop moves little in that pass).
-    RunTasks(2 * count, [&](int t, int w) {
-        const int k = t / 2;
+    // Per fit k: one more pass from the mesh's own crop settles its points, and the upright
+    // check (its crop moves little in that pass) unless the given detector already found
+    // the face upright with its eyes on the first mesh's eyes.
+    struct Task {
+        int k;
+        bool check;
+    };
+    std::vector<Task> tasks;
+    for (int k = 0; k < count; ++k) {
+        const size_t i = static_cast<size_t>(open[k]);
+        tasks.push_back({k, false});
+        if (seenUpright != nullptr && (*seenUpright)[i] &&
+            EyesAgree(EyeA(meshes[i]), EyeB(meshes[i]), detections[i])) {
+            upright[k] = 1;
+        } else {
+            tasks.push_back({k, true});
+        }
+    }
+    RunTasks(static_cast<int>(tasks.size()), [&](int t, int w) {
+        const int k = tasks[t].k;
         const MeshResult& first = meshes[open[k]];
-        if (t % 2 == 0) {
+        if (!tasks[t].check) {
             const FaceCrop again = FaceMesh::CropFromMesh(first.points.data());
             const bool kept = mMesh[w].Run(image, again, refined[k]) && refined[k].presence >= kPresenceThreshold &&
                               FaceMesh::HasFaceShape(refined[k].points.data(), again);
@@ -245,6 +295,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     // Each face with its side in the network input of the pass that found it.
     std::vector<FaceDetection> all;
     std::vector<float> inputSide;
+    std::vector<char> allFront;
     for (size_t i = 0; i < passes.size(); ++i) {
         const FaceDetector& d = passes[i].fullRange ? mFullRange[0] : mDetector[0];
         const float scale = static_cast<float>(d.InputSize()) /
@@ -252,6 +303,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
         for (const FaceDetection& f : found[i]) {
             all.push_back(f);
             inputSide.push_back(scale * std::max(f.box.width, f.box.height));
+            allFront.push_back(passes[i].fullRange ? 0 : 1);
         }
     }
     std::vector<FaceDetection> merged = Merge(all);
@@ -263,10 +315,13 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     const int count = static_cast<int>(merged.size());
     std::vector<MeshResult> meshes(merged.size());
     std::vector<char> fitted(merged.size(), 0);
+    // 1 where the face's detection is the given detector's (whole picture or second look).
+    std::vector<char> front(merged.size(), 0);
     RunTasks(count, [&](int i, int w) {
         FaceDetection& d = merged[i];
         const int at = IndexOf(all, d);
         const bool seenLarge = at >= 0 && inputSide[static_cast<size_t>(at)] >= kSeenLargeSide;
+        front[i] = at >= 0 && allFront[static_cast<size_t>(at)] ? 1 : 0;
         if (d.score < FaceDetector::kScoreThreshold) d.score = 0.0f;
         if (d.score <= 0.0f || !seenLarge) {
             const cv::Point2f centre(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
@@ -276,6 +331,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
             for (const FaceDetection& again : mDetector[w].Detect(image, region, quarterTurns)) {
                 if (d.box.contains(cv::Point2f(again.box.x + again.box.width / 2, again.box.y + again.box.height / 2))) {
                     d = again;
+                    front[i] = 1;
                     break;
                 }
             }
@@ -290,14 +346,15 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     std::vector<FaceDetection> best = Merge(looked);
     if (static_cast<int>(best.size()) > 2 * maxFaces) best.resize(static_cast<size_t>(2 * maxFaces));
     std::vector<MeshResult> bestMeshes(best.size());
-    std::vector<char> bestFitted(best.size(), 0);
+    std::vector<char> bestFitted(best.size(), 0), bestFront(best.size(), 0);
     for (size_t i = 0; i < best.size(); ++i) {
         const int at = IndexOf(merged, best[i]);
         if (at < 0) continue;
         bestMeshes[i] = meshes[static_cast<size_t>(at)];
         bestFitted[i] = fitted[static_cast<size_t>(at)];
+        bestFront[i] = front[static_cast<size_t>(at)] && LevelIn(EyeA(bestMeshes[i]), EyeB(bestMeshes[i]), quarterTurns) ? 1 : 0;
     }
-    FinishFits(image, best, bestMeshes, bestFitted);
+    FinishFits(image, best, bestMeshes, bestFitted, &bestFront);
     std::vector<MeshResult> faces;
     for (size_t i = 0; i < best.size() && static_cast<int>(faces.size()) < maxFaces; ++i) {
         if (!bestFitted[i]) continue;

@@ -5,7 +5,9 @@
 //
 //  - Networks: the detector given to Load (any BlazeFace export FaceDetector reads), the
 //    full-range detector when its file is given and present (small faces in stills), and
-//    the mesh. Each is loaded once per worker (two workers), so two searches or two
+//    the mesh. Each is loaded once per worker (two workers; the copies load side by side
+//    on the threads OpenCV is given, a file that fails is reported once, on the calling
+//    thread), so two searches or two
 //    meshes can run at once on the two threads OpenCV is given (cv::setNumThreads);
 //    with one thread everything runs in turn on worker 0.
 //  - Fitting a detection: a crop of 1.5 x the box's longer side, rolled by the eye line
@@ -25,7 +27,11 @@
 //    which gives small faces a good box and key points (a face scoring 0.75 or more that
 //    was at least 40 pixels in its pass's network input is kept as found); one scoring
 //    below 0.75 that the second look does not find is dropped. Each second look is
-//    followed by the first mesh pass in the same task. When no face is found, the
+//    followed by the first mesh pass in the same task. A face whose detection is the
+//    given detector's (its second look or the whole-picture pass), whose first mesh has
+//    its eyes on the detection's eyes and its eye line within 15 degrees of level in the
+//    orientation searched, skips the upright check of the crop: the detector has already
+//    found it upright there, seen nearly as the check would see it. When no face is found, the
 //    picture is searched again turned by 90, 180 and 270 degrees (whole-picture passes
 //    only).
 //  - Live search regions (LiveTiles): squares of 0.4 x the long side with a step of at
@@ -56,6 +62,11 @@ public:
     bool HasFullRange() const { return mFullRange[0].IsLoaded(); }
     void SetBlueFirst(bool blueFirst);
 
+    // A worker's copy of the given detector and of the mesh (for fits the caller runs
+    // itself on that worker, e.g. in a task of RunTasks).
+    FaceDetector& Detector(int worker) { return mDetector[worker]; }
+    FaceMesh& Mesh(int worker) { return mMesh[worker]; }
+
     // One detector run of the given detector (worker's copy) on a region, turned.
     std::vector<FaceDetection> Detect(const cv::Mat& image, const cv::Rect& region, int quarterTurns, int worker);
     // Fits the mesh to each detection (see above), spread over the workers; entry i of the
@@ -84,8 +95,11 @@ private:
     bool FitFirst(const cv::Mat& image, const FaceDetection& detection, MeshResult& first, int worker);
     // The rest of the fits whose first pass was kept (fitted[i] != 0): meshes[i] holds the
     // first pass and becomes the final mesh; fitted[i] becomes 0 for a fit not kept.
+    // seenUpright (optional): 1 where detections[i] is the given detector's own, found
+    // in the orientation searched; a fit whose first mesh has its eyes on that detection's
+    // eyes needs no upright check (the detector already found the face upright there).
     void FinishFits(const cv::Mat& image, const std::vector<FaceDetection>& detections, std::vector<MeshResult>& meshes,
-                    std::vector<char>& fitted);
+                    std::vector<char>& fitted, const std::vector<char>* seenUpright = nullptr);
 
     FaceDetector mDetector[kWorkers];
     FaceDetector mFullRange[kWorkers];

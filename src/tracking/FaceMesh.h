@@ -38,6 +38,7 @@ class FaceMesh {
 public:
     static constexpr int kInputSize = 192;
 
+    // False when the file does not load (logged "<caller>: <file>: ..." unless caller is null).
     bool Load(const std::string& path, const char* caller);
     bool IsLoaded() const { return mLoaded; }
     void SetBlueFirst(bool blueFirst) { mBlueFirst = blueFirst; }

@@ -13,6 +13,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "face/FaceReferenceData.h"
+#include "platform/Log.h"
 #include "tracking/FaceFinder.h"
 #include "tracking/FacePictures.h"
 #include "tracking/TrackingMedia.h"
@@ -163,6 +164,55 @@ TEST(FaceMeshShape, UprightFacesPassUpsideDownAndMisshapenOnesFail) {
         EXPECT_NEAR(crop.centre.x, 300.0f, 20.0f) << degrees;
         EXPECT_NEAR(crop.centre.y, 300.0f, 20.0f) << degrees;
         EXPECT_NEAR(crop.side, uprightSide, 0.01f * uprightSide) << degrees;
+    }
+}
+
+// The workers' copies load side by side; a file that does not load is reported once,
+// naming it, to the calling thread's error collector.
+TEST(FaceFinderNetworks, AFileThatDoesNotLoadIsReportedOnceOnTheCallingThread) {
+    SKIP_WITHOUT_FINDER();
+    const std::string missing = RepoPath("models/no_such_network.onnx");
+    struct Case {
+        const char* name;
+        std::string detector, fullRange, mesh;
+        bool loaded, fullRangeOn;
+        std::string reported;  // the file the one error names ("" for none)
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"all there", RepoPath(kDetector), RepoPath(kFullRange), RepoPath(kMesh), true, true, "", ""},
+        {"no detector", missing, RepoPath(kFullRange), RepoPath(kMesh), false, true, missing, "network file missing"},
+        {"no mesh", RepoPath(kDetector), RepoPath(kFullRange), missing, false, true, missing, "network file missing"},
+        {"no full range", RepoPath(kDetector), missing, RepoPath(kMesh), true, false, missing, "network file missing"},
+        {"front as full range", RepoPath(kDetector), RepoPath(kDetector), RepoPath(kMesh), true, false, RepoPath(kDetector),
+         "not the full-range detector"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        std::vector<std::string> everywhere;
+        Log::SetSink([&](const LogRecord& r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (r.level == LogLevel::Error) everywhere.push_back(r.message);
+        });
+        std::vector<std::string> here;
+        {
+            Log::ErrorCollector errors;
+            FaceFinder finder;
+            EXPECT_EQ(finder.Load(c.detector, c.fullRange, c.mesh, "test"), c.loaded);
+            EXPECT_EQ(finder.IsLoaded(), c.loaded);
+            EXPECT_EQ(finder.HasFullRange(), c.fullRangeOn);
+            here = errors.Messages();
+        }
+        Log::SetSink({});
+        EXPECT_EQ(here, everywhere) << "every error reaches the calling thread";
+        if (c.reported.empty()) {
+            EXPECT_TRUE(everywhere.empty());
+        } else {
+            ASSERT_EQ(everywhere.size(), 1u);
+            EXPECT_NE(everywhere[0].find("test: " + c.reported + ": "), std::string::npos) << everywhere[0];
+            EXPECT_NE(everywhere[0].find(c.reason), std::string::npos) << everywhere[0];
+        }
     }
 }
 

@@ -16,15 +16,22 @@ constexpr int kPad = 20;
 constexpr int kArcSteps = 600;
 constexpr double kFourPi = 12.566370614359172;
 
-// Sine and cosine of 2 pi (i + 1) / 600, rounded to four decimals.
+// The left and right arcs: entries 0..74, 225..374 and 524..599.
+bool ArcUsed(int i) { return i <= 74 || (i >= 225 && i <= 374) || i >= 524; }
+
+// Sine and cosine of 2 pi (i + 1) / 600, rounded to four decimals, of the used entries
+// only (in order).
 struct ArcTable {
     float sine[kArcSteps];
     float cosine[kArcSteps];
+    int count = 0;
     ArcTable() {
         for (int i = 0; i < kArcSteps; ++i) {
+            if (!ArcUsed(i)) continue;
             const double a = 2.0 * M_PI * (i + 1) / kArcSteps;
-            sine[i] = static_cast<float>(std::round(std::sin(a) * 10000.0) / 10000.0);
-            cosine[i] = static_cast<float>(std::round(std::cos(a) * 10000.0) / 10000.0);
+            sine[count] = static_cast<float>(std::round(std::sin(a) * 10000.0) / 10000.0);
+            cosine[count] = static_cast<float>(std::round(std::cos(a) * 10000.0) / 10000.0);
+            ++count;
         }
     }
 };
@@ -33,9 +40,6 @@ const ArcTable& Arcs() {
     static const ArcTable table;
     return table;
 }
-
-// The left and right arcs: entries 0..74, 225..374 and 524..599.
-bool ArcUsed(int i) { return i <= 74 || (i >= 225 && i <= 374) || i >= 524; }
 
 struct Padded {
     std::vector<uint8_t> pixels;
@@ -46,8 +50,7 @@ struct Padded {
 float ArcMean(const Padded& img, int x, int y, int r) {
     const ArcTable& arcs = Arcs();
     long sum = 0;
-    for (int i = 0; i < kArcSteps; ++i) {
-        if (!ArcUsed(i)) continue;
+    for (int i = 0; i < arcs.count; ++i) {
         const int sx = static_cast<int>(x + r * arcs.cosine[i]);
         const int sy = static_cast<int>(y - r * arcs.sine[i]);
         if (sx < 0 || sy < 0 || sx >= img.width || sy >= img.height) continue;

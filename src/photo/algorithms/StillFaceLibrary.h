@@ -19,6 +19,16 @@
 //    (FaceAlignerLoadDetector) a fit counts only when the detector finds the face upright
 //    in the mesh's own crop, so a face is never aligned upside down. Its score per face is 1 - face presence (1 when no face-shaped
 //    mesh was found): a face scoring above 0.5 is doubtful.
+//  - FaceAlignerUseDetector links a detector (null unlinks; the caller keeps the detector
+//    alive while linked): a box that is one of the rectangles of the detector's last search
+//    of the same pixels starts from that face's fitted mesh (already found upright) and is
+//    fitted once more from the mesh's own crop; the faces are aligned side by side on the
+//    detector's two workers when it loaded the aligner's networks.
+//  - The aligner reads its own networks when it first aligns without a linked detector
+//    that loaded them (a file that does not load is reported then).
+//  - Loaded networks are kept for the process: a handle destroyed (or loading again) gives
+//    its networks back and the next handle that loads the same files (same size and time)
+//    takes them instead of reading them again; two live handles never share a network.
 //  - Every call on a null handle does nothing and returns 0 / null.
 #include <cstdint>
 
@@ -50,6 +60,7 @@ void FaceDetectorDestroy(StillFaceDetectorHandle handle);
 StillFaceAlignerHandle FaceAlignerCreate();
 void FaceAlignerLoadModel(StillFaceAlignerHandle handle, const char* path);
 void FaceAlignerLoadDetector(StillFaceAlignerHandle handle, const char* path);
+void FaceAlignerUseDetector(StillFaceAlignerHandle handle, StillFaceDetectorHandle detector);
 void FaceAlignerAlign(StillFaceAlignerHandle handle, const uint8_t* pixels, int width, int height, int n,
                       const float* rects, int channels);
 int FaceAlignerGetPointCount(StillFaceAlignerHandle handle);

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
+
 #include "face/EyeBrowRefinement.h"
 #include "photo/algorithms/PhotoModelFiles.h"
 #include "photo/algorithms/PupilLocator.h"
@@ -124,7 +126,9 @@ int StillImageFaceDetector::Detect(const uint8_t* pixels, int width, int height)
     const StillFaceScore* scores = nullptr;
     int k = 0;
     if (aligner != nullptr) {
+        FaceAlignerUseDetector(aligner, detector);
         FaceAlignerAlign(aligner, pixels, width, height, mFaceCount, &mBoxes[0][0], 4);
+        FaceAlignerUseDetector(aligner, nullptr);
         FaceAlignerLoadModel(aligner, nullptr);
         k = std::clamp(FaceAlignerGetPointCount(aligner), 0, kPointCount);
         if (mFaceCount > 0 && k > 0) FaceAlignerGetLandmarks(aligner, &points[0][0], mFaceCount * k);
@@ -154,22 +158,25 @@ void StillImageFaceDetector::EqualizeLandmarkPairs() {
 
 bool StillImageFaceDetector::RefineEyeCentres(const uint8_t* pixels, int width, int height) {
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
-    for (int f = 0; f < mFaceCount; ++f) {
-        float* l = mLandmarks[f];
-        float* radii[2] = {&mFirstEyeRadius[f], &mSecondEyeRadius[f]};
-        for (int e = 0; e < 2; ++e) {
+    // Each eye reads its own outline and writes only its own centre and radius: the eyes
+    // are searched side by side.
+    cv::parallel_for_(cv::Range(0, 2 * mFaceCount), [&](const cv::Range& range) {
+        for (int item = range.start; item < range.end; ++item) {
+            const int f = item / 2, e = item % 2;
+            float* l = mLandmarks[f];
+            float* radius = e == 0 ? &mFirstEyeRadius[f] : &mSecondEyeRadius[f];
             const EyeLayout& eye = kEyes[e];
             float cx = 0.0f, cy = 0.0f;
-            int radius = 0;
-            if (SearchEye(l, pixels, width, height, eye, cx, cy, radius)) {
+            int found = 0;
+            if (SearchEye(l, pixels, width, height, eye, cx, cy, found)) {
                 l[2 * eye.centre] = cx;
                 l[2 * eye.centre + 1] = cy;
-                *radii[e] = static_cast<float>(radius);
+                *radius = static_cast<float>(found);
             } else {
-                *radii[e] = Distance(l, eye.lid1, eye.lid2) * 0.5f;
+                *radius = Distance(l, eye.lid1, eye.lid2) * 0.5f;
             }
         }
-    }
+    });
     return true;
 }
 
