@@ -269,8 +269,6 @@ bool FaceFinder::Follow(const cv::Mat& image, const MeshResult& previous, MeshRe
            FaceMesh::HasFaceShape(next.points.data(), crop);
 }
 
-std::vector<cv::Rect> FaceFinder::LiveTiles(const cv::Size& size) { return Tiles(size, 0.4f, 0.25f); }
-
 std::vector<cv::Rect> FaceFinder::StillTiles(const cv::Size& size) { return Tiles(size, 0.42f, 0.35f); }
 
 std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces) {

@@ -34,9 +34,6 @@
 //    found it upright there, seen nearly as the check would see it. When no face is found, the
 //    picture is searched again turned by 90, 180 and 270 degrees (whole-picture passes
 //    only).
-//  - Live search regions (LiveTiles): squares of 0.4 x the long side with a step of at
-//    most 0.25 x it: with the given detector on each, faces down to about 6 % of the long
-//    side are found (the live tracker's background search uses FindInStill instead).
 // Pixels: 8-bit, 3 or 4 channels, RGB(A) unless SetBlueFirst(true).
 #include <functional>
 #include <string>
@@ -81,7 +78,6 @@ public:
     // Every face of a still, best first, at most maxFaces.
     std::vector<MeshResult> FindInStill(const cv::Mat& image, int maxFaces);
 
-    static std::vector<cv::Rect> LiveTiles(const cv::Size& size);
     static std::vector<cv::Rect> StillTiles(const cv::Size& size);
 
     // Runs count tasks, task i as run(i, worker), spread over the workers when OpenCV has

@@ -30,6 +30,7 @@ bool FaceTracker::LoadModel(const char* detectorModel, const char* meshModel, co
         mBackend = std::move(networks);
     }
     mBackend->SetDetectInterval(mDetectInterval);
+    mBackend->SetBackgroundSearch(mBackgroundSearch);
     return true;
 }
 
@@ -53,6 +54,11 @@ void FaceTracker::StopTracking() {
 void FaceTracker::SetDetectInterval(int frames) {
     mDetectInterval = std::max(1, frames);
     if (mBackend) mBackend->SetDetectInterval(mDetectInterval);
+}
+
+void FaceTracker::SetBackgroundSearch(bool on) {
+    mBackgroundSearch = on;
+    if (mBackend) mBackend->SetBackgroundSearch(on);
 }
 
 void FaceTracker::FrameShown() {

@@ -59,9 +59,11 @@ public:
     void StopTracking();
 
     // The leading integer setting: frames between detector runs while faces are tracked
-    // (values below 1 count as 1).
+    // and the background search is off (values below 1 count as 1).
     void SetDetectInterval(int frames);
     int DetectInterval() const { return mDetectInterval; }
+    // The background search for new faces (on by default); kept across LoadModel.
+    void SetBackgroundSearch(bool on);
 
     // Tracks one frame: rgba rows of width x 4 bytes. gray and reserved must be null;
     // orientation is the frame's rotation, how far its picture is turned clockwise from
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<Orvix::FaceTrackerBackend> mBackend;
     std::vector<Orvix::TrackedFace> mFaces;
     int mDetectInterval = 5;
+    bool mBackgroundSearch = true;
     bool mTracking = false;
 };
 

@@ -18,8 +18,11 @@ public:
                        std::vector<TrackedFace>& faces) = 0;
     // Forgets the tracked faces and starts ids again.
     virtual void Reset() = 0;
-    // Frames between detector runs while faces are tracked (back ends that detect).
+    // Frames between detector runs while faces are tracked (back ends that detect; with a
+    // background search, only while that search is off).
     virtual void SetDetectInterval(int /*frames*/) {}
+    // Switches a back end's background search for new faces on or off (on by default).
+    virtual void SetBackgroundSearch(bool /*on*/) {}
     // The frame of the last Track has been shown: a search held for it may start.
     virtual void FrameShown() {}
     // Blocks until a back end's background search has no frame left to search (tests and

@@ -240,9 +240,10 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     const cv::Mat frame(height, width, CV_8UC4, const_cast<unsigned char*>(rgba));
     const int turns = (4 - ((orientation / 90) % 4 + 4) % 4) % 4;
 
-    // The detector on the whole frame when no face is tracked and every interval.
+    // The detector on the whole frame when no face is tracked; while faces are tracked the
+    // background search finds new ones off the road (without it, the detector every interval).
     std::vector<cv::Rect> regions;
-    if (mTracks.empty() || mFrame % mDetectInterval == 0) regions.emplace_back(0, 0, width, height);
+    if (mTracks.empty() || (!mSearchOn && mFrame % mDetectInterval == 0)) regions.emplace_back(0, 0, width, height);
     // Faces the search found on an earlier frame, followed on this one from their meshes.
     std::vector<MeshResult> searched = TakeSearchResult();
     const size_t free = static_cast<size_t>(std::max(kMaxTrackedFaces - static_cast<int>(mTracks.size()), 0));

@@ -6,8 +6,10 @@
 // previous mesh (rolled by its eye line) and the mesh is run again; a face whose presence
 // drops below the threshold or whose mesh loses the shape of a face is lost. The given
 // detector runs on the whole frame (turned upright by the orientation first) when no face
-// is tracked and every DetectInterval-th frame otherwise, so a near face is found on the
-// first frame. A detection that overlaps no tracked face is fitted and starts a new face
+// is tracked, so a near face is found on the first frame; while faces are tracked, new
+// ones come from the background search below (with that search switched off, from the
+// detector every DetectInterval-th frame), so a frame with tracked faces carries no
+// search of its own. A detection that overlaps no tracked face is fitted and starts a new face
 // with the next id (ids count from 0 after Reset). Two tracks that converge on one face
 // keep the older one. At most 10 faces. The meshes of the tracked faces and the detector
 // are spread over two workers (FaceFinder::RunTasks). The frame is read in place (RGBA),
@@ -71,7 +73,7 @@ public:
     void WaitForSearch() override;
     // Switches the background search on (the default) or off (benchmarks compare the frame
     // road with and without it); the detector's runs on the frame road stay.
-    void SetBackgroundSearch(bool on) { mSearchOn = on; }
+    void SetBackgroundSearch(bool on) override { mSearchOn = on; }
 
     // Searches handed to the worker and results dropped as too old, since Load.
     long long SearchesQueued() const;

@@ -54,24 +54,22 @@ void ExpectUpright(const std::vector<float>& l, const std::string& where) {
 TEST(FaceFinderTiles, EveryFaceTheWholePassMissesLiesInATile) {
     struct Case {
         int width, height;
-        bool live;
     };
-    const Case cases[] = {{1280, 720, true}, {640, 480, true}, {400, 300, true},    {720, 1280, true},
-                          {4000, 3000, false}, {3000, 4000, false}, {1000, 1000, false}, {640, 480, false}};
+    const Case cases[] = {{4000, 3000}, {3000, 4000}, {1000, 1000}, {640, 480}, {1280, 720}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.live ? " live" : " still"));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const cv::Size size(c.width, c.height);
-        const std::vector<cv::Rect> tiles = c.live ? FaceFinder::LiveTiles(size) : FaceFinder::StillTiles(size);
+        const std::vector<cv::Rect> tiles = FaceFinder::StillTiles(size);
         ASSERT_FALSE(tiles.empty());
         const int longSide = std::max(c.width, c.height);
         // Tiles lie in the frame and are small enough for the smallest face to show.
-        const float smallest = (c.live ? 0.06f : 0.03f) * longSide;
+        const float smallest = 0.03f * longSide;
         for (const cv::Rect& t : tiles) {
             EXPECT_EQ(t & cv::Rect(0, 0, c.width, c.height), t);
-            EXPECT_GE(smallest / std::max(t.width, t.height), c.live ? 0.149f : 0.071f);
+            EXPECT_GE(smallest / std::max(t.width, t.height), 0.071f);
         }
         // Any face up to the size the whole-frame pass needs lies wholly in some tile.
-        const int face = static_cast<int>((c.live ? 0.15f : 0.07f) * longSide);
+        const int face = static_cast<int>(0.07f * longSide);
         for (int y = 0; y + face <= c.height; y += std::max(1, c.height / 37)) {
             for (int x = 0; x + face <= c.width; x += std::max(1, c.width / 41)) {
                 const cv::Rect f(x, y, face, face);
@@ -81,7 +79,6 @@ TEST(FaceFinderTiles, EveryFaceTheWholePassMissesLiesInATile) {
             }
         }
     }
-    EXPECT_TRUE(FaceFinder::LiveTiles(cv::Size(160, 120)).empty()) << "tiny frames have no tiles";
 }
 
 // The canonical face scaled to 200 pixels about (300, 300), turned by degrees.

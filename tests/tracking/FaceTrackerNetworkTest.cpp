@@ -162,7 +162,10 @@ TEST(FaceTrackerNetwork, SecondFaceJoinsWithinTheDetectIntervalAndKeepsItsPlace)
     ASSERT_FALSE(portrait.empty());
     const cv::Mat one = TwoPortraits(portrait, false);
     const cv::Mat two = TwoPortraits(portrait, true);
+    // The detector's own interval: with the background search off, new faces beside
+    // tracked ones come only from the detector every 3rd frame.
     sdm::FaceTracker tracker;
+    tracker.SetBackgroundSearch(false);
     ASSERT_TRUE(StartNetworks(tracker));
     tracker.SetDetectInterval(3);
 
@@ -268,9 +271,9 @@ TEST(FaceTrackerNetwork, UpsideDownFaceWithoutOrientationIsRightOrAbsent) {
     }
 }
 
-// While a face is tracked the background search still runs: a small second face is found
-// within the frames the tiles of the live search took a round to search.
-TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundWithinOneRoundOfTiles) {
+// While a face is tracked the background search still runs (the frames themselves run no
+// detector then): a small second face is found within 25 frames.
+TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundByTheSearch) {
     SKIP_WITHOUT_NETWORKS();
     OV_SKIP_WITHOUT(kPortrait);
     const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
@@ -279,11 +282,9 @@ TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundWithinOneRoundOfTiles)
     const cv::Rect small = PasteFace(frame, portrait, 0.06f, 900, 450);
     sdm::FaceTracker tracker;
     ASSERT_TRUE(StartNetworks(tracker));
-    constexpr int kInterval = 5;
-    tracker.SetDetectInterval(kInterval);
-    const int round = 2 * kInterval * static_cast<int>(Orvix::FaceFinder::LiveTiles(cv::Size(1280, 720)).size());
+    tracker.SetDetectInterval(5);
     int foundAt = -1;
-    for (int i = 0; i < round + kInterval && foundAt < 0; ++i) {
+    for (int i = 0; i < 25 && foundAt < 0; ++i) {
         const Faces f = TrackAndWait(tracker, frame);
         if (i == 0) {
             EXPECT_EQ(f.count, 1) << "the large face on the first frame";
@@ -293,10 +294,10 @@ TEST(FaceTrackerNetwork, SmallFaceBesideATrackedOneIsFoundWithinOneRoundOfTiles)
             if (cv::Rect2f(small).contains(centre)) foundAt = i;
         }
     }
-    EXPECT_GE(foundAt, 0) << "the small face is found within one round of the tiles";
+    EXPECT_GE(foundAt, 0) << "the small face is found within 25 frames";
 }
 
-TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
+TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinTwentyFiveFrames) {
     // With no face tracked the detector runs on every frame and the background search
     // over the whole frame and its tiles from the first one.
     SKIP_WITHOUT_NETWORKS();
@@ -307,7 +308,7 @@ TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
         int x, y;
     };
     const Case cases[] = {{0.06f, 100, 80}, {0.06f, 900, 450}, {0.08f, 560, 300}, {0.12f, 20, 400}};
-    const int round = 2 * static_cast<int>(Orvix::FaceFinder::LiveTiles(cv::Size(1280, 720)).size());
+    constexpr int kFrames = 25;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fraction) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
         cv::Mat frame(720, 1280, CV_8UC4, cv::Scalar(100, 110, 120, 255));
@@ -317,7 +318,7 @@ TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
         tracker.SetDetectInterval(5);
         int foundAt = -1;
         int id = -1;
-        for (int i = 0; i < round + 6; ++i) {
+        for (int i = 0; i < kFrames + 6; ++i) {
             const Faces f = TrackAndWait(tracker, frame);
             ASSERT_LE(f.count, 1);
             if (foundAt < 0 && f.count == 1) {
@@ -333,7 +334,7 @@ TEST(FaceTrackerNetwork, SmallFacesOnLiveFramesAreFoundWithinOneRoundOfTiles) {
             }
         }
         EXPECT_GE(foundAt, 0);
-        EXPECT_LT(foundAt, round) << "found within one round of the tiles";
+        EXPECT_LT(foundAt, kFrames) << "found within 25 frames";
     }
 }
 
