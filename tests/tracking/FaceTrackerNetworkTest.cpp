@@ -12,6 +12,7 @@
 #include "tracking/FaceFinder.h"
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
+#include "tracking/TrackerFrames.h"
 #include "tracking/TrackingMedia.h"
 
 namespace {
@@ -19,36 +20,6 @@ namespace {
 using namespace Orvix::Test;
 
 #define SKIP_WITHOUT_NETWORKS() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel)
-
-bool StartNetworks(sdm::FaceTracker& tracker) {
-    return tracker.LoadModel(RepoPath(sdm::FaceTracker::kDetectorModel).c_str(),
-                             RepoPath(sdm::FaceTracker::kMeshModel).c_str(), nullptr) &&
-           tracker.StartTracking();
-}
-
-struct Faces {
-    int count = 0;
-    float rects[40] = {};
-    float landmarks[1540] = {};
-    int ids[10] = {};
-};
-
-Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, int height, int orientation = 0) {
-    Faces f;
-    f.count = tracker.Track(rgba, nullptr, width, height, orientation, nullptr);
-    tracker.GetListRect(f.rects);
-    tracker.GetListLandmark(f.landmarks);
-    tracker.GetListId(f.ids);
-    return f;
-}
-
-// Track, then wait for the background search the frame started, so that what it finds is
-// taken by the next frame whatever the speed of the machine.
-Faces TrackAndWait(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
-    const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
-    tracker.WaitForSearch();
-    return f;
-}
 
 // Every landmark inside the face box; eyes above the nose tip above the mouth; the eye on
 // the left of the picture (landmarks 4-8) left of the other (13-17).

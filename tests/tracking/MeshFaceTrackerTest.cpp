@@ -17,6 +17,7 @@
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
 #include "tracking/MeshFaceTracker.h"
+#include "tracking/TrackerFrames.h"
 #include "tracking/TrackingMedia.h"
 
 namespace {
@@ -27,34 +28,6 @@ constexpr const char* kFullRange = "models/face_detection_full_range.onnx";
 constexpr const char* kDogs = "media/faces/dogs.jpg";
 
 #define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
-
-bool StartNetworks(sdm::FaceTracker& tracker) {
-    return tracker.LoadModel(RepoPath(sdm::FaceTracker::kDetectorModel).c_str(),
-                             RepoPath(sdm::FaceTracker::kMeshModel).c_str(), nullptr) &&
-           tracker.StartTracking();
-}
-
-struct Faces {
-    int count = 0;
-    float rects[40] = {};
-    float landmarks[1540] = {};
-    int ids[10] = {};
-
-    cv::Point2f Centre(int k) const {
-        return cv::Point2f(rects[4 * k] + rects[4 * k + 2] / 2, rects[4 * k + 1] + rects[4 * k + 3] / 2);
-    }
-};
-
-// One frame, then the search it started is waited for.
-Faces TrackAndWait(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
-    Faces f;
-    f.count = tracker.Track(frame.data, nullptr, frame.cols, frame.rows, orientation, nullptr);
-    tracker.GetListRect(f.rects);
-    tracker.GetListLandmark(f.landmarks);
-    tracker.GetListId(f.ids);
-    tracker.WaitForSearch();
-    return f;
-}
 
 // The landscape picture scaled to the size given (RGBA): a scene with no face.
 cv::Mat Scene(cv::Size size) {

@@ -1,0 +1,47 @@
+#pragma once
+// Driving sdm::FaceTracker in the tracking tests: starting it on the fetched networks, one
+// frame's results, and a frame followed by a wait for the background search it started.
+#include <opencv2/core.hpp>
+
+#include "tracking/FaceTracker.h"
+#include "tracking/TrackingMedia.h"
+
+namespace Orvix::Test {
+
+inline bool StartNetworks(sdm::FaceTracker& tracker) {
+    return tracker.LoadModel(RepoPath(sdm::FaceTracker::kDetectorModel).c_str(),
+                             RepoPath(sdm::FaceTracker::kMeshModel).c_str(), nullptr) &&
+           tracker.StartTracking();
+}
+
+// The results of one Track: rectangles (x, y, width, height), 77 landmarks and the id of
+// each face.
+struct Faces {
+    int count = 0;
+    float rects[40] = {};
+    float landmarks[1540] = {};
+    int ids[10] = {};
+
+    cv::Point2f Centre(int k) const {
+        return cv::Point2f(rects[4 * k] + rects[4 * k + 2] / 2, rects[4 * k + 1] + rects[4 * k + 3] / 2);
+    }
+};
+
+inline Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, int height, int orientation = 0) {
+    Faces f;
+    f.count = tracker.Track(rgba, nullptr, width, height, orientation, nullptr);
+    tracker.GetListRect(f.rects);
+    tracker.GetListLandmark(f.landmarks);
+    tracker.GetListId(f.ids);
+    return f;
+}
+
+// Track, then wait for the background search the frame started, so that what it finds is
+// taken by the next frame whatever the speed of the machine.
+inline Faces TrackAndWait(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
+    const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
+    tracker.WaitForSearch();
+    return f;
+}
+
+}  // namespace Orvix::Test
