@@ -2,7 +2,10 @@
 //  - a full-frame pass through SVFilterBase against a bare full-screen draw with the
 //    same shader, at 1280x720 and 1920x1080 (target ratio <= 1.1);
 //  - loading a 1920x1080 PNG and JPEG into RGBA against OpenCV's bare decode of the
-//    same file (target ratio <= 1.2).
+//    same file (target ratio <= 1.2);
+//  - one whole frame copied by a draw that samples the source linearly, by nearest
+//    texel, and by a texel copy (glCopyImageSubData), which is how whole-frame copies
+//    are made.
 // Every GL frame ends with glFinish, so it is really drawn. Ours and the bare variant
 // are timed alternately inside one loop (same machine load); the reported time is ours
 // and the "ratio" counter of each row is ours / bare.
