@@ -7,8 +7,17 @@
 
 #include <string>
 
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 extern "C" {
@@ -206,6 +215,56 @@ TEST_F(FrameRecordingWorkerTest, AnUnwritablePathIsRefusedAndLeavesTheWorkerUsab
     EXPECT_EQ(worker.Finish(), 1);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(DecodedMeans(mDir + "/good.mp4").size(), 1u);
+}
+
+// The nice value of each thread of this process, by thread id.
+std::map<int, int> ThreadNiceValues() {
+    std::map<int, int> values;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // Fields after the name in parentheses: state is field 3, nice field 19.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int k = 3; k <= 19 && rest >> field; ++k)
+            if (k == 19) values[std::stoi(entry.path().filename().string())] = std::stoi(field);
+    }
+    return values;
+}
+
+// The encoding runs below the caller's priority, the encoder's own threads included (they
+// are started by the worker and inherit its niceness); the caller keeps its own.
+TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
+    errno = 0;
+    const int mine = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    const int lowered = std::min(mine + FrameRecordingWorker::kWorkerNice, 19);
+    ASSERT_GT(lowered, mine) << "run the test below nice 19";
+    const std::map<int, int> before = ThreadNiceValues();
+    FrameRecordingWorker worker;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(worker.Open(mDir + "/nice.mp4", 320, 240, FrameRecorder::kDefaultQuality), 0);
+    const std::map<int, int> during = ThreadNiceValues();
+    int niced = 0;
+    for (const auto& [tid, nice] : during)
+        if (before.count(tid) == 0 && nice == lowered) ++niced;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    // The worker, and with two processors or more the encoder's slice threads.
+    EXPECT_GE(niced, CPU_COUNT(&set) >= 2 ? 3 : 1);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
+    for (int k = 0; k < 3; ++k) {
+        uint8_t* frame = worker.BeginFrame();
+        ASSERT_NE(frame, nullptr);
+        std::memset(frame, 128, 320 * 240 * 4);
+        worker.EndFrame(k * 0.04);
+    }
+    EXPECT_EQ(worker.Finish(), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(worker.FramesWritten(), 3);
 }
 
 TEST_F(FrameRecordingWorkerTest, NothingOpenTakesNoFrames) {
