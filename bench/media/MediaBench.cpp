@@ -1,5 +1,6 @@
 // Decoding to RGBA and recording to MP4, each against the ffmpeg command line doing the same
 // work in the same run. Counters: fps (ours), ffmpeg_fps, and ratio = fps / ffmpeg_fps.
+// BM_EncodeProcessorTime: the recorder's real-time settings against its stored-file ones.
 //
 // Inputs: the fetched real clip (media/examples/media/cap13_edit2.mp4, 400x300, 765 frames) and
 // a 1280x720 H.264 clip recorded here from the real clip's frames scaled up (a synthetic pattern
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" {
@@ -234,9 +236,59 @@ void BM_Encode1280x720(benchmark::State& state) {
     }
 }
 
+// Processor time of all the process's threads, in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The encoder's processor time per frame (every thread counted, conversion included) with the
+// live view's real-time settings against the stored-file settings, in turns in the same run,
+// at 1280x720 and at 1920x1080 (the same frames scaled up). Counters: cpu_ms (real time),
+// default_cpu_ms and ratio = cpu_ms / default_cpu_ms.
+void BM_EncodeProcessorTime(benchmark::State& state) {
+    Silence();
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    std::vector<std::vector<uint8_t>> frames;
+    for (const auto& source : SourceFrames()) {
+        frames.emplace_back(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        libyuv::ARGBScale(source.data(), kWidth * 4, kWidth, kHeight, frames.back().data(), width * 4, width, height,
+                          libyuv::kFilterBilinear);
+    }
+    constexpr int kFrames = 100;
+    const std::string out = WorkDir() + "/encode-cpu.mp4";
+    QuietStdout quiet;
+    double seconds[2] = {0.0, 0.0};
+    int64_t total = 0;
+    for (auto _ : state) {
+        for (int realTime = 0; realTime < 2; ++realTime) {
+            FrameRecorder recorder;
+            recorder.SetRealTime(realTime == 1, 2);
+            if (recorder.OpenOutput(out.c_str(), width, height) < 0 || recorder.OpenVideoEncoder(width, height) < 0 ||
+                recorder.WriteHeader() < 0) {
+                state.SkipWithError("recording failed");
+                return;
+            }
+            const double start = ProcessCpuSeconds();
+            for (int i = 0; i < kFrames; ++i)
+                recorder.RecordFrame(frames[static_cast<size_t>(i) % frames.size()].data(), width, height, i / 25.0);
+            recorder.Finish();
+            seconds[realTime] += ProcessCpuSeconds() - start;
+            recorder.Release();
+        }
+        total += kFrames;
+    }
+    if (total == 0) return;
+    state.counters["cpu_ms"] = seconds[1] / static_cast<double>(total) * 1e3;
+    state.counters["default_cpu_ms"] = seconds[0] / static_cast<double>(total) * 1e3;
+    state.counters["ratio"] = seconds[0] > 0 ? seconds[1] / seconds[0] : 0.0;
+}
+
 BENCHMARK(BM_DecodeRealClip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Decode1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Encode1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EncodeProcessorTime)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -576,8 +576,9 @@ void CShowView::DrawFeaturePoints(int face) {
 
 void CShowView::RecordOutputFrame(float dtMs) {
     // This paint's picture goes into one pixel buffer without waiting (the buffer lent to
-    // the worker two paints ago is given back first); the one read a paint ago, done by
-    // now, is lent to the worker.
+    // the worker longest ago is given back first: converted by now unless the encoder has
+    // fallen the whole ring behind); the one read a paint ago, done by now, is lent to the
+    // worker.
     const int index = mRecordNext;
     ReturnRecordBuffer(index);
     if (mRecordBuffers[static_cast<size_t>(index)] != 0) {

@@ -386,10 +386,12 @@ private:
     std::string mRecordPath;
     FrameRecordingWorker mRecorder;
     double mRecordTime = 0.0;
-    // Two pixel buffers read back in turn: the one read this paint is handed over next paint.
     // Pixel buffers of the recording, taken in turn: one read this paint, one read a paint
-    // ago and now lent (mapped) to the worker, one the worker may still convert from.
-    static constexpr int kRecordBufferCount = 3;
+    // ago and now lent (mapped) to the worker, and the ones lent before that which the worker
+    // has not converted yet (as many as its queue holds, plus the one it converts). A paint
+    // waits for the worker only when all of them are out: the encoder may fall a few frames
+    // behind while the drawing is busy and catch up when it is not.
+    static constexpr int kRecordBufferCount = FrameRecordingWorker::kDefaultDepth + 3;
     std::array<uint32_t, kRecordBufferCount> mRecordBuffers{};
     std::array<bool, kRecordBufferCount> mRecordPending{};
     std::array<double, kRecordBufferCount> mRecordTimes{};

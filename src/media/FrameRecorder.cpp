@@ -22,14 +22,15 @@ struct QualitySettings {
     const char* crf;
     const char* level;
     const char* preset;
+    int realTimeRefs;  // reference frames in real time (the fast preset's own one)
 };
 
 constexpr QualitySettings kQualityLevels[] = {
-    {"high", "17", "5.1", "slow"},
-    {"main", "20", "4.1", "medium"},
-    {"baseline", "22", "4.1", "superfast"},
-    {"baseline", "25", "4.1", "superfast"},
-    {"baseline", "30", "4.1", "superfast"},
+    {"high", "17", "5.1", "slow", 3},
+    {"main", "20", "4.1", "medium", 3},
+    {"baseline", "22", "4.1", "superfast", 1},
+    {"baseline", "25", "4.1", "superfast", 1},
+    {"baseline", "30", "4.1", "superfast", 1},
 };
 
 const QualitySettings& SettingsFor(int level) {
@@ -157,7 +158,10 @@ int FrameRecorder::OpenVideoEncoder(int width, int height) {
     codec->time_base = AVRational{1, kTimeBaseDen};
     codec->gop_size = 150;
     codec->keyint_min = 20;
-    codec->refs = 3;
+    // Real time: the fast preset's own single reference (three cost a fifth more time per
+    // frame for about one per cent of size) and a bounded number of threads.
+    codec->refs = mRealTime ? quality.realTimeRefs : 3;
+    if (mRealTime && mThreads > 0) codec->thread_count = mThreads;
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
     codec->max_b_frames = 2;
     av_opt_set(codec->priv_data, "crf", quality.crf, 0);
@@ -228,6 +232,12 @@ int FrameRecorder::WriteHeader() {
 }
 
 int FrameRecorder::RecordFrame(const uint8_t* rgba, int width, int height, double timeSeconds) {
+    const int prepared = PrepareFrame(rgba, width, height, timeSeconds);
+    return prepared == 1 ? EncodePrepared() : prepared;
+}
+
+int FrameRecorder::PrepareFrame(const uint8_t* rgba, int width, int height, double timeSeconds) {
+    mPrepared = false;
     if (!rgba || width <= 0 || height <= 0) return -1;
     if (!mHeaderWritten || mTrailerWritten) {
         Print("RecordFrame: %s: no recording open, frame not written.\n", mFileName.c_str());
@@ -257,7 +267,16 @@ int FrameRecorder::RecordFrame(const uint8_t* rgba, int width, int height, doubl
     // Converted straight into the encoder's picture: no staging copy.
     libyuv::ABGRToI420(rgba, width * 4, mFrame->data[0], mFrame->linesize[0], mFrame->data[1],
                        mFrame->linesize[1], mFrame->data[2], mFrame->linesize[2], width, height);
-    return EncodeFrame(tick, timeSeconds);
+    mPrepared = true;
+    mPreparedTick = tick;
+    mPreparedTime = timeSeconds;
+    return 1;
+}
+
+int FrameRecorder::EncodePrepared() {
+    if (!mPrepared || !mHeaderWritten || mTrailerWritten) return -1;
+    mPrepared = false;
+    return EncodeFrame(mPreparedTick, mPreparedTime);
 }
 
 int FrameRecorder::RecordI420(const uint8_t* y, int yStride, const uint8_t* u, int uStride,
@@ -297,6 +316,7 @@ int FrameRecorder::RecordI420(const uint8_t* y, int yStride, const uint8_t* u, i
 }
 
 int FrameRecorder::EncodeFrame(int tick, double timeSeconds) {
+    mPrepared = false;
     mFrame->pict_type = AV_PICTURE_TYPE_NONE;
     mFrame->pts = av_rescale_q(tick, AVRational{1, kTimeBaseDen}, mCodecContext->time_base);
 
@@ -367,6 +387,7 @@ int FrameRecorder::Release() {
     mHeaderWritten = false;
     mTrailerWritten = false;
     mEncoderOpen = false;
+    mPrepared = false;
     mSourceWidth = mSourceHeight = 0;
     mWidth = mHeight = 0;
     mTimeBaseDen = 0;

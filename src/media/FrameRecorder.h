@@ -15,6 +15,11 @@
 //   2      baseline   22   4.1    superfast   (default)
 //   3      baseline   25   4.1    superfast
 //   4      baseline   30   4.1    superfast
+// Real-time encoding (SetRealTime, for frames recorded while they are drawn): the same levels
+// with one reference frame instead of three at levels 2-4 (the preset's own), and at
+// most the given number of encoder threads; the picture and the file format are unchanged.
+// RecordFrame in two steps: PrepareFrame converts the caller's picture into the encoder's
+// (the caller's memory is not read after it returns), EncodePrepared encodes it.
 // Messages are plain lines on standard output. Single-threaded.
 #include <cstdint>
 #include <string>
@@ -42,6 +47,13 @@ public:
 
     void SetQuality(int level) { mQuality = level; }
     int Quality() const { return mQuality; }
+    // Before OpenVideoEncoder. threads: at most this many encoder threads (0: the encoder's
+    // own choice).
+    void SetRealTime(bool on, int threads = 0) {
+        mRealTime = on;
+        mThreads = threads > 0 ? threads : 0;
+    }
+    bool RealTime() const { return mRealTime; }
 
     // 0 or a negative code; prepares the container and the video stream.
     int OpenOutput(const char* fileName, int width, int height);
@@ -51,6 +63,10 @@ public:
     int WriteHeader();
     // 1 written, 0 dropped (same tick as the previous frame), -1 error.
     int RecordFrame(const uint8_t* rgba, int width, int height, double timeSeconds);
+    // The first step of RecordFrame: 1 converted (EncodePrepared is due), 0 dropped, -1 error.
+    int PrepareFrame(const uint8_t* rgba, int width, int height, double timeSeconds);
+    // The second step: 1 written, -1 error (also when no frame was prepared).
+    int EncodePrepared();
     int RecordI420(const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
                    int vStride, int width, int height, double timeSeconds);
     // 1, -1 when nothing was opened, or the FFmpeg code of the trailer.
@@ -85,6 +101,11 @@ private:
     double mLastTime = -1000.0;
     double mLastWrittenTime = 0.0;
     int mQuality = kDefaultQuality;
+    bool mRealTime = false;
+    int mThreads = 0;
+    bool mPrepared = false;  // PrepareFrame filled the picture; EncodePrepared is due
+    int mPreparedTick = 0;
+    double mPreparedTime = 0.0;
     bool mEncoderOpen = false;
     bool mHeaderWritten = false;
     bool mTrailerWritten = false;

@@ -1,6 +1,12 @@
 #include "media/FrameRecordingWorker.h"
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace Orvix {
@@ -13,17 +19,6 @@ FrameRecordingWorker::~FrameRecordingWorker() {
 
 int FrameRecordingWorker::Open(const std::string& path, int width, int height, int quality) {
     if (mOpen) Finish();
-    mRecorder.SetQuality(quality);
-    int rc = mRecorder.OpenOutput(path.c_str(), width, height);
-    if (rc == 0) rc = mRecorder.OpenVideoEncoder(width, height);
-    if (rc == 0) rc = mRecorder.WriteHeader();
-    if (rc != 0) {
-        mRecorder.Release();
-        return rc < 0 ? rc : -1;
-    }
-    mWidth = width;
-    mHeight = height;
-    mLastTick = -1;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mQueue.clear();
@@ -31,10 +26,27 @@ int FrameRecordingWorker::Open(const std::string& path, int width, int height, i
         mStopping = false;
         mWritten = 0;
         mReturnedTicket = mNextTicket;
+        mOpened = false;
+        mOpenResult = 0;
     }
+    mWidth = width;
+    mHeight = height;
+    mLastTick = -1;
     mHaveFilling = false;
+    // The worker opens the file and the encoder (see Run); its answer is awaited here.
+    mThread = std::thread(&FrameRecordingWorker::Run, this, path, quality);
+    int rc = 0;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return mOpened; });
+        rc = mOpenResult;
+    }
+    if (rc != 0) {
+        mThread.join();
+        mWidth = mHeight = 0;
+        return rc < 0 ? rc : -1;
+    }
     mOpen = true;
-    mThread = std::thread(&FrameRecordingWorker::Run, this);
     return 0;
 }
 
@@ -88,7 +100,41 @@ void FrameRecordingWorker::WaitReturned(uint64_t ticket) {
     mChanged.wait(lock, [this, ticket] { return ticket <= mReturnedTicket || !mOpen; });
 }
 
-void FrameRecordingWorker::Run() {
+namespace {
+
+// Processors this thread may run on (at least 1).
+int UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
+}  // namespace
+
+void FrameRecordingWorker::Run(std::string path, int quality) {
+    // Below the caller: threads the encoder starts from here inherit the niceness.
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);  // the caller's, inherited
+    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNice, 19));
+
+    mRecorder.SetQuality(quality);
+    mRecorder.SetRealTime(true, std::min(UsableProcessors(), kEncoderThreads));
+    int rc = mRecorder.OpenOutput(path.c_str(), mWidth, mHeight);
+    if (rc == 0) rc = mRecorder.OpenVideoEncoder(mWidth, mHeight);
+    if (rc == 0) rc = mRecorder.WriteHeader();
+    if (rc != 0) mRecorder.Release();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpened = true;
+        mOpenResult = rc;
+    }
+    mChanged.notify_all();
+    if (rc == 0) Encode();
+}
+
+void FrameRecordingWorker::Encode() {
     for (;;) {
         Frame frame;
         {
@@ -105,16 +151,23 @@ void FrameRecordingWorker::Run() {
         tick = std::max(tick, mLastTick + 1);
         const bool lent = frame.borrowed != nullptr;
         const uint8_t* pixels = lent ? frame.borrowed : frame.rgba.data();
-        const int rc = mRecorder.RecordFrame(pixels, mWidth, mHeight,
-                                             static_cast<double>(tick) / FrameRecorder::kTimeBaseDen);
+        int rc = mRecorder.PrepareFrame(pixels, mWidth, mHeight,
+                                        static_cast<double>(tick) / FrameRecorder::kTimeBaseDen);
+        // Converted: a lent frame goes back before the (longer) encoding.
+        if (lent) {
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mReturnedTicket = frame.ticket;
+            }
+            mChanged.notify_all();
+        }
+        if (rc == 1) rc = mRecorder.EncodePrepared();
         if (rc == 1) mLastTick = tick;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             if (rc == 1) ++mWritten;
-            if (lent) mReturnedTicket = frame.ticket;
-            else mFree.push_back(std::move(frame));
+            if (!lent) mFree.push_back(std::move(frame));
         }
-        if (lent) mChanged.notify_all();
     }
 }
 
@@ -127,6 +180,7 @@ int FrameRecordingWorker::Finish() {
     }
     mChanged.notify_all();
     if (mThread.joinable()) mThread.join();
+    // The worker has ended: the recorder is this thread's again.
     const int rc = mRecorder.Finish();
     mRecorder.Release();
     mOpen = false;

@@ -20,6 +20,13 @@
 //          written one moves to the next tick, so two frames in the same slot are both
 //          written.
 // Threads: Open, BeginFrame, EndFrame, Finish and the queries from one caller thread.
+//          The worker runs below the caller's priority (nice + kWorkerNice) and opens the
+//          encoder itself, so the encoder's own threads (at most kEncoderThreads) inherit
+//          it: on a machine with few cores the encoding takes the time the drawing leaves
+//          idle instead of sharing the cores with it. The encoder is set for real time
+//          (FrameRecorder::SetRealTime).
+// Lending: a lent frame is given back as soon as it is converted into the encoder's
+//          picture, before it is encoded.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -35,6 +42,8 @@ namespace Orvix {
 class FrameRecordingWorker {
 public:
     static constexpr int kDefaultDepth = 3;
+    static constexpr int kWorkerNice = 10;      // above the caller's nice value (at most 19)
+    static constexpr int kEncoderThreads = 2;   // at most; fewer on a machine with fewer cores
 
     explicit FrameRecordingWorker(int depth = kDefaultDepth);
     // Finishes a running recording.
@@ -75,7 +84,9 @@ private:
         uint64_t ticket = 0;
         double time = 0.0;
     };
-    void Run();
+    void Run(std::string path, int quality);
+    // The frames loop of the worker thread.
+    void Encode();
 
     const size_t mDepth;
     FrameRecorder mRecorder;
@@ -91,6 +102,8 @@ private:
     Frame mFilling;                    // the buffer BeginFrame gave out (caller's)
     bool mHaveFilling = false;
     bool mStopping = false;            // guarded
+    bool mOpened = false;              // guarded: the worker answered the opening
+    int mOpenResult = 0;               // guarded: its answer
     int mWritten = 0;                  // guarded
     uint64_t mNextTicket = 0;          // caller's
     uint64_t mReturnedTicket = 0;      // guarded: lent frames up to this one are given back

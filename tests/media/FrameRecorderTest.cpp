@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -149,6 +150,102 @@ TEST_F(FrameRecorderTest, EachQualityLevelReadsBackWithItsFidelity) {
         EXPECT_GT(worst, c.minPsnr);
         std::printf("quality level %d: lowest PSNR %.1f dB\n", c.level, worst);
     }
+}
+
+// Real time (the live view's recording): each level keeps its profile, rate factor, preset
+// and picture fidelity; the fast levels search one reference frame instead of three, and the
+// encoder keeps to the threads it is given. The file stays H.264 in MP4, yuv420p.
+TEST_F(FrameRecorderTest, RealTimeKeepsEachLevelsPictureWithOneReferenceAndBoundedThreads) {
+    // Eight rows of macroblocks: the encoder gives a slice thread at least four.
+    constexpr int kWidth = 160, kHeight = 128, kFrames = 6;
+    struct Case { int level; int threads; const char* crf; const char* subme; const char* refs; double minPsnr; };
+    const Case cases[] = {
+        {0, 1, "crf=17.0", "subme=8", "ref=3 ", 38.0},
+        {1, 2, "crf=20.0", "subme=7", "ref=3 ", 36.0},
+        {2, 1, "crf=22.0", "subme=1", "ref=1 ", 34.0},
+        {2, 2, "crf=22.0", "subme=1", "ref=1 ", 34.0},
+        {4, 2, "crf=30.0", "subme=1", "ref=1 ", 30.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.level << ", threads " << c.threads);
+        const std::string path = Path("realtime" + std::to_string(c.level) + "_" + std::to_string(c.threads) + ".mp4");
+        FrameRecorder recorder;
+        recorder.SetQuality(c.level);
+        recorder.SetRealTime(true, c.threads);
+        ASSERT_TRUE(Start(recorder, path, kWidth, kHeight));
+        for (int i = 0; i < kFrames; ++i) {
+            const OvTest::Rgba rgba = OvTest::PatternFrame(kWidth, kHeight, i);
+            ASSERT_EQ(recorder.RecordFrame(rgba.data(), kWidth, kHeight, i * 0.04), 1);
+        }
+        ASSERT_EQ(recorder.Finish(), 1);
+        recorder.Release();
+
+        AVFormatContext* format = nullptr;
+        ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+        EXPECT_STREQ(format->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2");
+        EXPECT_EQ(format->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
+        EXPECT_EQ(format->streams[0]->codecpar->format, AV_PIX_FMT_YUV420P);
+        EXPECT_EQ(format->streams[0]->codecpar->width, kWidth);
+        EXPECT_EQ(format->streams[0]->codecpar->height, kHeight);
+        avformat_close_input(&format);
+        const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find(c.crf), std::string::npos);
+        EXPECT_NE(text.find(std::string(" ") + c.subme + " "), std::string::npos);
+        EXPECT_NE(text.find(c.refs), std::string::npos);
+        EXPECT_NE(text.find(" threads=" + std::to_string(c.threads) + " "), std::string::npos);
+
+        OvTest::LogCapture quiet;
+        CVideoDecoder decoder;
+        ASSERT_EQ(decoder.Open(path.c_str()), 0);
+        double worst = 99.0;
+        int count = 0;
+        while (const uint8_t* rgba = decoder.ReadFrame()) {
+            const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count);
+            worst = std::min(worst, OvTest::Psnr(rgba, expected.data(), kWidth, kHeight));
+            ++count;
+        }
+        EXPECT_EQ(count, kFrames);
+        EXPECT_GT(worst, c.minPsnr);
+    }
+}
+
+// In two steps the caller's memory is free once the frame is prepared: overwriting it before
+// the encoding changes nothing recorded. A step out of turn is refused.
+TEST_F(FrameRecorderTest, APreparedFrameNoLongerReadsTheCallersMemory) {
+    constexpr int kWidth = 64, kHeight = 48, kFrames = 5;
+    const std::string path = Path("prepared.mp4");
+    FrameRecorder recorder;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(recorder.EncodePrepared(), -1) << "nothing open";
+    ASSERT_TRUE(Start(recorder, path, kWidth, kHeight));
+    EXPECT_EQ(recorder.EncodePrepared(), -1) << "nothing prepared";
+    OvTest::Rgba buffer;
+    for (int i = 0; i < kFrames; ++i) {
+        buffer = OvTest::PatternFrame(kWidth, kHeight, i);
+        ASSERT_EQ(recorder.PrepareFrame(buffer.data(), kWidth, kHeight, i * 0.04), 1);
+        std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+        ASSERT_EQ(recorder.EncodePrepared(), 1);
+        EXPECT_EQ(recorder.EncodePrepared(), -1) << "encoded once only";
+    }
+    // A frame in the tick of the last one is dropped and leaves nothing to encode.
+    EXPECT_EQ(recorder.PrepareFrame(buffer.data(), kWidth, kHeight, (kFrames - 1) * 0.04), 0);
+    EXPECT_EQ(recorder.EncodePrepared(), -1);
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+    ::testing::internal::GetCapturedStdout();
+
+    OvTest::LogCapture quiet;
+    CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(path.c_str()), 0);
+    int count = 0;
+    while (const uint8_t* rgba = decoder.ReadFrame()) {
+        const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count);
+        EXPECT_GT(OvTest::Psnr(rgba, expected.data(), kWidth, kHeight), 34.0) << count;
+        ++count;
+    }
+    EXPECT_EQ(count, kFrames);
 }
 
 TEST_F(FrameRecorderTest, IndexComesBeforeTheMediaData) {

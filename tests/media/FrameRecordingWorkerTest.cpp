@@ -7,10 +7,21 @@
 
 #include <string>
 
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -134,6 +145,126 @@ TEST_F(FrameRecordingWorkerTest, LentFramesAreWrittenAndGivenBack) {
         ASSERT_EQ(means.size(), static_cast<size_t>(frames));
         for (size_t k = 0; k < means.size(); ++k) EXPECT_NEAR(means[k], 20 + 10 * static_cast<int>(k), 3) << k;
     }
+}
+
+// What the live view records: lent frames of a moving pattern come back as H.264 in MP4,
+// yuv420p, of the frame's size, every frame, each close to its picture; the encoder works in
+// real time (one reference frame, at most two threads).
+TEST_F(FrameRecordingWorkerTest, LentFramesBecomeAnH264Mp4OfTheirSizeAndPictures) {
+    constexpr int kWidth = 320, kHeight = 240, kFrames = 12;
+    const std::string path = mDir + "/pattern.mp4";
+    FrameRecordingWorker worker;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(worker.Open(path, kWidth, kHeight, FrameRecorder::kDefaultQuality), 0);
+    std::vector<OvTest::Rgba> buffers(4);
+    std::vector<uint64_t> tickets(4, 0);
+    for (int k = 0; k < kFrames; ++k) {
+        const size_t slot = static_cast<size_t>(k % 4);
+        worker.WaitReturned(tickets[slot]);
+        buffers[slot] = OvTest::PatternFrame(kWidth, kHeight, k);
+        tickets[slot] = worker.EndBorrowedFrame(buffers[slot].data(), k / 30.0);
+        ASSERT_NE(tickets[slot], 0u);
+    }
+    EXPECT_EQ(worker.Finish(), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(worker.FramesWritten(), kFrames);
+
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    ASSERT_EQ(format->nb_streams, 1u);
+    EXPECT_EQ(format->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
+    EXPECT_EQ(format->streams[0]->codecpar->format, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(format->streams[0]->codecpar->width, kWidth);
+    EXPECT_EQ(format->streams[0]->codecpar->height, kHeight);
+    avformat_close_input(&format);
+    const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find(" ref=1 "), std::string::npos);
+    const size_t threads = text.find(" threads=");
+    ASSERT_NE(threads, std::string::npos);
+    const int count = std::atoi(text.c_str() + threads + 9);
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, FrameRecordingWorker::kEncoderThreads);
+
+    OvTest::LogCapture quiet;
+    CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(path.c_str()), 0);
+    int decoded = 0;
+    while (const uint8_t* rgba = decoder.ReadFrame()) {
+        ASSERT_EQ(decoder.OutputWidth(), kWidth);
+        ASSERT_EQ(decoder.OutputHeight(), kHeight);
+        const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, decoded);
+        EXPECT_GT(OvTest::Psnr(rgba, expected.data(), kWidth, kHeight), 34.0) << decoded;
+        ++decoded;
+    }
+    EXPECT_EQ(decoded, kFrames);
+}
+
+// A file that cannot be written is refused by Open with the recorder's code; the worker is
+// left closed and opens a good path afterwards.
+TEST_F(FrameRecordingWorkerTest, AnUnwritablePathIsRefusedAndLeavesTheWorkerUsable) {
+    FrameRecordingWorker worker;
+    ::testing::internal::CaptureStdout();
+    EXPECT_LT(worker.Open(mDir + "/no/such/folder/out.mp4", kW, kH, 2), 0);
+    EXPECT_FALSE(worker.IsOpen());
+    EXPECT_EQ(worker.BeginFrame(), nullptr);
+    ASSERT_EQ(worker.Open(mDir + "/good.mp4", kW, kH, 2), 0);
+    Fill(worker.BeginFrame(), 1);
+    worker.EndFrame(0.0);
+    EXPECT_EQ(worker.Finish(), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(DecodedMeans(mDir + "/good.mp4").size(), 1u);
+}
+
+// The nice value of each thread of this process, by thread id.
+std::map<int, int> ThreadNiceValues() {
+    std::map<int, int> values;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // Fields after the name in parentheses: state is field 3, nice field 19.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int k = 3; k <= 19 && rest >> field; ++k)
+            if (k == 19) values[std::stoi(entry.path().filename().string())] = std::stoi(field);
+    }
+    return values;
+}
+
+// The encoding runs below the caller's priority, the encoder's own threads included (they
+// are started by the worker and inherit its niceness); the caller keeps its own.
+TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
+    errno = 0;
+    const int mine = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    const int lowered = std::min(mine + FrameRecordingWorker::kWorkerNice, 19);
+    ASSERT_GT(lowered, mine) << "run the test below nice 19";
+    const std::map<int, int> before = ThreadNiceValues();
+    FrameRecordingWorker worker;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(worker.Open(mDir + "/nice.mp4", 320, 240, FrameRecorder::kDefaultQuality), 0);
+    const std::map<int, int> during = ThreadNiceValues();
+    int niced = 0;
+    for (const auto& [tid, nice] : during)
+        if (before.count(tid) == 0 && nice == lowered) ++niced;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    // The worker, and with two processors or more the encoder's slice threads.
+    EXPECT_GE(niced, CPU_COUNT(&set) >= 2 ? 3 : 1);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
+    for (int k = 0; k < 3; ++k) {
+        uint8_t* frame = worker.BeginFrame();
+        ASSERT_NE(frame, nullptr);
+        std::memset(frame, 128, 320 * 240 * 4);
+        worker.EndFrame(k * 0.04);
+    }
+    EXPECT_EQ(worker.Finish(), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(worker.FramesWritten(), 3);
 }
 
 TEST_F(FrameRecordingWorkerTest, NothingOpenTakesNoFrames) {
