@@ -1,7 +1,10 @@
 #include "filters/SVFilterSkinTransfer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/Log.h"
 #include "render/GLProgram.h"
@@ -31,14 +34,45 @@ void SVFilterSkinTransfer::Release() {
     SVFilterBase::Release();
 }
 
+namespace {
+
+constexpr int kDensePoints = 310;     // the face's dense points, as the face mask reads them
+constexpr int kLandmarkPoints = 106;  // the landmark table given with them
+
+// The bounding box of the face outline (dense points 80 to 107) with two pixels to spare,
+// in whole pixels inside the frame; the whole frame when it is empty there.
+std::array<int, 4> OutlineBox(const float* dense, int width, int height) {
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (int i = 80; i < 108; ++i) {
+        const float x = dense[2 * i], y = dense[2 * i + 1];
+        if (!std::isfinite(x) || !std::isfinite(y)) return {0, 0, width, height};
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::max(left, -1e6f))) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::max(top, -1e6f))) - 2);
+    const int x1 = std::min(width, static_cast<int>(std::ceil(std::min(right, 1e6f))) + 3);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(std::min(bottom, 1e6f))) + 3);
+    if (x1 - x0 < 1 || y1 - y0 < 1) return {0, 0, width, height};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
 bool SVFilterSkinTransfer::GetOrigData() {
     if (!CreateFrameBuffer()) {
         OV_LOGE("SVFilterSkinTransfer::GetOrigData: bin fbo failed !");
         UnbindFrameBuffer();
         return false;
     }
+    if (mRegion[2] < 1 || mRegion[3] < 1) mRegion = {0, 0, mBufferWidth, mBufferHeight};
+    GLint pack = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, mBufferWidth, mBufferHeight, GL_RGBA, GL_UNSIGNED_BYTE, mPixels.get());
+    glReadPixels(mRegion[0], mRegion[1], mRegion[2], mRegion[3], GL_RGBA, GL_UNSIGNED_BYTE, mPixels.get());
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
     UnbindFrameBuffer();
     return true;
 }
@@ -47,19 +81,29 @@ bool SVFilterSkinTransfer::BuildSkinMask(const float* dense, const float* landma
                                          const int* radius1, const int* radius2) {
     const float r1 = radius1 ? float(radius1[0]) : 0.0f;
     const float r2 = radius2 ? float(radius2[0]) : 0.0f;
+    if (mRegion[2] < 1 || mRegion[3] < 1) mRegion = {0, 0, mBufferWidth, mBufferHeight};
+    const int w = mRegion[2], h = mRegion[3];
     if (mFaceMask) {
-        mFaceMask->SetFaceData(dense, landmarks, 1, mBufferWidth, mBufferHeight, &r1, &r2);
+        // The points in the region's pixels (a whole-pixel shift: the same mask inside it).
+        std::vector<float> shiftedDense(dense, dense + 2 * kDensePoints);
+        for (size_t i = 0; i < shiftedDense.size(); ++i) shiftedDense[i] -= float(mRegion[i % 2]);
+        std::vector<float> shiftedLandmarks;
+        if (landmarks) {
+            shiftedLandmarks.assign(landmarks, landmarks + 2 * kLandmarkPoints);
+            for (size_t i = 0; i < shiftedLandmarks.size(); ++i) shiftedLandmarks[i] -= float(mRegion[i % 2]);
+        }
+        mFaceMask->SetFaceData(shiftedDense.data(), landmarks ? shiftedLandmarks.data() : nullptr, 1, w, h, &r1, &r2);
     }
-    std::memset(mMask.get(), 255, size_t(mBufferWidth) * size_t(mBufferHeight));
-    if (mFaceMask)
-        mFaceMask->CalcFaceHullMask(mMask.get(), mBufferWidth, mBufferHeight, CCalFaceMask::kSkinFlags);
+    std::memset(mMask.get(), 255, size_t(w) * size_t(h));
+    if (mFaceMask) mFaceMask->CalcFaceHullMask(mMask.get(), w, h, CCalFaceMask::kSkinFlags);
     return true;
 }
 
 bool SVFilterSkinTransfer::CalcSkinMean() {
     uint64_t sum[3] = {0, 0, 0};
     uint64_t count = 0;
-    const size_t area = size_t(mBufferWidth) * size_t(mBufferHeight);
+    if (mRegion[2] < 1 || mRegion[3] < 1) mRegion = {0, 0, mBufferWidth, mBufferHeight};
+    const size_t area = size_t(mRegion[2]) * size_t(mRegion[3]);
     for (size_t i = 0; i < area; ++i) {
         if (mMask[i] <= 128) continue;
         sum[0] += mPixels[4 * i];
@@ -109,6 +153,7 @@ GLuint SVFilterSkinTransfer::FilterSkinTransferToFBO(const float* dense, GLuint 
         OV_LOGE("SVFilterSkinTransfer::FilterSkinTransferToFBO: parameters is nullptr !");
         return 0;
     }
+    mRegion = OutlineBox(dense, mBufferWidth, mBufferHeight);
     if (!GetOrigData() || !BuildSkinMask(dense, mLandmarks.data(), radius1, radius2) || !CalcSkinMean())
         return 0;
 

@@ -13,8 +13,8 @@
 // Program: pool type 101 ("OVFilter_SkinTransfer": "a_position" in clip coordinates,
 //          "a_texcoord", sampler "s_texture", uniforms "u_fDiff*", "u_fMean*",
 //          "u_fRecMean*", "u_fRecOneMinusMean*" for R, G, B).
-// CPU work per run: one read-back, the hull mask and the mean; buffers are made once per
-// frame size.
+// CPU work per run: one read-back, the hull mask and the mean, all over the bounding box of
+// the face outline (no skin lies outside it); buffers are made once per frame size.
 //
 //   SVFilterSkinTransfer skin;
 //   skin.Initialize();
@@ -48,12 +48,16 @@ public:
     GLuint FilterSkinTransferToFBO(const float* dense, GLuint unusedTexture, const int* radius1,
                                    const int* radius2, float targetR, float targetG, float targetB);
 
+    // The three steps of the measure, over the region (x, y, width, height in frame pixels;
+    // the whole frame unless a run set the outline's box): read back, mask, mean.
     bool GetOrigData();
     bool BuildSkinMask(const float* dense, const float* landmarks, const int* radius1,
                        const int* radius2);
     bool CalcSkinMean();
+    const std::array<int, 4>& Region() const { return mRegion; }
 
-    // Measured skin mean (0..255 after CalcSkinMean; 0..1 after a run) and the buffers.
+    // Measured skin mean (0..255 after CalcSkinMean; 0..1 after a run) and the buffers (the
+    // region's pixels and mask, rows of the region's width).
     const std::array<float, 3>& SkinMean() const { return mSkinMean; }
     int BufferWidth() const { return mBufferWidth; }
     int BufferHeight() const { return mBufferHeight; }
@@ -63,6 +67,7 @@ public:
 
 private:
     std::array<float, 2 * 106> mLandmarks{};
+    std::array<int, 4> mRegion{};
     std::unique_ptr<CCalFaceMask> mFaceMask;
     std::unique_ptr<uint8_t[]> mMask;
     std::unique_ptr<uint8_t[]> mPixels;
