@@ -16,6 +16,7 @@
 #include "PlistText.h"
 #include "engine/GlobalStateService.h"
 #include "filters/CFabbyProcessing.h"
+#include "filters/MaskDistanceField.h"
 #include "movie/MVideoDecoder.h"
 #include "parts/stroke/MakeupStrokePart.h"
 #include "render/GLUtils.h"
@@ -210,11 +211,12 @@ TEST_F(StrokePartGLTest, DynamicRangeFollowsItsKeys) {
     got = mScene->Render({}, 500.0f);
     EXPECT_NEAR(part->Config(0)->Range(), 0.13f, 1e-3);
     CheckLayers(got, {part->Config(0)->Range()}, {{0, 255, 0}});
+    EXPECT_EQ(part->DistanceField()->Builds(), 1u) << "a new width does not build the distance again";
 }
 
-// The swell of a layer is drawn again only when the processed mask or the layer's
-// reach changes; the picture is the same either way.
-TEST_F(StrokePartGLTest, UnchangedMaskIsNotSwollenAgain) {
+// The distance to the person's edge is built again only when the processed mask
+// changes, whatever the layers' widths do; the picture is the same either way.
+TEST_F(StrokePartGLTest, UnchangedMaskKeepsItsDistanceField) {
     MakeupStrokePart* part = LoadPart(
         DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.06") + Entry("RGBA", "255,0,0,255"),
                                        Entry("StrokeRange", "0.16") + Entry("RGBA", "0,0,255,255")}));
@@ -223,7 +225,7 @@ TEST_F(StrokePartGLTest, UnchangedMaskIsNotSwollenAgain) {
     struct Step {
         const char* name;
         std::function<void()> arrange;
-        uint64_t runs;      // swell runs of each layer after the frame
+        uint64_t runs;      // builds of the distance field after the frame
         bool sameAsFirst;   // else: no person, the frame itself
     };
     const Step steps[] = {
@@ -245,7 +247,8 @@ TEST_F(StrokePartGLTest, UnchangedMaskIsNotSwollenAgain) {
         SCOPED_TRACE(step.name);
         step.arrange();
         const Pixels got = i == 0 ? first : mScene->Render({}, 40.0f);
-        for (int layer = 0; layer < 2; ++layer) EXPECT_EQ(part->Config(layer)->SwellRuns(), step.runs) << layer;
+        ASSERT_NE(part->DistanceField(), nullptr);
+        EXPECT_EQ(part->DistanceField()->Builds(), step.runs);
         EXPECT_EQ(got, step.sameAsFirst ? first : mScene->Frame());
     }
 }

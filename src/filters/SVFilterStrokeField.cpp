@@ -1,0 +1,102 @@
+#include "filters/SVFilterStrokeField.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "filters/FabbyQuad.h"
+#include "platform/Log.h"
+#include "render/GLProgram.h"
+
+namespace Orvix {
+
+SVFilterStrokeField::SVFilterStrokeField() = default;
+
+SVFilterStrokeField::~SVFilterStrokeField() {
+    mOwnProgram.reset();
+    mProgram = nullptr;
+    SVFilterBase::Release();
+}
+
+int SVFilterStrokeField::MaxLayers() {
+    GLint fragmentUnits = 0, combinedUnits = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &fragmentUnits);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combinedUnits);
+    const int units = std::min(fragmentUnits, combinedUnits > 0 ? combinedUnits : fragmentUnits);
+    return std::max(0, units - kFirstMaterialUnit);
+}
+
+GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const float* ranges, int count) {
+    if (count <= 0) return 0;
+    if (!layers || !ranges) {
+        OV_LOGE("SVFilterStrokeField::DrawStroke(): no layers or widths for a count of %d", count);
+        return 0;
+    }
+    if (mSources[0] == 0) {
+        OV_LOGE("No texture");
+        return 0;
+    }
+    if (mField == 0) {
+        OV_LOGE("SVFilterStrokeField::DrawStroke(): no distance texture");
+        return 0;
+    }
+    const int maxLayers = MaxLayers();
+    if (count > maxLayers) {
+        if (!mDropLogged) {
+            OV_LOGW("SVFilterStrokeField::DrawStroke(): %d layers asked, the texture units allow %d; "
+                    "the outer %d are not drawn",
+                    count, maxLayers, count - maxLayers);
+            mDropLogged = true;
+        }
+        count = maxLayers;
+        if (count <= 0) return 0;
+    }
+    bool withMaterial = false;
+    for (int i = 0; i < count; ++i) withMaterial = withMaterial || (layers[i] && layers[i]->materialTexture != 0);
+    if (count != mLayerCount || withMaterial != mWithMaterial || !mOwnProgram) {
+        char defines[48];
+        std::snprintf(defines, sizeof(defines), "LAYER_NUM %d%s", count, withMaterial ? ";WITH_MATERIAL" : "");
+        mOwnProgram = std::make_unique<CGLProgram>(kProgramType, kVertexShader, kFragmentShader, defines);
+        mLayerCount = count;
+        mWithMaterial = withMaterial;
+    }
+    mProgram = mOwnProgram.get();
+    if (!FabbyProgramBuilt(mProgram, "SVFilterStrokeField::DrawStroke")) return 0;
+    if (!CreateFrameBuffer()) {
+        OV_LOGE("bin fbo fail");
+        UnbindFrameBuffer();
+        return 0;
+    }
+    UseFabbyProgram(mProgram, mSources[0], mWidth, mHeight);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, mSources[1]);
+    mProgram->SetUniform1i("s_textureMask", 1);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, mField);
+    mProgram->SetUniform1i("s_textureField", 2);
+    mProgram->SetUniform1f("u_edge", std::max(mEdge, 1e-4f));
+
+    char name[48];
+    for (int i = 0; i < count; ++i) {
+        const StrokeLayer* layer = layers[i];
+        const StrokeLayer empty;
+        if (!layer) layer = &empty;
+        std::snprintf(name, sizeof(name), "u_range[%d]", i);
+        mProgram->SetUniform1f(name, ranges[i]);
+        std::snprintf(name, sizeof(name), "u_color[%d]", i);
+        mProgram->SetUniform4f(name, layer->color[0], layer->color[1], layer->color[2], layer->color[3]);
+        if (!withMaterial) continue;
+        const int unit = kFirstMaterialUnit + i;
+        std::snprintf(name, sizeof(name), "u_useColor[%d]", i);
+        mProgram->SetUniform1i(name, layer->materialTexture == 0 ? 1 : 0);
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, layer->materialTexture);
+        std::snprintf(name, sizeof(name), "s_textureMaterial[%d]", i);
+        mProgram->SetUniform1i(name, unit);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    DrawFabbyQuad(mProgram, mWidth, mHeight);
+    UnbindFrameBuffer();
+    return OutputTexture();
+}
+
+}  // namespace Orvix

@@ -1,0 +1,63 @@
+#pragma once
+// SVFilterStrokeField: outlines around the person drawn from the distance to the
+// person's edge (MaskDistanceField), all layers in one full-frame pass. The cost does not
+// depend on the layers' widths; per pixel it reads the frame, the person mask, the
+// distance and the pictures of the layers that have one.
+//
+// Inputs:  source 0, the frame ("s_texture", unit 0; sets the pass size); source 1, the
+//          person mask ("s_textureMask", unit 1); the distance texture ("s_textureField",
+//          unit 2, SetField); per layer i its width r_i ("u_range[i]", a fraction of the
+//          frame's shorter side) and its fill: colour "u_color[i]", or the picture
+//          "s_textureMaterial[i]" on unit 3 + i ("u_useColor[i]" = 0).
+// Output:  the frame with the layers laid from the last to the first (layer 0 on top),
+//          layer i where the distance is below r_i (a soft edge of half width `edge`),
+//          weighted by the fill's alpha, and the person (source 1) on top of them; alpha
+//          of the frame (OVFilter_StrokeField.fs).
+// Program: its own, type 114, built with "LAYER_NUM <n>" (and "WITH_MATERIAL" when a layer
+//          has a picture), rebuilt only when those change.
+// Limits:  at most MaxLayers() = texture units - 3 layers are drawn; the layers beyond (the
+//          outer ones) are dropped, logged once per pass.
+// Errors:  count <= 0 draws nothing and returns 0; no source 0 ("No texture"), no
+//          distance texture, a program that does not build, or "bin fbo fail" return 0.
+#include <memory>
+
+#include "filters/StrokeLayer.h"
+#include "render/SVFilterBase.h"
+
+namespace Orvix {
+
+class SVFilterStrokeField : public SVFilterBase {
+public:
+    static constexpr int kProgramType = 114;
+    static constexpr const char* kVertexShader = "Shaders/OVFilter_FabbyStroke2.vs";
+    static constexpr const char* kFragmentShader = "Shaders/OVFilter_StrokeField.fs";
+    static constexpr int kFirstMaterialUnit = 3;
+
+    SVFilterStrokeField();
+    ~SVFilterStrokeField() override;
+    // The own program is built at draw time.
+    void Initialize() override {}
+
+    // The distance texture and the half width of the layers' soft edge (same units).
+    void SetField(GLuint texture, float edge) {
+        mField = texture;
+        mEdge = edge;
+    }
+    // layers and ranges: count entries each (a null layer is transparent). Returns the
+    // output texture (the target texture when a target is set) or 0.
+    GLuint DrawStroke(const StrokeLayer* const* layers, const float* ranges, int count);
+
+    static int MaxLayers();
+    int LayerCount() const { return mLayerCount; }
+    bool WithMaterial() const { return mWithMaterial; }
+
+private:
+    std::unique_ptr<CGLProgram> mOwnProgram;
+    int mLayerCount = 0;
+    bool mWithMaterial = false;
+    bool mDropLogged = false;
+    GLuint mField = 0;
+    float mEdge = 0.0f;
+};
+
+}  // namespace Orvix
