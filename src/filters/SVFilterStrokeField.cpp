@@ -8,10 +8,19 @@
 #include "render/GLProgram.h"
 
 namespace Orvix {
+namespace {
+
+// The width given to the missing layers of the coverage texture: far below any distance.
+constexpr float kMissingRange = -100.0f;
+
+}  // namespace
 
 SVFilterStrokeField::SVFilterStrokeField() = default;
 
 SVFilterStrokeField::~SVFilterStrokeField() {
+    if (mCoverageTexture) glDeleteTextures(1, &mCoverageTexture);
+    if (mCoverageFramebuffer) glDeleteFramebuffers(1, &mCoverageFramebuffer);
+    mCoverageProgram.reset();
     mOwnProgram.reset();
     mProgram = nullptr;
     SVFilterBase::Release();
@@ -52,51 +61,105 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     bool withMaterial = false;
     for (int i = 0; i < count; ++i) withMaterial = withMaterial || (layers[i] && layers[i]->materialTexture != 0);
-    if (count != mLayerCount || withMaterial != mWithMaterial || !mOwnProgram) {
-        char defines[48];
-        std::snprintf(defines, sizeof(defines), "LAYER_NUM %d%s", count, withMaterial ? ";WITH_MATERIAL" : "");
+    const bool packed = count <= kPackedLayers;
+    if (count != mLayerCount || withMaterial != mWithMaterial || packed != mPacked || !mOwnProgram) {
+        char defines[64];
+        std::snprintf(defines, sizeof(defines), "LAYER_NUM %d%s%s", count, withMaterial ? ";WITH_MATERIAL" : "",
+                      packed ? ";PACKED" : "");
         mOwnProgram = std::make_unique<CGLProgram>(kProgramType, kVertexShader, kFragmentShader, defines);
         mLayerCount = count;
         mWithMaterial = withMaterial;
+        mPacked = packed;
     }
     mProgram = mOwnProgram.get();
     if (!FabbyProgramBuilt(mProgram, "SVFilterStrokeField::DrawStroke")) return 0;
+    if (packed && !DrawCoverage(ranges, count)) {
+        UnbindFrameBuffer();
+        return 0;
+    }
     if (!CreateFrameBuffer()) {
         OV_LOGE("bin fbo fail");
         UnbindFrameBuffer();
         return 0;
     }
     UseFabbyProgram(mProgram, mSources[0], mWidth, mHeight);
+    if (packed) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, mCoverageTexture);
+        mProgram->SetUniform1i("s_textureCoverage", 1);
+    } else {
+        BindMaskAndField(mProgram);
+        char name[32];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(name, sizeof(name), "u_range[%d]", i);
+            mProgram->SetUniform1f(name, ranges[i]);
+        }
+    }
+    SetLayerUniforms(mProgram, layers, count, withMaterial);
+    glActiveTexture(GL_TEXTURE0);
+    DrawFabbyQuad(mProgram, mWidth, mHeight);
+    UnbindFrameBuffer();
+    return OutputTexture();
+}
+
+void SVFilterStrokeField::BindMaskAndField(CGLProgram* program) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, mSources[1]);
-    mProgram->SetUniform1i("s_textureMask", 1);
+    program->SetUniform1i("s_textureMask", 1);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, mField);
-    mProgram->SetUniform1i("s_textureField", 2);
-    mProgram->SetUniform1f("u_edge", std::max(mEdge, 1e-4f));
+    program->SetUniform1i("s_textureField", 2);
+    program->SetUniform1f("u_edge", std::max(mEdge, 1e-4f));
+}
 
+void SVFilterStrokeField::SetLayerUniforms(CGLProgram* program, const StrokeLayer* const* layers, int count,
+                                           bool withMaterial) {
     char name[48];
     for (int i = 0; i < count; ++i) {
         const StrokeLayer* layer = layers[i];
         const StrokeLayer empty;
         if (!layer) layer = &empty;
-        std::snprintf(name, sizeof(name), "u_range[%d]", i);
-        mProgram->SetUniform1f(name, ranges[i]);
         std::snprintf(name, sizeof(name), "u_color[%d]", i);
-        mProgram->SetUniform4f(name, layer->color[0], layer->color[1], layer->color[2], layer->color[3]);
+        program->SetUniform4f(name, layer->color[0], layer->color[1], layer->color[2], layer->color[3]);
         if (!withMaterial) continue;
         const int unit = kFirstMaterialUnit + i;
         std::snprintf(name, sizeof(name), "u_useColor[%d]", i);
-        mProgram->SetUniform1i(name, layer->materialTexture == 0 ? 1 : 0);
+        program->SetUniform1i(name, layer->materialTexture == 0 ? 1 : 0);
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, layer->materialTexture);
         std::snprintf(name, sizeof(name), "s_textureMaterial[%d]", i);
-        mProgram->SetUniform1i(name, unit);
+        program->SetUniform1i(name, unit);
+    }
+}
+
+bool SVFilterStrokeField::DrawCoverage(const float* ranges, int count) {
+    if (!mCoverageProgram) {
+        char defines[32];
+        std::snprintf(defines, sizeof(defines), "LAYER_NUM %d;COVERAGE", kPackedLayers);
+        mCoverageProgram = std::make_unique<CGLProgram>(kProgramType, kVertexShader, kFragmentShader, defines);
+    }
+    CGLProgram* program = mCoverageProgram.get();
+    if (!FabbyProgramBuilt(program, "SVFilterStrokeField::DrawStroke")) return false;
+    const int w = std::max(1, mMaskWidth), h = std::max(1, mMaskHeight);
+    if (mCoverageTexture != 0 && (w != mCoverageWidth || h != mCoverageHeight)) {
+        glDeleteTextures(1, &mCoverageTexture);
+        mCoverageTexture = 0;
+    }
+    if (!PrepareIntermediateTarget(&mCoverageTexture, &mCoverageFramebuffer, 0, w, h)) return false;
+    mCoverageWidth = w;
+    mCoverageHeight = h;
+    glViewport(0, 0, w, h);
+    glUseProgram(program->Program());
+    SetFabbyProjection(program, w, h);
+    BindMaskAndField(program);
+    char name[32];
+    for (int i = 0; i < kPackedLayers; ++i) {
+        std::snprintf(name, sizeof(name), "u_range[%d]", i);
+        program->SetUniform1f(name, i < count ? ranges[i] : kMissingRange);
     }
     glActiveTexture(GL_TEXTURE0);
-    DrawFabbyQuad(mProgram, mWidth, mHeight);
-    UnbindFrameBuffer();
-    return OutputTexture();
+    DrawFabbyQuad(program, w, h);
+    return true;
 }
 
 }  // namespace Orvix

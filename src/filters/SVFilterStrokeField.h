@@ -13,6 +13,10 @@
 //          layer i where the distance is below r_i (a soft edge of half width `edge`),
 //          weighted by the fill's alpha, and the person (source 1) on top of them; alpha
 //          of the frame (OVFilter_StrokeField.fs).
+// Roads:   up to kPackedLayers layers: the person mask and the layers' coverages are first
+//          drawn at the mask's size (SetMaskSize) into one texture (m, s_0, s_1, s_2), so
+//          the frame pass reads the frame, that texture and the pictures; more layers: the
+//          frame pass reads the frame, the mask, the distance and the pictures.
 // Program: its own, type 114, built with "LAYER_NUM <n>" (and "WITH_MATERIAL" when a layer
 //          has a picture), rebuilt only when those change.
 // Limits:  at most MaxLayers() = texture units - 3 layers are drawn; the layers beyond (the
@@ -32,6 +36,7 @@ public:
     static constexpr const char* kVertexShader = "Shaders/OVFilter_FabbyStroke2.vs";
     static constexpr const char* kFragmentShader = "Shaders/OVFilter_StrokeField.fs";
     static constexpr int kFirstMaterialUnit = 3;
+    static constexpr int kPackedLayers = 3;
 
     SVFilterStrokeField();
     ~SVFilterStrokeField() override;
@@ -47,12 +52,31 @@ public:
     // output texture (the target texture when a target is set) or 0.
     GLuint DrawStroke(const StrokeLayer* const* layers, const float* ranges, int count);
 
+    // Size of the person mask (source 1), the size of the coverage texture; 480 x 480 unless set.
+    void SetMaskSize(int width, int height) {
+        mMaskWidth = width;
+        mMaskHeight = height;
+    }
+    GLuint CoverageTexture() const { return mCoverageTexture; }
+
     static int MaxLayers();
     int LayerCount() const { return mLayerCount; }
     bool WithMaterial() const { return mWithMaterial; }
 
 private:
+    bool DrawCoverage(const float* ranges, int count);
+    void BindMaskAndField(CGLProgram* program);
+    void SetLayerUniforms(CGLProgram* program, const StrokeLayer* const* layers, int count, bool withMaterial);
+
     std::unique_ptr<CGLProgram> mOwnProgram;
+    std::unique_ptr<CGLProgram> mCoverageProgram;
+    bool mPacked = false;
+    int mMaskWidth = 480;
+    int mMaskHeight = 480;
+    int mCoverageWidth = 0;
+    int mCoverageHeight = 0;
+    GLuint mCoverageTexture = 0;      // owned
+    GLuint mCoverageFramebuffer = 0;  // owned
     int mLayerCount = 0;
     bool mWithMaterial = false;
     bool mDropLogged = false;

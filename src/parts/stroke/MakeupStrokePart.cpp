@@ -166,6 +166,7 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     mRanges.resize(mConfigs.size());
     for (size_t i = 0; i < mConfigs.size(); ++i) mRanges[i] = mConfigs[i]->Range();
     mStrokePass->SetField(field, EdgeWidth(w, h));
+    mStrokePass->SetMaskSize(kMaskSize, kMaskSize);
     mStrokePass->BindSource(target->FrontTexture(), w, h, 0);
     mStrokePass->BindSource(mask, w, h, 1);
     mStrokePass->SetTargetFrameBuffer(target->FrameBuffer());

@@ -182,6 +182,12 @@ TEST_F(StrokePartGLTest, OutlineLayersLieWhereTheDilationSays) {
          DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.06") + Entry("RGBA", "255,0,0,255"),
                                         Entry("StrokeRange", "0.16") + Entry("RGBA", "0,0,255,255")}),
          {0.06f, 0.16f}, {{255, 0, 0}, {0, 0, 255}}},
+        {"four layers",
+         DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.05") + Entry("RGBA", "255,255,0,255"),
+                                        Entry("StrokeRange", "0.09") + Entry("RGBA", "255,0,0,255"),
+                                        Entry("StrokeRange", "0.13") + Entry("RGBA", "0,255,0,255"),
+                                        Entry("StrokeRange", "0.17") + Entry("RGBA", "0,0,255,255")}),
+         {0.05f, 0.09f, 0.13f, 0.17f}, {{255, 255, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +406,30 @@ TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
     mScene->Suit().Clear();
 }
 
+
+// Up to three layers the pass reads the mask and the layers' coverages from one texture
+// drawn at the mask's size; with more it reads the mask and the distance itself. A
+// transparent fourth layer sends the same three layers down the other road: the pictures
+// agree within two levels (the packed coverages are kept in 8 bits).
+TEST_F(StrokePartGLTest, BothRoadsOfThePassDrawTheSameOutlines) {
+    const std::string three = Entry("StrokeRange", "0.04") + Entry("RGBA", "255,255,255,255");
+    const std::string second = Entry("StrokeRange", "0.09") + Entry("RGBA", "200,30,60,255");
+    const std::string third = Entry("StrokeRange", "0.15") + Entry("RGBA", "20,90,220,128");
+    LoadPart(DictArray("StrokeConfigure1", {three, second, third}));
+    const Pixels packed = mScene->Render({}, 40.0f);
+    mParts.clear();
+    LoadPart(DictArray("StrokeConfigure1",
+                       {three, second, third, Entry("StrokeRange", "0.3") + Entry("RGBA", "255,0,0,0")}));
+    const Pixels direct = mScene->Render({}, 40.0f);
+    ASSERT_EQ(packed.size(), direct.size());
+    int worst = 0, changed = 0;
+    for (size_t p = 0; p < packed.size(); ++p) {
+        worst = std::max(worst, std::abs(int(packed[p]) - int(direct[p])));
+        changed += packed[p] != mScene->Frame()[p];
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(changed, kW * kH / 4) << "the outlines show";
+}
 
 // The outlines as the earlier method drew them, computed here on the CPU from the
 // processed mask: each layer swells the 480 x 480 mask by the separable largest of nine
