@@ -128,10 +128,12 @@ void BM_DistanceField(benchmark::State& state) {
     glDeleteTextures(1, &mask);
 }
 
-// Colour layers only, or every second layer a picture (range(1) = 1).
+// Colour layers only, or every second layer a picture (range(1) = 1); range(2) = 0 keeps
+// every count off the packed road.
 void BM_StrokeField(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool pictures = state.range(1) != 0;
+    const bool packed = state.range(2) != 0;
     GLuint frame = PatternTexture(kFrameWidth, kFrameHeight);
     GLuint person = DiscTexture(480, 480);
     GLuint material = PatternTexture(256, 256);
@@ -151,6 +153,7 @@ void BM_StrokeField(benchmark::State& state) {
     SVFilterStrokeField pass;
     pass.Initialize();
     pass.SetField(field.Texture(), 0.01f);
+    if (!packed) pass.SetPackedLimit(0);
     pass.BindSource(frame, kFrameWidth, kFrameHeight, 0);
     pass.BindSource(person, kFrameWidth, kFrameHeight, 1);
     for (int i = 0; i < 3; ++i) pass.DrawStroke(pointers.data(), ranges.data(), count);
@@ -189,11 +192,13 @@ BENCHMARK(BM_Swell)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stroke)->Arg(1)->Arg(3)->Arg(6)->ArgName("layers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StrokeField)
-    ->Args({1, 0})
-    ->Args({3, 0})
-    ->Args({6, 0})
-    ->Args({3, 1})
-    ->ArgNames({"layers", "pictures"})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({3, 0, 1})
+    ->Args({3, 0, 0})
+    ->Args({6, 0, 0})
+    ->Args({3, 1, 1})
+    ->ArgNames({"layers", "pictures", "packed"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MaskMix)->Unit(benchmark::kMillisecond)->UseRealTime();

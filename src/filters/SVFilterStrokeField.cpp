@@ -61,7 +61,7 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     bool withMaterial = false;
     for (int i = 0; i < count; ++i) withMaterial = withMaterial || (layers[i] && layers[i]->materialTexture != 0);
-    const bool packed = count <= kPackedLayers;
+    const bool packed = count <= mPackedLimit;
     if (count != mLayerCount || withMaterial != mWithMaterial || packed != mPacked || !mOwnProgram) {
         char defines[64];
         std::snprintf(defines, sizeof(defines), "LAYER_NUM %d%s%s", count, withMaterial ? ";WITH_MATERIAL" : "",

@@ -23,6 +23,7 @@
 //          outer ones) are dropped, logged once per pass.
 // Errors:  count <= 0 draws nothing and returns 0; no source 0 ("No texture"), no
 //          distance texture, a program that does not build, or "bin fbo fail" return 0.
+#include <algorithm>
 #include <memory>
 
 #include "filters/StrokeLayer.h"
@@ -58,6 +59,8 @@ public:
         mMaskHeight = height;
     }
     GLuint CoverageTexture() const { return mCoverageTexture; }
+    // Layer counts up to this go the packed road (kPackedLayers at most; 0: never).
+    void SetPackedLimit(int layers) { mPackedLimit = std::min(std::max(layers, 0), kPackedLayers); }
 
     static int MaxLayers();
     int LayerCount() const { return mLayerCount; }
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<CGLProgram> mOwnProgram;
     std::unique_ptr<CGLProgram> mCoverageProgram;
     bool mPacked = false;
+    int mPackedLimit = kPackedLayers;
     int mMaskWidth = 480;
     int mMaskHeight = 480;
     int mCoverageWidth = 0;
