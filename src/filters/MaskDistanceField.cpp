@@ -93,8 +93,11 @@ bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
         mPixels.resize(static_cast<size_t>(width) * height * 4);
+        GLint alignment = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, mPixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glDeleteFramebuffers(1, &fbo);
@@ -124,6 +127,8 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
 
     if (mTexture == 0) glGenTextures(1, &mTexture);
     glBindTexture(GL_TEXTURE_2D, mTexture);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (mTextureWidth != mGrid.width || mTextureHeight != mGrid.height) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -136,6 +141,7 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mGrid.width, mGrid.height, GL_RED, GL_FLOAT, mGrid.values.data());
     }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glBindTexture(GL_TEXTURE_2D, 0);
     mKey = key;
     return mTexture;

@@ -1,8 +1,9 @@
 #pragma once
 // SVFilterStrokeField: outlines around the person drawn from the distance to the
 // person's edge (MaskDistanceField), all layers in one full-frame pass. The cost does not
-// depend on the layers' widths; per pixel it reads the frame, the person mask, the
-// distance and the pictures of the layers that have one.
+// depend on the layers' widths; per frame pixel it reads the frame, the pictures of the
+// layers that have one, and either one texture of the mask and the coverages (up to three
+// layers) or the mask and the distance.
 //
 // Inputs:  source 0, the frame ("s_texture", unit 0; sets the pass size); source 1, the
 //          person mask ("s_textureMask", unit 1); the distance texture ("s_textureField",
@@ -17,8 +18,9 @@
 //          drawn at the mask's size (SetMaskSize) into one texture (m, s_0, s_1, s_2), so
 //          the frame pass reads the frame, that texture and the pictures; more layers: the
 //          frame pass reads the frame, the mask, the distance and the pictures.
-// Program: its own, type 114, built with "LAYER_NUM <n>" (and "WITH_MATERIAL" when a layer
-//          has a picture), rebuilt only when those change.
+// Program: its own, type 114, built with "LAYER_NUM <n>", "WITH_MATERIAL" when a layer has a
+//          picture and "PACKED" on the packed road, rebuilt only when those change; the
+//          coverage pass has its own ("LAYER_NUM 3;COVERAGE"), built once.
 // Limits:  at most MaxLayers() = texture units - 3 layers are drawn; the layers beyond (the
 //          outer ones) are dropped, logged once per pass.
 // Errors:  count <= 0 draws nothing and returns 0; no source 0 ("No texture"), no
