@@ -124,6 +124,7 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
                                     targetHeight);
     ++mBuilds;
     if (mGrid.values.empty()) return 0;
+    SummariseTiles(mPixels.data(), maskWidth, maskHeight);
 
     if (mTexture == 0) glGenTextures(1, &mTexture);
     glBindTexture(GL_TEXTURE_2D, mTexture);
@@ -145,6 +146,64 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
     glBindTexture(GL_TEXTURE_2D, 0);
     mKey = key;
     return mTexture;
+}
+
+void MaskDistanceField::SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight) {
+    mTilesX = (mGrid.width + kTile - 1) / kTile;
+    mTilesY = (mGrid.height + kTile - 1) / kTile;
+    mTileNearest.assign(static_cast<size_t>(mTilesX) * mTilesY, kFar);
+    mTilePerson.assign(static_cast<size_t>(mTilesX) * mTilesY, 0);
+    // Whole-person columns and rows of the mask are found through a summed count of its
+    // non-person texels.
+    std::vector<int> notPerson(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
+    for (int y = 0; y < maskHeight; ++y)
+        for (int x = 0; x < maskWidth; ++x) {
+            const int here = mask[(static_cast<size_t>(y) * maskWidth + x) * 4] != 255 ? 1 : 0;
+            notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x + 1] =
+                here + notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x + 1] +
+                notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x] -
+                notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x];
+        }
+    const double sx = static_cast<double>(maskWidth) / mGrid.width, sy = static_cast<double>(maskHeight) / mGrid.height;
+    for (int ty = 0; ty < mTilesY; ++ty)
+        for (int tx = 0; tx < mTilesX; ++tx) {
+            const int x0 = std::max(0, tx * kTile - kApron), x1 = std::min(mGrid.width, (tx + 1) * kTile + kApron);
+            const int y0 = std::max(0, ty * kTile - kApron), y1 = std::min(mGrid.height, (ty + 1) * kTile + kApron);
+            float nearest = kFar;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) nearest = std::min(nearest, mGrid.At(x, y));
+            // The same area of the mask, one texel wider for its bilinear reads.
+            const int mx0 = std::max(0, static_cast<int>(std::floor(x0 * sx)) - 1);
+            const int mx1 = std::min(maskWidth, static_cast<int>(std::ceil(x1 * sx)) + 1);
+            const int my0 = std::max(0, static_cast<int>(std::floor(y0 * sy)) - 1);
+            const int my1 = std::min(maskHeight, static_cast<int>(std::ceil(y1 * sy)) + 1);
+            const auto at = [&](int x, int y) { return notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x]; };
+            const int count = at(mx1, my1) - at(mx0, my1) - at(mx1, my0) + at(mx0, my0);
+            const size_t t = static_cast<size_t>(ty) * mTilesX + tx;
+            mTileNearest[t] = nearest;
+            mTilePerson[t] = count == 0 ? 1 : 0;
+        }
+}
+
+std::vector<float> MaskDistanceField::BandRegions(float reach) const {
+    std::vector<float> rects;
+    if (mTilesX <= 0 || mTilesY <= 0 || mGrid.width <= 0 || mGrid.height <= 0) return rects;
+    for (int ty = 0; ty < mTilesY; ++ty) {
+        int start = -1;
+        for (int tx = 0; tx <= mTilesX; ++tx) {
+            const size_t t = static_cast<size_t>(ty) * mTilesX + tx;
+            const bool band = tx < mTilesX && mTileNearest[t] < reach && !mTilePerson[t];
+            if (band && start < 0) start = tx;
+            if (!band && start >= 0) {
+                rects.push_back(static_cast<float>(start * kTile) / mGrid.width);
+                rects.push_back(static_cast<float>(ty * kTile) / mGrid.height);
+                rects.push_back(std::min(1.0f, static_cast<float>(tx * kTile) / mGrid.width));
+                rects.push_back(std::min(1.0f, static_cast<float>((ty + 1) * kTile) / mGrid.height));
+                start = -1;
+            }
+        }
+    }
+    return rects;
 }
 
 }  // namespace Orvix

@@ -19,6 +19,13 @@
 // mask, its serial, its size and the target's aspect of the last build, the last
 // texture is kept (serial 0 builds on every call). A mask without a person point gives
 // kFar everywhere, a mask that is all person -kFar.
+//
+// Band regions: the grid is cut into tiles of kTile x kTile texels; for each the build
+// keeps the smallest distance over the tile and a margin of kApron texels, and whether
+// the processed mask is fully person (255) over the same area. BandRegions(reach) gives
+// the tiles where a band of width reach (soft edge included) can show around the person:
+// some distance below reach and not all person. Outside them such a band leaves the
+// picture as it is, so a pass may draw only there.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -47,6 +54,8 @@ class MaskDistanceField {
 public:
     // Distance given where there is no point of the other kind (units of the shorter side).
     static constexpr float kFar = 4.0f;
+    static constexpr int kTile = 16;
+    static constexpr int kApron = 2;
 
     MaskDistanceField() = default;
     ~MaskDistanceField();
@@ -65,6 +74,11 @@ public:
     // Builds so far (calls that kept the last field not counted).
     uint64_t Builds() const { return mBuilds; }
 
+    // Rectangles u0, v0, u1, v1 in texture coordinates (4 floats each; runs of neighbouring
+    // tiles of a row merged) outside which a band of width reach around the person
+    // changes nothing. Empty before a build.
+    std::vector<float> BandRegions(float reach) const;
+
 private:
     struct Key {
         GLuint mask = 0;
@@ -79,6 +93,7 @@ private:
         }
     };
     bool ReadMask(GLuint maskTexture, int width, int height);
+    void SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight);
 
     GLuint mTexture = 0;
     int mTextureWidth = 0;
@@ -87,6 +102,10 @@ private:
     uint64_t mBuilds = 0;
     std::vector<uint8_t> mPixels;
     SignedDistanceGrid mGrid;
+    int mTilesX = 0;
+    int mTilesY = 0;
+    std::vector<float> mTileNearest;    // smallest distance over tile and apron
+    std::vector<uint8_t> mTilePerson;   // 1: the mask is 255 over tile and apron
 };
 
 }  // namespace Orvix

@@ -20,6 +20,7 @@ SVFilterStrokeField::SVFilterStrokeField() = default;
 SVFilterStrokeField::~SVFilterStrokeField() {
     if (mCoverageTexture) glDeleteTextures(1, &mCoverageTexture);
     if (mCoverageFramebuffer) glDeleteFramebuffers(1, &mCoverageFramebuffer);
+    if (mReadFramebuffer) glDeleteFramebuffers(1, &mReadFramebuffer);
     mCoverageProgram.reset();
     mOwnProgram.reset();
     mProgram = nullptr;
@@ -97,9 +98,42 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     SetLayerUniforms(mProgram, layers, count, withMaterial);
     glActiveTexture(GL_TEXTURE0);
-    DrawFabbyQuad(mProgram, mWidth, mHeight);
+    if (mUseRegions) CopyFrameAndDrawRegions();
+    else DrawFabbyQuad(mProgram, mWidth, mHeight);
     UnbindFrameBuffer();
     return OutputTexture();
+}
+
+void SVFilterStrokeField::CopyFrameAndDrawRegions() {
+    GLint drawn = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    if (mReadFramebuffer == 0) glGenFramebuffers(1, &mReadFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mReadFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mSources[0], 0);
+    glBlitFramebuffer(0, 0, mWidth, mHeight, 0, 0, mWidth, mHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    const size_t rects = mRegions.size() / 4;
+    if (rects == 0) return;
+    std::vector<float> positions, texcoords;
+    positions.reserve(rects * 12);
+    texcoords.reserve(rects * 12);
+    const float w = static_cast<float>(mWidth), h = static_cast<float>(mHeight);
+    for (size_t r = 0; r < rects; ++r) {
+        const float* q = &mRegions[r * 4];
+        const float corners[6][2] = {{q[0], q[1]}, {q[2], q[1]}, {q[0], q[3]}, {q[2], q[1]}, {q[2], q[3]}, {q[0], q[3]}};
+        for (const auto& c : corners) {
+            positions.push_back(c[0] * w);
+            positions.push_back(c[1] * h);
+            texcoords.push_back(c[0]);
+            texcoords.push_back(c[1]);
+        }
+    }
+    mProgram->SetVertexAttribPointer("a_position", 2, GL_FLOAT, false, 0, positions.data());
+    mProgram->SetVertexAttribPointer("a_texcoord", 2, GL_FLOAT, false, 0, texcoords.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(rects * 6));
+    mProgram->DisableVertexAttribArray("a_position");
+    mProgram->DisableVertexAttribArray("a_texcoord");
 }
 
 void SVFilterStrokeField::BindMaskAndField(CGLProgram* program) {

@@ -18,6 +18,9 @@
 //          drawn at the mask's size (SetMaskSize) into one texture (m, s_0, s_1, s_2), so
 //          the frame pass reads the frame, that texture and the pictures; more layers: the
 //          frame pass reads the frame, the mask, the distance and the pictures.
+// Regions: with SetRegions the frame is copied into the output (a blit) and the pass draws
+//          only inside the given rectangles (texture coordinates), where the caller
+//          knows the layers can show; ClearRegions goes back to the whole frame.
 // Program: its own, type 114, built with "LAYER_NUM <n>", "WITH_MATERIAL" when a layer has a
 //          picture and "PACKED" on the packed road, rebuilt only when those change; the
 //          coverage pass has its own ("LAYER_NUM 3;COVERAGE"), built once.
@@ -27,6 +30,8 @@
 //          distance texture, a program that does not build, or "bin fbo fail" return 0.
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "filters/StrokeLayer.h"
 #include "render/SVFilterBase.h"
@@ -64,12 +69,23 @@ public:
     // Layer counts up to this go the packed road (kPackedLayers at most; 0: never).
     void SetPackedLimit(int layers) { mPackedLimit = std::min(std::max(layers, 0), kPackedLayers); }
 
+    // Rectangles u0, v0, u1, v1 (4 floats each) to draw in; the rest is the frame.
+    void SetRegions(std::vector<float> rects) {
+        mRegions = std::move(rects);
+        mUseRegions = true;
+    }
+    void ClearRegions() {
+        mRegions.clear();
+        mUseRegions = false;
+    }
+
     static int MaxLayers();
     int LayerCount() const { return mLayerCount; }
     bool WithMaterial() const { return mWithMaterial; }
 
 private:
     bool DrawCoverage(const float* ranges, int count);
+    void CopyFrameAndDrawRegions();
     void BindMaskAndField(CGLProgram* program);
     void SetLayerUniforms(CGLProgram* program, const StrokeLayer* const* layers, int count, bool withMaterial);
 
@@ -83,6 +99,9 @@ private:
     int mCoverageHeight = 0;
     GLuint mCoverageTexture = 0;      // owned
     GLuint mCoverageFramebuffer = 0;  // owned
+    GLuint mReadFramebuffer = 0;      // owned
+    std::vector<float> mRegions;
+    bool mUseRegions = false;
     int mLayerCount = 0;
     bool mWithMaterial = false;
     bool mDropLogged = false;

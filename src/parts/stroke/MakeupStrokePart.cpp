@@ -164,8 +164,15 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     const GLuint field = mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial());
     if (field == 0) return;
     mRanges.resize(mConfigs.size());
-    for (size_t i = 0; i < mConfigs.size(); ++i) mRanges[i] = mConfigs[i]->Range();
-    mStrokePass->SetField(field, EdgeWidth(w, h));
+    float widest = 0.0f;
+    for (size_t i = 0; i < mConfigs.size(); ++i) {
+        mRanges[i] = mConfigs[i]->Range();
+        widest = std::max(widest, mRanges[i]);
+    }
+    const float edge = EdgeWidth(w, h);
+    mStrokePass->SetField(field, edge);
+    // Only where a layer can show; elsewhere the frame is copied.
+    mStrokePass->SetRegions(mField->BandRegions(widest + edge));
     mStrokePass->SetMaskSize(kMaskSize, kMaskSize);
     mStrokePass->BindSource(target->FrontTexture(), w, h, 0);
     mStrokePass->BindSource(mask, w, h, 1);

@@ -14,7 +14,9 @@
 //          shorter side, the same reach across and up and down), layer 0 next to the
 //          person, and the person back on top. The layers' edges are as soft as the
 //          processed mask's edge (EdgeWidth). No per-layer pass: the cost depends neither
-//          on the widths nor on the frame's size beyond the one full-frame pass.
+//          on the widths nor on the frame's size beyond the one frame pass, which copies
+//          the frame and draws only the tiles where the widest layer can show
+//          (MaskDistanceField::BandRegions).
 // Timing:  untriggered the layers play their Before timelines on beforeTime, after the
 //          trigger fired their After timelines on afterTime (StrokeKeyFrames.h);
 //          ResetTrigger puts both times to 0 and rewinds the videos, without touching the
