@@ -153,7 +153,7 @@ void BM_StrokeField(benchmark::State& state) {
     SVFilterStrokeField pass;
     pass.Initialize();
     pass.SetField(field.Texture(), 0.01f);
-    if (!packed) pass.SetPackedLimit(0);
+    pass.SetPackedLimit(packed ? SVFilterStrokeField::kPackedLayers : 0);
     pass.BindSource(frame, kFrameWidth, kFrameHeight, 0);
     pass.BindSource(person, kFrameWidth, kFrameHeight, 1);
     for (int i = 0; i < 3; ++i) pass.DrawStroke(pointers.data(), ranges.data(), count);

@@ -14,7 +14,7 @@
 //          layer i where the distance is below r_i (a soft edge of half width `edge`),
 //          weighted by the fill's alpha, and the person (source 1) on top of them; alpha
 //          of the frame (OVFilter_StrokeField.fs).
-// Roads:   up to kPackedLayers layers: the person mask and the layers' coverages are first
+// Roads:   up to the packed limit (SetPackedLimit; none by default) layers: the person mask and the layers' coverages are first
 //          drawn at the mask's size (SetMaskSize) into one texture (m, s_0, s_1, s_2), so
 //          the frame pass reads the frame, that texture and the pictures; more layers: the
 //          frame pass reads the frame, the mask, the distance and the pictures.
@@ -66,7 +66,9 @@ public:
         mMaskHeight = height;
     }
     GLuint CoverageTexture() const { return mCoverageTexture; }
-    // Layer counts up to this go the packed road (kPackedLayers at most; 0: never).
+    // Layer counts up to this go the packed road (kPackedLayers at most). 0, the default:
+    // never; on the software renderer, drawing the band's tiles only, the direct road
+    // measured faster (the coverage pass costs more than the one read it spares).
     void SetPackedLimit(int layers) { mPackedLimit = std::min(std::max(layers, 0), kPackedLayers); }
 
     // Rectangles u0, v0, u1, v1 (4 floats each) to draw in; the rest is the frame.
@@ -92,7 +94,7 @@ private:
     std::unique_ptr<CGLProgram> mOwnProgram;
     std::unique_ptr<CGLProgram> mCoverageProgram;
     bool mPacked = false;
-    int mPackedLimit = kPackedLayers;
+    int mPackedLimit = 0;
     int mMaskWidth = 480;
     int mMaskHeight = 480;
     int mCoverageWidth = 0;

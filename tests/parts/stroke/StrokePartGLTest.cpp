@@ -19,6 +19,7 @@
 #include "engine/GlobalStateService.h"
 #include "filters/CFabbyProcessing.h"
 #include "filters/MaskDistanceField.h"
+#include "filters/SVFilterStrokeField.h"
 #include "movie/MVideoDecoder.h"
 #include "parts/stroke/MakeupStrokePart.h"
 #include "render/GLUtils.h"
@@ -407,20 +408,19 @@ TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
 }
 
 
-// Up to three layers the pass reads the mask and the layers' coverages from one texture
-// drawn at the mask's size; with more it reads the mask and the distance itself. A
-// transparent fourth layer sends the same three layers down the other road: the pictures
-// agree within two levels (the packed coverages are kept in 8 bits).
+// The pass can read the mask and up to three layers' coverages from one texture drawn at
+// the mask's size (the packed road) or read the mask and the distance itself (the direct
+// road, the default); inside the part the two draw the same outlines, within two levels
+// (the packed coverages are kept in 8 bits).
 TEST_F(StrokePartGLTest, BothRoadsOfThePassDrawTheSameOutlines) {
-    const std::string three = Entry("StrokeRange", "0.04") + Entry("RGBA", "255,255,255,255");
-    const std::string second = Entry("StrokeRange", "0.09") + Entry("RGBA", "200,30,60,255");
-    const std::string third = Entry("StrokeRange", "0.15") + Entry("RGBA", "20,90,220,128");
-    LoadPart(DictArray("StrokeConfigure1", {three, second, third}));
-    const Pixels packed = mScene->Render({}, 40.0f);
-    mParts.clear();
-    LoadPart(DictArray("StrokeConfigure1",
-                       {three, second, third, Entry("StrokeRange", "0.3") + Entry("RGBA", "255,0,0,0")}));
+    MakeupStrokePart* part = LoadPart(DictArray(
+        "StrokeConfigure1", {Entry("StrokeRange", "0.04") + Entry("RGBA", "255,255,255,255"),
+                             Entry("StrokeRange", "0.09") + Entry("RGBA", "200,30,60,255"),
+                             Entry("StrokeRange", "0.15") + Entry("RGBA", "20,90,220,128")}));
     const Pixels direct = mScene->Render({}, 40.0f);
+    part->StrokePass()->SetPackedLimit(SVFilterStrokeField::kPackedLayers);
+    const Pixels packed = mScene->Render({}, 40.0f);
+    EXPECT_NE(part->StrokePass()->CoverageTexture(), 0u) << "the packed road was taken";
     ASSERT_EQ(packed.size(), direct.size());
     int worst = 0, changed = 0;
     for (size_t p = 0; p < packed.size(); ++p) {
