@@ -1,8 +1,9 @@
 // Segmentation-mask figures on the offscreen context (llvmpipe): the whole mask chain
 // of a frame (256 x 256 network mask to the smooth mask and its inverse at 480 x 480),
 // the swell of one stroke layer at 480 x 480, the stroke pass over a 1280 x 720 frame
-// with 1, 3 and 6 layers, and the background mask mix at 1280 x 720. Every frame ends
-// with glFinish.
+// with 1, 3 and 6 layers, the distance field of a 480 x 480 mask for a 1280 x 720 frame
+// (read back, built, uploaded), the outline pass from the field over 1280 x 720 with 1, 3
+// and 6 layers, and the background mask mix at 1280 x 720. Every frame ends with glFinish.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,7 +14,9 @@
 #include "engine/GlobalStateService.h"
 #include "filters/CFabbyProcessing.h"
 #include "filters/SVFilterFabbyMaskMix.h"
+#include "filters/MaskDistanceField.h"
 #include "filters/SVFilterFabbyStroke2.h"
+#include "filters/SVFilterStrokeField.h"
 #include "filters/SVFilterFabbySwell.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
@@ -111,6 +114,59 @@ void BM_Stroke(benchmark::State& state) {
     for (GLuint t : {frame, person, material}) glDeleteTextures(1, &t);
 }
 
+// A new mask each frame (a new serial), as the network gives one.
+void BM_DistanceField(benchmark::State& state) {
+    GLuint mask = DiscTexture(480, 480);
+    MaskDistanceField field;
+    uint64_t serial = 1;
+    field.Update(mask, 480, 480, kFrameWidth, kFrameHeight, serial);
+    glFinish();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(field.Update(mask, 480, 480, kFrameWidth, kFrameHeight, ++serial));
+        glFinish();
+    }
+    glDeleteTextures(1, &mask);
+}
+
+// Colour layers only, or every second layer a picture (range(1) = 1); range(2) = 0 keeps
+// every count off the packed road.
+void BM_StrokeField(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool pictures = state.range(1) != 0;
+    const bool packed = state.range(2) != 0;
+    GLuint frame = PatternTexture(kFrameWidth, kFrameHeight);
+    GLuint person = DiscTexture(480, 480);
+    GLuint material = PatternTexture(256, 256);
+    MaskDistanceField field;
+    field.Update(person, 480, 480, kFrameWidth, kFrameHeight, 1);
+    std::vector<StrokeLayer> layers(static_cast<size_t>(count));
+    std::vector<const StrokeLayer*> pointers;
+    std::vector<float> ranges;
+    for (int i = 0; i < count; ++i) {
+        StrokeLayer& layer = layers[static_cast<size_t>(i)];
+        layer.materialTexture = pictures && i % 2 ? material : 0;
+        layer.color[0] = 1.0f;
+        layer.color[3] = 1.0f;
+        pointers.push_back(&layer);
+        ranges.push_back(0.02f * (i + 1));
+    }
+    SVFilterStrokeField pass;
+    pass.Initialize();
+    pass.SetField(field.Texture(), 0.01f);
+    pass.SetPackedLimit(packed ? SVFilterStrokeField::kPackedLayers : 0);
+    pass.BindSource(frame, kFrameWidth, kFrameHeight, 0);
+    pass.BindSource(person, kFrameWidth, kFrameHeight, 1);
+    for (int i = 0; i < 3; ++i) pass.DrawStroke(pointers.data(), ranges.data(), count);
+    glFinish();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pass.DrawStroke(pointers.data(), ranges.data(), count));
+        glFinish();
+    }
+    state.counters["Mpix/s"] = benchmark::Counter(double(kFrameWidth) * kFrameHeight * state.iterations() / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    for (GLuint t : {frame, person, material}) glDeleteTextures(1, &t);
+}
+
 void BM_MaskMix(benchmark::State& state) {
     GLuint frame = PatternTexture(kFrameWidth, kFrameHeight);
     GLuint background = PatternTexture(kFrameWidth, kFrameHeight);
@@ -134,6 +190,17 @@ void BM_MaskMix(benchmark::State& state) {
 BENCHMARK(BM_MaskChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Swell)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stroke)->Arg(1)->Arg(3)->Arg(6)->ArgName("layers")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrokeField)
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({3, 0, 1})
+    ->Args({3, 0, 0})
+    ->Args({6, 0, 0})
+    ->Args({3, 1, 1})
+    ->ArgNames({"layers", "pictures", "packed"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MaskMix)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "parts/stroke/CStrokeConfig1.h"
 
-#include "filters/SVFilterFabbySwell.h"
 #include "movie/MVideoDecoder.h"
 #include "movie/OVMoviePool.h"
 #include "parts/stroke/MakeupStrokePart.h"
@@ -20,7 +19,6 @@ CStrokeConfig1::~CStrokeConfig1() {
         if (decoder) OVMoviePool::getInstance()->deleteMovieDecoder(decoder);
     if (materialTexture) glDeleteTextures(1, &materialTexture);
     materialTexture = 0;
-    swellTexture = 0;
 }
 
 void CStrokeConfig1::CreateFilter(const StrokeConfigRecord& record) {
@@ -37,8 +35,6 @@ void CStrokeConfig1::CreateFilter(const StrokeConfigRecord& record) {
             mMaterialHeight = h;
         }
     }
-    mSwellPass = std::make_unique<SVFilterFabbySwell>();
-    mSwellPass->Initialize();
     if (record.isDynamicMaterial) OpenVideoMaterials();
 }
 
@@ -144,26 +140,6 @@ void CStrokeConfig1::SwellSteps(float range, int width, int height, float* first
         *second = range;
         *first = range * static_cast<float>(height) / static_cast<float>(width);
     }
-}
-
-void CStrokeConfig1::Swell(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth,
-                           int targetHeight, uint64_t maskSerial) {
-    SwellKey key;
-    key.mask = maskTexture;
-    key.width = maskWidth;
-    key.height = maskHeight;
-    key.serial = maskSerial;
-    SwellSteps(mRange, targetWidth, targetHeight, &key.first, &key.second);
-    if (maskSerial != 0 && swellTexture != 0 && key == mSwellKey) return;
-    swellTexture = 0;
-    mSwellKey = SwellKey{};
-    if (!mSwellPass) return;
-    mSwellPass->BindSource(maskTexture, maskWidth, maskHeight, 0);
-    mSwellPass->horizontalStep = key.first;
-    mSwellPass->verticalStep = key.second;
-    swellTexture = mSwellPass->FilterToFBO();
-    ++mSwellRuns;
-    if (swellTexture != 0) mSwellKey = key;
 }
 
 }  // namespace Orvix

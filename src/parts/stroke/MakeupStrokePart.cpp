@@ -1,6 +1,8 @@
 #include "parts/stroke/MakeupStrokePart.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "config/OVPathHelper.h"
 #include "config/OVPugiArray.h"
@@ -12,7 +14,8 @@
 #include "engine/GlobalStateService.h"
 #include "engine/SuitRenderTarget.h"
 #include "filters/CFabbyProcessing.h"
-#include "filters/SVFilterFabbyStroke2.h"
+#include "filters/MaskDistanceField.h"
+#include "filters/SVFilterStrokeField.h"
 #include "platform/Log.h"
 #include "segmentation/SegmentationState.h"
 
@@ -45,6 +48,8 @@ void MakeupStrokePart::ReleaseRuntime() {
     mConfigs.clear();
     mConfigCount = 0;
     mStrokePass.reset();
+    mField.reset();
+    mRanges.clear();
     mEaseCurves.clear();
 }
 
@@ -90,8 +95,9 @@ std::unique_ptr<Bezier> MakeupStrokePart::BuildEaseCurve(const EaseCurveEntry& e
 
 void MakeupStrokePart::Prepare() {
     ReleaseRuntime();
-    mStrokePass = std::make_unique<SVFilterFabbyStroke2>();
+    mStrokePass = std::make_unique<SVFilterStrokeField>();
     mStrokePass->Initialize();
+    mField = std::make_unique<MaskDistanceField>();
     mConfigCount = static_cast<int>(mRecords.size());
     for (const StrokeConfigRecord& record : mRecords) {
         mConfigs.push_back(std::make_unique<CStrokeConfig1>(record, this));
@@ -136,24 +142,45 @@ void MakeupStrokePart::UpdateFace(SuitFace* face) {
     BuildQuad(face, corners);
 }
 
+float MakeupStrokePart::EdgeWidth(int width, int height) {
+    if (width <= 0 || height <= 0) return 0.0f;
+    // The blur's sigma in work texels (max(radius, 1) / 2) and the Gaussian's rise from 2 %
+    // to 98 % (a smoothstep of half width 1.88 sigma has the same slope at its middle).
+    const double sigma = std::max(CFabbyProcessing::kSecondRadius, 1) / 2.0;
+    const double pixels = sigma * std::sqrt(static_cast<double>(width) * height) / kMaskSize;
+    return static_cast<float>(1.88 * pixels / std::min(width, height));
+}
+
 void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     const SegmentationState* segmentation = SegmentationState::Installed();
     if (!segmentation || !segmentation->IsUsable()) return;
-    if (!IsVisible() || !target || !mStrokePass || mConfigCount == 0) return;
+    if (!IsVisible() || !target || !mStrokePass || !mField || mConfigCount == 0) return;
     const GLuint mask = segmentation->Processing()->MaskTexture();
     const int w = target->Width();
     const int h = target->Height();
     if (w <= 0 || h <= 0) return;
     // An unchanged processed mask (the default mask, or the network's between its frames)
-    // is not swollen again.
-    const uint64_t serial = segmentation->MaskSerial();
-    for (auto& config : mConfigs) config->Swell(mask, kMaskSize, kMaskSize, w, h, serial);
+    // keeps its distance field.
+    const GLuint field = mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial());
+    if (field == 0) return;
+    mRanges.resize(mConfigs.size());
+    float widest = 0.0f;
+    for (size_t i = 0; i < mConfigs.size(); ++i) {
+        mRanges[i] = mConfigs[i]->Range();
+        widest = std::max(widest, mRanges[i]);
+    }
+    const float edge = EdgeWidth(w, h);
+    mStrokePass->SetField(field, edge);
+    // Only where a layer can show; elsewhere the frame is copied.
+    mStrokePass->SetRegions(mField->BandRegions(widest + edge));
+    mStrokePass->SetMaskSize(kMaskSize, kMaskSize);
     mStrokePass->BindSource(target->FrontTexture(), w, h, 0);
     mStrokePass->BindSource(mask, w, h, 1);
     mStrokePass->SetTargetFrameBuffer(target->FrameBuffer());
     mStrokePass->SetTargetTexture(target->BackTexture());
     glDisable(GL_BLEND);  // every pixel of the back is the pass's alone
-    if (mStrokePass->DrawStroke(mLayerPointers.data(), mConfigCount) != 0) target->NoteBackOverwritten();
+    if (mStrokePass->DrawStroke(mLayerPointers.data(), mRanges.data(), mConfigCount) != 0)
+        target->NoteBackOverwritten();
 }
 
 void MakeupStrokePart::ResetTrigger() {

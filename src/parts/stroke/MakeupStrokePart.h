@@ -7,10 +7,16 @@
 //          is usable (processing object, live input mask, mask size >= 1, live mask).
 // Output:  the second texture; the suit lays it on the first inside the part's quad,
 //          which covers the render rectangle.
-// Per frame: each layer swells the 480 x 480 mask by its width (CStrokeConfig1; kept
-//          from the last frame while the processed mask's serial and the width stay),
-//          then SVFilterFabbyStroke2 draws the layers over the frame, layer 0 next to
-//          the person, and the person back on top.
+// Per frame: the distance to the person's edge is built from the processed mask at the
+//          mask's resolution (MaskDistanceField; kept while the mask's serial and the
+//          frame's aspect stay), then SVFilterStrokeField draws the layers over the
+//          frame, each where the distance is below its width (a fraction of the frame's
+//          shorter side, the same reach across and up and down), layer 0 next to the
+//          person, and the person back on top. The layers' edges are as soft as the
+//          processed mask's edge (EdgeWidth). No per-layer pass: the cost depends neither
+//          on the widths nor on the frame's size beyond the one frame pass, which copies
+//          the frame and draws only the tiles where the widest layer can show
+//          (MaskDistanceField::BandRegions).
 // Timing:  untriggered the layers play their Before timelines on beforeTime, after the
 //          trigger fired their After timelines on afterTime (StrokeKeyFrames.h);
 //          ResetTrigger puts both times to 0 and rewinds the videos, without touching the
@@ -30,7 +36,8 @@
 namespace Orvix {
 
 class Bezier;
-class SVFilterFabbyStroke2;
+class MaskDistanceField;
+class SVFilterStrokeField;
 
 class MakeupStrokePart : public MakeupPart {
 public:
@@ -62,7 +69,14 @@ public:
     const Bezier* EaseCurve(int32_t id) const;
     float BeforeTimeMs() const { return mBeforeTimeMs; }
     float AfterTimeMs() const { return mAfterTimeMs; }
-    SVFilterFabbyStroke2* StrokePass() const { return mStrokePass.get(); }
+    SVFilterStrokeField* StrokePass() const { return mStrokePass.get(); }
+    // The distance to the person's edge of the last frame drawn (null before Prepare).
+    const MaskDistanceField* DistanceField() const { return mField.get(); }
+
+    // Half width of the layers' soft edge for a frame of w x h, in units of its shorter
+    // side: the processed mask's edge (its last blur, over the chain's square work size)
+    // measured in the frame's pixels, averaged over the two directions.
+    static float EdgeWidth(int width, int height);
 
     // Builds the curve of an ease entry by its point count (null for no points).
     static std::unique_ptr<Bezier> BuildEaseCurve(const EaseCurveEntry& entry);
@@ -74,7 +88,9 @@ public:
 private:
     void ReleaseRuntime();
 
-    std::unique_ptr<SVFilterFabbyStroke2> mStrokePass;
+    std::unique_ptr<SVFilterStrokeField> mStrokePass;
+    std::unique_ptr<MaskDistanceField> mField;
+    std::vector<float> mRanges;  // the layers' widths of this frame, for the pass
     std::vector<StrokeConfigRecord> mRecords;
     std::vector<std::unique_ptr<CStrokeConfig1>> mConfigs;
     std::vector<const StrokeLayer*> mLayerPointers;  // into mConfigs, for the pass

@@ -3,7 +3,9 @@
 // is unusable. Also the ease look-up of a prepared part and its clone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -16,6 +18,8 @@
 #include "PlistText.h"
 #include "engine/GlobalStateService.h"
 #include "filters/CFabbyProcessing.h"
+#include "filters/MaskDistanceField.h"
+#include "filters/SVFilterStrokeField.h"
 #include "movie/MVideoDecoder.h"
 #include "parts/stroke/MakeupStrokePart.h"
 #include "render/GLUtils.h"
@@ -179,6 +183,12 @@ TEST_F(StrokePartGLTest, OutlineLayersLieWhereTheDilationSays) {
          DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.06") + Entry("RGBA", "255,0,0,255"),
                                         Entry("StrokeRange", "0.16") + Entry("RGBA", "0,0,255,255")}),
          {0.06f, 0.16f}, {{255, 0, 0}, {0, 0, 255}}},
+        {"four layers",
+         DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.05") + Entry("RGBA", "255,255,0,255"),
+                                        Entry("StrokeRange", "0.09") + Entry("RGBA", "255,0,0,255"),
+                                        Entry("StrokeRange", "0.13") + Entry("RGBA", "0,255,0,255"),
+                                        Entry("StrokeRange", "0.17") + Entry("RGBA", "0,0,255,255")}),
+         {0.05f, 0.09f, 0.13f, 0.17f}, {{255, 255, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,11 +220,12 @@ TEST_F(StrokePartGLTest, DynamicRangeFollowsItsKeys) {
     got = mScene->Render({}, 500.0f);
     EXPECT_NEAR(part->Config(0)->Range(), 0.13f, 1e-3);
     CheckLayers(got, {part->Config(0)->Range()}, {{0, 255, 0}});
+    EXPECT_EQ(part->DistanceField()->Builds(), 1u) << "a new width does not build the distance again";
 }
 
-// The swell of a layer is drawn again only when the processed mask or the layer's
-// reach changes; the picture is the same either way.
-TEST_F(StrokePartGLTest, UnchangedMaskIsNotSwollenAgain) {
+// The distance to the person's edge is built again only when the processed mask
+// changes, whatever the layers' widths do; the picture is the same either way.
+TEST_F(StrokePartGLTest, UnchangedMaskKeepsItsDistanceField) {
     MakeupStrokePart* part = LoadPart(
         DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.06") + Entry("RGBA", "255,0,0,255"),
                                        Entry("StrokeRange", "0.16") + Entry("RGBA", "0,0,255,255")}));
@@ -223,7 +234,7 @@ TEST_F(StrokePartGLTest, UnchangedMaskIsNotSwollenAgain) {
     struct Step {
         const char* name;
         std::function<void()> arrange;
-        uint64_t runs;      // swell runs of each layer after the frame
+        uint64_t runs;      // builds of the distance field after the frame
         bool sameAsFirst;   // else: no person, the frame itself
     };
     const Step steps[] = {
@@ -245,7 +256,8 @@ TEST_F(StrokePartGLTest, UnchangedMaskIsNotSwollenAgain) {
         SCOPED_TRACE(step.name);
         step.arrange();
         const Pixels got = i == 0 ? first : mScene->Render({}, 40.0f);
-        for (int layer = 0; layer < 2; ++layer) EXPECT_EQ(part->Config(layer)->SwellRuns(), step.runs) << layer;
+        ASSERT_NE(part->DistanceField(), nullptr);
+        EXPECT_EQ(part->DistanceField()->Builds(), step.runs);
         EXPECT_EQ(got, step.sameAsFirst ? first : mScene->Frame());
     }
 }
@@ -393,6 +405,161 @@ TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
     got = mScene->Render({}, 500.0f);
     EXPECT_GT(CheckLayers(got, {0.03f, 0.08f}, {{255, 255, 255}, {128, 0, 128}}), kW * kH / 2);
     mScene->Suit().Clear();
+}
+
+
+// The pass can read the mask and up to three layers' coverages from one texture drawn at
+// the mask's size (the packed road) or read the mask and the distance itself (the direct
+// road, the default); inside the part the two draw the same outlines, within two levels
+// (the packed coverages are kept in 8 bits).
+TEST_F(StrokePartGLTest, BothRoadsOfThePassDrawTheSameOutlines) {
+    MakeupStrokePart* part = LoadPart(DictArray(
+        "StrokeConfigure1", {Entry("StrokeRange", "0.04") + Entry("RGBA", "255,255,255,255"),
+                             Entry("StrokeRange", "0.09") + Entry("RGBA", "200,30,60,255"),
+                             Entry("StrokeRange", "0.15") + Entry("RGBA", "20,90,220,128")}));
+    const Pixels direct = mScene->Render({}, 40.0f);
+    part->StrokePass()->SetPackedLimit(SVFilterStrokeField::kPackedLayers);
+    const Pixels packed = mScene->Render({}, 40.0f);
+    EXPECT_NE(part->StrokePass()->CoverageTexture(), 0u) << "the packed road was taken";
+    ASSERT_EQ(packed.size(), direct.size());
+    int worst = 0, changed = 0;
+    for (size_t p = 0; p < packed.size(); ++p) {
+        worst = std::max(worst, std::abs(int(packed[p]) - int(direct[p])));
+        changed += packed[p] != mScene->Frame()[p];
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(changed, kW * kH / 4) << "the outlines show";
+}
+
+// The outlines as the earlier method drew them, computed here on the CPU from the
+// processed mask: each layer swells the 480 x 480 mask by the separable largest of nine
+// taps k x step / 4 (k = -4..4) across, then up and down, the steps being the layer's
+// reach in texture coordinates; the frame pass samples the swollen masks and the mask
+// bilinearly and lays the layers and the person as the pass does.
+class EarlierOutline {
+public:
+    explicit EarlierOutline(const std::vector<float>& mask) : mMask(mask) {}
+
+    std::vector<float> Swell(float stepU, float stepV) const {
+        std::vector<float> across(mMask.size()), both(mMask.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::vector<float>& in = pass == 0 ? mMask : across;
+            std::vector<float>& out = pass == 0 ? across : both;
+            for (int y = 0; y < kMaskSize; ++y)
+                for (int x = 0; x < kMaskSize; ++x) {
+                    const double u = (x + 0.5) / kMaskSize, v = (y + 0.5) / kMaskSize;
+                    float m = 0.0f;
+                    for (int k = -4; k <= 4; ++k) {
+                        const double du = pass == 0 ? k * stepU * 0.25 : 0.0, dv = pass == 1 ? k * stepV * 0.25 : 0.0;
+                        m = std::max(m, Bilinear(in, u + du, v + dv));
+                    }
+                    out[static_cast<size_t>(y) * kMaskSize + x] = std::round(m * 255.0f) / 255.0f;  // an 8-bit target
+                }
+        }
+        return both;
+    }
+    static float Bilinear(const std::vector<float>& plane, double u, double v) {
+        const double fx = u * kMaskSize - 0.5, fy = v * kMaskSize - 0.5;
+        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+        const double ax = fx - x0, ay = fy - y0;
+        auto at = [&](int x, int y) {
+            x = std::min(std::max(x, 0), kMaskSize - 1);
+            y = std::min(std::max(y, 0), kMaskSize - 1);
+            return static_cast<double>(plane[static_cast<size_t>(y) * kMaskSize + x]);
+        };
+        return static_cast<float>((at(x0, y0) * (1 - ax) + at(x0 + 1, y0) * ax) * (1 - ay) +
+                                  (at(x0, y0 + 1) * (1 - ax) + at(x0 + 1, y0 + 1) * ax) * ay);
+    }
+    // The frame with opaque colour layers.
+    Pixels Draw(const Pixels& frame, int w, int h, const std::vector<float>& ranges,
+                const std::vector<std::array<uint8_t, 3>>& colours) const {
+        std::vector<std::vector<float>> swollen;
+        for (float r : ranges) {
+            float su = 0, sv = 0;
+            CStrokeConfig1::SwellSteps(r, w, h, &su, &sv);
+            swollen.push_back(Swell(su, sv));
+        }
+        Pixels out(frame.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+                const size_t p = (static_cast<size_t>(y) * w + x) * 4;
+                double c[3] = {frame[p] / 255.0, frame[p + 1] / 255.0, frame[p + 2] / 255.0};
+                for (int i = static_cast<int>(ranges.size()) - 1; i >= 0; --i) {
+                    const double s = Bilinear(swollen[static_cast<size_t>(i)], u, v);
+                    for (int k = 0; k < 3; ++k) c[k] += (colours[static_cast<size_t>(i)][k] / 255.0 - c[k]) * s;
+                }
+                const double m = Bilinear(mMask, u, v);
+                for (int k = 0; k < 3; ++k)
+                    out[p + k] = static_cast<uint8_t>(std::lround(255.0 * (c[k] + (frame[p + k] / 255.0 - c[k]) * m)));
+                out[p + 3] = frame[p + 3];
+            }
+        return out;
+    }
+
+private:
+    const std::vector<float>& mMask;
+};
+
+// The outlines from the distance field against the earlier per-layer swell, on a head
+// and shoulders with round, straight and slanted edges, in a 16:9 frame. The two
+// methods differ in the shape of the band's end where the edge bends (the swell takes
+// its largest over nine sparse taps, the distance over every texel) and in the last
+// level of the soft edges, so the bound is on the mean and the 99th percentile of the
+// channel differences, not on every pixel.
+TEST_F(StrokePartGLTest, OutlinesMatchTheEarlierSwellWithinStatedBounds) {
+    constexpr int w = 320, h = 180;
+    mScene = std::make_unique<SuitScene>(w, h);
+    std::vector<uint8_t> rgba(static_cast<size_t>(kMaskSize) * kMaskSize * 4, 0);
+    for (int y = 0; y < kMaskSize; ++y)
+        for (int x = 0; x < kMaskSize; ++x) {
+            const double u = (x + 0.5) / kMaskSize, v = (y + 0.5) / kMaskSize;
+            const double hx = (u - 0.5) / 0.13, hy = (v - 0.38) / 0.2;  // the head
+            const bool head = hx * hx + hy * hy < 1.0;
+            // Shoulders from v = 0.6 down, sloping out from the neck.
+            const bool body = v > 0.6 && std::abs(u - 0.5) < 0.12 + (v - 0.6) * 1.2;
+            const bool neck = v > 0.5 && v <= 0.6 && std::abs(u - 0.5) < 0.06;
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * kMaskSize + x) * 4];
+            p[0] = p[1] = p[2] = (head || body || neck) ? 255 : 0;
+            p[3] = 255;
+        }
+    GLuint network = CreateTextureEx(rgba.data(), kMaskSize, kMaskSize, GL_RGBA, false, false);
+    mSegmentation->UpdateSegmentation(mState, network, kMaskSize, kMaskSize);
+    const Pixels processed = ReadBack(mSegmentation->Processing()->MaskTexture(), kMaskSize, kMaskSize);
+    std::vector<float> mask(static_cast<size_t>(kMaskSize) * kMaskSize);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = processed[i * 4] / 255.0f;
+
+    const std::vector<float> ranges = {0.03f, 0.08f};
+    const std::vector<std::array<uint8_t, 3>> colours = {{255, 255, 255}, {255, 0, 0}};
+    LoadPart(DictArray("StrokeConfigure1", {Entry("StrokeRange", "0.03") + Entry("RGBA", "255,255,255,255"),
+                                            Entry("StrokeRange", "0.08") + Entry("RGBA", "255,0,0,255")}));
+    const Pixels got = mScene->Render({}, 40.0f);
+    const Pixels earlier = EarlierOutline(mask).Draw(mScene->Frame(), w, h, ranges, colours);
+
+    std::vector<int> differences;
+    double sum = 0;
+    for (size_t p = 0; p < got.size(); ++p) {
+        if (p % 4 == 3) continue;
+        const int d = std::abs(int(got[p]) - int(earlier[p]));
+        differences.push_back(d);
+        sum += d;
+    }
+    std::sort(differences.begin(), differences.end());
+    const double mean = sum / differences.size();
+    const int p99 = differences[differences.size() * 99 / 100];
+    int changed = 0;
+    for (size_t p = 0; p < got.size(); ++p) changed += got[p] != mScene->Frame()[p];
+    EXPECT_GT(changed, w * h / 10) << "the outlines cover a good part of the frame";
+    // The outlines lie where they lay: under 1.5 levels on average, and 99 % of the
+    // channels within 30 levels (a band end moved by about one mask texel).
+    EXPECT_LT(mean, 1.5) << "mean absolute difference";
+    EXPECT_LE(p99, 30) << "99th percentile of the absolute differences";
+    RecordProperty("mean_abs_difference", std::to_string(mean));
+    RecordProperty("p99_abs_difference", std::to_string(p99));
+    std::printf("outline against the earlier swell: mean %.3f, p99 %d, largest %d\n", mean, p99, differences.back());
+    mParts.clear();
+    mScene.reset();
+    glDeleteTextures(1, &network);
 }
 
 }  // namespace

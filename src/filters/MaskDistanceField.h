@@ -1,0 +1,111 @@
+#pragma once
+// MaskDistanceField: the signed distance from the person's edge, at the resolution of
+// the processed person mask, for passes that draw bands around the person (outlines).
+//
+// The distance is the chessboard (largest-axis) distance measured in pixels of the
+// target picture and given in units of the target's shorter side, so that a band of
+// width r (a fraction of the shorter side, as outline widths are written) covers every
+// point whose value is at most r: the square reach of a separable dilation by r x the
+// shorter side in pixels both across and up and down. Positive outside the person,
+// negative inside, about 0 on the mask's 0.5 level.
+//
+// The grid keeps the target's aspect: its longer side has the mask's longer side in
+// texels, its shorter side as many as the aspect gives (480 x 270 for a 480 x 480 mask
+// under a 16:9 picture), so the distance is isotropic in target pixels and its cost
+// depends neither on the picture's size nor on any band's width.
+//
+// MaskDistanceField (GL thread): reads the processed mask back, builds the grid and
+// keeps it as a one-channel float texture (linear filtering, edges clamped). With the
+// mask, its serial, its size and the target's aspect of the last build, the last
+// texture is kept (serial 0 builds on every call). A mask without a person point gives
+// kFar everywhere, a mask that is all person -kFar.
+//
+// Band regions: the grid is cut into tiles of kTile x kTile texels; for each the build
+// keeps the smallest distance over the tile and a margin of kApron texels, and whether
+// the processed mask is fully person (255) over the same area. BandRegions(reach) gives
+// the tiles where a band of width reach (soft edge included) can show around the person:
+// some distance below reach and not all person. Outside them such a band leaves the
+// picture as it is, so a pass may draw only there.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Orvix {
+
+struct SignedDistanceGrid {
+    int width = 0;
+    int height = 0;
+    std::vector<float> values;  // row 0 first, width x height
+    float At(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
+};
+
+// The size of the grid for a mask of maskWidth x maskHeight under a target of
+// targetWidth x targetHeight (both at least 1 x 1 for sizes of at least 1).
+void DistanceGridSize(int maskWidth, int maskHeight, int targetWidth, int targetHeight, int* gridWidth,
+                      int* gridHeight);
+
+// The signed distance grid of a mask given as bytes (0..255, person above 127) with the
+// given strides in bytes between neighbouring pixels and rows. Empty for empty sizes.
+SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth,
+                                           int maskHeight, int targetWidth, int targetHeight);
+
+class MaskDistanceField {
+public:
+    // Distance given where there is no point of the other kind (units of the shorter side).
+    static constexpr float kFar = 4.0f;
+    static constexpr int kTile = 16;
+    static constexpr int kApron = 2;
+
+    MaskDistanceField() = default;
+    ~MaskDistanceField();
+    MaskDistanceField(const MaskDistanceField&) = delete;
+    MaskDistanceField& operator=(const MaskDistanceField&) = delete;
+
+    // Builds (or keeps) the field of the mask texture for a target of the given size.
+    // Returns the field texture, 0 when the mask cannot be read.
+    GLuint Update(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth, int targetHeight,
+                  uint64_t maskSerial = 0);
+
+    GLuint Texture() const { return mTexture; }
+    int Width() const { return mGrid.width; }
+    int Height() const { return mGrid.height; }
+    const SignedDistanceGrid& Grid() const { return mGrid; }
+    // Builds so far (calls that kept the last field not counted).
+    uint64_t Builds() const { return mBuilds; }
+
+    // Rectangles u0, v0, u1, v1 in texture coordinates (4 floats each; runs of neighbouring
+    // tiles of a row merged) outside which a band of width reach around the person
+    // changes nothing. Empty before a build.
+    std::vector<float> BandRegions(float reach) const;
+
+private:
+    struct Key {
+        GLuint mask = 0;
+        int maskWidth = 0;
+        int maskHeight = 0;
+        int gridWidth = 0;
+        int gridHeight = 0;
+        uint64_t serial = 0;
+        bool operator==(const Key& o) const {
+            return mask == o.mask && maskWidth == o.maskWidth && maskHeight == o.maskHeight &&
+                   gridWidth == o.gridWidth && gridHeight == o.gridHeight && serial == o.serial;
+        }
+    };
+    bool ReadMask(GLuint maskTexture, int width, int height);
+    void SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight);
+
+    GLuint mTexture = 0;
+    int mTextureWidth = 0;
+    int mTextureHeight = 0;
+    Key mKey;
+    uint64_t mBuilds = 0;
+    std::vector<uint8_t> mPixels;
+    SignedDistanceGrid mGrid;
+    int mTilesX = 0;
+    int mTilesY = 0;
+    std::vector<float> mTileNearest;    // smallest distance over tile and apron
+    std::vector<uint8_t> mTilePerson;   // 1: the mask is 255 over tile and apron
+};
+
+}  // namespace Orvix

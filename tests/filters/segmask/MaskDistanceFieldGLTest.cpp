@@ -1,0 +1,95 @@
+// The distance field of a processed mask texture: its build is kept for an unchanged
+// mask, and its band regions hold every texel where a band can show, leave out the far
+// background and the solid person, and grow with the band's reach.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SegmaskTestUtil.h"
+#include "filters/MaskDistanceField.h"
+
+namespace Orvix::Test {
+namespace {
+
+constexpr int kMask = 480;
+
+class MaskDistanceFieldGLTest : public SegmaskGLTest {
+protected:
+    // A soft box of person in the middle of the mask.
+    GLuint BoxMask(uint8_t fill = 0) {
+        mPlane = Plane(kMask, kMask, fill);
+        if (fill == 0)
+            for (int y = 120; y < 400; ++y)
+                for (int x = 180; x < 300; ++x) mPlane.at(x, y) = (y == 120 || y == 399 || x == 180 || x == 299) ? 128 : 255;
+        return Texture(GreyRgba(mPlane), kMask, kMask);
+    }
+    // Area of the rectangles in texture units.
+    static double Area(const std::vector<float>& rects) {
+        double a = 0;
+        for (size_t r = 0; r + 3 < rects.size(); r += 4) a += (rects[r + 2] - rects[r]) * (rects[r + 3] - rects[r + 1]);
+        return a;
+    }
+    static bool Inside(const std::vector<float>& rects, double u, double v) {
+        for (size_t r = 0; r + 3 < rects.size(); r += 4)
+            if (u >= rects[r] && u <= rects[r + 2] && v >= rects[r + 1] && v <= rects[r + 3]) return true;
+        return false;
+    }
+    Plane mPlane;
+};
+
+TEST_F(MaskDistanceFieldGLTest, RegionsHoldEveryTexelWhereABandCanShow) {
+    MaskDistanceField field;
+    const GLuint mask = BoxMask();
+    ASSERT_NE(field.Update(mask, kMask, kMask, 160, 90, 1), 0u);
+    ASSERT_EQ(field.Width(), 480);
+    ASSERT_EQ(field.Height(), 270);
+    for (float reach : {0.05f, 0.2f}) {
+        SCOPED_TRACE(reach);
+        const std::vector<float> rects = field.BandRegions(reach);
+        int missing = 0;
+        for (int y = 0; y < field.Height(); ++y)
+            for (int x = 0; x < field.Width(); ++x) {
+                const double u = (x + 0.5) / field.Width(), v = (y + 0.5) / field.Height();
+                const bool solid = mPlane.Nearest(u, v) == 255 && mPlane.Bilinear(u, v) == 255;
+                if (field.Grid().At(x, y) < reach && !solid && !Inside(rects, u, v)) ++missing;
+            }
+        EXPECT_EQ(missing, 0);
+        EXPECT_LT(Area(rects), 0.9) << "the far background is left out";
+    }
+    EXPECT_LT(Area(field.BandRegions(0.05f)), Area(field.BandRegions(0.2f)));
+    // The solid middle of the box is left out.
+    EXPECT_FALSE(Inside(field.BandRegions(0.05f), 240.5 / 480, 140.5 / 270));
+}
+
+TEST_F(MaskDistanceFieldGLTest, MasksWithoutAnEdgeHaveNoRegions) {
+    for (uint8_t fill : {uint8_t(1), uint8_t(255)}) {
+        MaskDistanceField field;
+        ASSERT_NE(field.Update(BoxMask(fill), kMask, kMask, 160, 90, 1), 0u);
+        EXPECT_TRUE(field.BandRegions(0.3f).empty()) << int(fill);
+    }
+}
+
+TEST_F(MaskDistanceFieldGLTest, UnchangedMaskIsNotBuiltAgain) {
+    MaskDistanceField field;
+    const GLuint mask = BoxMask();
+    struct Step {
+        int targetWidth, targetHeight;
+        uint64_t serial;
+        uint64_t builds;
+    };
+    const Step steps[] = {
+        {160, 90, 1, 1}, {160, 90, 1, 1},    // the same mask
+        {320, 180, 1, 1},                    // the same aspect: the same grid
+        {90, 160, 1, 2},                     // another aspect
+        {90, 160, 2, 3},                     // new contents
+        {90, 160, 0, 4}, {90, 160, 0, 5},    // no serial: every call
+    };
+    for (const Step& s : steps) {
+        EXPECT_NE(field.Update(mask, kMask, kMask, s.targetWidth, s.targetHeight, s.serial), 0u);
+        EXPECT_EQ(field.Builds(), s.builds) << s.targetWidth << "x" << s.targetHeight << " serial " << s.serial;
+    }
+    EXPECT_EQ(field.Update(0, kMask, kMask, 160, 90, 9), 0u) << "no mask";
+}
+
+}  // namespace
+}  // namespace Orvix::Test
