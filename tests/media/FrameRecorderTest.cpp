@@ -39,6 +39,18 @@ bool Start(FrameRecorder& recorder, const std::string& path, int width, int heig
            recorder.OpenVideoEncoder(width, height) == 0 && recorder.WriteHeader() == 0;
 }
 
+// Records frames pattern frames of width x height (40 ms apart) into path with the recorder
+// as set up, and closes the file.
+void RecordPatternFrames(FrameRecorder& recorder, const std::string& path, int width, int height, int frames) {
+    ASSERT_TRUE(Start(recorder, path, width, height));
+    for (int i = 0; i < frames; ++i) {
+        const OvTest::Rgba rgba = OvTest::PatternFrame(width, height, i);
+        ASSERT_EQ(recorder.RecordFrame(rgba.data(), width, height, i * 0.04), 1);
+    }
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+}
+
 int CountFrames(const std::string& path) {
     OvTest::LogCapture quiet;
     CVideoDecoder decoder;
@@ -112,13 +124,7 @@ TEST_F(FrameRecorderTest, EachQualityLevelReadsBackWithItsFidelity) {
         const std::string path = Path("level" + std::to_string(c.level) + ".mp4");
         FrameRecorder recorder;
         recorder.SetQuality(c.level);
-        ASSERT_TRUE(Start(recorder, path, kWidth, kHeight));
-        for (int i = 0; i < kFrames; ++i) {
-            const OvTest::Rgba rgba = OvTest::PatternFrame(kWidth, kHeight, i);
-            ASSERT_EQ(recorder.RecordFrame(rgba.data(), kWidth, kHeight, i * 0.04), 1);
-        }
-        ASSERT_EQ(recorder.Finish(), 1);
-        recorder.Release();
+        ASSERT_NO_FATAL_FAILURE(RecordPatternFrames(recorder, path, kWidth, kHeight, kFrames));
 
         // Profile and level from the container; the encoder's settings from its SEI text.
         AVFormatContext* format = nullptr;
@@ -172,13 +178,7 @@ TEST_F(FrameRecorderTest, RealTimeKeepsEachLevelsPictureWithOneReferenceAndBound
         FrameRecorder recorder;
         recorder.SetQuality(c.level);
         recorder.SetRealTime(true, c.threads);
-        ASSERT_TRUE(Start(recorder, path, kWidth, kHeight));
-        for (int i = 0; i < kFrames; ++i) {
-            const OvTest::Rgba rgba = OvTest::PatternFrame(kWidth, kHeight, i);
-            ASSERT_EQ(recorder.RecordFrame(rgba.data(), kWidth, kHeight, i * 0.04), 1);
-        }
-        ASSERT_EQ(recorder.Finish(), 1);
-        recorder.Release();
+        ASSERT_NO_FATAL_FAILURE(RecordPatternFrames(recorder, path, kWidth, kHeight, kFrames));
 
         AVFormatContext* format = nullptr;
         ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
