@@ -186,12 +186,16 @@ void MakeupFaceDancePart::Render(SuitRenderTarget* target, SuitFace* face) {
 void MakeupFaceDancePart::ComposeFrame(SuitRenderTarget* target) {
     const int w = target->Width(), h = target->Height();
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    // The back texture: the frame so far, then the game layer over it.
+    // The back texture: the frame so far (a texel copy where the textures allow one), then
+    // the game layer over it.
+    glDisable(GL_BLEND);
+    if (!CopyTextureTexels(target->FrontTexture(), target->BackTexture(), w, h)) {
+        BindTargetTexture(target->FrameBuffer(), target->BackTexture());
+        glViewport(0, 0, w, h);
+        DrawTextureStrip(target->FrontTexture(), 0, 0, fw, fh, 0, 0, 1, 1, OrthoMat4(fw, fh), 1.0f, false);
+    }
     BindTargetTexture(target->FrameBuffer(), target->BackTexture());
     glViewport(0, 0, w, h);
-    glDisable(GL_BLEND);
-    DrawTextureStrip(target->FrontTexture(), 0, 0, fw, fh, 0, 0, 1, 1, OrthoMat4(fw, fh), 1.0f, false);
-    BindTargetTexture(target->FrameBuffer(), target->BackTexture());
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawTextureStrip(mLayerTexture, 0, 0, fw, fh, 0, 0, 1, 1, OrthoMat4(fw, fh), 1.0f, false);
