@@ -4,6 +4,7 @@
 // (nearest or bilinear, clamp to edge), and a fixture with an installed program pool.
 #include <GL/glew.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,5 +75,33 @@ protected:
     std::vector<GLuint> mTextures;
     std::vector<GLuint> mFramebuffers;
 };
+
+// Outline layers over a frame with the person on top, as the stroke passes draw them:
+// layer n fills pixel p with its colour (or its material picture's pixel, when it has one)
+// by coverage(n, p) (0..1) times the fill's alpha, from the last layer to the first; then
+// the frame shows through the person mask. Layer: members material (RGBA, empty for a
+// colour layer) and color[4].
+template <typename Layer, typename Coverage>
+Rgba LayeredOutlines(const Rgba& frame, const Plane& person, const std::vector<Layer>& layers, Coverage coverage) {
+    Rgba out(frame.size());
+    for (size_t p = 0; p < person.v.size(); ++p) {
+        double c[3] = {frame[p * 4] / 255.0, frame[p * 4 + 1] / 255.0, frame[p * 4 + 2] / 255.0};
+        for (size_t n = layers.size(); n-- > 0;) {
+            const Layer& l = layers[n];
+            double fill[4];
+            for (int k = 0; k < 4; ++k)
+                fill[k] = l.material.empty() ? double(l.color[k]) : l.material[p * 4 + k] / 255.0;
+            const double w = coverage(n, p) * fill[3];
+            for (int k = 0; k < 3; ++k) c[k] += (fill[k] - c[k]) * w;
+        }
+        const double m = person.v[p] / 255.0;
+        for (int k = 0; k < 3; ++k) {
+            const double f = frame[p * 4 + k] / 255.0;
+            out[p * 4 + k] = static_cast<uint8_t>(std::lround((c[k] + (f - c[k]) * m) * 255.0));
+        }
+        out[p * 4 + 3] = frame[p * 4 + 3];
+    }
+    return out;
+}
 
 }  // namespace Orvix::Test

@@ -32,25 +32,9 @@ double Smoothstep(double e0, double e1, double x) {
 // then the person on top.
 Rgba Reference(const Rgba& frame, const Plane& person, const std::vector<float>& field,
                const std::vector<LayerData>& layers) {
-    Rgba out(frame.size());
-    for (size_t p = 0; p < person.v.size(); ++p) {
-        double c[3] = {frame[p * 4] / 255.0, frame[p * 4 + 1] / 255.0, frame[p * 4 + 2] / 255.0};
-        for (size_t n = layers.size(); n-- > 0;) {
-            const LayerData& l = layers[n];
-            double fill[4];
-            for (int k = 0; k < 4; ++k)
-                fill[k] = l.material.empty() ? double(l.color[k]) : l.material[p * 4 + k] / 255.0;
-            const double s = 1.0 - Smoothstep(l.range - kEdge, l.range + kEdge, field[p]);
-            for (int k = 0; k < 3; ++k) c[k] += (fill[k] - c[k]) * s * fill[3];
-        }
-        const double m = person.v[p] / 255.0;
-        for (int k = 0; k < 3; ++k) {
-            const double f = frame[p * 4 + k] / 255.0;
-            out[p * 4 + k] = static_cast<uint8_t>(std::lround((c[k] + (f - c[k]) * m) * 255.0));
-        }
-        out[p * 4 + 3] = frame[p * 4 + 3];
-    }
-    return out;
+    return LayeredOutlines(frame, person, layers, [&](size_t n, size_t p) {
+        return 1.0 - Smoothstep(layers[n].range - kEdge, layers[n].range + kEdge, field[p]);
+    });
 }
 
 class StrokeFieldGLTest : public SegmaskGLTest {

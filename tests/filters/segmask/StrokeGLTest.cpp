@@ -21,27 +21,9 @@ struct LayerData {
     float color[4];
 };
 
-// Layers laid from the last to the first, then the person on top.
+// Layers laid from the last to the first by their swollen masks, then the person on top.
 Rgba StrokeReference(const Rgba& frame, const Plane& person, const std::vector<LayerData>& layers) {
-    Rgba out(frame.size());
-    for (size_t p = 0; p < person.v.size(); ++p) {
-        double c[3] = {frame[p * 4] / 255.0, frame[p * 4 + 1] / 255.0, frame[p * 4 + 2] / 255.0};
-        for (size_t n = layers.size(); n-- > 0;) {
-            const LayerData& l = layers[n];
-            double fill[4];
-            for (int k = 0; k < 4; ++k)
-                fill[k] = l.material.empty() ? double(l.color[k]) : l.material[p * 4 + k] / 255.0;
-            const double w = l.swell.v[p] / 255.0 * fill[3];
-            for (int k = 0; k < 3; ++k) c[k] += (fill[k] - c[k]) * w;
-        }
-        const double m = person.v[p] / 255.0;
-        for (int k = 0; k < 3; ++k) {
-            const double f = frame[p * 4 + k] / 255.0;
-            out[p * 4 + k] = static_cast<uint8_t>(std::lround((c[k] + (f - c[k]) * m) * 255.0));
-        }
-        out[p * 4 + 3] = frame[p * 4 + 3];
-    }
-    return out;
+    return LayeredOutlines(frame, person, layers, [&](size_t n, size_t p) { return layers[n].swell.v[p] / 255.0; });
 }
 
 class StrokeGLTest : public SegmaskGLTest {
