@@ -161,9 +161,13 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 
 // Track of 1280 x 720 frames with one face (18 %), paced at 25 fps the way the live view
 // calls it (Track, then FrameShown, then the next frame on its tick), 300 frames with the
-// background search off and then on, in the same run. Counters: the median and mean
-// Track in ms of each, their ratios (on / off), the slowest and the 95th percentile over
-// the median frame, the mean of the frames that run the road's detector, and the searches.
+// background search off and then on, in the same run, after kPacedWarmUp frames (the first
+// searches, whose networks still allocate their buffers for each input size, slow one frame
+// each to about three times the median; the first_second_slowest_over_median counter shows
+// that warm-up). Counters: the median and mean Track in ms of each, their ratios (on / off),
+// the slowest and the 95th percentile over the median frame, the mean of the frames that
+// run the road's detector, and the searches.
+constexpr int kPacedWarmUp = 40;
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
                        "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
@@ -173,7 +177,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     constexpr int kFrames = 300;
     const cv::Mat frame = FrameWithFaces(1);
     struct Figures {
-        double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0;
+        double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0, warmUpSlowest = 0;
         long long searches = 0;
     };
     const auto run = [&](bool search) {
@@ -183,11 +187,14 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         std::vector<Orvix::TrackedFace> faces;
         std::vector<double> ms;
         auto tick = Clock::now();
-        for (int i = 0; i < kFrames + 10; ++i) {
+        std::vector<double> warmUp;
+        for (int i = 0; i < kFrames + kPacedWarmUp; ++i) {
             const auto t0 = Clock::now();
             tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
             const auto t1 = Clock::now();
-            if (i >= 10) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            const double frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            if (i >= kPacedWarmUp) ms.push_back(frameMs);
+            else if (i > 0) warmUp.push_back(frameMs);  // the first frame loads nothing but runs the detector
             tracker.FrameShown();
             tick += kFramePeriod;
             std::this_thread::sleep_until(tick);
@@ -198,6 +205,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         for (double v : ms) sum += v;
         f.mean = sum / static_cast<double>(ms.size());
         f.slowest = *std::max_element(ms.begin(), ms.end());
+        f.warmUpSlowest = *std::max_element(warmUp.begin(), warmUp.end());
         // The frames on which the road's detector runs (every 5th: interval 5, frame 0 first).
         for (size_t k = 0; k < ms.size(); k += 5) f.detectorFrames += ms[k] / static_cast<double>((ms.size() + 4) / 5);
         std::sort(ms.begin(), ms.end());
@@ -216,6 +224,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["mean_on_over_off"] = on.mean / off.mean;
         state.counters["off_slowest_over_median"] = off.slowest / off.median;
         state.counters["on_slowest_over_median"] = on.slowest / on.median;
+        state.counters["on_first_second_slowest_over_median"] = on.warmUpSlowest / on.median;
         state.counters["off_p95_over_median"] = off.p95 / off.median;
         state.counters["on_p95_over_median"] = on.p95 / on.median;
         state.counters["off_detector_frame_ms"] = off.detectorFrames;
