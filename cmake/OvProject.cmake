@@ -40,10 +40,13 @@ function(ov_add_library name)
   target_compile_definitions(${name} PUBLIC OV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# ov_add_test(name SOURCES ... LIBS ... [LABELS ...] [GL])
+# ov_add_test(name SOURCES ... LIBS ... [LABELS ...] [GL | GUI])
 # A GoogleTest executable registered with CTest. GL tests share one offscreen context fixture.
+# GUI tests (windows with GL views) run under a virtual X server (xvfb-run, when installed:
+# Qt's offscreen platform has no OpenGL widgets), one at a time (lock "xvfb": two xvfb-run
+# started together can race for one display number); they get the label "gui".
 function(ov_add_test name)
-  cmake_parse_arguments(A "GL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GL;GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
@@ -57,7 +60,20 @@ function(ov_add_test name)
   target_compile_definitions(${name} PRIVATE
     OV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     OV_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  if(A_GUI)
+    find_program(OV_XVFB_RUN xvfb-run)
+    list(APPEND A_LABELS gui)
+  endif()
+  if(A_GUI AND OV_XVFB_RUN)
+    add_test(NAME ${name}
+      COMMAND ${OV_XVFB_RUN} -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+  if(A_GUI)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb)
+  endif()
 endfunction()
