@@ -127,12 +127,10 @@ TEST_F(FrameRecorderTest, EachQualityLevelReadsBackWithItsFidelity) {
         ASSERT_NO_FATAL_FAILURE(RecordPatternFrames(recorder, path, kWidth, kHeight, kFrames));
 
         // Profile and level from the container; the encoder's settings from its SEI text.
-        AVFormatContext* format = nullptr;
-        ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
-        ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
-        EXPECT_EQ(format->streams[0]->codecpar->profile, c.profile);
-        EXPECT_EQ(format->streams[0]->codecpar->level, c.codecLevel);
-        avformat_close_input(&format);
+        const OvTest::StreamInfo info = OvTest::ReadStreamInfo(path);
+        ASSERT_TRUE(info.opened);
+        EXPECT_EQ(info.profile, c.profile);
+        EXPECT_EQ(info.level, c.codecLevel);
         const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
         const std::string text(bytes.begin(), bytes.end());
         EXPECT_NE(text.find(c.crf), std::string::npos);
@@ -142,19 +140,12 @@ TEST_F(FrameRecorderTest, EachQualityLevelReadsBackWithItsFidelity) {
         EXPECT_NE(text.find("keyint_min=20"), std::string::npos);
 
         OvTest::LogCapture quiet;
-        CVideoDecoder decoder;
-        ASSERT_EQ(decoder.Open(path.c_str()), 0);
-        double worst = 99.0;
-        int count = 0;
-        while (const uint8_t* rgba = decoder.ReadFrame()) {
-            const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count);
-            worst = std::min(worst, OvTest::Psnr(rgba, expected.data(), kWidth, kHeight));
-            EXPECT_NEAR(decoder.FrameTime(), count * 0.04, 1e-3);
-            ++count;
-        }
-        EXPECT_EQ(count, kFrames);
-        EXPECT_GT(worst, c.minPsnr);
-        std::printf("quality level %d: lowest PSNR %.1f dB\n", c.level, worst);
+        const OvTest::PatternReadBack back = OvTest::ReadPatternClip(path, kWidth, kHeight);
+        ASSERT_TRUE(back.opened);
+        for (size_t i = 0; i < back.times.size(); ++i) EXPECT_NEAR(back.times[i], i * 0.04, 1e-3) << i;
+        EXPECT_EQ(back.psnr.size(), size_t(kFrames));
+        EXPECT_GT(back.LowestPsnr(), c.minPsnr);
+        std::printf("quality level %d: lowest PSNR %.1f dB\n", c.level, back.LowestPsnr());
     }
 }
 
@@ -180,15 +171,13 @@ TEST_F(FrameRecorderTest, RealTimeKeepsEachLevelsPictureWithOneReferenceAndBound
         recorder.SetRealTime(true, c.threads);
         ASSERT_NO_FATAL_FAILURE(RecordPatternFrames(recorder, path, kWidth, kHeight, kFrames));
 
-        AVFormatContext* format = nullptr;
-        ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
-        ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
-        EXPECT_STREQ(format->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2");
-        EXPECT_EQ(format->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
-        EXPECT_EQ(format->streams[0]->codecpar->format, AV_PIX_FMT_YUV420P);
-        EXPECT_EQ(format->streams[0]->codecpar->width, kWidth);
-        EXPECT_EQ(format->streams[0]->codecpar->height, kHeight);
-        avformat_close_input(&format);
+        const OvTest::StreamInfo info = OvTest::ReadStreamInfo(path);
+        ASSERT_TRUE(info.opened);
+        EXPECT_EQ(info.container, "mov,mp4,m4a,3gp,3g2,mj2");
+        EXPECT_EQ(info.codec, AV_CODEC_ID_H264);
+        EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_YUV420P);
+        EXPECT_EQ(info.width, kWidth);
+        EXPECT_EQ(info.height, kHeight);
         const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
         const std::string text(bytes.begin(), bytes.end());
         EXPECT_NE(text.find(c.crf), std::string::npos);
@@ -197,17 +186,10 @@ TEST_F(FrameRecorderTest, RealTimeKeepsEachLevelsPictureWithOneReferenceAndBound
         EXPECT_NE(text.find(" threads=" + std::to_string(c.threads) + " "), std::string::npos);
 
         OvTest::LogCapture quiet;
-        CVideoDecoder decoder;
-        ASSERT_EQ(decoder.Open(path.c_str()), 0);
-        double worst = 99.0;
-        int count = 0;
-        while (const uint8_t* rgba = decoder.ReadFrame()) {
-            const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count);
-            worst = std::min(worst, OvTest::Psnr(rgba, expected.data(), kWidth, kHeight));
-            ++count;
-        }
-        EXPECT_EQ(count, kFrames);
-        EXPECT_GT(worst, c.minPsnr);
+        const OvTest::PatternReadBack back = OvTest::ReadPatternClip(path, kWidth, kHeight);
+        ASSERT_TRUE(back.opened);
+        EXPECT_EQ(back.psnr.size(), size_t(kFrames));
+        EXPECT_GT(back.LowestPsnr(), c.minPsnr);
     }
 }
 

@@ -169,15 +169,13 @@ TEST_F(FrameRecordingWorkerTest, LentFramesBecomeAnH264Mp4OfTheirSizeAndPictures
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(worker.FramesWritten(), kFrames);
 
-    AVFormatContext* format = nullptr;
-    ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
-    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
-    ASSERT_EQ(format->nb_streams, 1u);
-    EXPECT_EQ(format->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
-    EXPECT_EQ(format->streams[0]->codecpar->format, AV_PIX_FMT_YUV420P);
-    EXPECT_EQ(format->streams[0]->codecpar->width, kWidth);
-    EXPECT_EQ(format->streams[0]->codecpar->height, kHeight);
-    avformat_close_input(&format);
+    const OvTest::StreamInfo info = OvTest::ReadStreamInfo(path);
+    ASSERT_TRUE(info.opened);
+    ASSERT_EQ(info.streams, 1u);
+    EXPECT_EQ(info.codec, AV_CODEC_ID_H264);
+    EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(info.width, kWidth);
+    EXPECT_EQ(info.height, kHeight);
     const std::vector<uint8_t> bytes = OvTest::ReadBytes(path);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find(" ref=1 "), std::string::npos);

@@ -1,5 +1,6 @@
 #include "TestClips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/CVideoDecoder.h"
 #include "media/FrameRecorder.h"
 
 namespace Orvix::Test {
@@ -234,6 +236,47 @@ double Psnr(const uint8_t* a, const uint8_t* b, int width, int height) {
     }
     const double mse = sum / (count * 3.0);
     return mse <= 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+StreamInfo ReadStreamInfo(const std::string& path) {
+    StreamInfo info;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return info;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
+        info.opened = true;
+        info.container = format->iformat->name;
+        info.streams = format->nb_streams;
+        const AVCodecParameters* p = format->streams[0]->codecpar;
+        info.codec = p->codec_id;
+        info.pixelFormat = p->format;
+        info.width = p->width;
+        info.height = p->height;
+        info.profile = p->profile;
+        info.level = p->level;
+    }
+    avformat_close_input(&format);
+    return info;
+}
+
+double PatternReadBack::LowestPsnr() const {
+    double lowest = 99.0;
+    for (double v : psnr) lowest = std::min(lowest, v);
+    return lowest;
+}
+
+PatternReadBack ReadPatternClip(const std::string& path, int width, int height) {
+    PatternReadBack back;
+    CVideoDecoder decoder;
+    if (decoder.Open(path.c_str()) != 0) return back;
+    back.opened = true;
+    while (const uint8_t* rgba = decoder.ReadFrame()) {
+        const Rgba expected = PatternFrame(width, height, static_cast<int>(back.psnr.size()));
+        back.psnr.push_back(decoder.OutputWidth() == width && decoder.OutputHeight() == height
+                                ? Psnr(rgba, expected.data(), width, height)
+                                : 0.0);
+        back.times.push_back(decoder.FrameTime());
+    }
+    return back;
 }
 
 }  // namespace Orvix::Test

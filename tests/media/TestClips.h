@@ -31,6 +31,31 @@ bool WriteClip(const ClipParams& params);
 // A clip of PatternFrame frames written by FrameRecorder at times index / fps.
 bool RecordClip(const std::string& path, int width, int height, int frames, int fps, int quality = 2);
 
+// The first stream of a media file as its container states it (AVCodecID, AVPixelFormat,
+// profile and level as FFmpeg numbers); opened false when the file does not open.
+struct StreamInfo {
+    bool opened = false;
+    std::string container;  // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    unsigned streams = 0;
+    int codec = 0;
+    int pixelFormat = -1;
+    int width = 0;
+    int height = 0;
+    int profile = 0;
+    int level = 0;
+};
+StreamInfo ReadStreamInfo(const std::string& path);
+
+// A clip of PatternFrame frames decoded again: for each frame, its PSNR against the
+// pattern and its time stamp in seconds.
+struct PatternReadBack {
+    bool opened = false;
+    std::vector<double> psnr;
+    std::vector<double> times;
+    double LowestPsnr() const;
+};
+PatternReadBack ReadPatternClip(const std::string& path, int width, int height);
+
 // A PCM WAV file (audio only).
 bool WriteWav(const std::string& path, int sampleCount);
 
