@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "config/OVPathHelper.h"
 #include "engine/DoubleBufferTarget.h"
@@ -41,8 +42,10 @@ std::string FlatMaterialFile(const std::string& name, const std::string& file) {
 
 std::string FlatMaterial(const std::string& name) { return FlatMaterialFile(name, "material.plist"); }
 
-SuitScene::SuitScene(int width, int height)
-    : mWidth(width), mHeight(height), mFrame(StillFrame(width, height)) {
+SuitScene::SuitScene(int width, int height) : SuitScene(width, height, StillFrame(width, height)) {}
+
+SuitScene::SuitScene(int width, int height, Pixels frame)
+    : mWidth(width), mHeight(height), mFrame(std::move(frame)) {
     mInput = CreateTextureEx(mFrame.data(), width, height, GL_RGBA, false, false);
     mSuit.SetRenderTarget(std::make_unique<DoubleBufferTarget>());
     mSuit.SetInputTexture(mInput);

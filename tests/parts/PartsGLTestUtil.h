@@ -35,6 +35,8 @@ std::string FlatMaterialFile(const std::string& name, const std::string& file);
 class SuitScene {
 public:
     SuitScene(int width, int height);
+    // A scene over the given frame (width x height RGBA) in place of the still frame.
+    SuitScene(int width, int height, Pixels frame);
     ~SuitScene();
     MakeupSuit& Suit() { return mSuit; }
     const Pixels& Frame() const { return mFrame; }

@@ -60,7 +60,7 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
 // its face-point file into a folder of its own; returns the folder.
 class MaterialFolder {
 public:
-    MaterialFolder() {
+    explicit MaterialFolder(float maskRadius = kMaskRadius) {
         mDir = fs::temp_directory_path() / ("ov_face_fuse_" + std::to_string(::getpid()));
         fs::create_directories(mDir);
         std::vector<float> landmarks = FaceFixture::CanonicalLandmarks(kLandmarkCount77);
@@ -84,7 +84,7 @@ public:
             for (int x = 0; x < kWidth; ++x) {
                 uint8_t* p = &picture[(size_t(y) * kWidth + size_t(x)) * 4];
                 for (int c = 0; c < 3; ++c) p[c] = kMaterialColour[c];
-                const bool inside = std::hypot(x + 0.5f - mNose.x, y + 0.5f - mNose.y) < kMaskRadius;
+                const bool inside = std::hypot(x + 0.5f - mNose.x, y + 0.5f - mNose.y) < maskRadius;
                 uint8_t* m = &mask[(size_t(y) * kWidth + size_t(x)) * 4];
                 m[0] = m[1] = m[2] = inside ? 255 : 0;
             }
@@ -368,6 +368,52 @@ TEST_F(FaceFusePartTest, SkinTransferRecoloursTheUsersFaceBeforeTheFusion) {
     EXPECT_LT(int(b[1]), int(a[1]) - 10);
     // Outside the mask both show the material.
     EXPECT_EQ(PixelAt(results[1], kWidth, 2, 2), PixelAt(results[0], kWidth, 2, 2));
+}
+
+// The colour pass covers all the fusion reads. On a frame of one colour the transfer maps
+// that colour to the skin mean asked for, so every fused pixel lies between the material's
+// colour and that mean; a pixel the pass left out would bring in the frame's own colour.
+// The mask covers the whole material, so every user pixel the mesh reads is shown.
+TEST_F(FaceFusePartTest, TheSkinPassCoversAllTheFusionReads) {
+    MaterialFolder m(1.0e4f);
+    auto skin = Make(With(With(Keys(m), "NeedSkinTransfer", "1"), "MaterialSkinMean", "250, 20, 20"));
+    skin->Prepare();
+    ASSERT_TRUE(skin->Ready());
+    const float frameColour[3] = {120.0f, 150.0f, 90.0f}, mean[3] = {250.0f, 20.0f, 20.0f};
+    Pixels frame(size_t(kWidth) * kHeight * 4, 255);
+    for (size_t i = 0; i < frame.size(); i += 4)
+        for (int c = 0; c < 3; ++c) frame[i + size_t(c)] = uint8_t(frameColour[c]);
+    // Small and wide faces: the wide one's outer points reach the frame's sides.
+    for (const float scale : {0.16f, 0.3f}) {
+        SuitScene scene(kWidth, kHeight, frame);
+        TrackedFace face(scale, 50.0f * 0.16f / scale, 70.0f, kWidth, kHeight);
+        scene.Suit().SetParts({skin.get()}, SuitFlags{});
+        Pixels out;
+        for (int i = 0; i < 2; ++i) out = scene.Render({face.Get()}, 40.0f);  // the second over a used back
+        int fused = 0, off = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Rgba got = PixelAt(out, kWidth, x, y);
+                // Distance of the pixel from the segment material -> mean, in colour units.
+                float dir[3], rel[3], t = 0.0f, length2 = 0.0f;
+                for (int c = 0; c < 3; ++c) {
+                    dir[c] = mean[c] - kMaterialColour[c];
+                    rel[c] = float(got[size_t(c)]) - kMaterialColour[c];
+                    t += dir[c] * rel[c];
+                    length2 += dir[c] * dir[c];
+                }
+                t = std::clamp(t / length2, 0.0f, 1.0f);
+                float distance2 = 0.0f;
+                for (int c = 0; c < 3; ++c) distance2 += (rel[c] - t * dir[c]) * (rel[c] - t * dir[c]);
+                fused += t > 0.3f;
+                if (distance2 > 4.0f * 4.0f) {
+                    if (off == 0) ADD_FAILURE() << "scale " << scale << " (" << x << ", " << y << ") off the line by " << std::sqrt(distance2);
+                    ++off;
+                }
+            }
+        EXPECT_EQ(off, 0) << "scale " << scale;
+        EXPECT_GT(fused, 2000) << "scale " << scale;
+    }
 }
 
 TEST_F(FaceFusePartTest, TheSampleMaterialFusesAFace) {
