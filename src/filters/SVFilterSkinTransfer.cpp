@@ -11,6 +11,25 @@
 
 namespace Orvix {
 
+std::array<int, 4> PointsPixelBox(const float* xy, int count, float scaleX, float scaleY, int width,
+                                  int height) {
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (int i = 0; i < count; ++i) {
+        const float x = xy[2 * i] * scaleX, y = xy[2 * i + 1] * scaleY;
+        if (!std::isfinite(x) || !std::isfinite(y)) return {0, 0, width, height};
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::max(left, -1e6f))) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::max(top, -1e6f))) - 2);
+    const int x1 = std::min(width, static_cast<int>(std::ceil(std::min(right, 1e6f))) + 3);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(std::min(bottom, 1e6f))) + 3);
+    if (x1 - x0 < 1 || y1 - y0 < 1) return {0, 0, width, height};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 SVFilterSkinTransfer::SVFilterSkinTransfer() = default;
 
 SVFilterSkinTransfer::~SVFilterSkinTransfer() { SVFilterSkinTransfer::Release(); }
@@ -39,24 +58,9 @@ namespace {
 constexpr int kDensePoints = 310;     // the face's dense points, as the face mask reads them
 constexpr int kLandmarkPoints = 106;  // the landmark table given with them
 
-// The bounding box of the face outline (dense points 80 to 107) with two pixels to spare,
-// in whole pixels inside the frame; the whole frame when it is empty there.
+// The bounding box of the face outline (dense points 80 to 107).
 std::array<int, 4> OutlineBox(const float* dense, int width, int height) {
-    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
-    for (int i = 80; i < 108; ++i) {
-        const float x = dense[2 * i], y = dense[2 * i + 1];
-        if (!std::isfinite(x) || !std::isfinite(y)) return {0, 0, width, height};
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::max(left, -1e6f))) - 2);
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::max(top, -1e6f))) - 2);
-    const int x1 = std::min(width, static_cast<int>(std::ceil(std::min(right, 1e6f))) + 3);
-    const int y1 = std::min(height, static_cast<int>(std::ceil(std::min(bottom, 1e6f))) + 3);
-    if (x1 - x0 < 1 || y1 - y0 < 1) return {0, 0, width, height};
-    return {x0, y0, x1 - x0, y1 - y0};
+    return PointsPixelBox(dense + 2 * 80, 108 - 80, 1.0f, 1.0f, width, height);
 }
 
 }  // namespace

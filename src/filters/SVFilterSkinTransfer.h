@@ -31,6 +31,12 @@
 
 namespace Orvix {
 
+// The box (x, y, width, height) in whole pixels inside width x height around `count` points
+// (x, y pairs, each scaled by scaleX and scaleY), two pixels to spare; the whole frame when a
+// point is not a number or the box is empty.
+std::array<int, 4> PointsPixelBox(const float* xy, int count, float scaleX, float scaleY, int width,
+                                  int height);
+
 class SVFilterSkinTransfer : public SVFilterBase {
 public:
     static constexpr int kProgramType = 101;

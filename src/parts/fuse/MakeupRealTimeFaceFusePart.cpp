@@ -29,31 +29,10 @@ namespace Orvix {
 
 namespace {
 
-// The pixel box (x, y, width, height; texture rows) of the mesh's user points, two texels
-// wider on each side for the fusion's filtering, clipped to the frame.
-std::array<GLint, 4> UserPointsBox(const CFaceFuseMesh& mesh, int width, int height) {
-    const float* uv = mesh.UserTexCoords();
-    float x0 = 1.0f, y0 = 1.0f, x1 = 0.0f, y1 = 0.0f;
-    for (int i = 0; i < CFaceFuseMesh::kVertexCount; ++i) {
-        const float u = uv[2 * i], v = uv[2 * i + 1];
-        if (!std::isfinite(u) || !std::isfinite(v)) return {0, 0, width, height};
-        x0 = std::min(x0, u);
-        x1 = std::max(x1, u);
-        y0 = std::min(y0, v);
-        y1 = std::max(y1, v);
-    }
-    constexpr int kMargin = 2;
-    const int left = std::clamp(static_cast<int>(std::floor(x0 * width)) - kMargin, 0, width);
-    const int right = std::clamp(static_cast<int>(std::ceil(x1 * width)) + kMargin, 0, width);
-    const int bottom = std::clamp(static_cast<int>(std::floor(y0 * height)) - kMargin, 0, height);
-    const int top = std::clamp(static_cast<int>(std::ceil(y1 * height)) + kMargin, 0, height);
-    return {left, bottom, std::max(right - left, 0), std::max(top - bottom, 0)};
-}
-
 // Scissor test on with the given box for a scope; the earlier test state and box come back.
 class ScopedScissorBox {
 public:
-    explicit ScopedScissorBox(const std::array<GLint, 4>& box) {
+    explicit ScopedScissorBox(const std::array<int, 4>& box) {
         mWasOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
         glGetIntegerv(GL_SCISSOR_BOX, mOld);
         glEnable(GL_SCISSOR_TEST);
@@ -386,7 +365,8 @@ void MakeupRealTimeFaceFusePart::Render(SuitRenderTarget* target, SuitFace* face
         mSkin->BindSource(first, width, height, 0);
         mSkin->SetTargetFrameBuffer(target->FrameBuffer());
         mSkin->SetTargetTexture(second);
-        ScopedScissorBox scissor(UserPointsBox(mMesh, width, height));
+        ScopedScissorBox scissor(PointsPixelBox(mMesh.UserTexCoords(), CFaceFuseMesh::kVertexCount,
+                                                 float(width), float(height), width, height));
         mSkin->FilterSkinTransferToFBO(mDensePoints.data(), 0, radius1, radius2, mSkinMean[0],
                                        mSkinMean[1], mSkinMean[2]);
     }
