@@ -427,6 +427,14 @@ bool IsRgba8(GLint format) { return format == GL_RGBA || format == GL_RGBA8; }
 
 }  // namespace
 
+bool TextureSize(GLuint texture, int* width, int* height) {
+    GLint w = 0, h = 0, format = 0;
+    if (!TextureLevel(texture, &w, &h, &format)) return false;
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
 bool CopyTextureTexels(GLuint source, GLuint target, int width, int height) {
     if (glCopyImageSubData == nullptr || source == 0 || target == 0 || source == target || width <= 0 ||
         height <= 0)

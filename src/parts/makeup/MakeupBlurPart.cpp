@@ -5,9 +5,11 @@
 #include "config/OVPugiDict.h"
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
+#include "filters/BackgroundLayer.h"
 #include "filters/COVFilterGaussian.h"
 #include "filters/SVFilterFabbyMaskMix.h"
 #include "parts/makeup/MakeupKeyReader.h"
+#include "render/GLUtils.h"
 #include "segmentation/SegmentationState.h"
 
 namespace Orvix {
@@ -24,11 +26,14 @@ void MakeupBlurPart::ReleaseRuntime() {
     mGaussian = nullptr;
     delete mMaskMix;
     mMaskMix = nullptr;
+    delete mLayer;
+    mLayer = nullptr;
 }
 
 void MakeupBlurPart::ClearRuntimeHandles() {
     mGaussian = nullptr;
     mMaskMix = nullptr;
+    mLayer = nullptr;
 }
 
 std::unique_ptr<MakeupPart> MakeupBlurPart::Clone() const {
@@ -59,6 +64,7 @@ void MakeupBlurPart::Prepare() {
     mGaussian->Initialize();
     mMaskMix = new SVFilterFabbyMaskMix();
     mMaskMix->Initialize();
+    mLayer = new BackgroundLayer();
 }
 
 bool MakeupBlurPart::BlurSize(int width, int height, int level, int* blurWidth, int* blurHeight) {
@@ -108,14 +114,30 @@ void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (source == 0 || w <= 0 || h <= 0) return;
     const GLuint blurred = BlurSource(source, w, h);
     if (blurred == 0) return;
+    const GLuint mask = segmentation->UsableMask();
+    glDisable(GL_BLEND);  // every pixel of the back is the frame or the mix alone
+    if (LayBlurOver(target, blurred, mask)) return;
     mMaskMix->BindSource(source, w, h, 0);
     mMaskMix->BindSource(blurred, w, h, 1);
-    mMaskMix->BindSource(segmentation->UsableMask(), w, h, 2);
+    mMaskMix->BindSource(mask, w, h, 2);
     mMaskMix->alpha = mDegree;
     mMaskMix->SetTargetFrameBuffer(target->FrameBuffer());
     mMaskMix->SetTargetTexture(target->BackTexture());
-    glDisable(GL_BLEND);  // every pixel of the back is the mix alone
     if (mMaskMix->FilterToFBO() != 0) target->NoteBackOverwritten();
+}
+
+bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask) {
+    // A strength outside 0..1 mixes beyond the two pictures, which a layer cannot hold.
+    if (!mLayer || !(mDegree >= 0.0f && mDegree <= 1.0f)) return false;
+    int maskWidth = 0, maskHeight = 0;
+    if (!TextureSize(mask, &maskWidth, &maskHeight) || maskWidth <= 0 || maskHeight <= 0) return false;
+    const GLuint layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree);
+    if (layer == 0) return false;
+    target->FillBackFromFront();
+    mLayer->LayOver(layer, target->FrameBuffer(), target->BackTexture(), target->Width(), target->Height());
+    // The back holds the frame, and the blur over it unless that draw failed (logged).
+    target->NoteBackOverwritten();
+    return true;
 }
 
 }  // namespace Orvix
