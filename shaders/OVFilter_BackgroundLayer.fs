@@ -6,6 +6,7 @@
 // Defines:
 //   MASK_TEXELS     the mask is read at this pixel's texel (the pass draws at its size);
 //   PICTURE_TEXELS  the background likewise (a picture of the target's size);
+//   PERSON          k = m x "u_fAlpha": the picture laid is the person, not the background;
 //   PLAIN           no mask: out = the background at v_texcoord1, as it is.
 uniform sampler2D s_textureBackground;
 uniform sampler2D s_textureMask;
@@ -23,7 +24,11 @@ void main()
 #else
     float m = texture2D(s_textureMask, v_texcoord).r;
 #endif
+#if defined(PERSON)
+    float k = m * u_fAlpha;
+#else
     float k = (1.0 - m) * u_fAlpha;
+#endif
 #if defined(PICTURE_TEXELS)
     vec3 g = texelFetch(s_textureBackground, ivec2(gl_FragCoord.xy), 0).rgb;
 #else

@@ -20,6 +20,7 @@
 
 #include "filters/BackgroundLayer.h"
 #include "filters/COVFilterGaussian.h"
+#include "filters/MaskTiles.h"
 #include "filters/SVFilterFabbyMaskMix.h"
 #include "filters/SVFilterFigureMix.h"
 #include "parts/makeup/MakeupBlurPart.h"
@@ -98,8 +99,10 @@ void BM_BlurMix(benchmark::State& state) {
     mix.Initialize();
     mix.alpha = 0.8f;
     BackgroundLayer layer;
+    MaskTiles tiles;
+    uint64_t serial = 0;
     GLuint blurred = 0, layerTexture = 0;
-    double blurS = 0, mixS = 0, layerS = 0, copyS = 0, overS = 0;
+    double blurS = 0, mixS = 0, layerS = 0, copyS = 0, overS = 0, tilesS = 0, tiledLayerS = 0, tiledOverS = 0;
     const auto frame = [&] {
         Timed(&blurS, [&] {
             gaussian.BindSource(target.front, bw, bh, 0);
@@ -116,9 +119,20 @@ void BM_BlurMix(benchmark::State& state) {
         Timed(&layerS, [&] { layerTexture = layer.MakeLayer(blurred, mask, kMaskSize, kMaskSize, 0.8f); });
         Timed(&copyS, [&] { CopyTextureTexels(target.front, target.back, w, h); });
         Timed(&overS, [&] { layer.LayOver(layerTexture, target.framebuffer, target.back, w, h); });
+        std::vector<int> layerRects, overRects;
+        Timed(&tilesS, [&] {
+            tiles.Update(mask, ++serial);
+            const unsigned kinds = MaskTiles::kBackground | MaskTiles::kMixed;
+            layerRects = tiles.Rects(kMaskSize, kMaskSize, kinds);
+            overRects = tiles.Rects(w, h, kinds);
+        });
+        Timed(&tiledLayerS,
+              [&] { layerTexture = layer.MakeLayer(blurred, mask, kMaskSize, kMaskSize, 0.8f, &layerRects); });
+        CopyTextureTexels(target.front, target.back, w, h);
+        Timed(&tiledOverS, [&] { layer.LayOver(layerTexture, target.framebuffer, target.back, w, h, &overRects); });
     };
     for (int i = 0; i < kWarmUp; ++i) frame();
-    blurS = mixS = layerS = copyS = overS = 0;
+    blurS = mixS = layerS = copyS = overS = tilesS = tiledLayerS = tiledOverS = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         frame();
@@ -130,7 +144,11 @@ void BM_BlurMix(benchmark::State& state) {
     state.counters["layer_ms"] = layerS / n * 1e3;
     state.counters["copy_ms"] = copyS / n * 1e3;
     state.counters["over_ms"] = overS / n * 1e3;
+    state.counters["tiles_ms"] = tilesS / n * 1e3;
+    state.counters["tiled_layer_ms"] = tiledLayerS / n * 1e3;
+    state.counters["tiled_over_ms"] = tiledOverS / n * 1e3;
     state.counters["ratio"] = mixS > 0 ? (layerS + copyS + overS) / mixS : 0;
+    state.counters["tiled_ratio"] = mixS > 0 ? (tilesS + tiledLayerS + copyS + tiledOverS) / mixS : 0;
     glDeleteTextures(1, &mask);
 }
 
@@ -148,7 +166,9 @@ void BM_FigureMix(benchmark::State& state) {
     SVFilterFigureMix mix;
     mix.Initialize();
     BackgroundLayer layer;
-    double mixS = 0, copyS = 0, pictureS = 0, texelsS = 0;
+    MaskTiles tiles;
+    uint64_t serial = 0;
+    double mixS = 0, copyS = 0, pictureS = 0, texelsS = 0, tilesS = 0, personS = 0;
     const auto frame = [&] {
         Timed(&mixS, [&] {
             mix.BindSource(target.front, w, h, 0);
@@ -167,9 +187,23 @@ void BM_FigureMix(benchmark::State& state) {
             layer.LayPictureOver(scaled, true, mask, target.framebuffer, target.back, w, h, corners, normalised,
                                  nullptr);
         });
+        std::vector<int> personRects, mixedRects;
+        Timed(&tilesS, [&] {
+            tiles.Update(mask, ++serial);
+            personRects = tiles.Rects(w, h, MaskTiles::kPerson);
+            mixedRects = tiles.Rects(w, h, MaskTiles::kMixed);
+        });
+        Timed(&personS, [&] {
+            const GLuint scaled = layer.ScalePicture(picture, 1, w, h, corners, uv);
+            CopyTextureTexels(scaled, target.back, w, h);
+            for (size_t r = 0; r + 3 < personRects.size(); r += 4)
+                CopyTextureRect(target.front, target.back, w, h, personRects[r], personRects[r + 1],
+                                personRects[r + 2] - personRects[r], personRects[r + 3] - personRects[r + 1]);
+            layer.LayPersonOver(target.front, mask, target.framebuffer, target.back, w, h, mixedRects);
+        });
     };
     for (int i = 0; i < kWarmUp; ++i) frame();
-    mixS = copyS = pictureS = texelsS = 0;
+    mixS = copyS = pictureS = texelsS = tilesS = personS = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         frame();
@@ -180,7 +214,10 @@ void BM_FigureMix(benchmark::State& state) {
     state.counters["copy_ms"] = copyS / n * 1e3;
     state.counters["picture_ms"] = pictureS / n * 1e3;
     state.counters["texels_ms"] = texelsS / n * 1e3;
+    state.counters["tiles_ms"] = tilesS / n * 1e3;
+    state.counters["person_ms"] = personS / n * 1e3;
     state.counters["ratio"] = mixS > 0 ? (copyS + texelsS) / mixS : 0;
+    state.counters["tiled_ratio"] = mixS > 0 ? (tilesS + personS) / mixS : 0;
     glDeleteTextures(1, &mask);
     glDeleteTextures(1, &picture);
 }

@@ -1,12 +1,14 @@
 #include "parts/makeup/MakeupBlurPart.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "config/OVPugiDict.h"
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
 #include "filters/BackgroundLayer.h"
 #include "filters/COVFilterGaussian.h"
+#include "filters/MaskTiles.h"
 #include "filters/SVFilterFabbyMaskMix.h"
 #include "parts/makeup/MakeupKeyReader.h"
 #include "render/GLUtils.h"
@@ -28,12 +30,15 @@ void MakeupBlurPart::ReleaseRuntime() {
     mMaskMix = nullptr;
     delete mLayer;
     mLayer = nullptr;
+    delete mTiles;
+    mTiles = nullptr;
 }
 
 void MakeupBlurPart::ClearRuntimeHandles() {
     mGaussian = nullptr;
     mMaskMix = nullptr;
     mLayer = nullptr;
+    mTiles = nullptr;
 }
 
 std::unique_ptr<MakeupPart> MakeupBlurPart::Clone() const {
@@ -65,6 +70,7 @@ void MakeupBlurPart::Prepare() {
     mMaskMix = new SVFilterFabbyMaskMix();
     mMaskMix->Initialize();
     mLayer = new BackgroundLayer();
+    mTiles = new MaskTiles();
 }
 
 bool MakeupBlurPart::BlurSize(int width, int height, int level, int* blurWidth, int* blurHeight) {
@@ -116,7 +122,7 @@ void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (blurred == 0) return;
     const GLuint mask = segmentation->UsableMask();
     glDisable(GL_BLEND);  // every pixel of the back is the frame or the mix alone
-    if (LayBlurOver(target, blurred, mask)) return;
+    if (LayBlurOver(target, blurred, mask, segmentation->MaskSerial())) return;
     mMaskMix->BindSource(source, w, h, 0);
     mMaskMix->BindSource(blurred, w, h, 1);
     mMaskMix->BindSource(mask, w, h, 2);
@@ -126,15 +132,26 @@ void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (mMaskMix->FilterToFBO() != 0) target->NoteBackOverwritten();
 }
 
-bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask) {
+bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial) {
     // A strength outside 0..1 mixes beyond the two pictures, which a layer cannot hold.
-    if (!mLayer || !(mDegree >= 0.0f && mDegree <= 1.0f)) return false;
+    if (!mLayer || !mTiles || !(mDegree >= 0.0f && mDegree <= 1.0f)) return false;
     int maskWidth = 0, maskHeight = 0;
     if (!TextureSize(mask, &maskWidth, &maskHeight) || maskWidth <= 0 || maskHeight <= 0) return false;
-    const GLuint layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree);
+    const int w = target->Width(), h = target->Height();
+    // Where the mask is all person the layer adds nothing: neither it nor the frame pass
+    // draws those tiles (all tiles when the mask cannot be read).
+    const bool tiled = mTiles->Update(mask, maskSerial) && mTiles->MaskWidth() == maskWidth &&
+                       mTiles->MaskHeight() == maskHeight;
+    const unsigned drawn = MaskTiles::kBackground | MaskTiles::kMixed;
+    std::vector<int> layerRects, frameRects;
+    if (tiled) {
+        layerRects = mTiles->Rects(maskWidth, maskHeight, drawn);
+        frameRects = mTiles->Rects(w, h, drawn);
+    }
+    const GLuint layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree, tiled ? &layerRects : nullptr);
     if (layer == 0) return false;
     target->FillBackFromFront();
-    mLayer->LayOver(layer, target->FrameBuffer(), target->BackTexture(), target->Width(), target->Height());
+    mLayer->LayOver(layer, target->FrameBuffer(), target->BackTexture(), w, h, tiled ? &frameRects : nullptr);
     // The back holds the frame, and the blur over it unless that draw failed (logged).
     target->NoteBackOverwritten();
     return true;
