@@ -5,12 +5,18 @@
 //    mask-mix pass that reads the frame, the blurred picture and the mask at every pixel
 //    (mix_ms), against the layer road: the premultiplied layer at the mask's size
 //    (layer_ms), the texel copy of the frame (copy_ms) and the layer laid over it
-//    (over_ms). ratio = (layer + copy + over) / mix.
+//    (over_ms); then the same with the mask read back into tiles (tiles_ms) and the
+//    all-person tiles left out of both draws (tiled_layer_ms, tiled_over_ms).
+//    ratio = (layer + copy + over) / mix, tiled_ratio = (tiles + tiled layer + copy +
+//    tiled over) / mix.
 //  - BM_FigureMix: a 960x720 picture covering the frame behind the person: the figure-mix
 //    pass reading the frame, the picture and the mask at every pixel (mix_ms), against the
 //    texel copy of the frame (copy_ms) and the picture laid over it through the mask, read
 //    through texture coordinates (picture_ms) or at its texels from the picture scaled to
-//    the frame once (texels_ms). ratio = (copy + texels) / mix.
+//    the frame once (texels_ms); and by tiles (tiles_ms for the read-back): the scaled
+//    picture copied into the back, the all-person tiles copied from the frame and the
+//    frame laid over the mixed tiles only (person_ms). ratio = (copy + texels) / mix,
+//    tiled_ratio = (tiles + person) / mix.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

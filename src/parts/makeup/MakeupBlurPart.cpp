@@ -151,8 +151,9 @@ bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuin
     const GLuint layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree, tiled ? &layerRects : nullptr);
     if (layer == 0) return false;
     target->FillBackFromFront();
-    mLayer->LayOver(layer, target->FrameBuffer(), target->BackTexture(), w, h, tiled ? &frameRects : nullptr);
-    // The back holds the frame, and the blur over it unless that draw failed (logged).
+    // A draw that fails (logged) leaves the mix pass to write the back.
+    if (!mLayer->LayOver(layer, target->FrameBuffer(), target->BackTexture(), w, h, tiled ? &frameRects : nullptr))
+        return false;
     target->NoteBackOverwritten();
     return true;
 }
