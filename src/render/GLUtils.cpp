@@ -427,6 +427,25 @@ bool IsRgba8(GLint format) { return format == GL_RGBA || format == GL_RGBA8; }
 
 }  // namespace
 
+bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x, int y, int w, int h) {
+    if (glCopyImageSubData == nullptr || source == 0 || target == 0 || source == target || width <= 0 ||
+        height <= 0 || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height)
+        return false;
+    GLint sw = 0, sh = 0, sf = 0, tw = 0, th = 0, tf = 0;
+    if (!TextureLevel(source, &sw, &sh, &sf) || !TextureLevel(target, &tw, &th, &tf)) return false;
+    if (sw != width || sh != height || tw != width || th != height || !IsRgba8(sf) || !IsRgba8(tf)) return false;
+    glCopyImageSubData(source, GL_TEXTURE_2D, 0, x, y, 0, target, GL_TEXTURE_2D, 0, x, y, 0, w, h, 1);
+    return true;
+}
+
+bool TextureSize(GLuint texture, int* width, int* height) {
+    GLint w = 0, h = 0, format = 0;
+    if (!TextureLevel(texture, &w, &h, &format)) return false;
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
 bool CopyTextureTexels(GLuint source, GLuint target, int width, int height) {
     if (glCopyImageSubData == nullptr || source == 0 || target == 0 || source == target || width <= 0 ||
         height <= 0)

@@ -74,6 +74,12 @@ void UpdateSubTexture(GLuint texture, const uint8_t* rgba, int width, int height
 // Copies the whole of source into target, texel for texel (no shader, no filtering), when
 // both are width x height RGBA8 textures; false (nothing copied) otherwise.
 bool CopyTextureTexels(GLuint source, GLuint target, int width, int height);
+// Copies the rectangle x, y, w, h (texels from row 0 / column 0) of source into the same
+// place of target, texel for texel, when both are RGBA8 textures of width x height and the
+// rectangle lies inside; false (nothing copied) otherwise.
+bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x, int y, int w, int h);
+// Size of level 0 of a 2D texture; false (sizes untouched) for 0 or a name that is no texture.
+bool TextureSize(GLuint texture, int* width, int* height);
 // A cube map from six image files in the order +X, -X, +Y, -Y, +Z, -Z; 0 (and nothing
 // left behind) when any face fails.
 GLuint CreateCubeTexture(const std::array<std::string, 6>& paths);

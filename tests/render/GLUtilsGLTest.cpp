@@ -105,6 +105,47 @@ TEST_F(GLUtilsGLTest, UpdatesWholeAndPartialImages) {
     glDeleteTextures(1, &texture);
 }
 
+TEST_F(GLUtilsGLTest, TextureSizeAndRectangleCopies) {
+    constexpr int kW = 8, kH = 6;
+    const auto source = OvTest::Gradient(kW, kH);
+    GLuint from = CreateTextureEx(source.data(), kW, kH, GL_RGBA, false, false);
+    GLuint to = CreateTexture(kW, kH);
+    const std::vector<uint8_t> zeros(static_cast<size_t>(kW) * kH * 4, 0);
+    UpdateSubTexture(to, zeros.data(), kW, kH);
+    int w = 0, h = 0;
+    ASSERT_TRUE(TextureSize(from, &w, &h));
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    EXPECT_FALSE(TextureSize(0, &w, &h));
+
+    ASSERT_TRUE(CopyTextureRect(from, to, kW, kH, 2, 1, 3, 4));
+    const auto got = OvTest::ReadTexture(to, kW, kH);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4 + c;
+                const bool in = x >= 2 && x < 5 && y >= 1 && y < 5;
+                if (in) inside += got[i] == source[i] ? 0 : 1;
+                else outside += got[i] == 0 ? 0 : 1;
+            }
+    EXPECT_EQ(inside, 0) << "the rectangle's texels, in place";
+    EXPECT_EQ(outside, 0) << "nothing else";
+    struct Refused {
+        const char* name;
+        int x, y, w, h;
+        int width;
+    } refused[] = {{"past the right edge", 6, 0, 3, 1, kW}, {"negative origin", -1, 0, 2, 2, kW},
+                   {"empty", 0, 0, 0, 2, kW},         {"wrong size", 0, 0, 2, 2, kW + 1}};
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(CopyTextureRect(from, to, r.width, kH, r.x, r.y, r.w, r.h));
+    }
+    EXPECT_EQ(OvTest::ReadTexture(to, kW, kH), got) << "refused copies change nothing";
+    glDeleteTextures(1, &from);
+    glDeleteTextures(1, &to);
+}
+
 TEST_F(GLUtilsGLTest, CubeMapNeedsAllSixFaces) {
     OvTest::TempDir dir;
     std::array<std::string, 6> paths;

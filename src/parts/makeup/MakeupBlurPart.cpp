@@ -1,13 +1,17 @@
 #include "parts/makeup/MakeupBlurPart.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "config/OVPugiDict.h"
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
+#include "filters/BackgroundLayer.h"
 #include "filters/COVFilterGaussian.h"
+#include "filters/MaskTiles.h"
 #include "filters/SVFilterFabbyMaskMix.h"
 #include "parts/makeup/MakeupKeyReader.h"
+#include "render/GLUtils.h"
 #include "segmentation/SegmentationState.h"
 
 namespace Orvix {
@@ -24,11 +28,17 @@ void MakeupBlurPart::ReleaseRuntime() {
     mGaussian = nullptr;
     delete mMaskMix;
     mMaskMix = nullptr;
+    delete mLayer;
+    mLayer = nullptr;
+    delete mTiles;
+    mTiles = nullptr;
 }
 
 void MakeupBlurPart::ClearRuntimeHandles() {
     mGaussian = nullptr;
     mMaskMix = nullptr;
+    mLayer = nullptr;
+    mTiles = nullptr;
 }
 
 std::unique_ptr<MakeupPart> MakeupBlurPart::Clone() const {
@@ -59,6 +69,8 @@ void MakeupBlurPart::Prepare() {
     mGaussian->Initialize();
     mMaskMix = new SVFilterFabbyMaskMix();
     mMaskMix->Initialize();
+    mLayer = new BackgroundLayer();
+    mTiles = new MaskTiles();
 }
 
 bool MakeupBlurPart::BlurSize(int width, int height, int level, int* blurWidth, int* blurHeight) {
@@ -108,14 +120,42 @@ void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (source == 0 || w <= 0 || h <= 0) return;
     const GLuint blurred = BlurSource(source, w, h);
     if (blurred == 0) return;
+    const GLuint mask = segmentation->UsableMask();
+    glDisable(GL_BLEND);  // every pixel of the back is the frame or the mix alone
+    if (LayBlurOver(target, blurred, mask, segmentation->MaskSerial())) return;
     mMaskMix->BindSource(source, w, h, 0);
     mMaskMix->BindSource(blurred, w, h, 1);
-    mMaskMix->BindSource(segmentation->UsableMask(), w, h, 2);
+    mMaskMix->BindSource(mask, w, h, 2);
     mMaskMix->alpha = mDegree;
     mMaskMix->SetTargetFrameBuffer(target->FrameBuffer());
     mMaskMix->SetTargetTexture(target->BackTexture());
-    glDisable(GL_BLEND);  // every pixel of the back is the mix alone
     if (mMaskMix->FilterToFBO() != 0) target->NoteBackOverwritten();
+}
+
+bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial) {
+    // A strength outside 0..1 mixes beyond the two pictures, which a layer cannot hold.
+    if (!mLayer || !mTiles || !(mDegree >= 0.0f && mDegree <= 1.0f)) return false;
+    int maskWidth = 0, maskHeight = 0;
+    if (!TextureSize(mask, &maskWidth, &maskHeight) || maskWidth <= 0 || maskHeight <= 0) return false;
+    const int w = target->Width(), h = target->Height();
+    // Where the mask is all person the layer adds nothing: neither it nor the frame pass
+    // draws those tiles (all tiles when the mask cannot be read).
+    const bool tiled = mTiles->Update(mask, maskSerial) && mTiles->MaskWidth() == maskWidth &&
+                       mTiles->MaskHeight() == maskHeight;
+    const unsigned drawn = MaskTiles::kBackground | MaskTiles::kMixed;
+    std::vector<int> layerRects, frameRects;
+    if (tiled) {
+        layerRects = mTiles->Rects(maskWidth, maskHeight, drawn);
+        frameRects = mTiles->Rects(w, h, drawn);
+    }
+    const GLuint layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree, tiled ? &layerRects : nullptr);
+    if (layer == 0) return false;
+    target->FillBackFromFront();
+    // A draw that fails (logged) leaves the mix pass to write the back.
+    if (!mLayer->LayOver(layer, target->FrameBuffer(), target->BackTexture(), w, h, tiled ? &frameRects : nullptr))
+        return false;
+    target->NoteBackOverwritten();
+    return true;
 }
 
 }  // namespace Orvix

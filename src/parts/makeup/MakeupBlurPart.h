@@ -3,8 +3,16 @@
 //
 // Inputs:  the suit's render target (front texture S, back texture T), the segmentation
 //          mask of the installed SegmentationState.
-// Output:  T = mix(S, blurred S, (1 - mask) x Degree) over the whole frame (the mask-mix
-//          pass): the person stays sharp, the background is blurred.
+// Output:  T = mix(S, blurred S, (1 - mask) x Degree) over the whole frame: the person
+//          stays sharp, the background is blurred. T first gets a texel copy of S; the
+//          blurred picture times (1 - mask) x Degree is drawn at the mask's size as a
+//          premultiplied layer (BackgroundLayer) and blended over T, one read of a small
+//          texture per frame pixel. Tiles where the mask is all person (MaskTiles) stay
+//          as copied: neither the layer nor the frame pass draws there. In alpha the
+//          blurred picture counts as opaque. A Degree outside 0..1 (a mix beyond the two
+//          pictures) goes through the mask-mix pass instead, which reads S, the blurred
+//          picture and the mask at every pixel (also the road when the layer cannot be
+//          drawn).
 // Blur:    S is blurred by a nine-tap Gaussian at a reduced size whose long side comes
 //          from the level (clamped to 1..10): 480, 400, 360, 320, 280, 240, 200, 160,
 //          120, 100 pixels; the short side keeps the frame's aspect (truncated). The
@@ -26,7 +34,9 @@
 
 namespace Orvix {
 
+class BackgroundLayer;
 class COVFilterGaussian;
+class MaskTiles;
 class SVFilterFabbyMaskMix;
 
 class MakeupBlurPart : public MakeupPart {
@@ -60,12 +70,16 @@ protected:
 
 private:
     void ReleaseRuntime();
+    // The layer road: false when it cannot be taken (nothing drawn then).
+    bool LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial);
 
     float mDegree = 1.0f;
     int32_t mLevel = 1;
     // Owned; forgotten by ClearRuntimeHandles on a copy.
     COVFilterGaussian* mGaussian = nullptr;
     SVFilterFabbyMaskMix* mMaskMix = nullptr;
+    BackgroundLayer* mLayer = nullptr;
+    MaskTiles* mTiles = nullptr;
 };
 
 }  // namespace Orvix

@@ -1,12 +1,16 @@
 #include "parts/makeup/MakeupFigurePart.h"
 
 #include <climits>
+#include <cstddef>
+#include <vector>
 
 #include "config/OVPugiDict.h"
 #include "engine/GlobalStateService.h"
 #include "engine/MMusicManagerService.h"
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
+#include "filters/BackgroundLayer.h"
+#include "filters/MaskTiles.h"
 #include "filters/SVFilterFigureMix.h"
 #include "movie/MVideoDecoder.h"
 #include "movie/OVMoviePool.h"
@@ -14,6 +18,7 @@
 #include "parts/makeup/MakeupKeyReader.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
+#include "render/GLUtils.h"
 #include "render/ImageLoader.h"
 #include "segmentation/SegmentationState.h"
 
@@ -35,6 +40,10 @@ void MakeupFigurePart::ReleaseRuntime() {
     DeleteTexture(&mMaterialTexture);
     delete mMix;
     mMix = nullptr;
+    delete mLayer;
+    mLayer = nullptr;
+    delete mTiles;
+    mTiles = nullptr;
 }
 
 void MakeupFigurePart::ClearRuntimeHandles() {
@@ -42,6 +51,8 @@ void MakeupFigurePart::ClearRuntimeHandles() {
     mLoopDecoder = nullptr;
     mMaterialTexture = 0;
     mMix = nullptr;
+    mLayer = nullptr;
+    mTiles = nullptr;
     mLastShown = -1;
 }
 
@@ -114,10 +125,15 @@ void MakeupFigurePart::Prepare() {
         if (!mImagePath.empty()) mMaterialTexture = LoadTextureFromFile(mImagePath, &w, &h, false);
         mMaterialWidth = mMaterialTexture ? w : 0;
         mMaterialHeight = mMaterialTexture ? h : 0;
+        ++mPictureSerial;
     }
     delete mMix;
     mMix = new SVFilterFigureMix();
     mMix->Initialize();
+    delete mLayer;
+    mLayer = new BackgroundLayer();
+    delete mTiles;
+    mTiles = new MaskTiles();
 }
 
 bool MakeupFigurePart::IsSoundFollowPoint(int32_t frame) {
@@ -227,19 +243,59 @@ void MakeupFigurePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
         normalised[2 * i] = corners[2 * i] / static_cast<float>(bw);
         normalised[2 * i + 1] = corners[2 * i + 1] / static_cast<float>(bh);
     }
-    mMix->BindSource(target->FrontTexture(), bw, bh, 0);
-    mMix->BindSource(mMaterialTexture, bw, bh, 1);
-    mMix->BindSource(segmentation->UsableMask(), bw, bh, 2);
-    mMix->SetTargetFrameBuffer(target->FrameBuffer());
-    mMix->SetTargetTexture(target->BackTexture());
+    const GLuint mask = segmentation->UsableMask();
     // A render rectangle smaller than the frame leaves the rest of the back: it gets the
     // picture first. Over the whole frame the mix alone is every pixel of the back.
     const bool covers = R.x <= 0.0f && R.y <= 0.0f && R.x + R.width >= static_cast<float>(bw) &&
                         R.y + R.height >= static_cast<float>(bh);
-    if (!covers) target->FillBackFromFront();
     glDisable(GL_BLEND);
+    if (LayPictureBehind(target, mask, segmentation->MaskSerial(), covers, corners, normalised, uv)) return;
+    mMix->BindSource(target->FrontTexture(), bw, bh, 0);
+    mMix->BindSource(mMaterialTexture, bw, bh, 1);
+    mMix->BindSource(mask, bw, bh, 2);
+    mMix->SetTargetFrameBuffer(target->FrameBuffer());
+    mMix->SetTargetTexture(target->BackTexture());
+    if (!covers) target->FillBackFromFront();
     const GLuint drawn = mMix->FilterToFBOMix(corners, normalised, uv);
     if (!covers || drawn != 0) target->NoteBackOverwritten();
+}
+
+bool MakeupFigurePart::LayPictureBehind(SuitRenderTarget* target, GLuint mask, uint64_t maskSerial, bool covers,
+                                        const float corners[8], const float maskUV[8], const float pictureUV[8]) {
+    if (!mLayer || !mTiles) return false;
+    const int bw = target->Width(), bh = target->Height();
+    const GLuint front = target->FrontTexture(), back = target->BackTexture(), framebuffer = target->FrameBuffer();
+    const bool tiled = covers && mTiles->Update(mask, maskSerial);
+    if (tiled && mUseImage) {
+        // The still picture scaled to the frame once; per frame it is copied into the back,
+        // the tiles that are all person get the frame's texels, the mixed ones the frame
+        // laid over the picture through the mask, and the background tiles stay as copied.
+        const GLuint scaled = mLayer->ScalePicture(mMaterialTexture, mPictureSerial, bw, bh, corners, pictureUV);
+        if (scaled != 0 && CopyTextureTexels(scaled, back, bw, bh)) {
+            std::vector<int> mixed = mTiles->Rects(bw, bh, MaskTiles::kMixed);
+            const std::vector<int> person = mTiles->Rects(bw, bh, MaskTiles::kPerson);
+            for (size_t r = 0; r + 3 < person.size(); r += 4) {
+                const int x = person[r], y = person[r + 1], w = person[r + 2] - x, h = person[r + 3] - y;
+                if (!CopyTextureRect(front, back, bw, bh, x, y, w, h))
+                    mixed.insert(mixed.end(), person.begin() + static_cast<std::ptrdiff_t>(r),
+                                 person.begin() + static_cast<std::ptrdiff_t>(r) + 4);
+            }
+            if (mLayer->LayPersonOver(front, mask, framebuffer, back, bw, bh, mixed)) {
+                target->NoteBackOverwritten();
+                return true;
+            }
+        }
+    }
+    // The frame copied into the back, the picture laid over it through the mask (only over
+    // the tiles that are not all person, when the mask could be read).
+    std::vector<int> rects;
+    if (tiled) rects = mTiles->Rects(bw, bh, MaskTiles::kBackground | MaskTiles::kMixed);
+    target->FillBackFromFront();
+    if (!mLayer->LayPictureOver(mMaterialTexture, false, mask, framebuffer, back, bw, bh, corners, maskUV, pictureUV,
+                                tiled ? &rects : nullptr))
+        return false;  // the mix pass draws over the frame copied
+    target->NoteBackOverwritten();
+    return true;
 }
 
 void MakeupFigurePart::OnEvent(uint32_t word) {

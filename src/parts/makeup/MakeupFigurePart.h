@@ -5,9 +5,17 @@
 // Inputs:  the suit's render target (front texture = frame), a frame sequence played once
 //          then looped (or a still image), the segmentation mask of the installed
 //          SegmentationState, the global render rectangle R.
-// Output:  over R in the back texture: mix(picture, frame, mask) (SVFilterFigureMix):
-//          the person stays, the rest shows the picture, which covers R keeping its
-//          aspect (cropped equally on both sides of its longer axis).
+// Output:  over R in the back texture: mix(picture, frame, mask): the person stays, the
+//          rest shows the picture, which covers R keeping its aspect (cropped equally on
+//          both sides of its longer axis). Drawn as copies and layers (BackgroundLayer)
+//          over the tiles of the mask (MaskTiles), so that no pass reads frame, picture
+//          and mask at every pixel: with a still image over the whole frame, the picture
+//          scaled to the frame once is copied into the back, the all-person tiles get the
+//          frame's texels, the mixed tiles the frame laid over the picture through the mask;
+//          otherwise the frame is copied into the back and the picture laid over it through
+//          the mask where the tiles are not all person (over R whole when R does not cover
+//          the frame or the mask cannot be read). In alpha the laid layer counts as opaque.
+//          The mix pass (SVFilterFigureMix) remains for when a layer cannot be drawn.
 // Update and Render do nothing unless the segmentation state is usable.
 // Keys (after the base part's):
 //   "VideoOncePath", "VideoCirclePath"  paths of the two sequences
@@ -36,6 +44,8 @@
 
 namespace Orvix {
 
+class BackgroundLayer;
+class MaskTiles;
 class MVideoDecoder;
 class SVFilterFigureMix;
 
@@ -88,6 +98,9 @@ private:
     void OpenSequence(const std::string& path, const std::vector<int32_t>& info,
                       MVideoDecoder** decoder, int32_t* count);
     void ReleaseRuntime();
+    // Draws the mix as layers over copies (see the file comment); false when it cannot.
+    bool LayPictureBehind(SuitRenderTarget* target, GLuint mask, uint64_t maskSerial, bool covers,
+                          const float corners[8], const float maskUV[8], const float pictureUV[8]);
 
     int32_t mVideoType = 0;
     int32_t mFrameIndex = 0;
@@ -111,6 +124,9 @@ private:
     int32_t mMaterialWidth = 0;
     int32_t mMaterialHeight = 0;
     SVFilterFigureMix* mMix = nullptr;  // owned
+    BackgroundLayer* mLayer = nullptr;  // owned
+    MaskTiles* mTiles = nullptr;        // owned
+    uint64_t mPictureSerial = 0;        // counts loads of the still image
 };
 
 }  // namespace Orvix

@@ -15,6 +15,7 @@
 #include "parts/makeup/MakeupFabbyAnimatedPart.h"
 #include "parts/makeup/MakeupFigurePart.h"
 #include "parts/makeup/MakeupPointPart.h"
+#include "render/GLUtils.h"
 #include "render/ImageLoader.h"
 #include "engine/GlobalStateService.h"
 
@@ -126,6 +127,87 @@ TEST_F(FacePartsGLTest, FigurePartShowsThePictureBehindThePerson) {
     // Hidden: nothing drawn, and the frame index does not move.
     part.SetVisible(false);
     EXPECT_EQ(scene.Render({}, 40.0f), frame);
+}
+
+TEST_F(FacePartsGLTest, FigurePartMatchesTheMixOfPictureAndFrameOverTheWholeFrame) {
+    // Every pixel, the person's soft edge included, against the mix computed on the CPU
+    // from the frame, the part's picture and the processed mask (both read back):
+    // inside R out = mix(picture at the cover mapping, frame, mask), outside R the frame.
+    const std::string dir = TestFolder("figure_mix");
+    cv::Mat bgr(90, 120, CV_8UC3);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x)
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 2), static_cast<uchar>((x / 5 + y / 5) % 2 * 200),
+                                                static_cast<uchar>(255 - y * 2));
+    const std::string still = dir + "/picture.png";
+    ASSERT_TRUE(cv::imwrite(still, bgr));
+    const std::string sheet = WriteSheet(dir, "loop", {{250, 200, 10}, {10, 60, 250}});
+    struct Case {
+        const char* name;
+        int width, height;
+        PartKeys keys;
+        RectF render;  // empty: the frame
+    } cases[] = {
+        {"still image over a landscape frame", 160, 90, {{"IsUseImage", "1"}, {"Path", still}}, RectF{}},
+        {"still image over a portrait frame", 90, 160, {{"IsUseImage", "1"}, {"Path", still}}, RectF{}},
+        {"still image over part of the frame", 160, 90, {{"IsUseImage", "1"}, {"Path", still}},
+         RectF{20.0f, 10.0f, 100.0f, 60.0f}},
+        {"sequence", 160, 90, {{"VideoType", "2"}, {"VideoCirclePath", sheet}, {"VideoCircleInfo", SheetInfo(2)}},
+         RectF{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int kW = c.width, kH = c.height;
+        const Pixels frame = Checker(kW, kH, 5, {200, 30, 60, 255}, {40, 220, 120, 255});
+        FrameScene scene(frame, kW, kH);
+        if (c.render.width > 0.0f) GlobalStateService::getInstance()->renderRect = c.render;
+        PartDict dict(c.keys);
+        MakeupFigurePart part;
+        part.ReadConfig(dict.Dict());
+        part.Prepare();
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        InstalledSegmentation segmentation(PersonEllipse(64, 64, 0.45, 0.55, 0.3, 0.4), 64, 64);
+        ASSERT_TRUE(segmentation.State().IsUsable());
+        const Pixels out = scene.Render({}, 40.0f);
+        ASSERT_NE(part.MaterialTexture(), 0u);
+
+        const int mw = part.MaterialWidth(), mh = part.MaterialHeight();
+        const Pixels picture = ReadTexture(part.MaterialTexture(), mw, mh);
+        const GLuint mask = segmentation.State().UsableMask();
+        int sw = 0, sh = 0;
+        ASSERT_TRUE(TextureSize(mask, &sw, &sh));
+        const Pixels maskPixels = ReadTexture(mask, sw, sh);
+        const RectF R = GlobalStateService::getInstance()->GetRenderRect();
+        float uv[8];
+        ASSERT_TRUE(MakeupFigurePart::CoverTexCoords(R.width, R.height, float(mw), float(mh), uv));
+        Pixels want(frame);
+        int person = 0, background = 0, exact = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                if (cx < R.x || cx > R.x + R.width || cy < R.y || cy > R.y + R.height) continue;
+                const double m = Bilinear(maskPixels, sw, sh, cx / kW, cy / kH, 0) / 255.0;
+                const double u = uv[0] + (uv[2] - uv[0]) * (cx - R.x) / R.width;
+                const double v = uv[1] + (uv[5] - uv[1]) * (cy - R.y) / R.height;
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const double g = Bilinear(picture, mw, mh, u, v, ch);
+                    want[i + ch] = ToByte255(g + (frame[i + ch] - g) * m);
+                }
+                if (m == 0.0 || m == 1.0) {  // all background or all person: no blend at all
+                    ++(m == 0.0 ? background : person);
+                    exact += std::equal(&out[i], &out[i] + 4, &want[i]) ? 1 : 0;
+                }
+            }
+        const ByteDifference d = CompareBytes(out, want);
+        EXPECT_LE(d.mean, 0.1) << "p99 " << d.p99 << ", max " << d.max;
+        EXPECT_LE(d.p99, 1) << "mean " << d.mean << ", max " << d.max;
+        EXPECT_LE(d.max, 2) << "mean " << d.mean << ", p99 " << d.p99;
+        EXPECT_GT(person, kW * kH / 20);
+        EXPECT_GT(background, kW * kH / 20);
+        EXPECT_GE(exact, (person + background) * 99 / 100) << "outside the soft edge the pixels are the picture's "
+                                                               "or the frame's";
+    }
 }
 
 TEST_F(FacePartsGLTest, FabbyAnimatedPartDrawsOverThePersonOnly) {

@@ -16,6 +16,7 @@
 #include "filters/SVFilterPhotoshopBlender.h"
 #include "parts/makeup/MakeupBlurPart.h"
 #include "parts/makeup/MakeupFilterPart.h"
+#include "render/GLUtils.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -184,6 +185,73 @@ TEST_F(FilterBlurPartGLTest, BlurPartBlursTheBackgroundOnly) {
     EXPECT_LE(worstPerson, 1) << "the person stays sharp";
     EXPECT_LE(worstBackground, 4) << "the background is the 80 % mix of the blurred picture";
     EXPECT_GT(changed, kW * kH / 4) << "the blur changes most of the background";
+}
+
+TEST_F(FilterBlurPartGLTest, BlurPartMatchesTheMixOfFrameAndBlurOverTheWholeFrame) {
+    // The whole frame, the person's soft edge included, against the mix computed on the
+    // CPU from the frame, the blurred picture and the processed mask (both read back):
+    // out = frame + (blurred - frame) x (1 - mask) x Degree, both pictures sampled
+    // linearly at every pixel centre. Degrees above 1 mix beyond the blurred picture.
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* level;
+        const char* degree;
+    } cases[] = {
+        {"320 x 180, level 10, 80 %", 320, 180, "10", "80"},
+        {"640 x 360, level 6, 100 %", 640, 360, "6", "100"},
+        {"portrait 180 x 320, level 3, 35 %", 180, 320, "3", "35"},
+        {"320 x 180, level 10, 150 %", 320, 180, "10", "150"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int kW = c.width, kH = c.height;
+        const Pixels frame = Checker(kW, kH, 7, {230, 60, 40, 255}, {20, 120, 240, 255});
+        FrameScene scene(frame, kW, kH);
+        PartDict dict(PartKeys{{"Level", c.level}, {"Degree", c.degree}});
+        MakeupBlurPart part;
+        part.ReadConfig(dict.Dict());
+        part.Prepare();
+        scene.Suit().SetParts({&part}, SuitFlags{});
+        InstalledSegmentation segmentation(PersonEllipse(64, 64, 0.55, 0.6, 0.25, 0.45), 64, 64);
+        ASSERT_TRUE(segmentation.State().IsUsable());
+        const Pixels out = scene.Render({}, 40.0f);
+
+        const GLuint mask = segmentation.State().UsableMask();
+        int mw = 0, mh = 0;
+        ASSERT_TRUE(TextureSize(mask, &mw, &mh));
+        const Pixels maskPixels = ReadTexture(mask, mw, mh);
+        int bw = 0, bh = 0;
+        ASSERT_TRUE(MakeupBlurPart::BlurSize(kW, kH, part.Level(), &bw, &bh));
+        const GLuint frameTexture = CreateTextureEx(frame.data(), kW, kH, GL_RGBA, false, false);
+        const Pixels blurred = ReadTexture(part.BlurSource(frameTexture, kW, kH), bw, bh);
+        glDeleteTextures(1, &frameTexture);
+
+        Pixels want(frame.size());
+        int person = 0, personDiffers = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const double u = (x + 0.5) / kW, v = (y + 0.5) / kH;
+                const double m = Bilinear(maskPixels, mw, mh, u, v, 0) / 255.0;
+                const double k = (1.0 - m) * part.Degree();
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const double b = frame[i + ch], g = Bilinear(blurred, bw, bh, u, v, ch);
+                    want[i + ch] = ToByte255(b + (g - b) * k);
+                }
+                if (m == 1.0) {  // fully person: the frame itself
+                    ++person;
+                    personDiffers += std::equal(&out[i], &out[i] + 4, &frame[i]) ? 0 : 1;
+                }
+            }
+        const ByteDifference d = CompareBytes(out, want);
+        EXPECT_LE(d.mean, 0.3) << "p99 " << d.p99 << ", max " << d.max;
+        EXPECT_LE(d.p99, 1) << "mean " << d.mean << ", max " << d.max;
+        EXPECT_LE(d.max, 6) << "mean " << d.mean << ", p99 " << d.p99;
+        EXPECT_GT(person, kW * kH / 20) << "the person covers part of the frame";
+        EXPECT_EQ(personDiffers, 0) << "where the mask is all person the frame stays as it was";
+        EXPECT_GT(CompareBytes(out, frame).mean, 5.0) << "the background is blurred";
+    }
 }
 
 TEST_F(FilterBlurPartGLTest, BlurPartDrawsNothingWithoutAUsableSegmentation) {

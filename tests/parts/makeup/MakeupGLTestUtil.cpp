@@ -100,6 +100,41 @@ InstalledSegmentation::~InstalledSegmentation() {
     if (mInput) glDeleteTextures(1, &mInput);
 }
 
+std::vector<uint8_t> PersonEllipse(int width, int height, double cx, double cy, double rx, double ry) {
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = ((x + 0.5) / width - cx) / rx, dy = ((y + 0.5) / height - cy) / ry;
+            if (dx * dx + dy * dy <= 1.0) grey[static_cast<size_t>(y) * width + x] = 255;
+        }
+    return grey;
+}
+
+ByteDifference CompareBytes(const Pixels& a, const Pixels& b) {
+    ByteDifference d;
+    EXPECT_EQ(a.size(), b.size());
+    const size_t n = std::min(a.size(), b.size());
+    if (n == 0) return d;
+    std::vector<size_t> counts(256, 0);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const int diff = std::abs(int(a[i]) - int(b[i]));
+        ++counts[static_cast<size_t>(diff)];
+        sum += diff;
+        d.max = std::max(d.max, diff);
+    }
+    d.mean = sum / static_cast<double>(n);
+    size_t seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += counts[static_cast<size_t>(v)];
+        if (seen * 100 >= n * 99) {
+            d.p99 = v;
+            break;
+        }
+    }
+    return d;
+}
+
 std::vector<uint8_t> PersonRightOf(int width, int height, double personFrom) {
     std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 0);
     for (int y = 0; y < height; ++y)

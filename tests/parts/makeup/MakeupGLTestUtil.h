@@ -62,6 +62,18 @@ private:
 
 // A person mask whose person covers the columns x >= personFrom * width.
 std::vector<uint8_t> PersonRightOf(int width, int height, double personFrom);
+// A person mask whose person is the ellipse of centre (cx, cy) and radii (rx, ry), all
+// fractions of the mask's width and height (pixel centres inside are 255, the rest 0).
+std::vector<uint8_t> PersonEllipse(int width, int height, double cx, double cy, double rx, double ry);
+
+// |a - b| over every byte of two pictures of one size: the mean, the 99th percentile and
+// the largest.
+struct ByteDifference {
+    double mean = 0.0;
+    int p99 = 0;
+    int max = 0;
+};
+ByteDifference CompareBytes(const Pixels& a, const Pixels& b);
 
 // Writes one row of `colours.size()` opaque tiles of tile x tile pixels as
 // "<dir>/<name>0.png" and returns "<dir>/<name>.png" (the sequence path of the type-2
