@@ -48,32 +48,84 @@ SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride,
         cv::resize(plane, sized, cv::Size(grid.width, grid.height), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
     }
 
-    // The person is where the mask is above its half level.
-    cv::Mat person, background;
-    cv::threshold(sized, person, 127, 255, cv::THRESH_BINARY);
-    cv::bitwise_not(person, background);
-    const int personCount = cv::countNonZero(person);
-    const size_t count = static_cast<size_t>(grid.width) * grid.height;
+    // The person is where the mask is above its half level (127.5 of 255).
+    const int w = grid.width, h = grid.height;
+    const size_t count = static_cast<size_t>(w) * h;
+    size_t personCount = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = sized.ptr<uint8_t>(y);
+        for (int x = 0; x < w; ++x) personCount += row[x] > 127 ? 1 : 0;
+    }
     grid.values.assign(count, MaskDistanceField::kFar);
     if (personCount == 0) return grid;
-    if (personCount == static_cast<int>(count)) {
+    if (personCount == count) {
         std::fill(grid.values.begin(), grid.values.end(), -MaskDistanceField::kFar);
         return grid;
     }
-    // Chessboard distances in grid texels: of each background texel to the nearest person
-    // texel, and of each person texel to the nearest background texel. The edge lies half
-    // way between neighbours of the two kinds.
-    cv::Mat outside, inside;
-    cv::distanceTransform(background, outside, cv::DIST_C, 3, CV_32F);
-    cv::distanceTransform(person, inside, cv::DIST_C, 3, CV_32F);
-    const float unit = 1.0f / static_cast<float>(std::min(grid.width, grid.height));
-    for (int y = 0; y < grid.height; ++y) {
-        const uint8_t* p = person.ptr<uint8_t>(y);
-        const float* o = outside.ptr<float>(y);
-        const float* i = inside.ptr<float>(y);
-        float* out = &grid.values[static_cast<size_t>(y) * grid.width];
-        for (int x = 0; x < grid.width; ++x)
-            out[x] = p[x] ? -(i[x] - 0.5f) * unit : (o[x] - 0.5f) * unit;
+
+    // Seeds: a texel with a neighbour (of eight) of the other kind lies next to the edge.
+    // Along the step to that neighbour the mask's level is taken as linear, so the edge
+    // crosses it at t = (m - 127.5) / (m - n) of the step; the step being one texel in
+    // the largest-axis measure, the texel is at most t from the edge. The smallest t over
+    // its neighbours is its seed value. The half level is where the processed mask's soft
+    // edge turns (its slope is steepest there), so the straight line fits it closely.
+    // Every other texel starts far away. Padded by one texel all round.
+    const int pw = w + 2;
+    constexpr float kUnreached = 1e9f;
+    std::vector<float> reach(static_cast<size_t>(pw) * (h + 2), kUnreached);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = sized.ptr<uint8_t>(y);
+        const uint8_t* above = y > 0 ? sized.ptr<uint8_t>(y - 1) : nullptr;
+        const uint8_t* below = y + 1 < h ? sized.ptr<uint8_t>(y + 1) : nullptr;
+        float* out = &reach[static_cast<size_t>(y + 1) * pw + 1];
+        for (int x = 0; x < w; ++x) {
+            const int m = row[x];
+            const bool person = m > 127;
+            float best = kUnreached;
+            const auto consider = [&](int n) {
+                if ((n > 127) == person) return;
+                best = std::min(best, (static_cast<float>(m) - 127.5f) / static_cast<float>(m - n));
+            };
+            const bool left = x > 0, right = x + 1 < w;
+            if (left) consider(row[x - 1]);
+            if (right) consider(row[x + 1]);
+            if (above) {
+                consider(above[x]);
+                if (left) consider(above[x - 1]);
+                if (right) consider(above[x + 1]);
+            }
+            if (below) {
+                consider(below[x]);
+                if (left) consider(below[x - 1]);
+                if (right) consider(below[x + 1]);
+            }
+            out[x] = best;
+        }
+    }
+    // Largest-axis distance from the seeds: each texel takes the least of a seed's value
+    // plus the number of steps to it, in two sweeps (down the rows and back up) over the
+    // eight neighbours. Its value is then within the seed's value plus the steps from the
+    // edge, the distance a square dilation reaches.
+    for (int y = 1; y <= h; ++y) {
+        const float* above = &reach[static_cast<size_t>(y - 1) * pw];
+        float* row = &reach[static_cast<size_t>(y) * pw];
+        for (int x = 1; x <= w; ++x)
+            row[x] = std::min(row[x], std::min(std::min(above[x - 1], above[x]), above[x + 1]) + 1.0f);
+        for (int x = 1; x <= w; ++x) row[x] = std::min(row[x], row[x - 1] + 1.0f);
+    }
+    for (int y = h; y >= 1; --y) {
+        const float* below = &reach[static_cast<size_t>(y + 1) * pw];
+        float* row = &reach[static_cast<size_t>(y) * pw];
+        for (int x = 1; x <= w; ++x)
+            row[x] = std::min(row[x], std::min(std::min(below[x - 1], below[x]), below[x + 1]) + 1.0f);
+        for (int x = w; x >= 1; --x) row[x] = std::min(row[x], row[x + 1] + 1.0f);
+    }
+    const float unit = 1.0f / static_cast<float>(std::min(w, h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* m = sized.ptr<uint8_t>(y);
+        const float* r = &reach[static_cast<size_t>(y + 1) * pw + 1];
+        float* out = &grid.values[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) out[x] = (m[x] > 127 ? -r[x] : r[x]) * unit;
     }
     return grid;
 }

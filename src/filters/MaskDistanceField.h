@@ -2,12 +2,16 @@
 // MaskDistanceField: the signed distance from the person's edge, at the resolution of
 // the processed person mask, for passes that draw bands around the person (outlines).
 //
-// The distance is the chessboard (largest-axis) distance measured in pixels of the
-// target picture and given in units of the target's shorter side, so that a band of
-// width r (a fraction of the shorter side, as outline widths are written) covers every
-// point whose value is at most r: the square reach of a separable dilation by r x the
-// shorter side in pixels both across and up and down. Positive outside the person,
-// negative inside, about 0 on the mask's 0.5 level.
+// The distance is the largest-axis (chessboard) distance to the mask's half level (the
+// person's edge), measured in pixels of the target picture and given in units of the
+// target's shorter side, so that a band of width r (a fraction of the shorter side, as
+// outline widths are written) covers every point whose value is at most r: the square
+// reach of a separable dilation by r x the shorter side in pixels both across and up and
+// down. Positive outside the person, negative inside, 0 on the mask's 0.5 level. The edge
+// is placed between the texels by the mask's levels on either side of it (taken as
+// linear along each step), so the distance runs smoothly along a slanted or round edge
+// (to a few hundredths of a texel) instead of in whole steps; on a hard mask (levels 0
+// and 255) the edge lies half way between neighbours of the two kinds.
 //
 // The grid keeps the target's aspect: its longer side has the mask's longer side in
 // texels, its shorter side as many as the aspect gives (480 x 270 for a 480 x 480 mask
@@ -47,6 +51,7 @@ void DistanceGridSize(int maskWidth, int maskHeight, int targetWidth, int target
 
 // The signed distance grid of a mask given as bytes (0..255, person above 127) with the
 // given strides in bytes between neighbouring pixels and rows. Empty for empty sizes.
+// Cost: two sweeps over the grid, whatever the distances.
 SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth,
                                            int maskHeight, int targetWidth, int targetHeight);
 
