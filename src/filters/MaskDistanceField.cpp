@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/imgproc.hpp>
-
 #include "platform/Log.h"
 
 namespace Orvix {
@@ -28,39 +26,111 @@ void DistanceGridSize(int maskWidth, int maskHeight, int targetWidth, int target
     }
 }
 
+namespace {
+
+// Weights of a separable resampling of n source texels to m: each target texel's first
+// source texel and its taps. Shrinking averages the source over the target texel's span
+// (area weights); enlarging interpolates linearly between texel centres; the same size
+// copies.
+void AxisWeights(int n, int m, std::vector<int>* first, std::vector<int>* count, std::vector<float>* weights) {
+    first->assign(static_cast<size_t>(m), 0);
+    count->assign(static_cast<size_t>(m), 0);
+    weights->clear();
+    const double scale = static_cast<double>(n) / m;
+    for (int i = 0; i < m; ++i) {
+        if (n == m) {
+            (*first)[i] = i;
+            (*count)[i] = 1;
+            weights->push_back(1.0f);
+        } else if (n > m) {
+            const double a = i * scale, b = (i + 1) * scale;
+            const int j0 = static_cast<int>(std::floor(a)), j1 = std::min(n, static_cast<int>(std::ceil(b)));
+            (*first)[i] = j0;
+            (*count)[i] = j1 - j0;
+            for (int j = j0; j < j1; ++j)
+                weights->push_back(static_cast<float>((std::min<double>(j + 1, b) - std::max<double>(j, a)) / scale));
+        } else {
+            const double x = std::min(std::max((i + 0.5) * scale - 0.5, 0.0), n - 1.0);
+            const int j0 = std::min(static_cast<int>(std::floor(x)), n - 2 >= 0 ? n - 2 : 0);
+            const double f = n > 1 ? x - j0 : 0.0;
+            (*first)[i] = j0;
+            (*count)[i] = n > 1 ? 2 : 1;
+            weights->push_back(static_cast<float>(1.0 - f));
+            if (n > 1) weights->push_back(static_cast<float>(f));
+        }
+    }
+}
+
+}  // namespace
+
 SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth,
                                            int maskHeight, int targetWidth, int targetHeight) {
     SignedDistanceGrid grid;
-    if (!mask || maskWidth <= 0 || maskHeight <= 0 || pixelStride <= 0) return grid;
-    DistanceGridSize(maskWidth, maskHeight, targetWidth, targetHeight, &grid.width, &grid.height);
+    DistanceGridWork work;
+    BuildSignedDistanceGrid(mask, pixelStride, rowStride, maskWidth, maskHeight, targetWidth, targetHeight, &grid,
+                            &work);
+    return grid;
+}
 
-    cv::Mat plane(maskHeight, maskWidth, CV_8UC1);
+void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
+                             int targetWidth, int targetHeight, SignedDistanceGrid* grid, DistanceGridWork* work) {
+    grid->width = grid->height = 0;
+    grid->values.clear();
+    if (!mask || maskWidth <= 0 || maskHeight <= 0 || pixelStride <= 0) return;
+    DistanceGridSize(maskWidth, maskHeight, targetWidth, targetHeight, &grid->width, &grid->height);
+    const int w = grid->width, h = grid->height;
+    const size_t count = static_cast<size_t>(w) * h;
+
+    // The mask's levels at the grid's size, across then up and down.
+    std::vector<float>& level = work->level;
+    level.resize(count);
+    AxisWeights(maskWidth, w, &work->firstX, &work->countX, &work->weightsX);
+    AxisWeights(maskHeight, h, &work->firstY, &work->countY, &work->weightsY);
+    std::vector<float>& across = work->across;
+    across.resize(static_cast<size_t>(w) * maskHeight);
     for (int y = 0; y < maskHeight; ++y) {
         const uint8_t* row = mask + static_cast<size_t>(y) * rowStride;
-        uint8_t* out = plane.ptr<uint8_t>(y);
-        for (int x = 0; x < maskWidth; ++x) out[x] = row[static_cast<size_t>(x) * pixelStride];
+        float* out = &across[static_cast<size_t>(y) * w];
+        if (w == maskWidth) {
+            for (int x = 0; x < w; ++x) out[x] = row[static_cast<size_t>(x) * pixelStride];
+            continue;
+        }
+        const float* weight = work->weightsX.data();
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* in = row + static_cast<size_t>(work->firstX[x]) * pixelStride;
+            float sum = 0.0f;
+            for (int k = 0; k < work->countX[x]; ++k) sum += weight[k] * in[static_cast<size_t>(k) * pixelStride];
+            out[x] = sum;
+            weight += work->countX[x];
+        }
     }
-    cv::Mat sized;
-    if (grid.width == maskWidth && grid.height == maskHeight) {
-        sized = plane;
-    } else {
-        const bool shrinking = grid.width <= maskWidth && grid.height <= maskHeight;
-        cv::resize(plane, sized, cv::Size(grid.width, grid.height), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    const float* weight = work->weightsY.data();
+    for (int y = 0; y < h; ++y) {
+        float* out = &level[static_cast<size_t>(y) * w];
+        const int taps = work->countY[y];
+        const float* in = &across[static_cast<size_t>(work->firstY[y]) * w];
+        for (int x = 0; x < w; ++x) out[x] = weight[0] * in[x];
+        for (int k = 1; k < taps; ++k) {
+            const float* next = in + static_cast<size_t>(k) * w;
+            for (int x = 0; x < w; ++x) out[x] += weight[k] * next[x];
+        }
+        weight += taps;
     }
 
     // The person is where the mask is above its half level (127.5 of 255).
-    const int w = grid.width, h = grid.height;
-    const size_t count = static_cast<size_t>(w) * h;
+    constexpr float kHalf = 127.5f;
+    std::vector<uint8_t>& person = work->person;
+    person.resize(count);
     size_t personCount = 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = sized.ptr<uint8_t>(y);
-        for (int x = 0; x < w; ++x) personCount += row[x] > 127 ? 1 : 0;
+    for (size_t i = 0; i < count; ++i) {
+        person[i] = level[i] > kHalf ? 1 : 0;
+        personCount += person[i];
     }
-    grid.values.assign(count, MaskDistanceField::kFar);
-    if (personCount == 0) return grid;
+    grid->values.assign(count, MaskDistanceField::kFar);
+    if (personCount == 0) return;
     if (personCount == count) {
-        std::fill(grid.values.begin(), grid.values.end(), -MaskDistanceField::kFar);
-        return grid;
+        std::fill(grid->values.begin(), grid->values.end(), -MaskDistanceField::kFar);
+        return;
     }
 
     // Seeds: a texel with a neighbour (of eight) of the other kind lies next to the edge.
@@ -69,22 +139,40 @@ SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride,
     // the largest-axis measure, the texel is at most t from the edge. The smallest t over
     // its neighbours is its seed value. The half level is where the processed mask's soft
     // edge turns (its slope is steepest there), so the straight line fits it closely.
-    // Every other texel starts far away. Padded by one texel all round.
+    // Every other texel starts far away. Padded by one texel all round; only texels whose
+    // neighbourhood holds both kinds are looked at closely. Distances are held in fixed
+    // point, kStep to a texel (the sweeps below are chains of additions and least-ofs,
+    // which whole numbers go through faster).
     const int pw = w + 2;
-    constexpr float kUnreached = 1e9f;
-    std::vector<float> reach(static_cast<size_t>(pw) * (h + 2), kUnreached);
+    constexpr int32_t kStep = 4096;
+    constexpr int32_t kUnreached = 1 << 29;
+    std::vector<int32_t>& reach = work->reach;
+    reach.assign(static_cast<size_t>(pw) * (h + 2), kUnreached);
+    std::vector<uint8_t>& any = work->any;
+    std::vector<uint8_t>& all = work->all;
+    any.resize(static_cast<size_t>(w));
+    all.resize(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = sized.ptr<uint8_t>(y);
-        const uint8_t* above = y > 0 ? sized.ptr<uint8_t>(y - 1) : nullptr;
-        const uint8_t* below = y + 1 < h ? sized.ptr<uint8_t>(y + 1) : nullptr;
-        float* out = &reach[static_cast<size_t>(y + 1) * pw + 1];
+        const uint8_t* p = &person[static_cast<size_t>(y) * w];
+        const uint8_t* pa = y > 0 ? p - w : p;
+        const uint8_t* pb = y + 1 < h ? p + w : p;
         for (int x = 0; x < w; ++x) {
-            const int m = row[x];
-            const bool person = m > 127;
-            float best = kUnreached;
-            const auto consider = [&](int n) {
-                if ((n > 127) == person) return;
-                best = std::min(best, (static_cast<float>(m) - 127.5f) / static_cast<float>(m - n));
+            any[x] = static_cast<uint8_t>(pa[x] | p[x] | pb[x]);
+            all[x] = static_cast<uint8_t>(pa[x] & p[x] & pb[x]);
+        }
+        const float* row = &level[static_cast<size_t>(y) * w];
+        const float* above = y > 0 ? row - w : nullptr;
+        const float* below = y + 1 < h ? row + w : nullptr;
+        int32_t* out = &reach[static_cast<size_t>(y + 1) * pw + 1];
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x > 0 ? x - 1 : x, x1 = x + 1 < w ? x + 1 : x;
+            if ((any[x0] | any[x] | any[x1]) == (all[x0] & all[x] & all[x1])) continue;
+            const float m = row[x];
+            const bool inside = p[x] != 0;
+            float best = 2.0f;
+            const auto consider = [&](float n) {
+                if ((n > kHalf) == inside) return;
+                best = std::min(best, (m - kHalf) / (m - n));
             };
             const bool left = x > 0, right = x + 1 < w;
             if (left) consider(row[x - 1]);
@@ -99,7 +187,7 @@ SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride,
                 if (left) consider(below[x - 1]);
                 if (right) consider(below[x + 1]);
             }
-            out[x] = best;
+            if (best <= 1.0f) out[x] = static_cast<int32_t>(std::lround(best * kStep));
         }
     }
     // Largest-axis distance from the seeds: each texel takes the least of a seed's value
@@ -107,27 +195,26 @@ SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride,
     // eight neighbours. Its value is then within the seed's value plus the steps from the
     // edge, the distance a square dilation reaches.
     for (int y = 1; y <= h; ++y) {
-        const float* above = &reach[static_cast<size_t>(y - 1) * pw];
-        float* row = &reach[static_cast<size_t>(y) * pw];
+        const int32_t* above = &reach[static_cast<size_t>(y - 1) * pw];
+        int32_t* row = &reach[static_cast<size_t>(y) * pw];
         for (int x = 1; x <= w; ++x)
-            row[x] = std::min(row[x], std::min(std::min(above[x - 1], above[x]), above[x + 1]) + 1.0f);
-        for (int x = 1; x <= w; ++x) row[x] = std::min(row[x], row[x - 1] + 1.0f);
+            row[x] = std::min(row[x], std::min(std::min(above[x - 1], above[x]), above[x + 1]) + kStep);
+        for (int x = 1; x <= w; ++x) row[x] = std::min(row[x], row[x - 1] + kStep);
     }
     for (int y = h; y >= 1; --y) {
-        const float* below = &reach[static_cast<size_t>(y + 1) * pw];
-        float* row = &reach[static_cast<size_t>(y) * pw];
+        const int32_t* below = &reach[static_cast<size_t>(y + 1) * pw];
+        int32_t* row = &reach[static_cast<size_t>(y) * pw];
         for (int x = 1; x <= w; ++x)
-            row[x] = std::min(row[x], std::min(std::min(below[x - 1], below[x]), below[x + 1]) + 1.0f);
-        for (int x = w; x >= 1; --x) row[x] = std::min(row[x], row[x + 1] + 1.0f);
+            row[x] = std::min(row[x], std::min(std::min(below[x - 1], below[x]), below[x + 1]) + kStep);
+        for (int x = w; x >= 1; --x) row[x] = std::min(row[x], row[x + 1] + kStep);
     }
-    const float unit = 1.0f / static_cast<float>(std::min(w, h));
+    const float unit = 1.0f / (static_cast<float>(std::min(w, h)) * kStep);
     for (int y = 0; y < h; ++y) {
-        const uint8_t* m = sized.ptr<uint8_t>(y);
-        const float* r = &reach[static_cast<size_t>(y + 1) * pw + 1];
-        float* out = &grid.values[static_cast<size_t>(y) * w];
-        for (int x = 0; x < w; ++x) out[x] = (m[x] > 127 ? -r[x] : r[x]) * unit;
+        const uint8_t* p = &person[static_cast<size_t>(y) * w];
+        const int32_t* r = &reach[static_cast<size_t>(y + 1) * pw + 1];
+        float* out = &grid->values[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) out[x] = static_cast<float>(p[x] ? -r[x] : r[x]) * unit;
     }
-    return grid;
 }
 
 MaskDistanceField::~MaskDistanceField() {
@@ -172,8 +259,8 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
                 maskWidth, maskHeight);
         return 0;
     }
-    mGrid = BuildSignedDistanceGrid(mPixels.data(), 4, maskWidth * 4, maskWidth, maskHeight, targetWidth,
-                                    targetHeight);
+    BuildSignedDistanceGrid(mPixels.data(), 4, maskWidth * 4, maskWidth, maskHeight, targetWidth, targetHeight,
+                            &mGrid, &mWork);
     ++mBuilds;
     if (mGrid.values.empty()) return 0;
     SummariseTiles(mPixels.data(), maskWidth, maskHeight);
@@ -207,7 +294,8 @@ void MaskDistanceField::SummariseTiles(const uint8_t* mask, int maskWidth, int m
     mTilePerson.assign(static_cast<size_t>(mTilesX) * mTilesY, 0);
     // Whole-person columns and rows of the mask are found through a summed count of its
     // non-person texels.
-    std::vector<int> notPerson(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
+    std::vector<int>& notPerson = mNotPerson;
+    notPerson.assign(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
     for (int y = 0; y < maskHeight; ++y)
         for (int x = 0; x < maskWidth; ++x) {
             const int here = mask[(static_cast<size_t>(y) * maskWidth + x) * 4] != 255 ? 1 : 0;

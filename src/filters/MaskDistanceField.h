@@ -55,6 +55,19 @@ void DistanceGridSize(int maskWidth, int maskHeight, int targetWidth, int target
 SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth,
                                            int maskHeight, int targetWidth, int targetHeight);
 
+// Buffers of a build, kept between builds so a new mask costs no allocation.
+struct DistanceGridWork {
+    std::vector<float> across, level;
+    std::vector<int32_t> reach;
+    std::vector<uint8_t> person, any, all;
+    std::vector<int> firstX, countX, firstY, countY;
+    std::vector<float> weightsX, weightsY;
+};
+
+// The same into grid, with the buffers of work.
+void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
+                             int targetWidth, int targetHeight, SignedDistanceGrid* grid, DistanceGridWork* work);
+
 class MaskDistanceField {
 public:
     // Distance given where there is no point of the other kind (units of the shorter side).
@@ -107,10 +120,12 @@ private:
     uint64_t mBuilds = 0;
     std::vector<uint8_t> mPixels;
     SignedDistanceGrid mGrid;
+    DistanceGridWork mWork;
     int mTilesX = 0;
     int mTilesY = 0;
     std::vector<float> mTileNearest;    // smallest distance over tile and apron
     std::vector<uint8_t> mTilePerson;   // 1: the mask is 255 over tile and apron
+    std::vector<int> mNotPerson;        // summed count of the mask's non-person texels
 };
 
 }  // namespace Orvix

@@ -344,5 +344,36 @@ TEST(MaskDistanceGridTest, SquareMaskUnderAWideFrameIsResampled) {
     }
 }
 
+// A soft horizontal edge keeps its place when the mask is resampled to the grid: shrunk
+// (area), enlarged (linear) or kept, the half level lies at the same place in the
+// picture, and the distance grows by one texel per grid row, within 0.05 texel.
+TEST(MaskDistanceGridTest, ResampledSoftEdgeKeepsItsPlace) {
+    struct Case {
+        int mw, mh, tw, th;
+        double edge;  // the half level's row in the mask (texel centres at whole rows)
+    };
+    const Case cases[] = {
+        {96, 96, 1280, 720, 40.3},  // shrunk to 96 x 54
+        {64, 36, 500, 500, 17.7},   // enlarged to 64 x 64
+        {50, 30, 500, 300, 12.45},  // kept
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> mask(static_cast<size_t>(c.mw) * c.mh);
+        for (int y = 0; y < c.mh; ++y)
+            for (int x = 0; x < c.mw; ++x)
+                mask[static_cast<size_t>(y) * c.mw + x] =
+                    static_cast<uint8_t>(std::lround(std::clamp(127.5 - 40.0 * (c.edge - y), 0.0, 255.0)));
+        const SignedDistanceGrid grid = BuildSignedDistanceGrid(mask.data(), 1, c.mw, c.mw, c.mh, c.tw, c.th);
+        int gw = 0, gh = 0;
+        DistanceGridSize(c.mw, c.mh, c.tw, c.th, &gw, &gh);
+        ASSERT_EQ(grid.width, gw);
+        ASSERT_EQ(grid.height, gh);
+        const double edge = (c.edge + 0.5) * gh / c.mh - 0.5;  // in grid rows
+        for (int y = 0; y < gh; ++y)
+            EXPECT_NEAR(grid.At(gw / 2, y) * std::min(gw, gh), edge - y, 0.05)
+                << c.mw << "x" << c.mh << " under " << c.tw << "x" << c.th << " row " << y;
+    }
+}
+
 }  // namespace
 }  // namespace Orvix::Test
