@@ -213,7 +213,8 @@ std::vector<uint8_t> HeadAndShoulders() {
 
 // The stroke part's own work in one frame of a new mask, as the sample draws it (two
 // colour layers at 3 % and 8 % of the shorter side, over a head and shoulders): the
-// distance field (read back, built, uploaded) and the outline pass over the band's tiles,
+// distance field (read back, built, uploaded, with the coverage texture made from it) and
+// the outline pass over the band's tiles,
 // each ended by glFinish. Counters: field_ms, build_ms (the grid's build alone, on the
 // CPU), draw_ms, stroke_ms (field + draw), pass_ms (a plain full-frame pass of the same
 // frame, measured in the same iterations), ratio = stroke / pass, copy_ms (the pass with
@@ -243,6 +244,7 @@ void BM_StrokeFrame(benchmark::State& state) {
     uint64_t serial = 1;
     const auto draw = [&] {
         pass.SetField(field.Update(mask, 480, 480, w, h, ++serial), edge);
+        pass.SetCoverage(field.UpdateCoverage(ranges, 2, edge));
         pass.SetRegions(field.BandRegions(ranges[1] + edge));
         pass.DrawStroke(pointers.data(), ranges, 2);
     };
@@ -257,6 +259,7 @@ void BM_StrokeFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         pass.SetField(field.Update(mask, 480, 480, w, h, ++serial), edge);
+        pass.SetCoverage(field.UpdateCoverage(ranges, 2, edge));
         glFinish();
         const auto t1 = Clock::now();
         pass.SetRegions(field.BandRegions(ranges[1] + edge));

@@ -219,7 +219,89 @@ void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride
 
 MaskDistanceField::~MaskDistanceField() {
     if (mTexture) glDeleteTextures(1, &mTexture);
-    mTexture = 0;
+    if (mCoverage) glDeleteTextures(1, &mCoverage);
+    mTexture = mCoverage = 0;
+}
+
+GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float edge) {
+    if (mGrid.values.empty() || mKey.gridWidth == 0) return 0;
+    count = std::max(0, std::min(count, 3));
+    if (count > 0 && !ranges) return 0;
+    bool same = mCoverage != 0 && mCoverageOf == mBuilds && count == mCoverageCount && edge == mCoverageEdge;
+    for (int i = 0; same && i < count; ++i) same = ranges[i] == mCoverageRanges[i];
+    if (same) return mCoverage;
+    // At the mask's size, so the mask's level is its own texel for texel (the frame pass
+    // reads it as it would read the mask); the distance read linearly from the grid at
+    // each texel's centre.
+    const int w = mKey.maskWidth, h = mKey.maskHeight;
+    const int gw = mGrid.width, gh = mGrid.height;
+    if (mPixels.size() < static_cast<size_t>(w) * h * 4) return 0;
+    mCoverageBytes.resize(static_cast<size_t>(w) * h * 4);
+    float lower[3], upper[3];
+    for (int i = 0; i < 3; ++i) {
+        lower[i] = i < count ? ranges[i] - edge : -1e9f;
+        upper[i] = i < count ? ranges[i] + edge : -1e9f;
+    }
+    const auto axis = [](int n, int gn, int i, int* i0, float* f) {
+        const float x = std::min(std::max((i + 0.5f) * gn / n - 0.5f, 0.0f), static_cast<float>(gn - 1));
+        *i0 = std::min(static_cast<int>(x), std::max(gn - 2, 0));
+        *f = gn > 1 ? x - static_cast<float>(*i0) : 0.0f;
+    };
+    mColumn.resize(static_cast<size_t>(w));
+    mColumnWeight.resize(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) axis(w, gw, x, &mColumn[x], &mColumnWeight[x]);
+    const int step = gw > 1 ? 1 : 0;
+    for (int y = 0; y < h; ++y) {
+        int gy = 0;
+        float fy = 0;
+        axis(h, gh, y, &gy, &fy);
+        const float* r0 = &mGrid.values[static_cast<size_t>(gy) * gw];
+        const float* r1 = gh > 1 ? r0 + gw : r0;
+        const uint8_t* in = &mPixels[static_cast<size_t>(y) * w * 4];
+        uint8_t* out = &mCoverageBytes[static_cast<size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x) {
+            const int gx = mColumn[x];
+            const float fx = mColumnWeight[x];
+            const float top = r0[gx] + (r0[gx + step] - r0[gx]) * fx;
+            const float bottom = r1[gx] + (r1[gx + step] - r1[gx]) * fx;
+            const float d = top + (bottom - top) * fy;
+            out[x * 4] = in[x * 4];
+            for (int i = 0; i < 3; ++i) {
+                float cover;
+                if (d <= lower[i]) cover = 1.0f;
+                else if (d >= upper[i]) cover = 0.0f;
+                else {
+                    const float t = (d - lower[i]) / (upper[i] - lower[i]);
+                    cover = 1.0f - t * t * (3.0f - 2.0f * t);
+                }
+                out[x * 4 + 1 + i] = static_cast<uint8_t>(cover * 255.0f + 0.5f);
+            }
+        }
+    }
+    if (mCoverage == 0) glGenTextures(1, &mCoverage);
+    glBindTexture(GL_TEXTURE_2D, mCoverage);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (mCoverageWidth != w || mCoverageHeight != h) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, mCoverageBytes.data());
+        mCoverageWidth = w;
+        mCoverageHeight = h;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, mCoverageBytes.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    mCoverageOf = mBuilds;
+    mCoverageCount = count;
+    mCoverageEdge = edge;
+    for (int i = 0; i < 3; ++i) mCoverageRanges[i] = i < count ? ranges[i] : 0.0f;
+    ++mCoverageBuilds;
+    return mCoverage;
 }
 
 bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {

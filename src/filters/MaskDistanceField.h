@@ -92,6 +92,18 @@ public:
     // Builds so far (calls that kept the last field not counted).
     uint64_t Builds() const { return mBuilds; }
 
+    // The person mask and up to three layers' coverages of the last build at the mask's
+    // size, as an RGBA texture of bytes (linear filtering, edges clamped): red the mask's
+    // own red, green, blue and alpha layer i's cover 1 - smoothstep(r_i - edge, r_i +
+    // edge, distance) for the widths `ranges` (count of them, at most three used; a
+    // missing layer covers nothing), the distance read linearly from the grid at the
+    // texel's centre. Kept while the build, the widths and the edge stay. 0 before a
+    // build.
+    GLuint UpdateCoverage(const float* ranges, int count, float edge);
+    GLuint CoverageTexture() const { return mCoverage; }
+    // Coverage textures made so far (calls that kept the last one not counted).
+    uint64_t CoverageBuilds() const { return mCoverageBuilds; }
+
     // Rectangles u0, v0, u1, v1 in texture coordinates (4 floats each; runs of neighbouring
     // tiles of a row merged) outside which a band of width reach around the person
     // changes nothing. Empty before a build.
@@ -114,6 +126,17 @@ private:
     void SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight);
 
     GLuint mTexture = 0;
+    GLuint mCoverage = 0;
+    int mCoverageWidth = 0;
+    int mCoverageHeight = 0;
+    uint64_t mCoverageBuilds = 0;
+    uint64_t mCoverageOf = 0;     // the build the coverage was made from (0: none)
+    float mCoverageRanges[3] = {0, 0, 0};
+    int mCoverageCount = 0;
+    float mCoverageEdge = 0;
+    std::vector<uint8_t> mCoverageBytes;
+    std::vector<int> mColumn;          // per mask column: the grid column left of it
+    std::vector<float> mColumnWeight;  // and the weight of the one right of it
     int mTextureWidth = 0;
     int mTextureHeight = 0;
     Key mKey;

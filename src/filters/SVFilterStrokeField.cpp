@@ -90,7 +90,8 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     bool withMaterial = false;
     for (int i = 0; i < count; ++i) withMaterial = withMaterial || (layers[i] && layers[i]->materialTexture != 0);
-    const bool packed = count <= mPackedLimit;
+    const bool given = mGivenCoverage != 0 && count <= kPackedLayers;
+    const bool packed = given || count <= mPackedLimit;
     if (count != mLayerCount || withMaterial != mWithMaterial || packed != mPacked || !mOwnProgram) {
         char defines[64];
         std::snprintf(defines, sizeof(defines), "LAYER_NUM %d%s%s", count, withMaterial ? ";WITH_MATERIAL" : "",
@@ -104,7 +105,7 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     if (!FabbyProgramBuilt(mProgram, "SVFilterStrokeField::DrawStroke")) return 0;
     const SavedBlend savedBlend;
     glDisable(GL_BLEND);  // the coverage is drawn as it is
-    if (packed && !DrawCoverage(ranges, count)) {
+    if (packed && !given && !DrawCoverage(ranges, count)) {
         UnbindFrameBuffer();
         return 0;
     }
@@ -118,7 +119,7 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     SetFabbyProjection(mProgram, mWidth, mHeight);
     if (packed) {
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, mCoverageTexture);
+        glBindTexture(GL_TEXTURE_2D, given ? mGivenCoverage : mCoverageTexture);
         mProgram->SetUniform1i("s_textureCoverage", 1);
     } else {
         BindMaskAndField(mProgram);

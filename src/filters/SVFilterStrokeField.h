@@ -15,10 +15,11 @@
 //          layer i where the distance is below r_i (a soft edge of half width `edge`),
 //          weighted by the fill's alpha, and the person (source 1) on top of them; alpha
 //          of the frame (OVFilter_StrokeField.fs). The blend state is left as found.
-// Roads:   up to the packed limit (SetPackedLimit; none by default) layers: the person mask and the layers' coverages are first
-//          drawn at the mask's size (SetMaskSize) into one texture (m, s_0, s_1, s_2), so
-//          the frame pass reads that texture and the pictures; more layers: the frame
-//          pass reads the mask, the distance and the pictures.
+// Roads:   up to three layers with a coverage texture given (SetCoverage), or up to the
+//          packed limit (SetPackedLimit; none by default): the person mask and the layers'
+//          coverages in one texture (m, s_0, s_1, s_2; without one given, drawn first at
+//          the mask's size, SetMaskSize), so the frame pass reads that texture and the
+//          pictures; otherwise the frame pass reads the mask, the distance and the pictures.
 // Regions: with SetRegions the pass draws only inside the given rectangles (texture
 //          coordinates), where the caller knows the layers can show; elsewhere the output
 //          is the frame's copy. ClearRegions goes back to the whole frame.
@@ -67,6 +68,10 @@ public:
         mMaskHeight = height;
     }
     GLuint CoverageTexture() const { return mCoverageTexture; }
+    // A coverage texture made by the caller (as the coverage pass draws it, at any size;
+    // MaskDistanceField::UpdateCoverage): up to three layers take the packed road with it
+    // and no coverage pass is drawn. 0 (the default) forgets it.
+    void SetCoverage(GLuint texture) { mGivenCoverage = texture; }
     // Layer counts up to this go the packed road (kPackedLayers at most). 0, the default:
     // never; on the software renderer, drawing the band's tiles only, the direct road
     // measured faster (the coverage pass costs more than the one read it spares).
@@ -112,6 +117,7 @@ private:
     bool mDropLogged = false;
     GLuint mField = 0;
     float mEdge = 0.0f;
+    GLuint mGivenCoverage = 0;
 };
 
 }  // namespace Orvix

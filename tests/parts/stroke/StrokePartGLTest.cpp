@@ -409,26 +409,35 @@ TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
 }
 
 
-// The pass can read the mask and up to three layers' coverages from one texture drawn at
-// the mask's size (the packed road) or read the mask and the distance itself (the direct
-// road, the default); inside the part the two draw the same outlines, within two levels
-// (the packed coverages are kept in 8 bits).
-TEST_F(StrokePartGLTest, BothRoadsOfThePassDrawTheSameOutlines) {
+// Up to three layers the part gives the pass the mask and the layers' coverages in one
+// texture made with the distance field; the pass can also draw such a texture itself at
+// the mask's size (its packed road) or read the mask and the distance (its direct road).
+// Inside the part the three draw the same outlines, within two levels (the coverages are
+// kept in 8 bits).
+TEST_F(StrokePartGLTest, EveryRoadOfThePassDrawsTheSameOutlines) {
     MakeupStrokePart* part = LoadPart(DictArray(
         "StrokeConfigure1", {Entry("StrokeRange", "0.04") + Entry("RGBA", "255,255,255,255"),
                              Entry("StrokeRange", "0.09") + Entry("RGBA", "200,30,60,255"),
                              Entry("StrokeRange", "0.15") + Entry("RGBA", "20,90,220,128")}));
+    ASSERT_TRUE(part->FieldCoverage()) << "on by default";
+    const Pixels given = mScene->Render({}, 40.0f);
+    EXPECT_NE(part->DistanceField()->CoverageTexture(), 0u) << "the coverage was made with the field";
+    EXPECT_EQ(part->StrokePass()->CoverageTexture(), 0u) << "the pass drew no coverage of its own";
+    part->SetFieldCoverage(false);
     const Pixels direct = mScene->Render({}, 40.0f);
     part->StrokePass()->SetPackedLimit(SVFilterStrokeField::kPackedLayers);
     const Pixels packed = mScene->Render({}, 40.0f);
     EXPECT_NE(part->StrokePass()->CoverageTexture(), 0u) << "the packed road was taken";
     ASSERT_EQ(packed.size(), direct.size());
-    int worst = 0, changed = 0;
+    ASSERT_EQ(given.size(), direct.size());
+    int worst = 0, worstGiven = 0, changed = 0;
     for (size_t p = 0; p < packed.size(); ++p) {
         worst = std::max(worst, std::abs(int(packed[p]) - int(direct[p])));
+        worstGiven = std::max(worstGiven, std::abs(int(given[p]) - int(direct[p])));
         changed += packed[p] != mScene->Frame()[p];
     }
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(worst, 2) << "the pass's packed road";
+    EXPECT_LE(worstGiven, 2) << "the coverage made with the field";
     EXPECT_GT(changed, kW * kH / 4) << "the outlines show";
 }
 
