@@ -235,7 +235,7 @@ GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float e
     // each texel's centre.
     const int w = mKey.maskWidth, h = mKey.maskHeight;
     const int gw = mGrid.width, gh = mGrid.height;
-    if (mPixels.size() < static_cast<size_t>(w) * h * 4) return 0;
+    if (mPixels.size() < static_cast<size_t>(w) * h) return 0;
     mCoverageBytes.resize(static_cast<size_t>(w) * h * 4);
     float lower[3], upper[3];
     for (int i = 0; i < 3; ++i) {
@@ -257,7 +257,7 @@ GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float e
         axis(h, gh, y, &gy, &fy);
         const float* r0 = &mGrid.values[static_cast<size_t>(gy) * gw];
         const float* r1 = gh > 1 ? r0 + gw : r0;
-        const uint8_t* in = &mPixels[static_cast<size_t>(y) * w * 4];
+        const uint8_t* in = &mPixels[static_cast<size_t>(y) * w];
         uint8_t* out = &mCoverageBytes[static_cast<size_t>(y) * w * 4];
         for (int x = 0; x < w; ++x) {
             const int gx = mColumn[x];
@@ -265,7 +265,7 @@ GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float e
             const float top = r0[gx] + (r0[gx + step] - r0[gx]) * fx;
             const float bottom = r1[gx] + (r1[gx + step] - r1[gx]) * fx;
             const float d = top + (bottom - top) * fy;
-            out[x * 4] = in[x * 4];
+            out[x * 4] = in[x];
             for (int i = 0; i < 3; ++i) {
                 float cover;
                 if (d <= lower[i]) cover = 1.0f;
@@ -313,11 +313,11 @@ bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, maskTexture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
-        mPixels.resize(static_cast<size_t>(width) * height * 4);
+        mPixels.resize(static_cast<size_t>(width) * height);
         GLint alignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, mPixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, mPixels.data());
         glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -341,7 +341,7 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
                 maskWidth, maskHeight);
         return 0;
     }
-    BuildSignedDistanceGrid(mPixels.data(), 4, maskWidth * 4, maskWidth, maskHeight, targetWidth, targetHeight,
+    BuildSignedDistanceGrid(mPixels.data(), 1, maskWidth, maskWidth, maskHeight, targetWidth, targetHeight,
                             &mGrid, &mWork);
     ++mBuilds;
     if (mGrid.values.empty()) return 0;
@@ -380,7 +380,7 @@ void MaskDistanceField::SummariseTiles(const uint8_t* mask, int maskWidth, int m
     notPerson.assign(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
     for (int y = 0; y < maskHeight; ++y)
         for (int x = 0; x < maskWidth; ++x) {
-            const int here = mask[(static_cast<size_t>(y) * maskWidth + x) * 4] != 255 ? 1 : 0;
+            const int here = mask[static_cast<size_t>(y) * maskWidth + x] != 255 ? 1 : 0;
             notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x + 1] =
                 here + notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x + 1] +
                 notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x] -
