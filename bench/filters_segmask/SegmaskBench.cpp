@@ -3,9 +3,13 @@
 // the swell of one stroke layer at 480 x 480, the stroke pass over a 1280 x 720 frame
 // with 1, 3 and 6 layers, the distance field of a 480 x 480 mask for a 1280 x 720 frame
 // (read back, built, uploaded), the outline pass from the field over 1280 x 720 with 1, 3
-// and 6 layers, and the background mask mix at 1280 x 720. Every frame ends with glFinish.
+// and 6 layers, the stroke sample's own work in a frame (field and outline pass over a
+// head and shoulders) at 1280 x 720 and 1920 x 1080 against a plain full-frame pass, and
+// the background mask mix at 1280 x 720. Every frame ends with glFinish.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -167,6 +171,136 @@ void BM_StrokeField(benchmark::State& state) {
     for (GLuint t : {frame, person, material}) glDeleteTextures(1, &t);
 }
 
+// A person's head and shoulders as the mask chain leaves it (480 x 480 RGBA): a hard
+// shape blurred by a Gaussian of sigma 3.5 texels.
+std::vector<uint8_t> HeadAndShoulders() {
+    constexpr int n = 480;
+    std::vector<float> plane(static_cast<size_t>(n) * n), blurred(plane.size());
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            const double hx = (u - 0.5) / 0.13, hy = (v - 0.38) / 0.2;
+            const bool head = hx * hx + hy * hy < 1.0;
+            const bool body = v > 0.6 && std::abs(u - 0.5) < 0.12 + (v - 0.6) * 1.2;
+            const bool neck = v > 0.5 && v <= 0.6 && std::abs(u - 0.5) < 0.06;
+            plane[static_cast<size_t>(y) * n + x] = (head || body || neck) ? 1.0f : 0.0f;
+        }
+    std::vector<float> taps;
+    for (int k = -10; k <= 10; ++k) taps.push_back(static_cast<float>(std::exp(-k * k / (2 * 3.5 * 3.5))));
+    float sum = 0;
+    for (float t : taps) sum += t;
+    for (float& t : taps) t /= sum;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<float>& in = pass == 0 ? plane : blurred;
+        std::vector<float> out(plane.size());
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float acc = 0;
+                for (int k = -10; k <= 10; ++k) {
+                    const int xx = pass == 0 ? std::min(std::max(x + k, 0), n - 1) : x;
+                    const int yy = pass == 1 ? std::min(std::max(y + k, 0), n - 1) : y;
+                    acc += taps[static_cast<size_t>(k + 10)] * in[static_cast<size_t>(yy) * n + xx];
+                }
+                out[static_cast<size_t>(y) * n + x] = acc;
+            }
+        blurred = std::move(out);
+    }
+    std::vector<uint8_t> rgba(plane.size() * 4, 255);
+    for (size_t i = 0; i < plane.size(); ++i)
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = static_cast<uint8_t>(std::lround(blurred[i] * 255.0f));
+    return rgba;
+}
+
+// The stroke part's own work in one frame of a new mask, as the sample draws it (two
+// colour layers at 3 % and 8 % of the shorter side, over a head and shoulders): the
+// distance field (read back, built, uploaded, with the coverage texture made from it) and
+// the outline pass over the band's tiles,
+// each ended by glFinish. Counters: field_ms, build_ms (the grid's build alone, on the
+// CPU), draw_ms, stroke_ms (field + draw), pass_ms (a plain full-frame pass of the same
+// frame, measured in the same iterations), ratio = stroke / pass, copy_ms (the pass with
+// no band to draw: the frame's copy) and area (the band's tiles, a fraction of the frame).
+void BM_StrokeFrame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const std::vector<uint8_t> person = HeadAndShoulders();
+    GLuint mask = CreateTextureEx(person.data(), 480, 480, GL_RGBA, false, false);
+    GLuint frame = PatternTexture(w, h);
+    MaskDistanceField field;
+    std::vector<StrokeLayer> layers(2);
+    std::vector<const StrokeLayer*> pointers;
+    for (StrokeLayer& layer : layers) {
+        layer.color[0] = layer.color[1] = layer.color[2] = layer.color[3] = 1.0f;
+        pointers.push_back(&layer);
+    }
+    const float ranges[2] = {0.03f, 0.08f};
+    const float edge = 0.018f;
+    SVFilterStrokeField pass;
+    pass.Initialize();
+    pass.SetMaskSize(480, 480);
+    pass.BindSource(frame, w, h, 0);
+    pass.BindSource(mask, w, h, 1);
+    SVFilterBase plain;
+    plain.Initialize();
+    plain.BindSource(frame, w, h, 0);
+    uint64_t serial = 1;
+    const auto draw = [&] {
+        pass.SetField(field.Update(mask, 480, 480, w, h, ++serial), edge);
+        pass.SetCoverage(field.UpdateCoverage(ranges, 2, edge));
+        pass.SetRegions(field.BandRegions(ranges[1] + edge));
+        pass.DrawStroke(pointers.data(), ranges, 2);
+    };
+    for (int i = 0; i < 3; ++i) {
+        draw();
+        plain.FilterToFBO();
+    }
+    glFinish();
+    double fieldSeconds = 0, buildSeconds = 0, drawSeconds = 0, plainSeconds = 0, copySeconds = 0, area = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        pass.SetField(field.Update(mask, 480, 480, w, h, ++serial), edge);
+        pass.SetCoverage(field.UpdateCoverage(ranges, 2, edge));
+        glFinish();
+        const auto t1 = Clock::now();
+        pass.SetRegions(field.BandRegions(ranges[1] + edge));
+        benchmark::DoNotOptimize(pass.DrawStroke(pointers.data(), ranges, 2));
+        glFinish();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(plain.FilterToFBO());
+        glFinish();
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize(BuildSignedDistanceGrid(person.data(), 4, 480 * 4, 480, 480, w, h));
+        const auto t4 = Clock::now();
+        pass.SetRegions({});
+        pass.DrawStroke(pointers.data(), ranges, 2);
+        glFinish();
+        const auto t5 = Clock::now();
+        copySeconds += seconds(t4, t5);
+        {
+            const auto r = field.BandRegions(ranges[1] + edge);
+            double a = 0;
+            for (size_t k = 0; k + 3 < r.size(); k += 4) a += (r[k + 2] - r[k]) * (r[k + 3] - r[k + 1]);
+            area += a;
+        }
+        fieldSeconds += seconds(t0, t1);
+        drawSeconds += seconds(t1, t2);
+        plainSeconds += seconds(t2, t3);
+        buildSeconds += seconds(t3, t4);
+        state.SetIterationTime(seconds(t0, t2));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["field_ms"] = fieldSeconds / n * 1e3;
+    state.counters["copy_ms"] = copySeconds / n * 1e3;
+    state.counters["area"] = area / n;
+    state.counters["build_ms"] = buildSeconds / n * 1e3;
+    state.counters["draw_ms"] = drawSeconds / n * 1e3;
+    state.counters["stroke_ms"] = (fieldSeconds + drawSeconds) / n * 1e3;
+    state.counters["pass_ms"] = plainSeconds / n * 1e3;
+    state.counters["ratio"] = plainSeconds > 0 ? (fieldSeconds + drawSeconds) / plainSeconds : 0;
+    plain.Release();
+    for (GLuint t : {frame, mask}) glDeleteTextures(1, &t);
+}
+
 void BM_MaskMix(benchmark::State& state) {
     GLuint frame = PatternTexture(kFrameWidth, kFrameHeight);
     GLuint background = PatternTexture(kFrameWidth, kFrameHeight);
@@ -201,6 +335,12 @@ BENCHMARK(BM_StrokeField)
     ->ArgNames({"layers", "pictures", "packed"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_StrokeFrame)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->ArgNames({"w", "h"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_MaskMix)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

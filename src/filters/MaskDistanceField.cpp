@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/imgproc.hpp>
-
 #include "platform/Log.h"
 
 namespace Orvix {
@@ -28,59 +26,282 @@ void DistanceGridSize(int maskWidth, int maskHeight, int targetWidth, int target
     }
 }
 
+namespace {
+
+// Weights of a separable resampling of n source texels to m: each target texel's first
+// source texel and its taps. Shrinking averages the source over the target texel's span
+// (area weights); enlarging interpolates linearly between texel centres; the same size
+// copies.
+void AxisWeights(int n, int m, std::vector<int>* first, std::vector<int>* count, std::vector<float>* weights) {
+    first->assign(static_cast<size_t>(m), 0);
+    count->assign(static_cast<size_t>(m), 0);
+    weights->clear();
+    const double scale = static_cast<double>(n) / m;
+    for (int i = 0; i < m; ++i) {
+        if (n == m) {
+            (*first)[i] = i;
+            (*count)[i] = 1;
+            weights->push_back(1.0f);
+        } else if (n > m) {
+            const double a = i * scale, b = (i + 1) * scale;
+            const int j0 = static_cast<int>(std::floor(a)), j1 = std::min(n, static_cast<int>(std::ceil(b)));
+            (*first)[i] = j0;
+            (*count)[i] = j1 - j0;
+            for (int j = j0; j < j1; ++j)
+                weights->push_back(static_cast<float>((std::min<double>(j + 1, b) - std::max<double>(j, a)) / scale));
+        } else {
+            const double x = std::min(std::max((i + 0.5) * scale - 0.5, 0.0), n - 1.0);
+            const int j0 = std::min(static_cast<int>(std::floor(x)), n - 2 >= 0 ? n - 2 : 0);
+            const double f = n > 1 ? x - j0 : 0.0;
+            (*first)[i] = j0;
+            (*count)[i] = n > 1 ? 2 : 1;
+            weights->push_back(static_cast<float>(1.0 - f));
+            if (n > 1) weights->push_back(static_cast<float>(f));
+        }
+    }
+}
+
+}  // namespace
+
 SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth,
                                            int maskHeight, int targetWidth, int targetHeight) {
     SignedDistanceGrid grid;
-    if (!mask || maskWidth <= 0 || maskHeight <= 0 || pixelStride <= 0) return grid;
-    DistanceGridSize(maskWidth, maskHeight, targetWidth, targetHeight, &grid.width, &grid.height);
+    DistanceGridWork work;
+    BuildSignedDistanceGrid(mask, pixelStride, rowStride, maskWidth, maskHeight, targetWidth, targetHeight, &grid,
+                            &work);
+    return grid;
+}
 
-    cv::Mat plane(maskHeight, maskWidth, CV_8UC1);
+void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
+                             int targetWidth, int targetHeight, SignedDistanceGrid* grid, DistanceGridWork* work) {
+    grid->width = grid->height = 0;
+    grid->values.clear();
+    if (!mask || maskWidth <= 0 || maskHeight <= 0 || pixelStride <= 0) return;
+    DistanceGridSize(maskWidth, maskHeight, targetWidth, targetHeight, &grid->width, &grid->height);
+    const int w = grid->width, h = grid->height;
+    const size_t count = static_cast<size_t>(w) * h;
+
+    // The mask's levels at the grid's size, across then up and down.
+    std::vector<float>& level = work->level;
+    level.resize(count);
+    AxisWeights(maskWidth, w, &work->firstX, &work->countX, &work->weightsX);
+    AxisWeights(maskHeight, h, &work->firstY, &work->countY, &work->weightsY);
+    std::vector<float>& across = work->across;
+    across.resize(static_cast<size_t>(w) * maskHeight);
     for (int y = 0; y < maskHeight; ++y) {
         const uint8_t* row = mask + static_cast<size_t>(y) * rowStride;
-        uint8_t* out = plane.ptr<uint8_t>(y);
-        for (int x = 0; x < maskWidth; ++x) out[x] = row[static_cast<size_t>(x) * pixelStride];
+        float* out = &across[static_cast<size_t>(y) * w];
+        if (w == maskWidth) {
+            for (int x = 0; x < w; ++x) out[x] = row[static_cast<size_t>(x) * pixelStride];
+            continue;
+        }
+        const float* weight = work->weightsX.data();
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* in = row + static_cast<size_t>(work->firstX[x]) * pixelStride;
+            float sum = 0.0f;
+            for (int k = 0; k < work->countX[x]; ++k) sum += weight[k] * in[static_cast<size_t>(k) * pixelStride];
+            out[x] = sum;
+            weight += work->countX[x];
+        }
     }
-    cv::Mat sized;
-    if (grid.width == maskWidth && grid.height == maskHeight) {
-        sized = plane;
-    } else {
-        const bool shrinking = grid.width <= maskWidth && grid.height <= maskHeight;
-        cv::resize(plane, sized, cv::Size(grid.width, grid.height), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    const float* weight = work->weightsY.data();
+    for (int y = 0; y < h; ++y) {
+        float* out = &level[static_cast<size_t>(y) * w];
+        const int taps = work->countY[y];
+        const float* in = &across[static_cast<size_t>(work->firstY[y]) * w];
+        for (int x = 0; x < w; ++x) out[x] = weight[0] * in[x];
+        for (int k = 1; k < taps; ++k) {
+            const float* next = in + static_cast<size_t>(k) * w;
+            for (int x = 0; x < w; ++x) out[x] += weight[k] * next[x];
+        }
+        weight += taps;
     }
 
-    // The person is where the mask is above its half level.
-    cv::Mat person, background;
-    cv::threshold(sized, person, 127, 255, cv::THRESH_BINARY);
-    cv::bitwise_not(person, background);
-    const int personCount = cv::countNonZero(person);
-    const size_t count = static_cast<size_t>(grid.width) * grid.height;
-    grid.values.assign(count, MaskDistanceField::kFar);
-    if (personCount == 0) return grid;
-    if (personCount == static_cast<int>(count)) {
-        std::fill(grid.values.begin(), grid.values.end(), -MaskDistanceField::kFar);
-        return grid;
+    // The person is where the mask is above its half level (127.5 of 255).
+    constexpr float kHalf = 127.5f;
+    std::vector<uint8_t>& person = work->person;
+    person.resize(count);
+    size_t personCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+        person[i] = level[i] > kHalf ? 1 : 0;
+        personCount += person[i];
     }
-    // Chessboard distances in grid texels: of each background texel to the nearest person
-    // texel, and of each person texel to the nearest background texel. The edge lies half
-    // way between neighbours of the two kinds.
-    cv::Mat outside, inside;
-    cv::distanceTransform(background, outside, cv::DIST_C, 3, CV_32F);
-    cv::distanceTransform(person, inside, cv::DIST_C, 3, CV_32F);
-    const float unit = 1.0f / static_cast<float>(std::min(grid.width, grid.height));
-    for (int y = 0; y < grid.height; ++y) {
-        const uint8_t* p = person.ptr<uint8_t>(y);
-        const float* o = outside.ptr<float>(y);
-        const float* i = inside.ptr<float>(y);
-        float* out = &grid.values[static_cast<size_t>(y) * grid.width];
-        for (int x = 0; x < grid.width; ++x)
-            out[x] = p[x] ? -(i[x] - 0.5f) * unit : (o[x] - 0.5f) * unit;
+    grid->values.assign(count, MaskDistanceField::kFar);
+    if (personCount == 0) return;
+    if (personCount == count) {
+        std::fill(grid->values.begin(), grid->values.end(), -MaskDistanceField::kFar);
+        return;
     }
-    return grid;
+
+    // Seeds: a texel with a neighbour (of eight) of the other kind lies next to the edge.
+    // Along the step to that neighbour the mask's level is taken as linear, so the edge
+    // crosses it at t = (m - 127.5) / (m - n) of the step; the step being one texel in
+    // the largest-axis measure, the texel is at most t from the edge. The smallest t over
+    // its neighbours is its seed value. The half level is where the processed mask's soft
+    // edge turns (its slope is steepest there), so the straight line fits it closely.
+    // Every other texel starts far away. Padded by one texel all round; only texels whose
+    // neighbourhood holds both kinds are looked at closely. Distances are held in fixed
+    // point, kStep to a texel (the sweeps below are chains of additions and least-ofs,
+    // which whole numbers go through faster).
+    const int pw = w + 2;
+    constexpr int32_t kStep = 4096;
+    constexpr int32_t kUnreached = 1 << 29;
+    std::vector<int32_t>& reach = work->reach;
+    reach.assign(static_cast<size_t>(pw) * (h + 2), kUnreached);
+    std::vector<uint8_t>& any = work->any;
+    std::vector<uint8_t>& all = work->all;
+    any.resize(static_cast<size_t>(w));
+    all.resize(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = &person[static_cast<size_t>(y) * w];
+        const uint8_t* pa = y > 0 ? p - w : p;
+        const uint8_t* pb = y + 1 < h ? p + w : p;
+        for (int x = 0; x < w; ++x) {
+            any[x] = static_cast<uint8_t>(pa[x] | p[x] | pb[x]);
+            all[x] = static_cast<uint8_t>(pa[x] & p[x] & pb[x]);
+        }
+        const float* row = &level[static_cast<size_t>(y) * w];
+        const float* above = y > 0 ? row - w : nullptr;
+        const float* below = y + 1 < h ? row + w : nullptr;
+        int32_t* out = &reach[static_cast<size_t>(y + 1) * pw + 1];
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x > 0 ? x - 1 : x, x1 = x + 1 < w ? x + 1 : x;
+            if ((any[x0] | any[x] | any[x1]) == (all[x0] & all[x] & all[x1])) continue;
+            const float m = row[x];
+            const bool inside = p[x] != 0;
+            float best = 2.0f;
+            const auto consider = [&](float n) {
+                if ((n > kHalf) == inside) return;
+                best = std::min(best, (m - kHalf) / (m - n));
+            };
+            const bool left = x > 0, right = x + 1 < w;
+            if (left) consider(row[x - 1]);
+            if (right) consider(row[x + 1]);
+            if (above) {
+                consider(above[x]);
+                if (left) consider(above[x - 1]);
+                if (right) consider(above[x + 1]);
+            }
+            if (below) {
+                consider(below[x]);
+                if (left) consider(below[x - 1]);
+                if (right) consider(below[x + 1]);
+            }
+            if (best <= 1.0f) out[x] = static_cast<int32_t>(std::lround(best * kStep));
+        }
+    }
+    // Largest-axis distance from the seeds: each texel takes the least of a seed's value
+    // plus the number of steps to it, in two sweeps (down the rows and back up) over the
+    // eight neighbours. Its value is then within the seed's value plus the steps from the
+    // edge, the distance a square dilation reaches.
+    for (int y = 1; y <= h; ++y) {
+        const int32_t* above = &reach[static_cast<size_t>(y - 1) * pw];
+        int32_t* row = &reach[static_cast<size_t>(y) * pw];
+        for (int x = 1; x <= w; ++x)
+            row[x] = std::min(row[x], std::min(std::min(above[x - 1], above[x]), above[x + 1]) + kStep);
+        for (int x = 1; x <= w; ++x) row[x] = std::min(row[x], row[x - 1] + kStep);
+    }
+    for (int y = h; y >= 1; --y) {
+        const int32_t* below = &reach[static_cast<size_t>(y + 1) * pw];
+        int32_t* row = &reach[static_cast<size_t>(y) * pw];
+        for (int x = 1; x <= w; ++x)
+            row[x] = std::min(row[x], std::min(std::min(below[x - 1], below[x]), below[x + 1]) + kStep);
+        for (int x = w; x >= 1; --x) row[x] = std::min(row[x], row[x + 1] + kStep);
+    }
+    const float unit = 1.0f / (static_cast<float>(std::min(w, h)) * kStep);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = &person[static_cast<size_t>(y) * w];
+        const int32_t* r = &reach[static_cast<size_t>(y + 1) * pw + 1];
+        float* out = &grid->values[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) out[x] = static_cast<float>(p[x] ? -r[x] : r[x]) * unit;
+    }
 }
 
 MaskDistanceField::~MaskDistanceField() {
     if (mTexture) glDeleteTextures(1, &mTexture);
-    mTexture = 0;
+    if (mCoverage) glDeleteTextures(1, &mCoverage);
+    mTexture = mCoverage = 0;
+}
+
+GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float edge) {
+    if (mGrid.values.empty() || mKey.gridWidth == 0) return 0;
+    count = std::max(0, std::min(count, 3));
+    if (count > 0 && !ranges) return 0;
+    bool same = mCoverage != 0 && mCoverageOf == mBuilds && count == mCoverageCount && edge == mCoverageEdge;
+    for (int i = 0; same && i < count; ++i) same = ranges[i] == mCoverageRanges[i];
+    if (same) return mCoverage;
+    // At the mask's size, so the mask's level is its own texel for texel (the frame pass
+    // reads it as it would read the mask); the distance read linearly from the grid at
+    // each texel's centre.
+    const int w = mKey.maskWidth, h = mKey.maskHeight;
+    const int gw = mGrid.width, gh = mGrid.height;
+    if (mPixels.size() < static_cast<size_t>(w) * h) return 0;
+    mCoverageBytes.resize(static_cast<size_t>(w) * h * 4);
+    float lower[3], upper[3];
+    for (int i = 0; i < 3; ++i) {
+        lower[i] = i < count ? ranges[i] - edge : -1e9f;
+        upper[i] = i < count ? ranges[i] + edge : -1e9f;
+    }
+    const auto axis = [](int n, int gn, int i, int* i0, float* f) {
+        const float x = std::min(std::max((i + 0.5f) * gn / n - 0.5f, 0.0f), static_cast<float>(gn - 1));
+        *i0 = std::min(static_cast<int>(x), std::max(gn - 2, 0));
+        *f = gn > 1 ? x - static_cast<float>(*i0) : 0.0f;
+    };
+    mColumn.resize(static_cast<size_t>(w));
+    mColumnWeight.resize(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) axis(w, gw, x, &mColumn[x], &mColumnWeight[x]);
+    const int step = gw > 1 ? 1 : 0;
+    for (int y = 0; y < h; ++y) {
+        int gy = 0;
+        float fy = 0;
+        axis(h, gh, y, &gy, &fy);
+        const float* r0 = &mGrid.values[static_cast<size_t>(gy) * gw];
+        const float* r1 = gh > 1 ? r0 + gw : r0;
+        const uint8_t* in = &mPixels[static_cast<size_t>(y) * w];
+        uint8_t* out = &mCoverageBytes[static_cast<size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x) {
+            const int gx = mColumn[x];
+            const float fx = mColumnWeight[x];
+            const float top = r0[gx] + (r0[gx + step] - r0[gx]) * fx;
+            const float bottom = r1[gx] + (r1[gx + step] - r1[gx]) * fx;
+            const float d = top + (bottom - top) * fy;
+            out[x * 4] = in[x];
+            for (int i = 0; i < 3; ++i) {
+                float cover;
+                if (d <= lower[i]) cover = 1.0f;
+                else if (d >= upper[i]) cover = 0.0f;
+                else {
+                    const float t = (d - lower[i]) / (upper[i] - lower[i]);
+                    cover = 1.0f - t * t * (3.0f - 2.0f * t);
+                }
+                out[x * 4 + 1 + i] = static_cast<uint8_t>(cover * 255.0f + 0.5f);
+            }
+        }
+    }
+    if (mCoverage == 0) glGenTextures(1, &mCoverage);
+    glBindTexture(GL_TEXTURE_2D, mCoverage);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (mCoverageWidth != w || mCoverageHeight != h) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, mCoverageBytes.data());
+        mCoverageWidth = w;
+        mCoverageHeight = h;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, mCoverageBytes.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    mCoverageOf = mBuilds;
+    mCoverageCount = count;
+    mCoverageEdge = edge;
+    for (int i = 0; i < 3; ++i) mCoverageRanges[i] = i < count ? ranges[i] : 0.0f;
+    ++mCoverageBuilds;
+    return mCoverage;
 }
 
 bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {
@@ -92,11 +313,11 @@ bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, maskTexture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
-        mPixels.resize(static_cast<size_t>(width) * height * 4);
+        mPixels.resize(static_cast<size_t>(width) * height);
         GLint alignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, mPixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, mPixels.data());
         glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -120,8 +341,8 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
                 maskWidth, maskHeight);
         return 0;
     }
-    mGrid = BuildSignedDistanceGrid(mPixels.data(), 4, maskWidth * 4, maskWidth, maskHeight, targetWidth,
-                                    targetHeight);
+    BuildSignedDistanceGrid(mPixels.data(), 1, maskWidth, maskWidth, maskHeight, targetWidth, targetHeight,
+                            &mGrid, &mWork);
     ++mBuilds;
     if (mGrid.values.empty()) return 0;
     SummariseTiles(mPixels.data(), maskWidth, maskHeight);
@@ -155,10 +376,11 @@ void MaskDistanceField::SummariseTiles(const uint8_t* mask, int maskWidth, int m
     mTilePerson.assign(static_cast<size_t>(mTilesX) * mTilesY, 0);
     // Whole-person columns and rows of the mask are found through a summed count of its
     // non-person texels.
-    std::vector<int> notPerson(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
+    std::vector<int>& notPerson = mNotPerson;
+    notPerson.assign(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
     for (int y = 0; y < maskHeight; ++y)
         for (int x = 0; x < maskWidth; ++x) {
-            const int here = mask[(static_cast<size_t>(y) * maskWidth + x) * 4] != 255 ? 1 : 0;
+            const int here = mask[static_cast<size_t>(y) * maskWidth + x] != 255 ? 1 : 0;
             notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x + 1] =
                 here + notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x + 1] +
                 notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x] -

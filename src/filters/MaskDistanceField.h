@@ -2,12 +2,16 @@
 // MaskDistanceField: the signed distance from the person's edge, at the resolution of
 // the processed person mask, for passes that draw bands around the person (outlines).
 //
-// The distance is the chessboard (largest-axis) distance measured in pixels of the
-// target picture and given in units of the target's shorter side, so that a band of
-// width r (a fraction of the shorter side, as outline widths are written) covers every
-// point whose value is at most r: the square reach of a separable dilation by r x the
-// shorter side in pixels both across and up and down. Positive outside the person,
-// negative inside, about 0 on the mask's 0.5 level.
+// The distance is the largest-axis (chessboard) distance to the mask's half level (the
+// person's edge), measured in pixels of the target picture and given in units of the
+// target's shorter side, so that a band of width r (a fraction of the shorter side, as
+// outline widths are written) covers every point whose value is at most r: the square
+// reach of a separable dilation by r x the shorter side in pixels both across and up and
+// down. Positive outside the person, negative inside, 0 on the mask's 0.5 level. The edge
+// is placed between the texels by the mask's levels on either side of it (taken as
+// linear along each step), so the distance runs smoothly along a slanted or round edge
+// (to a few hundredths of a texel) instead of in whole steps; on a hard mask (levels 0
+// and 255) the edge lies half way between neighbours of the two kinds.
 //
 // The grid keeps the target's aspect: its longer side has the mask's longer side in
 // texels, its shorter side as many as the aspect gives (480 x 270 for a 480 x 480 mask
@@ -47,8 +51,22 @@ void DistanceGridSize(int maskWidth, int maskHeight, int targetWidth, int target
 
 // The signed distance grid of a mask given as bytes (0..255, person above 127) with the
 // given strides in bytes between neighbouring pixels and rows. Empty for empty sizes.
+// Cost: two sweeps over the grid, whatever the distances.
 SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth,
                                            int maskHeight, int targetWidth, int targetHeight);
+
+// Buffers of a build, kept between builds so a new mask costs no allocation.
+struct DistanceGridWork {
+    std::vector<float> across, level;
+    std::vector<int32_t> reach;
+    std::vector<uint8_t> person, any, all;
+    std::vector<int> firstX, countX, firstY, countY;
+    std::vector<float> weightsX, weightsY;
+};
+
+// The same into grid, with the buffers of work.
+void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
+                             int targetWidth, int targetHeight, SignedDistanceGrid* grid, DistanceGridWork* work);
 
 class MaskDistanceField {
 public:
@@ -74,6 +92,18 @@ public:
     // Builds so far (calls that kept the last field not counted).
     uint64_t Builds() const { return mBuilds; }
 
+    // The person mask and up to three layers' coverages of the last build at the mask's
+    // size, as an RGBA texture of bytes (linear filtering, edges clamped): red the mask's
+    // own red, green, blue and alpha layer i's cover 1 - smoothstep(r_i - edge, r_i +
+    // edge, distance) for the widths `ranges` (count of them, at most three used; a
+    // missing layer covers nothing), the distance read linearly from the grid at the
+    // texel's centre. Kept while the build, the widths and the edge stay. 0 before a
+    // build.
+    GLuint UpdateCoverage(const float* ranges, int count, float edge);
+    GLuint CoverageTexture() const { return mCoverage; }
+    // Coverage textures made so far (calls that kept the last one not counted).
+    uint64_t CoverageBuilds() const { return mCoverageBuilds; }
+
     // Rectangles u0, v0, u1, v1 in texture coordinates (4 floats each; runs of neighbouring
     // tiles of a row merged) outside which a band of width reach around the person
     // changes nothing. Empty before a build.
@@ -96,16 +126,29 @@ private:
     void SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight);
 
     GLuint mTexture = 0;
+    GLuint mCoverage = 0;
+    int mCoverageWidth = 0;
+    int mCoverageHeight = 0;
+    uint64_t mCoverageBuilds = 0;
+    uint64_t mCoverageOf = 0;     // the build the coverage was made from (0: none)
+    float mCoverageRanges[3] = {0, 0, 0};
+    int mCoverageCount = 0;
+    float mCoverageEdge = 0;
+    std::vector<uint8_t> mCoverageBytes;
+    std::vector<int> mColumn;          // per mask column: the grid column left of it
+    std::vector<float> mColumnWeight;  // and the weight of the one right of it
     int mTextureWidth = 0;
     int mTextureHeight = 0;
     Key mKey;
     uint64_t mBuilds = 0;
     std::vector<uint8_t> mPixels;
     SignedDistanceGrid mGrid;
+    DistanceGridWork mWork;
     int mTilesX = 0;
     int mTilesY = 0;
     std::vector<float> mTileNearest;    // smallest distance over tile and apron
     std::vector<uint8_t> mTilePerson;   // 1: the mask is 255 over tile and apron
+    std::vector<int> mNotPerson;        // summed count of the mask's non-person texels
 };
 
 }  // namespace Orvix

@@ -13,6 +13,34 @@ namespace {
 // The width given to the missing layers of the coverage texture: far below any distance.
 constexpr float kMissingRange = -100.0f;
 
+// The blend state as found, put back when it goes.
+class SavedBlend {
+public:
+    SavedBlend() {
+        mEnabled = glIsEnabled(GL_BLEND);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &mSrcRgb);
+        glGetIntegerv(GL_BLEND_DST_RGB, &mDstRgb);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &mSrcAlpha);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &mDstAlpha);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &mEqRgb);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &mEqAlpha);
+    }
+    ~SavedBlend() {
+        glBlendEquationSeparate(static_cast<GLenum>(mEqRgb), static_cast<GLenum>(mEqAlpha));
+        glBlendFuncSeparate(static_cast<GLenum>(mSrcRgb), static_cast<GLenum>(mDstRgb), static_cast<GLenum>(mSrcAlpha),
+                            static_cast<GLenum>(mDstAlpha));
+        if (mEnabled) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+    }
+    SavedBlend(const SavedBlend&) = delete;
+    SavedBlend& operator=(const SavedBlend&) = delete;
+
+private:
+    GLboolean mEnabled = GL_FALSE;
+    GLint mSrcRgb = GL_ONE, mDstRgb = GL_ZERO, mSrcAlpha = GL_ONE, mDstAlpha = GL_ZERO;
+    GLint mEqRgb = GL_FUNC_ADD, mEqAlpha = GL_FUNC_ADD;
+};
+
 }  // namespace
 
 SVFilterStrokeField::SVFilterStrokeField() = default;
@@ -62,7 +90,8 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     bool withMaterial = false;
     for (int i = 0; i < count; ++i) withMaterial = withMaterial || (layers[i] && layers[i]->materialTexture != 0);
-    const bool packed = count <= mPackedLimit;
+    const bool given = mGivenCoverage != 0 && count <= kPackedLayers;
+    const bool packed = given || count <= mPackedLimit;
     if (count != mLayerCount || withMaterial != mWithMaterial || packed != mPacked || !mOwnProgram) {
         char defines[64];
         std::snprintf(defines, sizeof(defines), "LAYER_NUM %d%s%s", count, withMaterial ? ";WITH_MATERIAL" : "",
@@ -74,7 +103,9 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     mProgram = mOwnProgram.get();
     if (!FabbyProgramBuilt(mProgram, "SVFilterStrokeField::DrawStroke")) return 0;
-    if (packed && !DrawCoverage(ranges, count)) {
+    const SavedBlend savedBlend;
+    glDisable(GL_BLEND);  // the coverage is drawn as it is
+    if (packed && !given && !DrawCoverage(ranges, count)) {
         UnbindFrameBuffer();
         return 0;
     }
@@ -83,10 +114,12 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
         UnbindFrameBuffer();
         return 0;
     }
-    UseFabbyProgram(mProgram, mSources[0], mWidth, mHeight);
+    glViewport(0, 0, mWidth, mHeight);
+    glUseProgram(mProgram->Program());
+    SetFabbyProjection(mProgram, mWidth, mHeight);
     if (packed) {
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, mCoverageTexture);
+        glBindTexture(GL_TEXTURE_2D, given ? mGivenCoverage : mCoverageTexture);
         mProgram->SetUniform1i("s_textureCoverage", 1);
     } else {
         BindMaskAndField(mProgram);
@@ -98,13 +131,13 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     SetLayerUniforms(mProgram, layers, count, withMaterial);
     glActiveTexture(GL_TEXTURE0);
-    if (mUseRegions) CopyFrameAndDrawRegions();
-    else DrawFabbyQuad(mProgram, mWidth, mHeight);
+    CopyFrame();
+    DrawOverFrame();
     UnbindFrameBuffer();
     return OutputTexture();
 }
 
-void SVFilterStrokeField::CopyFrameAndDrawRegions() {
+void SVFilterStrokeField::CopyFrame() {
     GLint drawn = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
     if (mReadFramebuffer == 0) glGenFramebuffers(1, &mReadFramebuffer);
@@ -113,6 +146,19 @@ void SVFilterStrokeField::CopyFrameAndDrawRegions() {
     glBlitFramebuffer(0, 0, mWidth, mHeight, 0, 0, mWidth, mHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+}
+
+void SVFilterStrokeField::DrawOverFrame() {
+    // The pass's output laid on the copied frame: frame x alpha + rgb, the frame's alpha
+    // kept (DrawStroke puts the blend state back).
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);
+    if (mUseRegions) DrawRegions();
+    else DrawFabbyQuad(mProgram, mWidth, mHeight);
+}
+
+void SVFilterStrokeField::DrawRegions() {
     const size_t rects = mRegions.size() / 4;
     if (rects == 0) return;
     std::vector<float> positions, texcoords;
@@ -129,6 +175,7 @@ void SVFilterStrokeField::CopyFrameAndDrawRegions() {
             texcoords.push_back(c[1]);
         }
     }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     mProgram->SetVertexAttribPointer("a_position", 2, GL_FLOAT, false, 0, positions.data());
     mProgram->SetVertexAttribPointer("a_texcoord", 2, GL_FLOAT, false, 0, texcoords.data());
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(rects * 6));

@@ -1,26 +1,28 @@
 #pragma once
 // SVFilterStrokeField: outlines around the person drawn from the distance to the
-// person's edge (MaskDistanceField), all layers in one full-frame pass. The cost does not
-// depend on the layers' widths; per frame pixel it reads the frame, the pictures of the
-// layers that have one, and either one texture of the mask and the coverages (up to three
-// layers) or the mask and the distance.
+// person's edge (MaskDistanceField), all layers in one pass over the frame. The cost does
+// not depend on the layers' widths; the frame is copied into the output (a texel copy)
+// and the layers are laid on it by the blend, so per pixel drawn the pass reads the
+// pictures of the layers that have one and either one texture of the mask and the
+// coverages (up to three layers) or the mask and the distance, never the frame.
 //
-// Inputs:  source 0, the frame ("s_texture", unit 0; sets the pass size); source 1, the
-//          person mask ("s_textureMask", unit 1); the distance texture ("s_textureField",
-//          unit 2, SetField); per layer i its width r_i ("u_range[i]", a fraction of the
-//          frame's shorter side) and its fill: colour "u_color[i]", or the picture
+// Inputs:  source 0, the frame (sets the pass size); source 1, the person mask
+//          ("s_textureMask", unit 1); the distance texture ("s_textureField", unit 2,
+//          SetField); per layer i its width r_i ("u_range[i]", a fraction of the frame's
+//          shorter side) and its fill: colour "u_color[i]", or the picture
 //          "s_textureMaterial[i]" on unit 3 + i ("u_useColor[i]" = 0).
 // Output:  the frame with the layers laid from the last to the first (layer 0 on top),
 //          layer i where the distance is below r_i (a soft edge of half width `edge`),
 //          weighted by the fill's alpha, and the person (source 1) on top of them; alpha
-//          of the frame (OVFilter_StrokeField.fs).
-// Roads:   up to the packed limit (SetPackedLimit; none by default) layers: the person mask and the layers' coverages are first
-//          drawn at the mask's size (SetMaskSize) into one texture (m, s_0, s_1, s_2), so
-//          the frame pass reads the frame, that texture and the pictures; more layers: the
-//          frame pass reads the frame, the mask, the distance and the pictures.
-// Regions: with SetRegions the frame is copied into the output (a blit) and the pass draws
-//          only inside the given rectangles (texture coordinates), where the caller
-//          knows the layers can show; ClearRegions goes back to the whole frame.
+//          of the frame (OVFilter_StrokeField.fs). The blend state is left as found.
+// Roads:   up to three layers with a coverage texture given (SetCoverage), or up to the
+//          packed limit (SetPackedLimit; none by default): the person mask and the layers'
+//          coverages in one texture (m, s_0, s_1, s_2; without one given, drawn first at
+//          the mask's size, SetMaskSize), so the frame pass reads that texture and the
+//          pictures; otherwise the frame pass reads the mask, the distance and the pictures.
+// Regions: with SetRegions the pass draws only inside the given rectangles (texture
+//          coordinates), where the caller knows the layers can show; elsewhere the output
+//          is the frame's copy. ClearRegions goes back to the whole frame.
 // Program: its own, type 114, built with "LAYER_NUM <n>", "WITH_MATERIAL" when a layer has a
 //          picture and "PACKED" on the packed road, rebuilt only when those change; the
 //          coverage pass has its own ("LAYER_NUM 3;COVERAGE"), built once.
@@ -66,6 +68,10 @@ public:
         mMaskHeight = height;
     }
     GLuint CoverageTexture() const { return mCoverageTexture; }
+    // A coverage texture made by the caller (as the coverage pass draws it, at any size;
+    // MaskDistanceField::UpdateCoverage): up to three layers take the packed road with it
+    // and no coverage pass is drawn. 0 (the default) forgets it.
+    void SetCoverage(GLuint texture) { mGivenCoverage = texture; }
     // Layer counts up to this go the packed road (kPackedLayers at most). 0, the default:
     // never; on the software renderer, drawing the band's tiles only, the direct road
     // measured faster (the coverage pass costs more than the one read it spares).
@@ -87,7 +93,9 @@ public:
 
 private:
     bool DrawCoverage(const float* ranges, int count);
-    void CopyFrameAndDrawRegions();
+    void CopyFrame();
+    void DrawOverFrame();
+    void DrawRegions();
     void BindMaskAndField(CGLProgram* program);
     void SetLayerUniforms(CGLProgram* program, const StrokeLayer* const* layers, int count, bool withMaterial);
 
@@ -109,6 +117,7 @@ private:
     bool mDropLogged = false;
     GLuint mField = 0;
     float mEdge = 0.0f;
+    GLuint mGivenCoverage = 0;
 };
 
 }  // namespace Orvix

@@ -171,6 +171,11 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     }
     const float edge = EdgeWidth(w, h);
     mStrokePass->SetField(field, edge);
+    // Up to three layers: the mask and the layers' coverages in one texture made with the
+    // field, so the frame pass reads one texture for them.
+    mStrokePass->SetCoverage(mFieldCoverage && mConfigCount <= SVFilterStrokeField::kPackedLayers
+                                 ? mField->UpdateCoverage(mRanges.data(), mConfigCount, edge)
+                                 : 0);
     // Only where a layer can show; elsewhere the frame is copied.
     mStrokePass->SetRegions(mField->BandRegions(widest + edge));
     mStrokePass->SetMaskSize(kMaskSize, kMaskSize);

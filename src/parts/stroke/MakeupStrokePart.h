@@ -16,7 +16,8 @@
 //          processed mask's edge (EdgeWidth). No per-layer pass: the cost depends neither
 //          on the widths nor on the frame's size beyond the one frame pass, which copies
 //          the frame and draws only the tiles where the widest layer can show
-//          (MaskDistanceField::BandRegions).
+//          (MaskDistanceField::BandRegions). Up to three layers, the mask and the layers'
+//          coverages come in one texture made with the field (SetFieldCoverage).
 // Timing:  untriggered the layers play their Before timelines on beforeTime, after the
 //          trigger fired their After timelines on afterTime (StrokeKeyFrames.h);
 //          ResetTrigger puts both times to 0 and rewinds the videos, without touching the
@@ -70,6 +71,11 @@ public:
     float BeforeTimeMs() const { return mBeforeTimeMs; }
     float AfterTimeMs() const { return mAfterTimeMs; }
     SVFilterStrokeField* StrokePass() const { return mStrokePass.get(); }
+    // Up to three layers: the mask and the layers' coverages come in one texture made
+    // with the distance field (MaskDistanceField::UpdateCoverage), so the frame pass reads
+    // one texture for them (on by default; off: the pass's own road).
+    void SetFieldCoverage(bool on) { mFieldCoverage = on; }
+    bool FieldCoverage() const { return mFieldCoverage; }
     // The distance to the person's edge of the last frame drawn (null before Prepare).
     const MaskDistanceField* DistanceField() const { return mField.get(); }
 
@@ -91,6 +97,7 @@ private:
     std::unique_ptr<SVFilterStrokeField> mStrokePass;
     std::unique_ptr<MaskDistanceField> mField;
     std::vector<float> mRanges;  // the layers' widths of this frame, for the pass
+    bool mFieldCoverage = true;
     std::vector<StrokeConfigRecord> mRecords;
     std::vector<std::unique_ptr<CStrokeConfig1>> mConfigs;
     std::vector<const StrokeLayer*> mLayerPointers;  // into mConfigs, for the pass

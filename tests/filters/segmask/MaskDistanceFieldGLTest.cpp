@@ -3,6 +3,8 @@
 // background and the solid person, and grow with the band's reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "SegmaskTestUtil.h"
@@ -89,6 +91,57 @@ TEST_F(MaskDistanceFieldGLTest, UnchangedMaskIsNotBuiltAgain) {
         EXPECT_EQ(field.Builds(), s.builds) << s.targetWidth << "x" << s.targetHeight << " serial " << s.serial;
     }
     EXPECT_EQ(field.Update(0, kMask, kMask, 160, 90, 9), 0u) << "no mask";
+}
+
+// The coverage texture made with the field: the mask's red texel for texel, and each
+// layer's cover from the grid read linearly at the texel's centre (a missing layer 0);
+// kept while the build, the widths and the edge stay.
+TEST_F(MaskDistanceFieldGLTest, CoverageHoldsTheMaskAndTheLayersCovers) {
+    MaskDistanceField field;
+    EXPECT_EQ(field.UpdateCoverage(nullptr, 0, 0.01f), 0u) << "before a build";
+    const GLuint mask = BoxMask();
+    ASSERT_NE(field.Update(mask, kMask, kMask, 160, 90, 1), 0u);
+    const float ranges[] = {0.03f, 0.09f};
+    constexpr float edge = 0.02f;
+    const GLuint coverage = field.UpdateCoverage(ranges, 2, edge);
+    ASSERT_NE(coverage, 0u);
+    const Rgba got = ReadTexture(coverage, kMask, kMask);
+    const SignedDistanceGrid& grid = field.Grid();
+    const auto distance = [&](int x, int y) {
+        const double gx = std::clamp((x + 0.5) * grid.width / kMask - 0.5, 0.0, grid.width - 1.0);
+        const double gy = std::clamp((y + 0.5) * grid.height / kMask - 0.5, 0.0, grid.height - 1.0);
+        const int x0 = std::min(static_cast<int>(gx), grid.width - 2), y0 = std::min(static_cast<int>(gy), grid.height - 2);
+        const double fx = gx - x0, fy = gy - y0;
+        return (grid.At(x0, y0) * (1 - fx) + grid.At(x0 + 1, y0) * fx) * (1 - fy) +
+               (grid.At(x0, y0 + 1) * (1 - fx) + grid.At(x0 + 1, y0 + 1) * fx) * fy;
+    };
+    const auto cover = [&](double r, double d) {
+        const double t = std::clamp((d - (r - edge)) / (2 * edge), 0.0, 1.0);
+        return 255.0 * (1.0 - t * t * (3.0 - 2.0 * t));
+    };
+    int bad = 0, partial = 0;
+    for (int y = 0; y < kMask; y += 3)
+        for (int x = 0; x < kMask; x += 3) {
+            const uint8_t* p = &got[(static_cast<size_t>(y) * kMask + x) * 4];
+            const double d = distance(x, y);
+            const bool same = p[0] == static_cast<uint8_t>(mPlane.at(x, y)) && std::abs(p[1] - cover(ranges[0], d)) <= 1.0 &&
+                              std::abs(p[2] - cover(ranges[1], d)) <= 1.0 && p[3] == 0;
+            if (!same && bad++ < 3)
+                ADD_FAILURE() << "(" << x << "," << y << ") got " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+                              << "," << int(p[3]) << " at distance " << d;
+            partial += p[2] > 0 && p[2] < 255;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(partial, 100) << "the soft edges are sampled";
+    const uint64_t builds = field.CoverageBuilds();
+    EXPECT_EQ(field.UpdateCoverage(ranges, 2, edge), coverage);
+    EXPECT_EQ(field.CoverageBuilds(), builds) << "unchanged: kept";
+    const float wider[] = {0.03f, 0.1f};
+    field.UpdateCoverage(wider, 2, edge);
+    EXPECT_EQ(field.CoverageBuilds(), builds + 1) << "a width changed";
+    ASSERT_NE(field.Update(mask, kMask, kMask, 160, 90, 2), 0u);
+    field.UpdateCoverage(wider, 2, edge);
+    EXPECT_EQ(field.CoverageBuilds(), builds + 2) << "a new build";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The outline pass driven by a distance texture: colour, picture and half-transparent
 // layers against a CPU reference on both roads (coverages packed at the mask's size, or
-// the mask and the distance read by the frame pass), and its refusals.
+// the mask and the distance read by the frame pass), whatever the blend state before it
+// (left as found), and its refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,41 @@ TEST_F(StrokeFieldGLTest, ProgramFollowsTheRoadTheCountAndThePictures) {
     withPicture[1].material = PatternRgba(kW, kH, 5);
     Draw(withPicture, 3, &pass);
     EXPECT_TRUE(pass.WithMaterial());
+}
+
+// The pass lays its layers on the frame's copy with a blend of its own: whatever blend
+// is set before it, the picture is the reference's, and the blend state is as it was.
+TEST_F(StrokeFieldGLTest, BlendStateBeforeDoesNotMatterAndIsLeftAsFound) {
+    const std::vector<LayerData> layers = {{0.05f, {}, {1.0f, 0.0f, 0.0f, 1.0f}}, {0.12f, {}, {0.0f, 1.0f, 0.0f, 0.5f}}};
+    const Rgba want = Reference(mFrame, mPerson, mField, layers);
+    struct Case {
+        bool enabled;
+        GLenum src, dst, equation;
+    };
+    for (const Case& c : {Case{false, GL_ONE, GL_ZERO, GL_FUNC_ADD},
+                          Case{true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD},
+                          Case{true, GL_ONE, GL_ONE, GL_FUNC_REVERSE_SUBTRACT}}) {
+        SCOPED_TRACE(c.enabled ? "blend on" : "blend off");
+        if (c.enabled) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+        glBlendFunc(c.src, c.dst);
+        glBlendEquation(c.equation);
+        for (int packed : {0, SVFilterStrokeField::kPackedLayers}) {
+            const Rgba got = Draw(layers, packed);
+            EXPECT_LE(MaxRgbaDifference(got, want), packed ? 2 : 1) << "packed limit " << packed;
+            EXPECT_EQ(glIsEnabled(GL_BLEND), c.enabled ? GL_TRUE : GL_FALSE);
+            GLint value = 0;
+            glGetIntegerv(GL_BLEND_SRC_RGB, &value);
+            EXPECT_EQ(value, static_cast<GLint>(c.src));
+            glGetIntegerv(GL_BLEND_DST_ALPHA, &value);
+            EXPECT_EQ(value, static_cast<GLint>(c.dst));
+            glGetIntegerv(GL_BLEND_EQUATION_RGB, &value);
+            EXPECT_EQ(value, static_cast<GLint>(c.equation));
+        }
+    }
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glBlendEquation(GL_FUNC_ADD);
 }
 
 TEST_F(StrokeFieldGLTest, RefusalsDrawNothing) {

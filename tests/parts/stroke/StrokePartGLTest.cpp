@@ -1,6 +1,7 @@
 // The stroke part in a suit over a synthetic person mask: the outline layers lie where a
-// CPU dilation of the processed mask says, and nothing is drawn while the segmentation
-// is unusable. Also the ease look-up of a prepared part and its clone.
+// CPU dilation of the processed mask says, the end of an outline runs evenly along a round
+// person, and nothing is drawn while the segmentation is unusable. Also the ease look-up
+// of a prepared part and its clone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -408,26 +409,35 @@ TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
 }
 
 
-// The pass can read the mask and up to three layers' coverages from one texture drawn at
-// the mask's size (the packed road) or read the mask and the distance itself (the direct
-// road, the default); inside the part the two draw the same outlines, within two levels
-// (the packed coverages are kept in 8 bits).
-TEST_F(StrokePartGLTest, BothRoadsOfThePassDrawTheSameOutlines) {
+// Up to three layers the part gives the pass the mask and the layers' coverages in one
+// texture made with the distance field; the pass can also draw such a texture itself at
+// the mask's size (its packed road) or read the mask and the distance (its direct road).
+// Inside the part the three draw the same outlines, within two levels (the coverages are
+// kept in 8 bits).
+TEST_F(StrokePartGLTest, EveryRoadOfThePassDrawsTheSameOutlines) {
     MakeupStrokePart* part = LoadPart(DictArray(
         "StrokeConfigure1", {Entry("StrokeRange", "0.04") + Entry("RGBA", "255,255,255,255"),
                              Entry("StrokeRange", "0.09") + Entry("RGBA", "200,30,60,255"),
                              Entry("StrokeRange", "0.15") + Entry("RGBA", "20,90,220,128")}));
+    ASSERT_TRUE(part->FieldCoverage()) << "on by default";
+    const Pixels given = mScene->Render({}, 40.0f);
+    EXPECT_NE(part->DistanceField()->CoverageTexture(), 0u) << "the coverage was made with the field";
+    EXPECT_EQ(part->StrokePass()->CoverageTexture(), 0u) << "the pass drew no coverage of its own";
+    part->SetFieldCoverage(false);
     const Pixels direct = mScene->Render({}, 40.0f);
     part->StrokePass()->SetPackedLimit(SVFilterStrokeField::kPackedLayers);
     const Pixels packed = mScene->Render({}, 40.0f);
     EXPECT_NE(part->StrokePass()->CoverageTexture(), 0u) << "the packed road was taken";
     ASSERT_EQ(packed.size(), direct.size());
-    int worst = 0, changed = 0;
+    ASSERT_EQ(given.size(), direct.size());
+    int worst = 0, worstGiven = 0, changed = 0;
     for (size_t p = 0; p < packed.size(); ++p) {
         worst = std::max(worst, std::abs(int(packed[p]) - int(direct[p])));
+        worstGiven = std::max(worstGiven, std::abs(int(given[p]) - int(direct[p])));
         changed += packed[p] != mScene->Frame()[p];
     }
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(worst, 2) << "the pass's packed road";
+    EXPECT_LE(worstGiven, 2) << "the coverage made with the field";
     EXPECT_GT(changed, kW * kH / 4) << "the outlines show";
 }
 
@@ -550,16 +560,113 @@ TEST_F(StrokePartGLTest, OutlinesMatchTheEarlierSwellWithinStatedBounds) {
     int changed = 0;
     for (size_t p = 0; p < got.size(); ++p) changed += got[p] != mScene->Frame()[p];
     EXPECT_GT(changed, w * h / 10) << "the outlines cover a good part of the frame";
-    // The outlines lie where they lay: under 1.5 levels on average, and 99 % of the
-    // channels within 30 levels (a band end moved by about one mask texel).
-    EXPECT_LT(mean, 1.5) << "mean absolute difference";
-    EXPECT_LE(p99, 30) << "99th percentile of the absolute differences";
+    // The outlines lie where they lay: under 1.2 levels on average, and 99 % of the
+    // channels within 25 levels (a band end moved by under one mask texel).
+    EXPECT_LT(mean, 1.2) << "mean absolute difference";
+    EXPECT_LE(p99, 25) << "99th percentile of the absolute differences";
     RecordProperty("mean_abs_difference", std::to_string(mean));
     RecordProperty("p99_abs_difference", std::to_string(p99));
     std::printf("outline against the earlier swell: mean %.3f, p99 %d, largest %d\n", mean, p99, differences.back());
     mParts.clear();
     mScene.reset();
     glDeleteTextures(1, &network);
+}
+
+
+// The end of an outline around a round person at 1280 x 720, found along rays from the
+// middle where the layer's cover falls through one half, against where a square dilation
+// of the processed mask's half level by the layer's width ends (computed here from that
+// level, found along rays of the mask as a linear read of it gives it). Distances held in
+// whole steps of the distance grid (2.7 pixels here) move the end back and forth along
+// the outline by about a pixel and a half (hatching of its soft edge); it stays within
+// 0.3 pixel of where the dilation ends.
+TEST_F(StrokePartGLTest, OutlineEndIsEvenAlongARoundPerson) {
+    constexpr int w = 1280, h = 720;
+    mScene = std::make_unique<SuitScene>(w, h);
+    // The half level of the processed mask in frame pixels, densely along the edge (about
+    // 0.05 pixel apart).
+    constexpr int kEdgePoints = 32768;
+    std::vector<std::array<double, 2>> edge;
+    for (int i = 0; i < kEdgePoints; ++i) {
+        const double a = 2 * M_PI * i / kEdgePoints, ux = std::cos(a), uy = std::sin(a);
+        double lo = 0.1, hi = 0.3;
+        for (int k = 0; k < 40; ++k) {
+            const double t = 0.5 * (lo + hi);
+            (EarlierOutline::Bilinear(mMask.v, 0.5 + t * ux, 0.5 + t * uy) > 0.5 ? lo : hi) = t;
+        }
+        edge.push_back({(0.5 + lo * ux) * w, (0.5 + lo * uy) * h});
+    }
+    const double cx = 0.5 * w, cy = 0.5 * h;
+    // Where the squares of half side reach around the edge points end along a ray from the
+    // middle: the furthest exit of the ray from any of them (the points of the edge within a
+    // radian of the ray's direction, in the mask's angles, are the ones that count).
+    const auto dilationEnd = [&](double ux, double uy, double reach) {
+        double end = 0;
+        const int middle = static_cast<int>(std::lround(std::atan2(w * uy, h * ux) / (2 * M_PI) * kEdgePoints));
+        const int window = static_cast<int>(kEdgePoints / (2 * M_PI));
+        for (int i = middle - window; i <= middle + window; ++i) {
+            const auto& q = edge[static_cast<size_t>((i % kEdgePoints + kEdgePoints) % kEdgePoints)];
+            double enter = -1e9, leave = 1e9;
+            const double along[2] = {ux, uy}, from[2] = {q[0] - cx, q[1] - cy};
+            for (int k = 0; k < 2; ++k) {
+                if (std::abs(along[k]) < 1e-12) {
+                    if (std::abs(from[k]) > reach) enter = 1e9;
+                    continue;
+                }
+                double t0 = (from[k] - reach) / along[k], t1 = (from[k] + reach) / along[k];
+                if (t0 > t1) std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                leave = std::min(leave, t1);
+            }
+            if (enter <= leave) end = std::max(end, leave);
+        }
+        return end;
+    };
+    for (const char* range : {"0.06", "0.1"}) {
+        SCOPED_TRACE(range);
+        const double reach = std::stod(range) * h;
+        mParts.clear();
+        LoadPart(DictArray("StrokeConfigure1", {Entry("StrokeRange", range) + Entry("RGBA", "255,255,255,255")}));
+        const Pixels got = mScene->Render({}, 40.0f);
+        // The white layer's cover, from the blue channel (96 in the frame).
+        const auto cover = [&](double x, double y) {
+            const double fx = x - 0.5, fy = y - 0.5;
+            const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+            const double ax = fx - x0, ay = fy - y0;
+            const auto at = [&](int i, int j) { return (got[(static_cast<size_t>(j) * w + i) * 4 + 2] - 96.0) / 159.0; };
+            return (at(x0, y0) * (1 - ax) + at(x0 + 1, y0) * ax) * (1 - ay) +
+                   (at(x0, y0 + 1) * (1 - ax) + at(x0 + 1, y0 + 1) * ax) * ay;
+        };
+        std::vector<double> offsets;
+        constexpr int kAngles = 720;
+        for (int i = 0; i < kAngles; ++i) {
+            const double angle = 2 * M_PI * (i + 0.25) / kAngles, ux = std::cos(angle), uy = std::sin(angle);
+            const double want = dilationEnd(ux, uy, reach);
+            // Where the cover falls through one half, searched within 12 pixels of it.
+            double before = want - 12, step = 0.125;
+            double prev = cover(cx + before * ux, cy + before * uy), found = -1;
+            for (double t = before + step; t <= want + 12; t += step) {
+                const double c = cover(cx + t * ux, cy + t * uy);
+                if (prev >= 0.5 && c < 0.5) {
+                    found = t - step + step * (prev - 0.5) / (prev - c);
+                    break;
+                }
+                prev = c;
+            }
+            ASSERT_GE(found, 0) << "the layer's end at angle " << angle;
+            offsets.push_back(found - want);
+        }
+        double mean = 0, largest = 0;
+        for (double o : offsets) {
+            mean += o / offsets.size();
+            largest = std::max(largest, std::abs(o));
+        }
+        std::printf("outline end along the round person (width %s): mean offset %.3f px, largest %.3f px\n", range,
+                    mean, largest);
+        EXPECT_LT(largest, 0.3) << "the end runs evenly along the outline, where the dilation ends";
+    }
+    mParts.clear();
+    mScene.reset();
 }
 
 }  // namespace
