@@ -101,15 +101,18 @@ void MeshFaceTracker::FrameShown() {
         std::lock_guard<std::mutex> lock(mMutex);
         mHeldByFrames = true;
         mFrameOnRoad = false;
+        ++mFramesShown;
     }
-    mWake.notify_one();
+    mWake.notify_all();
 }
 
 void MeshFaceTracker::WaitForSearch() {
     std::unique_lock<std::mutex> lock(mMutex);
     mFrameOnRoad = false;  // a held search runs now: it is waited for
-    mWake.notify_one();
+    ++mWaiters;
+    mWake.notify_all();
     mIdle.wait(lock, [this] { return mPendingFrame < 0 && !mSearching; });
+    --mWaiters;
 }
 
 long long MeshFaceTracker::SearchesQueued() const {
@@ -129,6 +132,35 @@ void MeshFaceTracker::StopWorker() {
     }
     mWake.notify_all();
     if (mWorker.joinable()) mWorker.join();
+}
+
+bool MeshFaceTracker::StepMayStart() const {
+    if (mStop || mWaiters > 0 || !mHeldByFrames) return true;
+    if (mFrameOnRoad) return false;
+    if (mFramesShown - mShownAtLastStep >= kStarvedFrames) return true;
+    if (mIntervals == 0) return mFramesShown != mShownAtLastStep;  // no interval seen yet: one step a frame
+    const double interval = *std::min_element(mIntervalMs.begin(), mIntervalMs.begin() + std::min(mIntervals, kIntervalsKept));
+    const double step = mSteps == 0 ? kFirstStepMs
+                                    : *std::max_element(mStepMs.begin(), mStepMs.begin() + std::min(mSteps, kStepsKept));
+    const double left = std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + interval;
+    if (left < -2 * interval) return true;  // no frame for two intervals: the host has stopped
+    return left >= step + kStepMarginMs;
+}
+
+void MeshFaceTracker::RunStep(const std::function<void()>& step) {
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        // A frame's end wakes the worker; the short waits see a host that has stopped.
+        while (!StepMayStart()) mWake.wait_for(lock, std::chrono::milliseconds(10));
+        mShownAtLastStep = mFramesShown;
+    }
+    // In place: the step's layers run on this thread at its priority, and OpenCV's
+    // parallel loops are free again as soon as the step ends.
+    const Clock::time_point start = Clock::now();
+    cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStepMs[static_cast<size_t>(mSteps++ % kStepsKept)] = ms;
 }
 
 void MeshFaceTracker::WorkerLoop() {
@@ -151,11 +183,8 @@ void MeshFaceTracker::WorkerLoop() {
         mPendingFrame = -1;
         mSearching = true;
         lock.unlock();
-        // The whole search on this thread: run inside a one-item parallel loop, every
-        // parallel loop of its networks runs in place instead of on OpenCV's shared
-        // threads, which run at the road's priority.
-        std::vector<MeshResult> found;
-        cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { found = mSearchFinder.FindInStill(frame, room); });
+        std::vector<MeshResult> found =
+            mSearchFinder.FindInStill(frame, room, [this](const std::function<void()>& step) { RunStep(step); });
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
         const int width = sideways ? frame.rows : frame.cols, height = sideways ? frame.cols : frame.rows;
@@ -197,7 +226,8 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
             return;
     }
     // The copy: tracked faces blanked out, then turned upright.
-    cv::Mat copy = frame.clone();
+    frame.copyTo(mCopy);
+    cv::Mat& copy = mCopy;
     const cv::Rect whole(0, 0, frame.cols, frame.rows);
     for (const FaceTrack& t : mTracks) {
         const cv::Rect2f box = MeshBox(t.mesh);
@@ -208,11 +238,9 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
                                whole;
         if (!blank.empty()) copy(blank).setTo(cv::Scalar(128, 128, 128, 255));
     }
-    cv::Mat upright;
-    if (turns == 0)
-        upright = copy;
-    else
-        cv::rotate(copy, upright, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
+    if (turns != 0)
+        cv::rotate(copy, mTurned, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
+    cv::Mat& upright = turns == 0 ? mCopy : mTurned;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mSearching) return;
@@ -236,6 +264,13 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mFrameOnRoad = mHeldByFrames;
+        const Clock::time_point now = Clock::now();
+        if (mTrackStarted) {
+            mIntervalMs[static_cast<size_t>(mIntervals++ % kIntervalsKept)] =
+                std::chrono::duration<double, std::milli>(now - mTrackStart).count();
+        }
+        mTrackStart = now;
+        mTrackStarted = true;
     }
     const cv::Mat frame(height, width, CV_8UC4, const_cast<unsigned char*>(rgba));
     const int turns = (4 - ((orientation / 90) % 4 + 4) % 4) % 4;

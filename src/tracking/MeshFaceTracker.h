@@ -23,11 +23,19 @@
 // the frame, turned upright, with the tracked faces blanked out (they are not searched
 // again): on the first frame, and then kSearchSpacing frames after the one that took the
 // last search's result. A newer frame replaces one the worker has not started. The worker
-// runs kWorkerNice below the caller's priority and keeps the whole search on its own
-// thread (while it runs, OpenCV's parallel loops run in place, the frame road's too: its
-// shared threads run at the road's priority and would share the road's cores with the
-// search); a host that says when each frame has been shown (FrameShown) has each search
-// held until the end of the frame it was queued in, so it starts between frames. The
+// runs kWorkerNice below the caller's priority and runs the search in steps
+// (FindInStill with a step runner: a network pass or two each), each on the worker's
+// thread (inside a one-item parallel loop, so its layers run in place: OpenCV lets one
+// parallel loop at a time use its shared threads, and those run at the road's priority).
+// Without FrameShown the steps run one after another.
+// A host that says when each frame has been shown (FrameShown) has the steps run between
+// frames only: never from the start of Track to FrameShown, and a step starts only when
+// the time left before the next frame (its start predicted from the shortest of the last
+// kIntervalsKept frame intervals) holds the longest of the last kStepsKept steps and
+// kStepMarginMs more; when that leaves no step for kStarvedFrames frames, one runs right
+// after the frame is shown, so each search ends (and when the next frame is overdue by
+// two intervals, the host has stopped: the steps run). So OpenCV's parallel loops are
+// free for the road whenever a frame runs. WaitForSearch lets the steps run at once. The
 // faces a search found on frame N are taken by the next Track (dropped when more than
 // kMaxResultAge frames old or from before a Reset): as many as there is room for, best
 // first, are followed (FaceFinder::Follow) from their found meshes on the current frame,
@@ -36,7 +44,10 @@
 // the given detector alone.
 // Output per face: the bounding box of its mesh and the mesh mapped to the 77 points by
 // MeshToLandmarks77, in the pixels of the frame as given.
+#include <array>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +65,11 @@ public:
     static constexpr int kSearchSpacing = 5;        // frames free of the search between two, at least
     static constexpr long long kMaxResultAge = 25;  // frames
     static constexpr int kWorkerNice = 10;         // the worker's nice value above the caller's (at most 19)
+    static constexpr int kIntervalsKept = 8;        // frame intervals the next frame is predicted from
+    static constexpr int kStepsKept = 16;           // step times a step's time is predicted from
+    static constexpr double kStepMarginMs = 2.0;    // left free before the predicted next frame
+    static constexpr int kStarvedFrames = 2;        // frames without a step before one runs regardless
+    static constexpr double kFirstStepMs = 10.0;    // a step's time before one has been seen
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
     static constexpr const char* kFullRangeFile = "face_detection_full_range.onnx";
@@ -91,6 +107,9 @@ private:
     void QueueSearch(const cv::Mat& frame, int turns);
     void WorkerLoop();
     void StopWorker();
+    // The worker's step runner: waits until a step may start (see above), then runs it.
+    void RunStep(const std::function<void()>& step);
+    bool StepMayStart() const;  // under mMutex
 
     FaceFinder mFinder;
     std::vector<FaceTrack> mTracks;
@@ -109,6 +128,9 @@ private:
     std::condition_variable mIdle;
     std::thread mWorker;
     cv::Mat mPending;  // upright RGBA copy with the tracked faces blanked out
+    // The road's buffers for that copy; they trade places with mPending (under mMutex),
+    // so the copies reuse three buffers instead of allocating one per search.
+    cv::Mat mCopy, mTurned;
     int mPendingTurns = 0;
     int mPendingRoom = 0;
     long long mPendingFrame = -1;
@@ -122,6 +144,17 @@ private:
     long long mResultGeneration = 0;
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     bool mStop = false;
+    // The steps' schedule: when the frames start and end and how long steps take.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mTrackStart{};
+    bool mTrackStarted = false;
+    std::array<double, kIntervalsKept> mIntervalMs{};  // between Track starts, last ones
+    int mIntervals = 0;
+    std::array<double, kStepsKept> mStepMs{};
+    int mSteps = 0;
+    long long mFramesShown = 0;
+    long long mShownAtLastStep = 0;
+    int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
 };
