@@ -146,6 +146,26 @@ bool FaceFinder::Load(const std::string& detectorPath, const std::string& fullRa
     return mLoaded;
 }
 
+void FaceFinder::WarmUp() {
+    if (!mLoaded) return;
+    const cv::Mat blank(256, 256, CV_8UC4, cv::Scalar(128, 128, 128, 255));
+    const int fullRange = HasFullRange() ? kWorkers : 0;
+    RunTasks(2 * kWorkers + fullRange, [&](int i, int) {
+        const int w = i % kWorkers;
+        if (i < kWorkers) {
+            mDetector[w].Detect(blank);
+        } else if (i < 2 * kWorkers) {
+            FaceCrop crop;
+            crop.centre = cv::Point2f(128, 128);
+            crop.side = 160;
+            MeshResult result;
+            mMesh[w].Run(blank, crop, result);
+        } else {
+            mFullRange[w].Detect(blank);
+        }
+    });
+}
+
 void FaceFinder::SetBlueFirst(bool blueFirst) {
     for (int w = 0; w < kWorkers; ++w) {
         mDetector[w].SetBlueFirst(blueFirst);

@@ -56,6 +56,10 @@ public:
     bool Load(const std::string& detectorPath, const std::string& fullRangePath, const std::string& meshPath,
               const char* caller);
     bool IsLoaded() const { return mLoaded; }
+    // Runs each loaded network of each worker once on a blank picture: a network allocates
+    // its buffers on its first run, which a caller with a deadline per frame (the live
+    // tracker) has done at load instead of on its first frames.
+    void WarmUp();
     bool HasFullRange() const { return mFullRange[0].IsLoaded(); }
     void SetBlueFirst(bool blueFirst);
 

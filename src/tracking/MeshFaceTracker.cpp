@@ -62,6 +62,17 @@ void MapFromUpright(MeshResult& mesh, int turns, int width, int height) {
     }
 }
 
+// The rectangle r of a width x height frame in that frame turned clockwise by turns
+// quarter turns (cv::rotate).
+cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
+    switch (turns) {
+        case 1: return cv::Rect(height - r.y - r.height, r.x, r.height, r.width);
+        case 2: return cv::Rect(width - r.x - r.width, height - r.y - r.height, r.width, r.height);
+        case 3: return cv::Rect(r.y, width - r.x - r.width, r.height, r.width);
+        default: return r;
+    }
+}
+
 }  // namespace
 
 MeshFaceTracker::~MeshFaceTracker() { StopWorker(); }
@@ -76,6 +87,10 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     if (!haveFullRange)
         OV_LOGW("%s: %s is missing: faces smaller than about 6 %% of the frame are not found", caller, fullRange.c_str());
     if (!mSearchFinder.Load(detectorPath, haveFullRange ? fullRange : "", meshPath, caller)) return false;
+    // The networks' first runs (their buffers allocated) here, not on the first frames and
+    // the first search's steps.
+    mFinder.WarmUp();
+    mSearchFinder.WarmUp();
     std::lock_guard<std::mutex> lock(mMutex);
     mQueued = mDropped = 0;
     return true;
@@ -134,6 +149,13 @@ void MeshFaceTracker::StopWorker() {
     if (mWorker.joinable()) mWorker.join();
 }
 
+bool MeshFaceTracker::SpareWanted() const {
+    if (mSpareType < 0) return false;
+    int ready = mPending.size() == mSpareSize && mPending.type() == mSpareType ? 1 : 0;
+    for (const cv::Mat& spare : mSpares) ready += spare.size() == mSpareSize && spare.type() == mSpareType ? 1 : 0;
+    return ready + (mSearching ? 1 : 0) < kSpareBuffers;
+}
+
 bool MeshFaceTracker::StepMayStart() const {
     if (mStop || mWaiters > 0 || !mHeldByFrames) return true;
     if (mFrameOnRoad) return false;
@@ -173,8 +195,22 @@ void MeshFaceTracker::WorkerLoop() {
     std::unique_lock<std::mutex> lock(mMutex);
     cv::Mat frame;
     for (;;) {
-        mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad); });
+        mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad) || SpareWanted(); });
         if (mStop) return;
+        if (mPendingFrame < 0 || mFrameOnRoad) {
+            // A buffer for the road's next copy, its pages touched here, between frames.
+            const cv::Size size = mSpareSize;
+            const int type = mSpareType;
+            lock.unlock();
+            cv::Mat spare;
+            RunStep([&] {
+                spare.create(size, type);
+                spare.setTo(cv::Scalar::all(0));
+            });
+            lock.lock();
+            mSpares.push_back(spare);
+            continue;
+        }
         cv::swap(frame, mPending);
         const long long searched = mPendingFrame;
         const long long generation = mPendingGeneration;
@@ -190,6 +226,8 @@ void MeshFaceTracker::WorkerLoop() {
         const int width = sideways ? frame.rows : frame.cols, height = sideways ? frame.cols : frame.rows;
         for (MeshResult& mesh : found) MapFromUpright(mesh, turns, width, height);
         lock.lock();
+        mSpares.push_back(frame);
+        frame = cv::Mat();
         mResult = std::move(found);
         mResultFrame = searched;
         mResultGeneration = generation;
@@ -217,6 +255,8 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
 void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
     if (room <= 0 || !mSearchOn) return;
+    const cv::Size size = turns % 2 == 1 ? cv::Size(frame.rows, frame.cols) : frame.size();
+    cv::Mat copy;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mSearching || mHasResult) return;  // the frames after the result is taken
@@ -224,10 +264,30 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         // free of the search after each one.
         if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < kSearchSpacing))
             return;
+        // The buffer of the frame it replaces, or one the worker has made ready: touching
+        // fresh memory costs the road more than the copy itself. Only the first copy (or
+        // one of a new size) is made in a new buffer here.
+        mSpareSize = size;
+        mSpareType = frame.type();
+        if (mPendingFrame >= 0) {
+            cv::swap(copy, mPending);
+            mPendingFrame = -1;
+        }
+        for (cv::Mat& spare : mSpares) {
+            if (!(copy.size() == size && copy.type() == frame.type()) && spare.size() == size && spare.type() == frame.type()) {
+                cv::swap(copy, spare);
+                break;
+            }
+        }
+        mSpares.erase(std::remove_if(mSpares.begin(), mSpares.end(),
+                                     [&](const cv::Mat& m) { return m.size() != size || m.type() != frame.type(); }),
+                      mSpares.end());
     }
-    // The copy: tracked faces blanked out, then turned upright.
-    frame.copyTo(mCopy);
-    cv::Mat& copy = mCopy;
+    // The copy: turned upright, then the tracked faces blanked out.
+    if (turns == 0)
+        frame.copyTo(copy);
+    else
+        cv::rotate(frame, copy, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
     const cv::Rect whole(0, 0, frame.cols, frame.rows);
     for (const FaceTrack& t : mTracks) {
         const cv::Rect2f box = MeshBox(t.mesh);
@@ -236,15 +296,12 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         const cv::Rect blank = cv::Rect(cv::Point(cvFloor(c.x - w / 2), cvFloor(c.y - h / 2)),
                                         cv::Point(cvCeil(c.x + w / 2), cvCeil(c.y + h / 2))) &
                                whole;
-        if (!blank.empty()) copy(blank).setTo(cv::Scalar(128, 128, 128, 255));
+        if (!blank.empty()) copy(TurnedRect(blank, turns, frame.cols, frame.rows)).setTo(cv::Scalar(128, 128, 128, 255));
     }
-    if (turns != 0)
-        cv::rotate(copy, mTurned, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
-    cv::Mat& upright = turns == 0 ? mCopy : mTurned;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mSearching) return;
-        cv::swap(mPending, upright);
+        cv::swap(mPending, copy);
+        if (!copy.empty()) mSpares.push_back(copy);
         mPendingFrame = mFrame;
         mPendingGeneration = mGeneration;
         mPendingTurns = turns;
@@ -254,7 +311,7 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         ++mQueued;
         if (!mWorker.joinable()) mWorker = std::thread([this] { WorkerLoop(); });
     }
-    mWake.notify_one();
+    mWake.notify_all();
 }
 
 void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,

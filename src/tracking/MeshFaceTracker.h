@@ -70,6 +70,7 @@ public:
     static constexpr double kStepMarginMs = 2.0;    // left free before the predicted next frame
     static constexpr int kStarvedFrames = 2;        // frames without a step before one runs regardless
     static constexpr double kFirstStepMs = 10.0;    // a step's time before one has been seen
+    static constexpr int kSpareBuffers = 2;         // frame copies kept for the search
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
     static constexpr const char* kFullRangeFile = "face_detection_full_range.onnx";
@@ -110,6 +111,8 @@ private:
     // The worker's step runner: waits until a step may start (see above), then runs it.
     void RunStep(const std::function<void()>& step);
     bool StepMayStart() const;  // under mMutex
+    // Fewer than kSpareBuffers buffers of the copies' size are ready or in use (under mMutex).
+    bool SpareWanted() const;
 
     FaceFinder mFinder;
     std::vector<FaceTrack> mTracks;
@@ -128,9 +131,11 @@ private:
     std::condition_variable mIdle;
     std::thread mWorker;
     cv::Mat mPending;  // upright RGBA copy with the tracked faces blanked out
-    // The road's buffers for that copy; they trade places with mPending (under mMutex),
-    // so the copies reuse three buffers instead of allocating one per search.
-    cv::Mat mCopy, mTurned;
+    // Buffers for those copies that the worker has made ready (their pages touched), of
+    // the size and type last copied; a searched copy comes back here.
+    std::vector<cv::Mat> mSpares;
+    cv::Size mSpareSize;
+    int mSpareType = -1;
     int mPendingTurns = 0;
     int mPendingRoom = 0;
     long long mPendingFrame = -1;
