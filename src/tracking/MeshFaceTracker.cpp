@@ -62,8 +62,8 @@ void MapFromUpright(MeshResult& mesh, int turns, int width, int height) {
     }
 }
 
-// The rectangle r of a width x height frame in that frame turned clockwise by turns
-// quarter turns (cv::rotate).
+}  // namespace
+
 cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
     switch (turns) {
         case 1: return cv::Rect(height - r.y - r.height, r.x, r.height, r.width);
@@ -72,8 +72,6 @@ cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
         default: return r;
     }
 }
-
-}  // namespace
 
 MeshFaceTracker::~MeshFaceTracker() { StopWorker(); }
 
@@ -157,8 +155,9 @@ bool MeshFaceTracker::SpareWanted() const {
 }
 
 bool MeshFaceTracker::StepMayStart() const {
-    if (mStop || mWaiters > 0 || !mHeldByFrames) return true;
+    if (mStop || mWaiters > 0) return true;
     if (mFrameOnRoad) return false;
+    if (!mHeldByFrames) return true;
     if (mFramesShown - mShownAtLastStep >= kStarvedFrames) return true;
     if (mIntervals == 0) return mFramesShown != mShownAtLastStep;  // no interval seen yet: one step a frame
     const double interval = *std::min_element(mIntervalMs.begin(), mIntervalMs.begin() + std::min(mIntervals, kIntervalsKept));
@@ -320,7 +319,9 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mFrameOnRoad = mHeldByFrames;
+        // The first frame is held until it is shown or the next one comes: the host may
+        // be one that says when its frames are shown.
+        mFrameOnRoad = mHeldByFrames || !mTrackStarted;
         const Clock::time_point now = Clock::now();
         if (mTrackStarted) {
             mIntervalMs[static_cast<size_t>(mIntervals++ % kIntervalsKept)] =

@@ -27,7 +27,8 @@
 // (FindInStill with a step runner: a network pass or two each), each on the worker's
 // thread (inside a one-item parallel loop, so its layers run in place: OpenCV lets one
 // parallel loop at a time use its shared threads, and those run at the road's priority).
-// Without FrameShown the steps run one after another.
+// Without FrameShown the steps run one after another (the first frame is held until it
+// is shown or the next one comes).
 // A host that says when each frame has been shown (FrameShown) has the steps run between
 // frames only: never from the start of Track to FrameShown, and a step starts only when
 // the time left before the next frame (its start predicted from the shortest of the last
@@ -35,7 +36,10 @@
 // kStepMarginMs more; when that leaves no step for kStarvedFrames frames, one runs right
 // after the frame is shown, so each search ends (and when the next frame is overdue by
 // two intervals, the host has stopped: the steps run). So OpenCV's parallel loops are
-// free for the road whenever a frame runs. WaitForSearch lets the steps run at once. The
+// free for the road whenever a frame runs. WaitForSearch lets the steps run at once.
+// Fresh memory is slow to touch, so the road does not: the copies go into buffers the
+// worker has made ready (kSpareBuffers of the frame's size; only the first copy makes
+// its own), and Load runs every network once (FaceFinder::WarmUp). The
 // faces a search found on frame N are taken by the next Track (dropped when more than
 // kMaxResultAge frames old or from before a Reset): as many as there is room for, best
 // first, are followed (FaceFinder::Follow) from their found meshes on the current frame,
@@ -59,6 +63,10 @@
 #include "tracking/FaceTrackerBackend.h"
 
 namespace Orvix {
+
+// The rectangle r of a width x height picture in that picture turned clockwise by turns
+// quarter turns (as cv::rotate turns it).
+cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height);
 
 class MeshFaceTracker : public FaceTrackerBackend {
 public:
