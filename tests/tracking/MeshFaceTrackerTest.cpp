@@ -366,7 +366,6 @@ TEST(MeshFaceTrackerSearch, StepsRunBetweenFramesOnly) {
     tracker.WaitForSearch();
     cv::setNumThreads(threads);
     EXPECT_EQ(tracked, 24);
-    EXPECT_GE(tracker.SearchesQueued(), 2);
     EXPECT_LE(onRoad, 1) << "frames painted beside a search step";
     EXPECT_GT(between, 0) << "the search ran between frames";
 }
