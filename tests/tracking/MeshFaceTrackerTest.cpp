@@ -352,10 +352,19 @@ TEST(MeshFaceTrackerSearch, StepsRunBetweenFramesOnly) {
     for (int i = 0; i < 24; ++i) {
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
         tracked += faces.size() == 1 ? 1 : 0;
-        const auto painted = Clock::now() + kPainting;
+        // The first frame paints for longer: the worker has started by then.
+        const auto painted = Clock::now() + (i == 0 ? 6 * kPainting : kPainting);
         bool seen = false;
-        while (Clock::now() < painted) seen = ParallelLoopsTaken() || seen;
+        // Probes with pauses: probing without them would keep the low-priority worker
+        // from the processor.
+        while (Clock::now() < painted) {
+            seen = ParallelLoopsTaken() || seen;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         onRoad += seen ? 1 : 0;
+        if (i == 0) {
+            EXPECT_FALSE(seen) << "the first frame holds the first search until it is shown";
+        }
         tracker.FrameShown();
         tick += kInterval;
         while (Clock::now() < tick) {
