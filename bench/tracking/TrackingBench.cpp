@@ -167,7 +167,8 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 // the slowest and the 95th percentile over the median frame, the mean of the frames that
 // run the road's detector, and the searches. The machine's own noise in the same run: the
 // slowest of the frames without search and detector over the median
-// (off_tracking_slowest_over_median), and the frames over 1.5 x the median of each run.
+// (off_tracking_slowest_over_median), and the frames over 1.5 x the median of each run;
+// search steps started while a frame was on the road (steps_beside_frames, none).
 constexpr int kPacedWarmUp = 40;
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
@@ -181,7 +182,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0, warmUpSlowest = 0;
         double trackingSlowest = 0;  // the slowest frame without the road's detector
         int overOneAndHalf = 0;      // frames slower than 1.5 x the median
-        long long searches = 0;
+        long long searches = 0, stepsBesideFrames = 0;
     };
     const auto run = [&](bool search) {
         Orvix::MeshFaceTracker tracker;
@@ -204,6 +205,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         }
         Figures f;
         f.searches = tracker.SearchesQueued();
+        f.stepsBesideFrames = tracker.StepsStartedBesideFrames();
         double sum = 0;
         for (double v : ms) sum += v;
         f.mean = sum / static_cast<double>(ms.size());
@@ -242,6 +244,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["off_detector_frame_ms"] = off.detectorFrames;
         state.counters["on_detector_frame_ms"] = on.detectorFrames;
         state.counters["searches"] = static_cast<double>(on.searches);
+        state.counters["steps_beside_frames"] = static_cast<double>(on.stepsBesideFrames);
     }
 }
 BENCHMARK(BM_FaceTrackPacedSearchOnOff)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -90,7 +90,7 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     mFinder.WarmUp();
     mSearchFinder.WarmUp();
     std::lock_guard<std::mutex> lock(mMutex);
-    mQueued = mDropped = 0;
+    mQueued = mDropped = mStepsBesideFrames = 0;
     return true;
 }
 
@@ -131,6 +131,11 @@ void MeshFaceTracker::WaitForSearch() {
 long long MeshFaceTracker::SearchesQueued() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mQueued;
+}
+
+long long MeshFaceTracker::StepsStartedBesideFrames() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStepsBesideFrames;
 }
 
 long long MeshFaceTracker::StaleResultsDropped() const {
@@ -174,6 +179,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step) {
         // A frame's end wakes the worker; the short waits see a host that has stopped.
         while (!StepMayStart()) mWake.wait_for(lock, std::chrono::milliseconds(10));
         mShownAtLastStep = mFramesShown;
+        if (mFrameOnRoad) ++mStepsBesideFrames;
     }
     // In place: the step's layers run on this thread at its priority, and OpenCV's
     // parallel loops are free again as soon as the step ends.

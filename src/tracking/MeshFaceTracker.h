@@ -103,6 +103,9 @@ public:
     // Searches handed to the worker and results dropped as too old, since Load.
     long long SearchesQueued() const;
     long long StaleResultsDropped() const;
+    // Search steps started while a frame was on the road (from Track to FrameShown), since
+    // Load: none unless the search is waited for.
+    long long StepsStartedBesideFrames() const;
 
 private:
     struct FaceTrack {
@@ -170,6 +173,7 @@ private:
     int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
+    long long mStepsBesideFrames = 0;
 };
 
 }  // namespace Orvix
