@@ -168,7 +168,8 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 // run the road's detector, and the searches. The machine's own noise in the same run: the
 // slowest of the frames without search and detector over the median
 // (off_tracking_slowest_over_median), and the frames over 1.5 x the median of each run;
-// search steps started while a frame was on the road (steps_beside_frames, none).
+// search steps started while a frame was on the road (steps_beside_frames, none), and the
+// frames that started while a step still ran (frames_meeting_a_step, warm-up included).
 constexpr int kPacedWarmUp = 40;
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
@@ -182,7 +183,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0, warmUpSlowest = 0;
         double trackingSlowest = 0;  // the slowest frame without the road's detector
         int overOneAndHalf = 0;      // frames slower than 1.5 x the median
-        long long searches = 0, stepsBesideFrames = 0;
+        long long searches = 0, stepsBesideFrames = 0, framesMeetingAStep = 0;
     };
     const auto run = [&](bool search) {
         Orvix::MeshFaceTracker tracker;
@@ -206,6 +207,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         Figures f;
         f.searches = tracker.SearchesQueued();
         f.stepsBesideFrames = tracker.StepsStartedBesideFrames();
+        f.framesMeetingAStep = tracker.FramesMeetingAStep();
         double sum = 0;
         for (double v : ms) sum += v;
         f.mean = sum / static_cast<double>(ms.size());
@@ -245,6 +247,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["on_detector_frame_ms"] = on.detectorFrames;
         state.counters["searches"] = static_cast<double>(on.searches);
         state.counters["steps_beside_frames"] = static_cast<double>(on.stepsBesideFrames);
+        state.counters["frames_meeting_a_step"] = static_cast<double>(on.framesMeetingAStep);
     }
 }
 BENCHMARK(BM_FaceTrackPacedSearchOnOff)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -90,7 +90,7 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     mFinder.WarmUp();
     mSearchFinder.WarmUp();
     std::lock_guard<std::mutex> lock(mMutex);
-    mQueued = mDropped = mStepsBesideFrames = 0;
+    mQueued = mDropped = mStepsBesideFrames = mFramesMeetingAStep = 0;
     return true;
 }
 
@@ -138,6 +138,11 @@ long long MeshFaceTracker::StepsStartedBesideFrames() const {
     return mStepsBesideFrames;
 }
 
+long long MeshFaceTracker::FramesMeetingAStep() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mFramesMeetingAStep;
+}
+
 long long MeshFaceTracker::StaleResultsDropped() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mDropped;
@@ -180,6 +185,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step) {
         while (!StepMayStart()) mWake.wait_for(lock, std::chrono::milliseconds(10));
         mShownAtLastStep = mFramesShown;
         if (mFrameOnRoad) ++mStepsBesideFrames;
+        mInStep = true;
     }
     // In place: the step's layers run on this thread at its priority, and OpenCV's
     // parallel loops are free again as soon as the step ends.
@@ -187,6 +193,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step) {
     cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::lock_guard<std::mutex> lock(mMutex);
+    mInStep = false;
     mStepMs[static_cast<size_t>(mSteps++ % kStepsKept)] = ms;
 }
 
@@ -328,6 +335,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         // The first frame is held until it is shown or the next one comes: the host may
         // be one that says when its frames are shown.
         mFrameOnRoad = mHeldByFrames || !mTrackStarted;
+        if (mInStep) ++mFramesMeetingAStep;
         const Clock::time_point now = Clock::now();
         if (mTrackStarted) {
             mIntervalMs[static_cast<size_t>(mIntervals++ % kIntervalsKept)] =

@@ -106,6 +106,9 @@ public:
     // Search steps started while a frame was on the road (from Track to FrameShown), since
     // Load: none unless the search is waited for.
     long long StepsStartedBesideFrames() const;
+    // Frames whose Track started while a search step ran (one that took longer than
+    // foreseen), since Load.
+    long long FramesMeetingAStep() const;
 
 private:
     struct FaceTrack {
@@ -174,6 +177,8 @@ private:
     long long mQueued = 0;
     long long mDropped = 0;
     long long mStepsBesideFrames = 0;
+    long long mFramesMeetingAStep = 0;
+    bool mInStep = false;
 };
 
 }  // namespace Orvix
