@@ -161,12 +161,15 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 
 // Track of 1280 x 720 frames with one face (18 %), paced at 25 fps the way the live view
 // calls it (Track, then FrameShown, then the next frame on its tick), 300 frames with the
-// background search off and then on, in the same run, after kPacedWarmUp frames (the first
-// searches, whose networks still allocate their buffers for each input size, slow one frame
-// each to about three times the median; the first_second_slowest_over_median counter shows
-// that warm-up). Counters: the median and mean Track in ms of each, their ratios (on / off),
+// background search off and then on, in the same run, after kPacedWarmUp frames (the
+// first_second_slowest_over_median counter shows the slowest of those, after the first,
+// apart). Counters: the median and mean Track in ms of each, their ratios (on / off),
 // the slowest and the 95th percentile over the median frame, the mean of the frames that
-// run the road's detector, and the searches.
+// run the road's detector, and the searches. The machine's own noise in the same run: the
+// slowest of the frames without search and detector over the median
+// (off_tracking_slowest_over_median), and the frames over 1.5 x the median of each run;
+// search steps started while a frame was on the road (steps_beside_frames, none), and the
+// frames that started while a step still ran (frames_meeting_a_step, warm-up included).
 constexpr int kPacedWarmUp = 40;
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
@@ -178,7 +181,9 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     const cv::Mat frame = FrameWithFaces(1);
     struct Figures {
         double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0, warmUpSlowest = 0;
-        long long searches = 0;
+        double trackingSlowest = 0;  // the slowest frame without the road's detector
+        int overOneAndHalf = 0;      // frames slower than 1.5 x the median
+        long long searches = 0, stepsBesideFrames = 0, framesMeetingAStep = 0;
     };
     const auto run = [&](bool search) {
         Orvix::MeshFaceTracker tracker;
@@ -201,15 +206,23 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         }
         Figures f;
         f.searches = tracker.SearchesQueued();
+        f.stepsBesideFrames = tracker.StepsStartedBesideFrames();
+        f.framesMeetingAStep = tracker.FramesMeetingAStep();
         double sum = 0;
         for (double v : ms) sum += v;
         f.mean = sum / static_cast<double>(ms.size());
         f.slowest = *std::max_element(ms.begin(), ms.end());
         f.warmUpSlowest = *std::max_element(warmUp.begin(), warmUp.end());
         // The frames on which the road's detector runs (every 5th: interval 5, frame 0 first).
-        for (size_t k = 0; k < ms.size(); k += 5) f.detectorFrames += ms[k] / static_cast<double>((ms.size() + 4) / 5);
+        for (size_t k = 0; k < ms.size(); ++k) {
+            if (k % 5 == 0)
+                f.detectorFrames += ms[k] / static_cast<double>((ms.size() + 4) / 5);
+            else
+                f.trackingSlowest = std::max(f.trackingSlowest, ms[k]);
+        }
         std::sort(ms.begin(), ms.end());
         f.median = ms[ms.size() / 2];
+        for (double v : ms) f.overOneAndHalf += v > 1.5 * f.median ? 1 : 0;
         f.p95 = ms[ms.size() * 95 / 100];
         return f;
     };
@@ -223,6 +236,9 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["on_mean_ms"] = on.mean;
         state.counters["mean_on_over_off"] = on.mean / off.mean;
         state.counters["off_slowest_over_median"] = off.slowest / off.median;
+        state.counters["off_tracking_slowest_over_median"] = off.trackingSlowest / off.median;
+        state.counters["off_frames_over_1.5x"] = off.overOneAndHalf;
+        state.counters["on_frames_over_1.5x"] = on.overOneAndHalf;
         state.counters["on_slowest_over_median"] = on.slowest / on.median;
         state.counters["on_first_second_slowest_over_median"] = on.warmUpSlowest / on.median;
         state.counters["off_p95_over_median"] = off.p95 / off.median;
@@ -230,6 +246,8 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["off_detector_frame_ms"] = off.detectorFrames;
         state.counters["on_detector_frame_ms"] = on.detectorFrames;
         state.counters["searches"] = static_cast<double>(on.searches);
+        state.counters["steps_beside_frames"] = static_cast<double>(on.stepsBesideFrames);
+        state.counters["frames_meeting_a_step"] = static_cast<double>(on.framesMeetingAStep);
     }
 }
 BENCHMARK(BM_FaceTrackPacedSearchOnOff)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -458,13 +458,12 @@ void CShowView::Paint() {
         return;
     }
     PaintLocked();
-    // The palm search held for this frame may run now, between frames: once the frame is
-    // drawn (the wait the presentation would make anyway), so that it does not share the
-    // processor with the renderer's threads.
-    if (mHandTracking && mAnalysis.HandTrackerReady()) {
-        glFinish();
-        mAnalysis.FrameShown();
-    }
+    // The searches held for this frame (the face tracker's search for new faces, and the
+    // palm search when hands are tracked) may run now, between frames: once the frame is
+    // drawn (the wait the presentation would make anyway), so that they share the
+    // processor neither with the renderer's threads nor with the next frame's tracking.
+    glFinish();
+    mAnalysis.FrameShown();
 }
 
 void CShowView::PaintLocked() {

@@ -146,6 +146,26 @@ bool FaceFinder::Load(const std::string& detectorPath, const std::string& fullRa
     return mLoaded;
 }
 
+void FaceFinder::WarmUp() {
+    if (!mLoaded) return;
+    const cv::Mat blank(256, 256, CV_8UC4, cv::Scalar(128, 128, 128, 255));
+    const int fullRange = HasFullRange() ? kWorkers : 0;
+    RunTasks(2 * kWorkers + fullRange, [&](int i, int) {
+        const int w = i % kWorkers;
+        if (i < kWorkers) {
+            mDetector[w].Detect(blank);
+        } else if (i < 2 * kWorkers) {
+            FaceCrop crop;
+            crop.centre = cv::Point2f(128, 128);
+            crop.side = 160;
+            MeshResult result;
+            mMesh[w].Run(blank, crop, result);
+        } else {
+            mFullRange[w].Detect(blank);
+        }
+    });
+}
+
 void FaceFinder::SetBlueFirst(bool blueFirst) {
     for (int w = 0; w < kWorkers; ++w) {
         mDetector[w].SetBlueFirst(blueFirst);
@@ -173,6 +193,14 @@ void FaceFinder::RunTasks(int count, const std::function<void(int index, int wor
     for (int i = shared; i < count; ++i) run(i, 0);
 }
 
+void FaceFinder::RunSteps(int count, const std::function<void(int index, int worker)>& run, const StepRunner* runStep) {
+    if (runStep == nullptr || !*runStep) {
+        RunTasks(count, run);
+        return;
+    }
+    for (int i = 0; i < count; ++i) (*runStep)([&run, i] { run(i, 0); });
+}
+
 std::vector<FaceDetection> FaceFinder::Detect(const cv::Mat& image, const cv::Rect& region, int quarterTurns,
                                               int worker) {
     return mDetector[worker].Detect(image, region, quarterTurns);
@@ -188,7 +216,8 @@ bool FaceFinder::FitFirst(const cv::Mat& image, const FaceDetection& d, MeshResu
 }
 
 void FaceFinder::FinishFits(const cv::Mat& image, const std::vector<FaceDetection>& detections,
-                            std::vector<MeshResult>& meshes, std::vector<char>& fitted, const std::vector<char>* seenUpright) {
+                            std::vector<MeshResult>& meshes, std::vector<char>& fitted, const std::vector<char>* seenUpright,
+                            const StepRunner* runStep) {
     std::vector<int> open;
     for (size_t i = 0; i < fitted.size(); ++i) {
         if (fitted[i]) open.push_back(static_cast<int>(i));
@@ -214,7 +243,7 @@ void FaceFinder::FinishFits(const cv::Mat& image, const std::vector<FaceDetectio
             tasks.push_back({k, true});
         }
     }
-    RunTasks(static_cast<int>(tasks.size()), [&](int t, int w) {
+    RunSteps(static_cast<int>(tasks.size()), [&](int t, int w) {
         const int k = tasks[t].k;
         const MeshResult& first = meshes[open[k]];
         if (!tasks[t].check) {
@@ -225,7 +254,7 @@ void FaceFinder::FinishFits(const cv::Mat& image, const std::vector<FaceDetectio
         } else {
             upright[k] = Confirm(image, first, w) ? 1 : 0;
         }
-    });
+    }, runStep);
     for (int k = 0; k < count; ++k) {
         MeshResult& mesh = meshes[open[k]];
         if (settled[k]) mesh = refined[k];
@@ -271,7 +300,8 @@ bool FaceFinder::Follow(const cv::Mat& image, const MeshResult& previous, MeshRe
 
 std::vector<cv::Rect> FaceFinder::StillTiles(const cv::Size& size) { return Tiles(size, 0.42f, 0.35f); }
 
-std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces) {
+std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces,
+                                               const StepRunner* runStep) {
     struct Pass {
         bool fullRange;
         cv::Rect region;
@@ -286,10 +316,10 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     }
     passes.push_back({false, whole});  // the cheapest last: the workers finish together
     std::vector<std::vector<FaceDetection>> found(passes.size());
-    RunTasks(static_cast<int>(passes.size()), [&](int i, int w) {
+    RunSteps(static_cast<int>(passes.size()), [&](int i, int w) {
         FaceDetector& d = passes[i].fullRange ? mFullRange[w] : mDetector[w];
         found[i] = d.Detect(image, passes[i].region, quarterTurns);
-    });
+    }, runStep);
     // Each face with its side in the network input of the pass that found it.
     std::vector<FaceDetection> all;
     std::vector<float> inputSide;
@@ -315,7 +345,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     std::vector<char> fitted(merged.size(), 0);
     // 1 where the face's detection is the given detector's (whole picture or second look).
     std::vector<char> front(merged.size(), 0);
-    RunTasks(count, [&](int i, int w) {
+    RunSteps(count, [&](int i, int w) {
         FaceDetection& d = merged[i];
         const int at = IndexOf(all, d);
         const bool seenLarge = at >= 0 && inputSide[static_cast<size_t>(at)] >= kSeenLargeSide;
@@ -335,7 +365,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
             }
         }
         fitted[i] = d.score > 0.0f && FitFirst(image, d, meshes[i], w) ? 1 : 0;
-    });
+    }, runStep);
     // Best first, one per face, at most twice maxFaces fitted in full.
     std::vector<FaceDetection> looked;
     for (const FaceDetection& d : merged) {
@@ -352,7 +382,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
         bestFitted[i] = fitted[static_cast<size_t>(at)];
         bestFront[i] = front[static_cast<size_t>(at)] && LevelIn(EyeA(bestMeshes[i]), EyeB(bestMeshes[i]), quarterTurns) ? 1 : 0;
     }
-    FinishFits(image, best, bestMeshes, bestFitted, &bestFront);
+    FinishFits(image, best, bestMeshes, bestFitted, &bestFront, runStep);
     std::vector<MeshResult> faces;
     for (size_t i = 0; i < best.size() && static_cast<int>(faces.size()) < maxFaces; ++i) {
         if (!bestFitted[i]) continue;
@@ -363,11 +393,12 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     return faces;
 }
 
-std::vector<MeshResult> FaceFinder::FindInStill(const cv::Mat& image, int maxFaces) {
+std::vector<MeshResult> FaceFinder::FindInStill(const cv::Mat& image, int maxFaces, const StepRunner& runStep) {
     std::vector<MeshResult> faces;
     if (!mLoaded || image.empty() || maxFaces <= 0) return faces;
-    faces = StillFaces(image, true, 0, maxFaces);
-    for (int turns = 1; turns < 4 && faces.empty(); ++turns) faces = StillFaces(image, false, turns, maxFaces);
+    const StepRunner* steps = runStep ? &runStep : nullptr;
+    faces = StillFaces(image, true, 0, maxFaces, steps);
+    for (int turns = 1; turns < 4 && faces.empty(); ++turns) faces = StillFaces(image, false, turns, maxFaces, steps);
     return faces;
 }
 

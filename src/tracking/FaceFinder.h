@@ -56,6 +56,10 @@ public:
     bool Load(const std::string& detectorPath, const std::string& fullRangePath, const std::string& meshPath,
               const char* caller);
     bool IsLoaded() const { return mLoaded; }
+    // Runs each loaded network of each worker once on a blank picture: a network allocates
+    // its buffers on its first run, which a caller with a deadline per frame (the live
+    // tracker) has done at load instead of on its first frames.
+    void WarmUp();
     bool HasFullRange() const { return mFullRange[0].IsLoaded(); }
     void SetBlueFirst(bool blueFirst);
 
@@ -75,8 +79,13 @@ public:
     // Follows a face from its previous mesh; false when it is lost (presence or shape).
     bool Follow(const cv::Mat& image, const MeshResult& previous, MeshResult& next, int worker);
 
-    // Every face of a still, best first, at most maxFaces.
-    std::vector<MeshResult> FindInStill(const cv::Mat& image, int maxFaces);
+    // Runs one step of a search before it returns (on the calling thread, in any way it
+    // likes, e.g. after waiting for a moment when the step may run).
+    using StepRunner = std::function<void(const std::function<void()>& step)>;
+
+    // Every face of a still, best first, at most maxFaces. With a step runner the search
+    // runs as steps through it (see above); without one, at once over the workers.
+    std::vector<MeshResult> FindInStill(const cv::Mat& image, int maxFaces, const StepRunner& runStep = nullptr);
 
     static std::vector<cv::Rect> StillTiles(const cv::Size& size);
 
@@ -86,7 +95,10 @@ public:
     static void RunTasks(int count, const std::function<void(int index, int worker)>& run);
 
 private:
-    std::vector<MeshResult> StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces);
+    // RunTasks, or each task as one step on worker 0 when a runner is given.
+    static void RunSteps(int count, const std::function<void(int index, int worker)>& run, const StepRunner* runStep);
+    std::vector<MeshResult> StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces,
+                                       const StepRunner* runStep);
     // The first mesh pass of a fit; false when its mesh is not kept.
     bool FitFirst(const cv::Mat& image, const FaceDetection& detection, MeshResult& first, int worker);
     // The rest of the fits whose first pass was kept (fitted[i] != 0): meshes[i] holds the
@@ -95,7 +107,8 @@ private:
     // in the orientation searched; a fit whose first mesh has its eyes on that detection's
     // eyes needs no upright check (the detector already found the face upright there).
     void FinishFits(const cv::Mat& image, const std::vector<FaceDetection>& detections, std::vector<MeshResult>& meshes,
-                    std::vector<char>& fitted, const std::vector<char>* seenUpright = nullptr);
+                    std::vector<char>& fitted, const std::vector<char>* seenUpright = nullptr,
+                    const StepRunner* runStep = nullptr);
 
     FaceDetector mDetector[kWorkers];
     FaceDetector mFullRange[kWorkers];

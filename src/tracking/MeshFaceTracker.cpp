@@ -64,6 +64,15 @@ void MapFromUpright(MeshResult& mesh, int turns, int width, int height) {
 
 }  // namespace
 
+cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
+    switch (turns) {
+        case 1: return cv::Rect(height - r.y - r.height, r.x, r.height, r.width);
+        case 2: return cv::Rect(width - r.x - r.width, height - r.y - r.height, r.width, r.height);
+        case 3: return cv::Rect(r.y, width - r.x - r.width, r.height, r.width);
+        default: return r;
+    }
+}
+
 MeshFaceTracker::~MeshFaceTracker() { StopWorker(); }
 
 bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
@@ -76,8 +85,12 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     if (!haveFullRange)
         OV_LOGW("%s: %s is missing: faces smaller than about 6 %% of the frame are not found", caller, fullRange.c_str());
     if (!mSearchFinder.Load(detectorPath, haveFullRange ? fullRange : "", meshPath, caller)) return false;
+    // The networks' first runs (their buffers allocated) here, not on the first frames and
+    // the first search's steps.
+    mFinder.WarmUp();
+    mSearchFinder.WarmUp();
     std::lock_guard<std::mutex> lock(mMutex);
-    mQueued = mDropped = 0;
+    mQueued = mDropped = mStepsBesideFrames = mFramesMeetingAStep = 0;
     return true;
 }
 
@@ -101,20 +114,33 @@ void MeshFaceTracker::FrameShown() {
         std::lock_guard<std::mutex> lock(mMutex);
         mHeldByFrames = true;
         mFrameOnRoad = false;
+        ++mFramesShown;
     }
-    mWake.notify_one();
+    mWake.notify_all();
 }
 
 void MeshFaceTracker::WaitForSearch() {
     std::unique_lock<std::mutex> lock(mMutex);
     mFrameOnRoad = false;  // a held search runs now: it is waited for
-    mWake.notify_one();
+    ++mWaiters;
+    mWake.notify_all();
     mIdle.wait(lock, [this] { return mPendingFrame < 0 && !mSearching; });
+    --mWaiters;
 }
 
 long long MeshFaceTracker::SearchesQueued() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mQueued;
+}
+
+long long MeshFaceTracker::StepsStartedBesideFrames() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStepsBesideFrames;
+}
+
+long long MeshFaceTracker::FramesMeetingAStep() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mFramesMeetingAStep;
 }
 
 long long MeshFaceTracker::StaleResultsDropped() const {
@@ -131,6 +157,46 @@ void MeshFaceTracker::StopWorker() {
     if (mWorker.joinable()) mWorker.join();
 }
 
+bool MeshFaceTracker::SpareWanted() const {
+    if (mSpareType < 0) return false;
+    int ready = mPending.size() == mSpareSize && mPending.type() == mSpareType ? 1 : 0;
+    for (const cv::Mat& spare : mSpares) ready += spare.size() == mSpareSize && spare.type() == mSpareType ? 1 : 0;
+    return ready + (mSearching ? 1 : 0) < kSpareBuffers;
+}
+
+bool MeshFaceTracker::StepMayStart() const {
+    if (mStop || mWaiters > 0) return true;
+    if (mFrameOnRoad) return false;
+    if (!mHeldByFrames) return true;
+    if (mFramesShown - mShownAtLastStep >= kStarvedFrames) return true;
+    if (mIntervals == 0) return mFramesShown != mShownAtLastStep;  // no interval seen yet: one step a frame
+    const double interval = *std::min_element(mIntervalMs.begin(), mIntervalMs.begin() + std::min(mIntervals, kIntervalsKept));
+    const double step = mSteps == 0 ? kFirstStepMs
+                                    : *std::max_element(mStepMs.begin(), mStepMs.begin() + std::min(mSteps, kStepsKept));
+    const double left = std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + interval;
+    if (left < -2 * interval) return true;  // no frame for two intervals: the host has stopped
+    return left >= step + kStepMarginMs;
+}
+
+void MeshFaceTracker::RunStep(const std::function<void()>& step) {
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        // A frame's end wakes the worker; the short waits see a host that has stopped.
+        while (!StepMayStart()) mWake.wait_for(lock, std::chrono::milliseconds(10));
+        mShownAtLastStep = mFramesShown;
+        if (mFrameOnRoad) ++mStepsBesideFrames;
+        mInStep = true;
+    }
+    // In place: the step's layers run on this thread at its priority, and OpenCV's
+    // parallel loops are free again as soon as the step ends.
+    const Clock::time_point start = Clock::now();
+    cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mInStep = false;
+    mStepMs[static_cast<size_t>(mSteps++ % kStepsKept)] = ms;
+}
+
 void MeshFaceTracker::WorkerLoop() {
     // Below the frame road: on a machine with few cores a running search takes the cores
     // the road leaves idle instead of sharing them with it.
@@ -141,8 +207,22 @@ void MeshFaceTracker::WorkerLoop() {
     std::unique_lock<std::mutex> lock(mMutex);
     cv::Mat frame;
     for (;;) {
-        mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad); });
+        mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad) || SpareWanted(); });
         if (mStop) return;
+        if (mPendingFrame < 0 || mFrameOnRoad) {
+            // A buffer for the road's next copy, its pages touched here, between frames.
+            const cv::Size size = mSpareSize;
+            const int type = mSpareType;
+            lock.unlock();
+            cv::Mat spare;
+            RunStep([&] {
+                spare.create(size, type);
+                spare.setTo(cv::Scalar::all(0));
+            });
+            lock.lock();
+            mSpares.push_back(spare);
+            continue;
+        }
         cv::swap(frame, mPending);
         const long long searched = mPendingFrame;
         const long long generation = mPendingGeneration;
@@ -151,16 +231,15 @@ void MeshFaceTracker::WorkerLoop() {
         mPendingFrame = -1;
         mSearching = true;
         lock.unlock();
-        // The whole search on this thread: run inside a one-item parallel loop, every
-        // parallel loop of its networks runs in place instead of on OpenCV's shared
-        // threads, which run at the road's priority.
-        std::vector<MeshResult> found;
-        cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { found = mSearchFinder.FindInStill(frame, room); });
+        std::vector<MeshResult> found =
+            mSearchFinder.FindInStill(frame, room, [this](const std::function<void()>& step) { RunStep(step); });
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
         const int width = sideways ? frame.rows : frame.cols, height = sideways ? frame.cols : frame.rows;
         for (MeshResult& mesh : found) MapFromUpright(mesh, turns, width, height);
         lock.lock();
+        mSpares.push_back(frame);
+        frame = cv::Mat();
         mResult = std::move(found);
         mResultFrame = searched;
         mResultGeneration = generation;
@@ -188,6 +267,8 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
 void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
     if (room <= 0 || !mSearchOn) return;
+    const cv::Size size = turns % 2 == 1 ? cv::Size(frame.rows, frame.cols) : frame.size();
+    cv::Mat copy;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mSearching || mHasResult) return;  // the frames after the result is taken
@@ -195,9 +276,30 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         // free of the search after each one.
         if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < kSearchSpacing))
             return;
+        // The buffer of the frame it replaces, or one the worker has made ready: touching
+        // fresh memory costs the road more than the copy itself. Only the first copy (or
+        // one of a new size) is made in a new buffer here.
+        mSpareSize = size;
+        mSpareType = frame.type();
+        if (mPendingFrame >= 0) {
+            cv::swap(copy, mPending);
+            mPendingFrame = -1;
+        }
+        for (cv::Mat& spare : mSpares) {
+            if (!(copy.size() == size && copy.type() == frame.type()) && spare.size() == size && spare.type() == frame.type()) {
+                cv::swap(copy, spare);
+                break;
+            }
+        }
+        mSpares.erase(std::remove_if(mSpares.begin(), mSpares.end(),
+                                     [&](const cv::Mat& m) { return m.size() != size || m.type() != frame.type(); }),
+                      mSpares.end());
     }
-    // The copy: tracked faces blanked out, then turned upright.
-    cv::Mat copy = frame.clone();
+    // The copy: turned upright, then the tracked faces blanked out.
+    if (turns == 0)
+        frame.copyTo(copy);
+    else
+        cv::rotate(frame, copy, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
     const cv::Rect whole(0, 0, frame.cols, frame.rows);
     for (const FaceTrack& t : mTracks) {
         const cv::Rect2f box = MeshBox(t.mesh);
@@ -206,17 +308,12 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         const cv::Rect blank = cv::Rect(cv::Point(cvFloor(c.x - w / 2), cvFloor(c.y - h / 2)),
                                         cv::Point(cvCeil(c.x + w / 2), cvCeil(c.y + h / 2))) &
                                whole;
-        if (!blank.empty()) copy(blank).setTo(cv::Scalar(128, 128, 128, 255));
+        if (!blank.empty()) copy(TurnedRect(blank, turns, frame.cols, frame.rows)).setTo(cv::Scalar(128, 128, 128, 255));
     }
-    cv::Mat upright;
-    if (turns == 0)
-        upright = copy;
-    else
-        cv::rotate(copy, upright, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mSearching) return;
-        cv::swap(mPending, upright);
+        cv::swap(mPending, copy);
+        if (!copy.empty()) mSpares.push_back(copy);
         mPendingFrame = mFrame;
         mPendingGeneration = mGeneration;
         mPendingTurns = turns;
@@ -226,7 +323,7 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         ++mQueued;
         if (!mWorker.joinable()) mWorker = std::thread([this] { WorkerLoop(); });
     }
-    mWake.notify_one();
+    mWake.notify_all();
 }
 
 void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,
@@ -235,7 +332,17 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mFrameOnRoad = mHeldByFrames;
+        // The first frame is held until it is shown or the next one comes: the host may
+        // be one that says when its frames are shown.
+        mFrameOnRoad = mHeldByFrames || !mTrackStarted;
+        if (mInStep) ++mFramesMeetingAStep;
+        const Clock::time_point now = Clock::now();
+        if (mTrackStarted) {
+            mIntervalMs[static_cast<size_t>(mIntervals++ % kIntervalsKept)] =
+                std::chrono::duration<double, std::milli>(now - mTrackStart).count();
+        }
+        mTrackStart = now;
+        mTrackStarted = true;
     }
     const cv::Mat frame(height, width, CV_8UC4, const_cast<unsigned char*>(rgba));
     const int turns = (4 - ((orientation / 90) % 4 + 4) % 4) % 4;

@@ -23,11 +23,23 @@
 // the frame, turned upright, with the tracked faces blanked out (they are not searched
 // again): on the first frame, and then kSearchSpacing frames after the one that took the
 // last search's result. A newer frame replaces one the worker has not started. The worker
-// runs kWorkerNice below the caller's priority and keeps the whole search on its own
-// thread (while it runs, OpenCV's parallel loops run in place, the frame road's too: its
-// shared threads run at the road's priority and would share the road's cores with the
-// search); a host that says when each frame has been shown (FrameShown) has each search
-// held until the end of the frame it was queued in, so it starts between frames. The
+// runs kWorkerNice below the caller's priority and runs the search in steps
+// (FindInStill with a step runner: a network pass or two each), each on the worker's
+// thread (inside a one-item parallel loop, so its layers run in place: OpenCV lets one
+// parallel loop at a time use its shared threads, and those run at the road's priority).
+// Without FrameShown the steps run one after another (the first frame is held until it
+// is shown or the next one comes).
+// A host that says when each frame has been shown (FrameShown) has the steps run between
+// frames only: never from the start of Track to FrameShown, and a step starts only when
+// the time left before the next frame (its start predicted from the shortest of the last
+// kIntervalsKept frame intervals) holds the longest of the last kStepsKept steps and
+// kStepMarginMs more; when that leaves no step for kStarvedFrames frames, one runs right
+// after the frame is shown, so each search ends (and when the next frame is overdue by
+// two intervals, the host has stopped: the steps run). So OpenCV's parallel loops are
+// free for the road whenever a frame runs. WaitForSearch lets the steps run at once.
+// Fresh memory is slow to touch, so the road does not: the copies go into buffers the
+// worker has made ready (kSpareBuffers of the frame's size; only the first copy makes
+// its own), and Load runs every network once (FaceFinder::WarmUp). The
 // faces a search found on frame N are taken by the next Track (dropped when more than
 // kMaxResultAge frames old or from before a Reset): as many as there is room for, best
 // first, are followed (FaceFinder::Follow) from their found meshes on the current frame,
@@ -36,7 +48,10 @@
 // the given detector alone.
 // Output per face: the bounding box of its mesh and the mesh mapped to the 77 points by
 // MeshToLandmarks77, in the pixels of the frame as given.
+#include <array>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,11 +64,21 @@
 
 namespace Orvix {
 
+// The rectangle r of a width x height picture in that picture turned clockwise by turns
+// quarter turns (as cv::rotate turns it).
+cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height);
+
 class MeshFaceTracker : public FaceTrackerBackend {
 public:
     static constexpr int kSearchSpacing = 5;        // frames free of the search between two, at least
     static constexpr long long kMaxResultAge = 25;  // frames
     static constexpr int kWorkerNice = 10;         // the worker's nice value above the caller's (at most 19)
+    static constexpr int kIntervalsKept = 8;        // frame intervals the next frame is predicted from
+    static constexpr int kStepsKept = 16;           // step times a step's time is predicted from
+    static constexpr double kStepMarginMs = 2.0;    // left free before the predicted next frame
+    static constexpr int kStarvedFrames = 2;        // frames without a step before one runs regardless
+    static constexpr double kFirstStepMs = 10.0;    // a step's time before one has been seen
+    static constexpr int kSpareBuffers = 2;         // frame copies kept for the search
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
     static constexpr const char* kFullRangeFile = "face_detection_full_range.onnx";
@@ -78,6 +103,12 @@ public:
     // Searches handed to the worker and results dropped as too old, since Load.
     long long SearchesQueued() const;
     long long StaleResultsDropped() const;
+    // Search steps started while a frame was on the road (from Track to FrameShown), since
+    // Load: none unless the search is waited for.
+    long long StepsStartedBesideFrames() const;
+    // Frames whose Track started while a search step ran (one that took longer than
+    // foreseen), since Load.
+    long long FramesMeetingAStep() const;
 
 private:
     struct FaceTrack {
@@ -91,6 +122,11 @@ private:
     void QueueSearch(const cv::Mat& frame, int turns);
     void WorkerLoop();
     void StopWorker();
+    // The worker's step runner: waits until a step may start (see above), then runs it.
+    void RunStep(const std::function<void()>& step);
+    bool StepMayStart() const;  // under mMutex
+    // Fewer than kSpareBuffers buffers of the copies' size are ready or in use (under mMutex).
+    bool SpareWanted() const;
 
     FaceFinder mFinder;
     std::vector<FaceTrack> mTracks;
@@ -109,6 +145,11 @@ private:
     std::condition_variable mIdle;
     std::thread mWorker;
     cv::Mat mPending;  // upright RGBA copy with the tracked faces blanked out
+    // Buffers for those copies that the worker has made ready (their pages touched), of
+    // the size and type last copied; a searched copy comes back here.
+    std::vector<cv::Mat> mSpares;
+    cv::Size mSpareSize;
+    int mSpareType = -1;
     int mPendingTurns = 0;
     int mPendingRoom = 0;
     long long mPendingFrame = -1;
@@ -122,8 +163,22 @@ private:
     long long mResultGeneration = 0;
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     bool mStop = false;
+    // The steps' schedule: when the frames start and end and how long steps take.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mTrackStart{};
+    bool mTrackStarted = false;
+    std::array<double, kIntervalsKept> mIntervalMs{};  // between Track starts, last ones
+    int mIntervals = 0;
+    std::array<double, kStepsKept> mStepMs{};
+    int mSteps = 0;
+    long long mFramesShown = 0;
+    long long mShownAtLastStep = 0;
+    int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
+    long long mStepsBesideFrames = 0;
+    long long mFramesMeetingAStep = 0;
+    bool mInStep = false;
 };
 
 }  // namespace Orvix

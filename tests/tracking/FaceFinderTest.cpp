@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -343,6 +345,53 @@ TEST(FaceFinderNetworks, PicturesWithoutFacesGiveNone) {
     for (const auto& [name, picture] : pictures) {
         ASSERT_FALSE(picture.empty()) << name;
         EXPECT_TRUE(Finder().FindInStill(picture, 10).empty()) << name;
+    }
+}
+
+// A search run in steps (as the live tracker's worker runs it: one step at a time, each
+// inside a one-item parallel loop so its layers run in place) finds the same faces with
+// the same points as the search run at once: on a face, a group, a face turned by a
+// quarter (found by the turned passes) and a picture without a face. The steps come one
+// at a time.
+TEST(FaceFinderNetworks, SteppedSearchFindsWhatTheDirectSearchFinds) {
+    SKIP_WITHOUT_FINDER();
+    OV_SKIP_WITHOUT(kPortrait, kClip, kLandscape);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    std::vector<std::pair<std::string, cv::Mat>> pictures;
+    cv::Mat scene(720, 1280, CV_8UC4, cv::Scalar(120, 130, 110, 255));
+    PasteFace(scene, portrait, 0.05f, 900, 200);
+    PasteFace(scene, portrait, 0.15f, 200, 300);
+    pictures.emplace_back("two faces", scene);
+    cv::Mat group(1600, 2400, CV_8UC4, cv::Scalar(90, 100, 110, 255));
+    for (int i = 0; i < 12; ++i) PasteFace(group, portrait, 0.04f + 0.01f * static_cast<float>(i % 4), (i % 4) * 600 + 100, (i / 4) * 533 + 100);
+    pictures.emplace_back("group", group);
+    cv::Matx23d toTurned;
+    pictures.emplace_back("turned", Turned(ClipFrame(10), 90, toTurned));
+    pictures.emplace_back("no face", LoadRgba(RepoPath(kLandscape)));
+    for (const auto& [name, picture] : pictures) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(picture.empty());
+        const std::vector<MeshResult> direct = Finder().FindInStill(picture, 10);
+        int steps = 0;
+        bool inStep = false, overlapped = false;
+        const std::vector<MeshResult> stepped =
+            Finder().FindInStill(picture, 10, [&](const std::function<void()>& step) {
+                cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) {
+                    overlapped = overlapped || inStep;
+                    inStep = true;
+                    step();
+                    inStep = false;
+                });
+                ++steps;
+            });
+        EXPECT_FALSE(overlapped);
+        EXPECT_GE(steps, 3) << "the whole-picture passes are steps of their own";
+        ASSERT_EQ(stepped.size(), direct.size());
+        EXPECT_EQ(direct.empty(), name == "no face");
+        for (size_t f = 0; f < direct.size(); ++f) {
+            EXPECT_TRUE(stepped[f].points == direct[f].points) << "face " << f;
+            EXPECT_EQ(stepped[f].presence, direct[f].presence) << "face " << f;
+        }
     }
 }
 

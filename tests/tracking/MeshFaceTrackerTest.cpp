@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "support/LogCapture.h"
 #include "tracking/FacePictures.h"
@@ -287,6 +291,92 @@ TEST(MeshFaceTrackerSearch, MissingFullRangeDetectorIsAWarningNamingTheFile) {
     }
     unlink(detector.c_str());
     rmdir(folder);
+}
+
+// A rectangle of a picture lands where cv::rotate puts its pixels, for each quarter turn.
+TEST(MeshFaceTrackerTurns, TurnedRectIsWhereTheTurnedPixelsAre) {
+    const cv::Size size(13, 7);
+    const std::vector<cv::Rect> rects = {{0, 0, 1, 1}, {2, 1, 4, 3}, {9, 3, 4, 4}, {0, 0, 13, 7}, {5, 0, 1, 7}};
+    const cv::RotateFlags flags[3] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+    for (const cv::Rect& r : rects) {
+        cv::Mat picture = cv::Mat::zeros(size, CV_8UC1);
+        picture(r).setTo(255);
+        for (int turns = 0; turns < 4; ++turns) {
+            SCOPED_TRACE(std::to_string(turns) + " turns of " + std::to_string(r.x) + "," + std::to_string(r.y));
+            cv::Mat turned = picture.clone();
+            if (turns > 0) cv::rotate(picture, turned, flags[turns - 1]);
+            EXPECT_EQ(Orvix::TurnedRect(r, turns, size.width, size.height), cv::boundingRect(turned));
+        }
+    }
+}
+
+// True when another thread is inside an OpenCV parallel loop (a search step runs in a
+// one-item loop): a parallel loop of this thread then runs its whole range in one call,
+// otherwise in parts.
+bool ParallelLoopsTaken() {
+    constexpr int kParts = 64;
+    std::atomic<bool> whole{false};
+    cv::parallel_for_(
+        cv::Range(0, kParts), [&](const cv::Range& r) { whole = whole || r.end - r.start == kParts; }, kParts);
+    return whole;
+}
+
+// A host that says when each frame is shown has no search step start from the start of
+// Track to FrameShown (its "painting"), while the search runs between frames: frames with
+// one tracked face and nothing else to find, so search follows search, every 250 ms. The
+// tracker counts the steps started beside a frame; the test also looks from outside: no
+// step runs while the first frame is painted (nothing has started before it), and steps
+// run between frames. (A step that ran longer than foreseen on a loaded machine may still
+// be running when a later frame comes: those frames are not counted.)
+TEST(MeshFaceTrackerSearch, StepsRunBetweenFramesOnly) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(2);
+    int idle = 0;
+    for (int i = 0; i < 1000; ++i) idle += ParallelLoopsTaken() ? 1 : 0;
+    if (idle > 0) {
+        cv::setNumThreads(threads);
+        GTEST_SKIP() << "OpenCV runs parallel loops whole here: a running step cannot be seen";
+    }
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat frame = Scene(cv::Size(1280, 720));
+    ASSERT_FALSE(frame.empty());
+    PasteFace(frame, portrait, 0.18f, 500, 200);
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    std::vector<Orvix::TrackedFace> faces;
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kInterval = std::chrono::milliseconds(250), kPainting = std::chrono::milliseconds(20);
+    int between = 0, tracked = 0;
+    auto tick = Clock::now();
+    for (int i = 0; i < 24; ++i) {
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        tracked += faces.size() == 1 ? 1 : 0;
+        // The first frame paints for longer: the worker has started by then.
+        const auto painted = Clock::now() + (i == 0 ? 6 * kPainting : kPainting);
+        bool seen = false;
+        // Probes with pauses: probing without them would keep the low-priority worker
+        // from the processor.
+        while (Clock::now() < painted) {
+            seen = ParallelLoopsTaken() || seen;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (i == 0) {
+            EXPECT_FALSE(seen) << "the first frame holds the first search until it is shown";
+        }
+        tracker.FrameShown();
+        tick += kInterval;
+        while (Clock::now() < tick) {
+            between += ParallelLoopsTaken() ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    tracker.WaitForSearch();
+    cv::setNumThreads(threads);
+    EXPECT_EQ(tracked, 24);
+    EXPECT_EQ(tracker.StepsStartedBesideFrames(), 0);
+    EXPECT_GT(between, 0) << "the search ran between frames";
 }
 
 }  // namespace
