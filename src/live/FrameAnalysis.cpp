@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kDetectorFile = "face_detection_front_128x128.onnx";
 constexpr const char* kMeshFile = "face_landmark.onnx";
 constexpr const char* kSegmentationFile = "selfie_segmentation.onnx";
+constexpr const char* kLandscapeSegmentationFile = "selfie_segmentation_landscape.onnx";
 
 std::string Join(const std::string& root, const std::string& name) {
     if (root.empty()) return name;
@@ -49,10 +50,14 @@ void FrameAnalysis::Load(const LiveViewOptions& options) {
     mSegment = std::make_unique<OVSegmentCPU>();
     OV_LOGI("OVSegmentCPU new success !");
     const std::string network = Join(options.modelRoot, kSegmentationFile);
-    if (mSegment->Init(network.c_str(), nullptr))
+    if (mSegment->Init(network.c_str(), nullptr)) {
         OV_LOGW("Init success !\r\n");
-    else
+        // Landscape frames go to the lighter landscape network when it is there (a missing
+        // file is one warning: those frames then use the general network).
+        mSegment->InitLandscape(Join(options.modelRoot, kLandscapeSegmentationFile).c_str());
+    } else {
         OV_LOGW("Init failed !\r\n");
+    }
 
     // Hands.
     ht_handle_t handle = nullptr;
@@ -184,8 +189,10 @@ void FrameAnalysis::Fill(int i, const uint8_t* rgba, int width, int height) {
 
 void FrameAnalysis::StartMask(int i) {
     Slot& slot = mSlots[static_cast<size_t>(i)];
-    const int w = mReplacement ? mReplacementWidth : mSegment->OutputWidth();
-    const int h = mReplacement ? mReplacementHeight : mSegment->OutputHeight();
+    const int fw = slot.frame.width, fh = slot.frame.height;
+    // The network's mask size follows the frame's shape (landscape or general network).
+    const int w = mReplacement ? mReplacementWidth : mSegment->OutputWidthFor(fw, fh);
+    const int h = mReplacement ? mReplacementHeight : mSegment->OutputHeightFor(fw, fh);
     slot.mask.assign(FrameBytes(w, h), 0);
     slot.frame.maskTried = true;
     slot.frame.maskWidth = w;
@@ -194,7 +201,6 @@ void FrameAnalysis::StartMask(int i) {
     // waited for) and writes the slot's mask; one job runs at a time.
     const uint8_t* pixels = slot.pixels.data();
     uint8_t* mask = slot.mask.data();
-    const int fw = slot.frame.width, fh = slot.frame.height;
     if (mReplacement) {
         Segmenter segmenter = mReplacement;
         slot.job = std::async(std::launch::async,

@@ -75,7 +75,9 @@ struct AnalysedFrame {
     std::vector<HandRecord> hands;
 
     // Segmentation ran on this frame; maskOk when the network gave a mask: maskWidth x
-    // maskHeight RGBA pixels, the person probability x 255 in every channel.
+    // maskHeight RGBA pixels, the person probability x 255 in every channel. The size is
+    // the network's for this frame's shape (256 x 144 for a frame at least 4:3 wide when
+    // the landscape network is loaded, else 256 x 256; OVSegmentCPU.h).
     bool maskTried = false;
     bool maskOk = false;
     const uint8_t* mask = nullptr;
@@ -95,8 +97,10 @@ public:
     FrameAnalysis& operator=(const FrameAnalysis&) = delete;
 
     // Loads the face tracker (the face script when options name one, else the detector and
-    // mesh networks under modelRoot), the segmentation network and the hand tracker. A
-    // missing file is logged with its path and only turns its feature off.
+    // mesh networks under modelRoot), the segmentation networks and the hand tracker. A
+    // missing file is logged with its path and only turns its feature off; a missing
+    // landscape segmentation network is one warning, and landscape frames then use the
+    // general one.
     void Load(const LiveViewOptions& options);
     // Joins the workers, stops the face tracker and frees the hand tracker.
     void Shutdown();

@@ -877,13 +877,19 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
     ASSERT_EQ(mView->UpdateFrame(), 1);
     EXPECT_NE(mView->MaskTexture(), 0u);
     // The mask drawn with the frame on show is the network's mask of that very frame.
+    // (The view's networks: the landscape one for this 4:3 frame when it is fetched.)
     const auto expectMaskOfShownFrame = [&]() {
         OVSegmentCPU direct;
         ASSERT_TRUE(direct.Init((options.modelRoot + "/selfie_segmentation.onnx").c_str(), nullptr));
-        std::vector<uint8_t> expected(static_cast<size_t>(direct.OutputWidth()) * direct.OutputHeight() * 4);
+        {
+            LogCapture quiet;
+            direct.InitLandscape((options.modelRoot + "/selfie_segmentation_landscape.onnx").c_str());
+        }
+        const int mw = direct.OutputWidthFor(kW, kH), mh = direct.OutputHeightFor(kW, kH);
+        std::vector<uint8_t> expected(static_cast<size_t>(mw) * mh * 4);
         const Pixels frame = CurrentFrame();
         ASSERT_TRUE(direct.Forward(frame.data(), kW, kH, expected.data()));
-        EXPECT_TRUE(ReadTexture(mView->MaskTexture(), direct.OutputWidth(), direct.OutputHeight()) == expected);
+        EXPECT_TRUE(ReadTexture(mView->MaskTexture(), mw, mh) == expected);
     };
     // The mask is computed beside the face tracking.
     ASSERT_NO_FATAL_FAILURE(expectMaskOfShownFrame());
