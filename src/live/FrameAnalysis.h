@@ -51,6 +51,8 @@ class OVSegmentCPU;
 
 namespace Orvix {
 
+class MaskChainCPU;
+
 struct AnalysedFrame {
     static constexpr int kMaxFaces = 10;
     static constexpr int kLandmarkFloats = 154;  // 77 points, x and y
@@ -83,6 +85,11 @@ struct AnalysedFrame {
     const uint8_t* mask = nullptr;
     int maskWidth = 0;
     int maskHeight = 0;
+    // The mask through the effects' chain (blur, threshold, blur; filters/MaskChainCPU.h),
+    // computed on the worker right after the mask: smoothSize x smoothSize grey RGBA
+    // pixels; null when the mask failed or the chain is switched off.
+    const uint8_t* smoothMask = nullptr;
+    int smoothSize = 0;
 };
 
 class FrameAnalysis {
@@ -106,6 +113,9 @@ public:
     void Shutdown();
 
     void SetSegmentation(bool on) { mSegmentation = on; }
+    // Whether the worker also runs the mask chain on each mask (on at first); applies to
+    // frames analysed from the next call on.
+    void SetMaskChain(bool on) { mMaskChain = on; }
     void SetHandTracking(bool on) { mHandTracking = on; }
     bool Segmentation() const { return mSegmentation; }
     bool HandTracking() const { return mHandTracking; }
@@ -133,6 +143,8 @@ private:
         AnalysedFrame frame;
         std::vector<uint8_t> pixels;
         std::vector<uint8_t> mask;
+        std::vector<uint8_t> smoothMask;
+        bool smoothWanted = false;
         std::future<bool> job;
     };
 
@@ -152,9 +164,11 @@ private:
 
     bool mSegmentation = false;
     bool mHandTracking = false;
+    bool mMaskChain = true;
 
     sdm::FaceTracker mTracker;
     std::unique_ptr<OVSegmentCPU> mSegment;
+    std::unique_ptr<MaskChainCPU> mChain;  // used by one job at a time, like the network
     Segmenter mReplacement;
     int mReplacementWidth = 0;
     int mReplacementHeight = 0;

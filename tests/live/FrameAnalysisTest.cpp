@@ -6,6 +6,7 @@
 // real network on a fetched portrait shifted per frame (skipped without it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 
 #include "LiveTestUtil.h"
 #include "config/OVPathHelper.h"
+#include "filters/MaskChainCPU.h"
 #include "live/FrameAnalysis.h"
 #include "support/LogCapture.h"
 #include "tracking/OVSegmentCPU.h"
@@ -175,6 +177,56 @@ TEST_F(FrameAnalysisTest, WithSegmentationEachFrameComesBackOneCallLateWithItsOw
     const std::vector<int> seen = mSegmenter.Seen();
     ASSERT_EQ(seen.size(), 20u);
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i + 1));
+}
+
+// The worker also smooths each mask: the smoothed mask handed with a frame is the mask
+// chain of that frame's own mask (the segmenter marks the first k % 8 columns of frame k
+// as the person, so neighbouring frames differ), and none is made once the chain is
+// switched off (from the frames analysed after the switch).
+TEST_F(FrameAnalysisTest, TheSmoothMaskOfAFrameIsTheChainOfItsOwnMask) {
+    const auto maskOf = [](int k) {
+        Pixels mask(static_cast<size_t>(kMaskSize * kMaskSize * 4), 0);
+        for (int y = 0; y < kMaskSize; ++y)
+            for (int x = 0; x < k % kMaskSize; ++x)
+                std::fill_n(mask.begin() + (y * kMaskSize + x) * 4, 4, uint8_t{255});
+        return mask;
+    };
+    mAnalysis.ReplaceSegmenter(
+        [&](const uint8_t* rgba, int, int, uint8_t* mask) {
+            const Pixels own = maskOf(rgba[0]);
+            std::copy(own.begin(), own.end(), mask);
+            return true;
+        },
+        kMaskSize, kMaskSize);
+    mAnalysis.SetSegmentation(true);
+    const auto smoothOf = [&](int k) {
+        Pixels smooth(static_cast<size_t>(MaskChainCPU::kWorkSize * MaskChainCPU::kWorkSize * 4));
+        EXPECT_TRUE(MaskChainCPU().Process(maskOf(k).data(), kMaskSize, kMaskSize, smooth.data()));
+        return smooth;
+    };
+    int checked = 0;
+    for (int k = 1; k <= 12; ++k) {
+        const AnalysedFrame* frame = Feed(k);
+        if (frame == nullptr) continue;
+        const int shown = static_cast<int>(frame->sequence);
+        ASSERT_TRUE(frame->maskOk);
+        ASSERT_NE(frame->smoothMask, nullptr) << "frame " << shown;
+        ASSERT_EQ(frame->smoothSize, MaskChainCPU::kWorkSize);
+        const Pixels smooth(frame->smoothMask, frame->smoothMask + smoothOf(shown).size());
+        EXPECT_TRUE(smooth == smoothOf(shown)) << "the smoothed mask handed with frame " << shown << " is not its own";
+        EXPECT_FALSE(smooth == smoothOf(shown + 1)) << "neighbouring frames must differ for this test";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 11);
+    mAnalysis.SetMaskChain(false);
+    const AnalysedFrame* before = Feed(13);  // frame 12, started with the chain on
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(before->smoothMask, nullptr);
+    const AnalysedFrame* after = Feed(14);  // frame 13, started after the switch
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->maskOk);
+    EXPECT_EQ(after->smoothMask, nullptr);
+    EXPECT_EQ(after->smoothSize, 0);
 }
 
 TEST_F(FrameAnalysisTest, TheMaskOfAFrameIsComputedWhileTheCallerGoesOn) {

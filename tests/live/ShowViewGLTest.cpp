@@ -978,6 +978,11 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
         }
         EXPECT_GE(view.FrameSequence(), lastSequence);
         lastSequence = view.FrameSequence();
+        // The picture came from the worker's smoothed mask of the frame, not a chain run
+        // on the render thread.
+        ASSERT_NE(view.SmoothMaskTexture(), 0u);
+        ASSERT_NE(SegmentationState::Installed(), nullptr);
+        EXPECT_EQ(SegmentationState::Installed()->UsableMask(), view.SmoothMaskTexture());
     }
     EXPECT_GE(even, 3);
     EXPECT_GE(odd, 3);
