@@ -1,5 +1,7 @@
 // Segmentation-mask figures on the offscreen context (llvmpipe): the whole mask chain
 // of a frame (256 x 256 network mask to the smooth mask and its inverse at 480 x 480),
+// the same chain on the processor as the live view's worker runs it and the render
+// thread's share then (upload and hand-over, with and without the inverse),
 // the swell of one stroke layer at 480 x 480, the stroke pass over a 1280 x 720 frame
 // with 1, 3 and 6 layers, the distance field of a 480 x 480 mask for a 1280 x 720 frame
 // (read back, built, uploaded), the outline pass from the field over 1280 x 720 with 1, 3
@@ -7,6 +9,8 @@
 // head and shoulders) at 1280 x 720 and 1920 x 1080 against a plain full-frame pass, and
 // the background mask mix at 1280 x 720. Every frame ends with glFinish.
 #include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,7 @@
 
 #include "engine/GlobalStateService.h"
 #include "filters/CFabbyProcessing.h"
+#include "filters/MaskChainCPU.h"
 #include "filters/SVFilterFabbyMaskMix.h"
 #include "filters/MaskDistanceField.h"
 #include "filters/SVFilterFabbyStroke2.h"
@@ -68,6 +73,52 @@ void BM_MaskChain(benchmark::State& state) {
         glFinish();
     }
     glDeleteTextures(1, &network);
+}
+
+// The same chain as the live view runs it: on the analysis worker (MaskChainCPU, from a
+// 256 x 144 landscape network mask, one thread) and, on the render thread, the upload of
+// its result and the hand-over to the segmentation state (the inverse drawn from it).
+std::vector<uint8_t> DiscRgba(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double d = std::hypot(x - width / 2.0, (y - height / 2.0) * width / height) / (0.3 * width);
+            const auto v = static_cast<uint8_t>(d < 0.9 ? 255 : d > 1.1 ? 0 : (1.1 - d) * 5 * 255);
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = p[1] = p[2] = v;
+        }
+    return rgba;
+}
+
+void BM_MaskChainOnWorker(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const std::vector<uint8_t> mask = DiscRgba(256, 144);
+    std::vector<uint8_t> smooth(static_cast<size_t>(CFabbyProcessing::kWorkSize) * CFabbyProcessing::kWorkSize * 4);
+    MaskChainCPU chain;
+    for (auto _ : state) benchmark::DoNotOptimize(chain.Process(mask.data(), 256, 144, smooth.data()));
+    cv::setNumThreads(-1);
+}
+
+void BM_MaskChainHandOver(benchmark::State& state) {
+    const std::vector<uint8_t> mask = DiscRgba(256, 144);
+    const int n = CFabbyProcessing::kWorkSize;
+    std::vector<uint8_t> smooth(static_cast<size_t>(n) * n * 4);
+    MaskChainCPU().Process(mask.data(), 256, 144, smooth.data());
+    GLuint network = CreateTextureEx(mask.data(), 256, 144, GL_RGBA, false, false);
+    GLuint processed = CreateTextureEx(smooth.data(), n, n, GL_RGBA, false, false);
+    GlobalStateService globalState;
+    globalState.needsMask = true;
+    globalState.needsInverseMask = state.range(0) != 0;
+    SegmentationState segmentation;
+    uint64_t version = 1;
+    for (auto _ : state) {
+        UpdateSubTexture(network, mask.data(), 256, 144);
+        UpdateSubTexture(processed, smooth.data(), n, n);
+        segmentation.UpdateSegmentation(globalState, network, 256, 144, ++version, processed);
+        glFinish();
+    }
+    glDeleteTextures(1, &network);
+    glDeleteTextures(1, &processed);
 }
 
 void BM_Swell(benchmark::State& state) {
@@ -322,6 +373,8 @@ void BM_MaskMix(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MaskChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskChainOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskChainHandOver)->Arg(0)->Arg(1)->ArgName("inverse")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Swell)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stroke)->Arg(1)->Arg(3)->Arg(6)->ArgName("layers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond)->UseRealTime();

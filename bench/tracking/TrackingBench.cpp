@@ -1,7 +1,8 @@
 // Per-frame cost of the tracking stand-ins on the talking-head clip (400 x 300):
 // face tracking (detector + mesh, tracking from the previous mesh with the detector every
-// 5th frame), the detector and the mesh alone, person segmentation, the palm network
-// alone, and the hand tracker on frames without a hand (the palm search on its worker).
+// 5th frame), the detector and the mesh alone, person segmentation (general and landscape
+// network), the palm network alone, and the hand tracker on frames without a hand (the
+// palm search on its worker).
 // Face tracking on 1280 x 720 frames with 0 to 3 heads pasted in (faces 18 % of the long
 // side; the background search runs beside it), the face search of stills of 1280 x 960
 // and 4000 x 3000 with one face (10 %), and of a 12-megapixel photo with 1 and 10 faces
@@ -416,19 +417,24 @@ void BM_FaceMesh(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceMesh)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// Person segmentation of the clip's frames (4:3): the general network (landscape 0) or,
+// with the landscape network loaded (landscape 1), the landscape one these frames go to.
 void BM_Segmentation(benchmark::State& state) {
-    if (!Ready(state, {OVSegmentCPU::kModel})) return;
+    const bool landscape = state.range(1) != 0;
+    if (!Ready(state, {OVSegmentCPU::kModel, landscape ? OVSegmentCPU::kLandscapeModel : OVSegmentCPU::kModel})) return;
     OVSegmentCPU segment;
     segment.Init(Repo(OVSegmentCPU::kModel).c_str(), nullptr);
-    std::vector<uint8_t> mask(static_cast<size_t>(segment.OutputWidth()) * segment.OutputHeight() * 4);
+    if (landscape) segment.InitLandscape(Repo(OVSegmentCPU::kLandscapeModel).c_str());
     const std::vector<cv::Mat>& frames = ClipFrames();
+    std::vector<uint8_t> mask(static_cast<size_t>(segment.OutputWidthFor(frames[0].cols, frames[0].rows)) *
+                              segment.OutputHeightFor(frames[0].cols, frames[0].rows) * 4);
     size_t i = 0;
     for (auto _ : state) {
         const cv::Mat& f = frames[i++ % frames.size()];
         benchmark::DoNotOptimize(segment.Forward(f.data, f.cols, f.rows, mask.data()));
     }
 }
-BENCHMARK(BM_Segmentation)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Segmentation)->ArgsProduct({{1, 2}, {0, 1}})->ArgNames({"threads", "landscape"})->Unit(benchmark::kMillisecond);
 
 // One palm-network run on the first frame: the network of models/ (arg 1 = 0) or the
 // plain conversion (arg 1 = 1, convert_tflite.py --plain; ctest writes it for the hand

@@ -1,5 +1,6 @@
 #include "filters/CFabbyProcessing.h"
 
+#include "filters/MaskChainCPU.h"
 #include "filters/PackedMaskChain.h"
 #include "filters/SVFilterFabbyGaussian.h"
 #include "filters/SVFilterFabbyThresholding.h"
@@ -7,6 +8,11 @@
 #include "render/GLProgramPool.h"
 
 namespace Orvix {
+
+static_assert(MaskChainCPU::kWorkSize == CFabbyProcessing::kWorkSize &&
+                  MaskChainCPU::kFirstRadius == CFabbyProcessing::kFirstRadius &&
+                  MaskChainCPU::kSecondRadius == CFabbyProcessing::kSecondRadius,
+              "the processor's chain is this chain");
 
 CFabbyProcessing::CFabbyProcessing() = default;
 
@@ -75,6 +81,25 @@ void CFabbyProcessing::ProcessByPasses(GLuint maskTexture, bool wantInverted) {
         mGaussian->radius = kSecondRadius;
         mMaskTexture = mGaussian->FilterToFBO();
     }
+    if (wantInverted) {
+        mInvertedTexture = 0;
+        if (mMaskTexture) {
+            mReverse->BindSource(mMaskTexture, kWorkSize, kWorkSize, 0);
+            mInvertedTexture = mReverse->FilterToFBO();
+        }
+    }
+}
+
+void CFabbyProcessing::UseProcessed(GLuint processedMask, bool wantInverted) {
+    if (!mThreshold || !mGaussian || !mReverse) Initialize();
+    if (mPoolSerial != CGLProgramPool::InstallSerial()) {
+        mThreshold->Initialize();
+        mReverse->Initialize();
+        mPoolSerial = CGLProgramPool::InstallSerial();
+    }
+    mMaskTexture = processedMask;
+    // The blur's settings as a run leaves them.
+    mGaussian->radius = kSecondRadius;
     if (wantInverted) {
         mInvertedTexture = 0;
         if (mMaskTexture) {

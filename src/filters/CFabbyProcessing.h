@@ -13,6 +13,8 @@
 // equal within one level); ProcessByPasses, also the fallback when those programs do not
 // build or a draw fails, runs the three passes one by one.
 //
+// UseProcessed takes a mask smoothed elsewhere (MaskChainCPU) in place of a run.
+//
 // Initialize() creates the passes (context current). When another program pool has
 // been installed since, ProcessByPasses takes the programs of the new pool first.
 #include <GL/glew.h>
@@ -44,6 +46,10 @@ public:
     void SetInput(GLuint maskTexture, int width, int height);
     void Process(GLuint maskTexture, bool wantInverted);
     void ProcessByPasses(GLuint maskTexture, bool wantInverted);
+    // Takes a mask that has been through the chain already (kWorkSize x kWorkSize, e.g. by
+    // MaskChainCPU next to the network; the caller keeps it alive while it is in use) as
+    // this run's result; the inverse, when asked, is drawn from it.
+    void UseProcessed(GLuint processedMask, bool wantInverted);
 
     GLuint InputTexture() const { return mInputTexture; }
     int MaskWidth() const { return mMaskWidth; }

@@ -24,6 +24,7 @@
 #include "engine/MaterialConfig.h"
 #include "face/Face.h"
 #include "face/FaceModel3D.h"
+#include "filters/CFabbyProcessing.h"
 #include "live/LiveOverlayPass.h"
 #include "engine/PaintStrokeTarget.h"
 #include "nuvik/Matrix4.h"
@@ -223,6 +224,8 @@ void CShowView::Destroy() {
         mCopyPass.reset();
         DropTexture(&mFrameTexture);
         DropTexture(&mMaskTexture);
+        DropTexture(&mSmoothTexture);
+        mSmoothOk = false;
         DropTexture(&mDefaultMask);
         mOutputTexture = 0;
         mPublishedMask = 0;
@@ -349,6 +352,8 @@ int CShowView::UpdateFrame() {
     }
     // The analysis hands back this frame, or with segmentation on the frame before it,
     // with the faces, hands and mask of that same frame (FrameAnalysis.h).
+    // The worker smooths the mask only when the paint will read it.
+    mAnalysis.SetMaskChain(mMaskNeeded);
     const AnalysedFrame* analysed = mAnalysis.Analyse(frame, mFrameWidth, mFrameHeight);
     if (analysed == nullptr) return 1;  // the analysis's road fills: the last frame stays
     mFramePixels = analysed->pixels;
@@ -361,10 +366,20 @@ int CShowView::UpdateFrame() {
 
 void CShowView::PublishMask(const AnalysedFrame& frame) {
     const int w = frame.maskWidth, h = frame.maskHeight;
+    mSmoothOk = false;
     if (!frame.maskOk || frame.mask == nullptr || w <= 0 || h <= 0) {  // no mask this frame: painting hands on the default mask
         DropTexture(&mMaskTexture);
         mMaskWidth = mMaskHeight = 0;
         return;
+    }
+    // The worker's smoothed mask of this frame goes up in place of a chain run on the
+    // render thread (SegmentationState takes it as the chain's result).
+    if (frame.smoothMask != nullptr && frame.smoothSize == CFabbyProcessing::kWorkSize) {
+        if (mSmoothTexture == 0)
+            mSmoothTexture = CreateTextureEx(frame.smoothMask, frame.smoothSize, frame.smoothSize, GL_RGBA, false, false);
+        else
+            UpdateSubTexture(mSmoothTexture, frame.smoothMask, frame.smoothSize, frame.smoothSize);
+        mSmoothOk = mSmoothTexture != 0;
     }
     // The mask texture is written in place while its size stays.
     if (mMaskTexture != 0 && w == mMaskWidth && h == mMaskHeight) {
@@ -525,7 +540,9 @@ void CShowView::PaintLocked() {
         state->useFirstReferencePair = true;
         state->needsMask = mMaskNeeded;
         uint64_t maskVersion = 0;
+        GLuint smoothed = 0;
         if (mSegmentation && mMaskTexture != 0) {
+            smoothed = mSmoothOk ? mSmoothTexture : 0;
             mPublishedMask = mMaskTexture;
             mPublishedMaskWidth = mMaskWidth;
             mPublishedMaskHeight = mMaskHeight;
@@ -540,7 +557,7 @@ void CShowView::PaintLocked() {
             if (SegmentationState::Installed() != mSegmentationState.get())
                 SegmentationState::Install(mSegmentationState.get());
             mSegmentationState->UpdateSegmentation(*state, mPublishedMask, mPublishedMaskWidth,
-                                                   mPublishedMaskHeight, maskVersion);
+                                                   mPublishedMaskHeight, maskVersion, smoothed);
         }
 
         mSuit->SetInputTexture(mOutputTexture);

@@ -234,6 +234,9 @@ public:
     uint64_t FrameSequence() const { return mFrameSequence; }
     uint32_t DefaultMaskTexture() const { return mDefaultMask; }
     uint32_t MaskTexture() const { return mMaskTexture; }
+    // The network mask of the frame on show through the mask chain, as the analysis's
+    // worker smoothed it (kWorkSize x kWorkSize of CFabbyProcessing); 0 when none.
+    uint32_t SmoothMaskTexture() const { return mSmoothOk ? mSmoothTexture : 0; }
     // The mask the last processed paint handed on (texture, width, height).
     uint32_t PublishedMaskTexture() const { return mPublishedMask; }
     int PublishedMaskWidth() const { return mPublishedMaskWidth; }
@@ -323,6 +326,9 @@ private:
     uint32_t mMaskTexture = 0;
     int mMaskWidth = 0;
     int mMaskHeight = 0;
+    // The smoothed mask of the same frame (kept allocated; mSmoothOk when it holds it).
+    uint32_t mSmoothTexture = 0;
+    bool mSmoothOk = false;
     // Contents numbers of the masks (new for each network mask): an unchanged mask is not
     // processed again.
     uint64_t mMaskSerial = 0;

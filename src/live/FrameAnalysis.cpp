@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "filters/MaskChainCPU.h"
 #include "live/HandOverlay.h"
 #include "platform/Log.h"
 #include "tracking/HtMobile.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kDetectorFile = "face_detection_front_128x128.onnx";
 constexpr const char* kMeshFile = "face_landmark.onnx";
 constexpr const char* kSegmentationFile = "selfie_segmentation.onnx";
+constexpr const char* kLandscapeSegmentationFile = "selfie_segmentation_landscape.onnx";
 
 std::string Join(const std::string& root, const std::string& name) {
     if (root.empty()) return name;
@@ -28,7 +30,7 @@ size_t FrameBytes(int width, int height) { return static_cast<size_t>(width) * s
 
 }  // namespace
 
-FrameAnalysis::FrameAnalysis() = default;
+FrameAnalysis::FrameAnalysis() : mChain(std::make_unique<MaskChainCPU>()) {}
 
 FrameAnalysis::~FrameAnalysis() { Shutdown(); }
 
@@ -49,10 +51,14 @@ void FrameAnalysis::Load(const LiveViewOptions& options) {
     mSegment = std::make_unique<OVSegmentCPU>();
     OV_LOGI("OVSegmentCPU new success !");
     const std::string network = Join(options.modelRoot, kSegmentationFile);
-    if (mSegment->Init(network.c_str(), nullptr))
+    if (mSegment->Init(network.c_str(), nullptr)) {
         OV_LOGW("Init success !\r\n");
-    else
+        // Landscape frames go to the lighter landscape network when it is there (a missing
+        // file is one warning: those frames then use the general network).
+        mSegment->InitLandscape(Join(options.modelRoot, kLandscapeSegmentationFile).c_str());
+    } else {
         OV_LOGW("Init failed !\r\n");
+    }
 
     // Hands.
     ht_handle_t handle = nullptr;
@@ -184,26 +190,35 @@ void FrameAnalysis::Fill(int i, const uint8_t* rgba, int width, int height) {
 
 void FrameAnalysis::StartMask(int i) {
     Slot& slot = mSlots[static_cast<size_t>(i)];
-    const int w = mReplacement ? mReplacementWidth : mSegment->OutputWidth();
-    const int h = mReplacement ? mReplacementHeight : mSegment->OutputHeight();
+    const int fw = slot.frame.width, fh = slot.frame.height;
+    // The network's mask size follows the frame's shape (landscape or general network).
+    const int w = mReplacement ? mReplacementWidth : mSegment->OutputWidthFor(fw, fh);
+    const int h = mReplacement ? mReplacementHeight : mSegment->OutputHeightFor(fw, fh);
     slot.mask.assign(FrameBytes(w, h), 0);
+    slot.smoothWanted = mMaskChain;
+    if (slot.smoothWanted) slot.smoothMask.resize(FrameBytes(MaskChainCPU::kWorkSize, MaskChainCPU::kWorkSize));
     slot.frame.maskTried = true;
     slot.frame.maskWidth = w;
     slot.frame.maskHeight = h;
     // The worker reads the slot's copy of the frame (nobody writes it before the job is
-    // waited for) and writes the slot's mask; one job runs at a time.
+    // waited for) and writes the slot's masks; one job runs at a time.
     const uint8_t* pixels = slot.pixels.data();
     uint8_t* mask = slot.mask.data();
-    const int fw = slot.frame.width, fh = slot.frame.height;
-    if (mReplacement) {
-        Segmenter segmenter = mReplacement;
-        slot.job = std::async(std::launch::async,
-                              [segmenter, pixels, fw, fh, mask] { return segmenter(pixels, fw, fh, mask); });
-    } else {
+    uint8_t* smooth = slot.smoothWanted ? slot.smoothMask.data() : nullptr;
+    Segmenter segmenter = mReplacement;
+    if (!segmenter) {
         OVSegmentCPU* network = mSegment.get();
-        slot.job = std::async(std::launch::async,
-                              [network, pixels, fw, fh, mask] { return network->Forward(pixels, fw, fh, mask); });
+        segmenter = [network](const uint8_t* rgba, int width, int height, uint8_t* out) {
+            return network->Forward(rgba, width, height, out);
+        };
     }
+    MaskChainCPU* chain = mChain.get();
+    slot.job = std::async(std::launch::async, [segmenter, chain, pixels, fw, fh, mask, w, h, smooth] {
+        if (!segmenter(pixels, fw, fh, mask)) return false;
+        // The chain of this very mask, next to the network: the renderer only uploads it.
+        if (smooth != nullptr && !chain->Process(mask, w, h, smooth)) return false;
+        return true;
+    });
 }
 
 void FrameAnalysis::FinishMask(int i) {
@@ -212,6 +227,8 @@ void FrameAnalysis::FinishMask(int i) {
     slot.job = std::future<bool>();
     slot.frame.maskOk = ok;
     slot.frame.mask = ok ? slot.mask.data() : nullptr;
+    slot.frame.smoothMask = ok && slot.smoothWanted ? slot.smoothMask.data() : nullptr;
+    slot.frame.smoothSize = slot.frame.smoothMask != nullptr ? MaskChainCPU::kWorkSize : 0;
 }
 
 void FrameAnalysis::DrawHands(int i) {

@@ -18,14 +18,15 @@
 //  - Without segmentation the frame is analysed at once (hands, then faces, on the
 //    calling thread) and comes back from the same call.
 //  - With segmentation the road is one frame deep. Analyse copies frame N into one of two
-//    slots, starts its mask on a worker thread, tracks its hands and faces here and
-//    returns frame N-1, whose mask was computed while the view painted frame N-2. So the
-//    mask of frame N is computed while frame N-1 is painted, and frame N is painted one
-//    call later with its own mask: one frame of added latency, never a mask of another
-//    frame. The first frame after Reset (or after segmentation is switched on) is
-//    analysed whole before the call returns, so the first picture shows at once; the
-//    call after it returns null (no new frame: the view shows the last one again) while
-//    the road fills. Switching segmentation off drops the frame in flight.
+//    slots, starts its mask (and the mask's chain, smoothMask) on a worker thread, tracks
+//    its hands and faces here and returns frame N-1, whose mask was computed while the
+//    view painted frame N-2. So the mask of frame N is computed while frame N-1 is
+//    painted, and frame N is painted one call later with its own mask: one frame of added
+//    latency, never a mask of another frame. The first frame after Reset (or after
+//    segmentation is switched on) is analysed whole before the call returns, so the first
+//    picture shows at once; the call after it returns null (no new frame: the view shows
+//    the last one again) while the road fills. Switching segmentation off drops the
+//    frame in flight.
 //  - Face search and hand tracking: the face tracker's search for new faces and the hand
 //    tracker's palm search run on workers of their own, started between frames once
 //    FrameShown has been called (tracking/MeshFaceTracker.h, tracking/HandTracker.h).
@@ -51,6 +52,8 @@ class OVSegmentCPU;
 
 namespace Orvix {
 
+class MaskChainCPU;
+
 struct AnalysedFrame {
     static constexpr int kMaxFaces = 10;
     static constexpr int kLandmarkFloats = 154;  // 77 points, x and y
@@ -75,12 +78,19 @@ struct AnalysedFrame {
     std::vector<HandRecord> hands;
 
     // Segmentation ran on this frame; maskOk when the network gave a mask: maskWidth x
-    // maskHeight RGBA pixels, the person probability x 255 in every channel.
+    // maskHeight RGBA pixels, the person probability x 255 in every channel. The size is
+    // the network's for this frame's shape (256 x 144 for a frame at least 4:3 wide when
+    // the landscape network is loaded, else 256 x 256; OVSegmentCPU.h).
     bool maskTried = false;
     bool maskOk = false;
     const uint8_t* mask = nullptr;
     int maskWidth = 0;
     int maskHeight = 0;
+    // The mask through the effects' chain (blur, threshold, blur; filters/MaskChainCPU.h),
+    // computed on the worker right after the mask: smoothSize x smoothSize grey RGBA
+    // pixels; null when the mask failed or the chain is switched off.
+    const uint8_t* smoothMask = nullptr;
+    int smoothSize = 0;
 };
 
 class FrameAnalysis {
@@ -95,13 +105,18 @@ public:
     FrameAnalysis& operator=(const FrameAnalysis&) = delete;
 
     // Loads the face tracker (the face script when options name one, else the detector and
-    // mesh networks under modelRoot), the segmentation network and the hand tracker. A
-    // missing file is logged with its path and only turns its feature off.
+    // mesh networks under modelRoot), the segmentation networks and the hand tracker. A
+    // missing file is logged with its path and only turns its feature off; a missing
+    // landscape segmentation network is one warning, and landscape frames then use the
+    // general one.
     void Load(const LiveViewOptions& options);
     // Joins the workers, stops the face tracker and frees the hand tracker.
     void Shutdown();
 
     void SetSegmentation(bool on) { mSegmentation = on; }
+    // Whether the worker also runs the mask chain on each mask (on at first); applies to
+    // frames analysed from the next call on.
+    void SetMaskChain(bool on) { mMaskChain = on; }
     void SetHandTracking(bool on) { mHandTracking = on; }
     bool Segmentation() const { return mSegmentation; }
     bool HandTracking() const { return mHandTracking; }
@@ -129,6 +144,8 @@ private:
         AnalysedFrame frame;
         std::vector<uint8_t> pixels;
         std::vector<uint8_t> mask;
+        std::vector<uint8_t> smoothMask;
+        bool smoothWanted = false;
         std::future<bool> job;
     };
 
@@ -148,9 +165,11 @@ private:
 
     bool mSegmentation = false;
     bool mHandTracking = false;
+    bool mMaskChain = true;
 
     sdm::FaceTracker mTracker;
     std::unique_ptr<OVSegmentCPU> mSegment;
+    std::unique_ptr<MaskChainCPU> mChain;  // used by one job at a time, like the network
     Segmenter mReplacement;
     int mReplacementWidth = 0;
     int mReplacementHeight = 0;

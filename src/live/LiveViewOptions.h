@@ -6,8 +6,10 @@
 // under two roots:
 //   modelRoot     the tracking networks fetched by scripts/fetch: the face detector and
 //                 mesh (face_detection_front_128x128.onnx, face_landmark.onnx), the person
-//                 segmentation (selfie_segmentation.onnx) and the hand tracker's two
-//                 networks (palm_detection_lite.onnx, hand_landmark_lite.onnx);
+//                 segmentation (selfie_segmentation.onnx, and for landscape frames
+//                 selfie_segmentation_landscape.onnx, without which they use the first)
+//                 and the hand tracker's two networks (palm_detection_lite.onnx,
+//                 hand_landmark_lite.onnx);
 //   resourceRoot  the resource images and part lists ("BGSkyBox/mask_00000.png",
 //                 "MakeUpMaterial/SmallPartPlist/MakeUpPart/...").
 // A missing file is logged with its full path and the feature it serves stays off.

@@ -28,7 +28,7 @@ void SegmentationState::Install(SegmentationState* state) { sInstalled.store(sta
 SegmentationState* SegmentationState::Installed() { return sInstalled.load(); }
 
 void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture,
-                                           int width, int height, uint64_t maskVersion) {
+                                           int width, int height, uint64_t maskVersion, GLuint processedMask) {
     if (!mProcessing) {
         mProcessing = std::make_unique<CFabbyProcessing>();
         mProcessing->Initialize();
@@ -36,21 +36,26 @@ void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLui
     mProcessing->SetInput(maskTexture, width, height);
     if (!state.needsMask) return;
     const bool unchanged = maskVersion != 0 && maskTexture == mLastTexture && maskVersion == mLastVersion &&
-                           (mLastInverse || !state.needsInverseMask) && IsUsable() &&
-                           (!mLastInverse || LiveTexture(mProcessing->InvertedMaskTexture()));
+                           processedMask == mLastProcessed && (mLastInverse || !state.needsInverseMask) &&
+                           IsUsable() && (!mLastInverse || LiveTexture(mProcessing->InvertedMaskTexture()));
     if (unchanged) return;
-    mProcessing->Process(maskTexture, state.needsInverseMask);
+    if (processedMask != 0)
+        mProcessing->UseProcessed(processedMask, state.needsInverseMask);
+    else
+        mProcessing->Process(maskTexture, state.needsInverseMask);
     ++mProcessCount;
     mMaskSerial = ++sMaskSerials;
     mLastTexture = maskTexture;
+    mLastProcessed = processedMask;
     mLastVersion = maskVersion;
     // The inverse of an earlier run stays, but it is only current when this run made it.
     mLastInverse = state.needsInverseMask;
 }
 
-void SegmentationState::UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion) {
+void SegmentationState::UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion,
+                                           GLuint processedMask) {
     const std::shared_ptr<GlobalStateService> state = GlobalStateService::getInstance();
-    if (state) UpdateSegmentation(*state, maskTexture, width, height, maskVersion);
+    if (state) UpdateSegmentation(*state, maskTexture, width, height, maskVersion, processedMask);
 }
 
 bool SegmentationState::IsUsable() const {

@@ -18,6 +18,10 @@
 //      chain is skipped when texture and version are those of the last run, the results
 //      of that run are still usable and they hold the inverse when it is wanted.
 //      Version 0 runs the chain on every update.
+//   4. processedMask, when not 0, is the mask already smoothed by the same chain
+//      (MaskChainCPU, kWorkSize x kWorkSize, owned by the caller and kept alive while in
+//      use): a run then takes it as its result (drawing only the inverse when wanted)
+//      instead of running the chain; it counts as a run like any other.
 // Everything runs on the thread that owns the GL context.
 #include <GL/glew.h>
 
@@ -41,9 +45,10 @@ public:
     static SegmentationState* Installed();
 
     void UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture, int width, int height,
-                            uint64_t maskVersion = 0);
+                            uint64_t maskVersion = 0, GLuint processedMask = 0);
     // The same for the process-wide global state.
-    void UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion = 0);
+    void UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion = 0,
+                            GLuint processedMask = 0);
     // Chain runs so far (each update that processed the mask).
     uint64_t ProcessCount() const { return mProcessCount; }
     // Numbers the contents of the processed masks: a new number, unique in the process, on
@@ -67,6 +72,7 @@ public:
 private:
     std::unique_ptr<CFabbyProcessing> mProcessing;
     GLuint mLastTexture = 0;
+    GLuint mLastProcessed = 0;
     uint64_t mLastVersion = 0;
     bool mLastInverse = false;
     uint64_t mProcessCount = 0;

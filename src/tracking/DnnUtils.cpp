@@ -7,26 +7,31 @@
 
 namespace Orvix {
 
-bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& net) {
-    struct stat info {};
-    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (caller != nullptr) OV_LOGE("%s: %s: network file missing (run scripts/fetch)", caller, path.c_str());
+bool LoadOnnxNetwork(const std::string& path, cv::dnn::Net& net, std::string* reason) {
+    const auto fail = [reason](const std::string& why) {
+        if (reason != nullptr) *reason = why;
         return false;
-    }
+    };
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail("network file missing (run scripts/fetch)");
     RegisterDepthwiseConvLayer();  // the converted networks' larger depthwise convolutions
     try {
         net = cv::dnn::readNetFromONNX(path);
     } catch (const cv::Exception& e) {
-        if (caller != nullptr) OV_LOGE("%s: %s: not a network OpenCV can read: %s", caller, path.c_str(), e.what());
-        return false;
+        return fail(std::string("not a network OpenCV can read: ") + e.what());
     }
-    if (net.empty()) {
-        if (caller != nullptr) OV_LOGE("%s: %s: empty network", caller, path.c_str());
-        return false;
-    }
+    if (net.empty()) return fail("empty network");
     net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
     return true;
+}
+
+bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& net) {
+    std::string reason;
+    if (LoadOnnxNetwork(path, net, &reason)) return true;
+    if (caller != nullptr) OV_LOGE("%s: %s: %s", caller, path.c_str(), reason.c_str());
+    return false;
 }
 
 cv::Mat NhwcBlob(const cv::Mat& image) {

@@ -12,6 +12,9 @@ namespace Orvix {
 // Reads an ONNX network; false (logged "<caller>: <file>: <reason>" unless caller is
 // null) when the file is missing or OpenCV cannot read it.
 bool LoadOnnxNetwork(const std::string& path, const char* caller, cv::dnn::Net& net);
+// The same without logging: on failure *reason (when given) says why ("network file
+// missing (run scripts/fetch)", ...), for callers that report it their own way.
+bool LoadOnnxNetwork(const std::string& path, cv::dnn::Net& net, std::string* reason);
 
 // Wraps a continuous H x W x 3 float image as the NHWC blob [1, H, W, 3] (no copy).
 cv::Mat NhwcBlob(const cv::Mat& image);

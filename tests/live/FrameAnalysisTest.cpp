@@ -6,6 +6,7 @@
 // real network on a fetched portrait shifted per frame (skipped without it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,11 +16,14 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "LiveTestUtil.h"
 #include "config/OVPathHelper.h"
+#include "filters/MaskChainCPU.h"
 #include "live/FrameAnalysis.h"
 #include "support/LogCapture.h"
 #include "tracking/OVSegmentCPU.h"
@@ -175,6 +179,56 @@ TEST_F(FrameAnalysisTest, WithSegmentationEachFrameComesBackOneCallLateWithItsOw
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i + 1));
 }
 
+// The worker also smooths each mask: the smoothed mask handed with a frame is the mask
+// chain of that frame's own mask (the segmenter marks the first k % 8 columns of frame k
+// as the person, so neighbouring frames differ), and none is made once the chain is
+// switched off (from the frames analysed after the switch).
+TEST_F(FrameAnalysisTest, TheSmoothMaskOfAFrameIsTheChainOfItsOwnMask) {
+    const auto maskOf = [](int k) {
+        Pixels mask(static_cast<size_t>(kMaskSize * kMaskSize * 4), 0);
+        for (int y = 0; y < kMaskSize; ++y)
+            for (int x = 0; x < k % kMaskSize; ++x)
+                std::fill_n(mask.begin() + (y * kMaskSize + x) * 4, 4, uint8_t{255});
+        return mask;
+    };
+    mAnalysis.ReplaceSegmenter(
+        [&](const uint8_t* rgba, int, int, uint8_t* mask) {
+            const Pixels own = maskOf(rgba[0]);
+            std::copy(own.begin(), own.end(), mask);
+            return true;
+        },
+        kMaskSize, kMaskSize);
+    mAnalysis.SetSegmentation(true);
+    const auto smoothOf = [&](int k) {
+        Pixels smooth(static_cast<size_t>(MaskChainCPU::kWorkSize * MaskChainCPU::kWorkSize * 4));
+        EXPECT_TRUE(MaskChainCPU().Process(maskOf(k).data(), kMaskSize, kMaskSize, smooth.data()));
+        return smooth;
+    };
+    int checked = 0;
+    for (int k = 1; k <= 12; ++k) {
+        const AnalysedFrame* frame = Feed(k);
+        if (frame == nullptr) continue;
+        const int shown = static_cast<int>(frame->sequence);
+        ASSERT_TRUE(frame->maskOk);
+        ASSERT_NE(frame->smoothMask, nullptr) << "frame " << shown;
+        ASSERT_EQ(frame->smoothSize, MaskChainCPU::kWorkSize);
+        const Pixels smooth(frame->smoothMask, frame->smoothMask + smoothOf(shown).size());
+        EXPECT_TRUE(smooth == smoothOf(shown)) << "the smoothed mask handed with frame " << shown << " is not its own";
+        EXPECT_FALSE(smooth == smoothOf(shown + 1)) << "neighbouring frames must differ for this test";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 11);
+    mAnalysis.SetMaskChain(false);
+    const AnalysedFrame* before = Feed(13);  // frame 12, started with the chain on
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(before->smoothMask, nullptr);
+    const AnalysedFrame* after = Feed(14);  // frame 13, started after the switch
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->maskOk);
+    EXPECT_EQ(after->smoothMask, nullptr);
+    EXPECT_EQ(after->smoothSize, 0);
+}
+
 TEST_F(FrameAnalysisTest, TheMaskOfAFrameIsComputedWhileTheCallerGoesOn) {
     UseSegmenter();
     mSegmenter.Gate();
@@ -266,9 +320,15 @@ TEST(FrameAnalysisNetworkTest, TheMaskOfEachFrameIsThatFramesMask) {
     }
     ASSERT_TRUE(analysis.SegmentationReady());
     analysis.SetSegmentation(true);
+    // The network the analysis runs on these frames: the landscape one for this 2:1 frame
+    // when it is fetched, else the general one.
     OVSegmentCPU direct;
     ASSERT_TRUE(direct.Init(network.c_str(), nullptr));
-    const size_t maskBytes = static_cast<size_t>(direct.OutputWidth() * direct.OutputHeight() * 4);
+    {
+        LogCapture quiet;
+        direct.InitLandscape((defaults.modelRoot + "/selfie_segmentation_landscape.onnx").c_str());
+    }
+    const size_t maskBytes = static_cast<size_t>(direct.OutputWidthFor(w, h) * direct.OutputHeightFor(w, h) * 4);
 
     cv::Mat buffer;
     Pixels previousMask;
@@ -280,6 +340,8 @@ TEST(FrameAnalysisNetworkTest, TheMaskOfEachFrameIsThatFramesMask) {
         const cv::Mat expectedFrame = frameOf(static_cast<int>(frame->sequence));
         ASSERT_EQ(std::memcmp(frame->pixels, expectedFrame.data, static_cast<size_t>(w * h * 4)), 0);
         ASSERT_TRUE(frame->maskOk);
+        ASSERT_EQ(frame->maskWidth, direct.OutputWidthFor(w, h));
+        ASSERT_EQ(frame->maskHeight, direct.OutputHeightFor(w, h));
         Pixels expected(maskBytes);
         ASSERT_TRUE(direct.Forward(frame->pixels, w, h, expected.data()));
         const Pixels mask(frame->mask, frame->mask + maskBytes);
@@ -293,6 +355,84 @@ TEST(FrameAnalysisNetworkTest, TheMaskOfEachFrameIsThatFramesMask) {
         ++checked;
     }
     EXPECT_EQ(checked, 7);
+}
+
+// The network follows the frame's shape: a landscape frame gets the landscape network's
+// 256 x 144 mask, a portrait frame the general network's 256 x 256 one, each the mask that
+// network gives for the frame. Without the landscape file (a model folder holding only the
+// general network) Load warns once, naming the file, and landscape frames get the
+// general network's mask.
+TEST(FrameAnalysisNetworkTest, LandscapeFramesGoToTheLandscapeNetwork) {
+    const LiveViewOptions defaults = LiveViewOptions::Defaults();
+    const std::string network = defaults.modelRoot + "/selfie_segmentation.onnx";
+    const std::string landscapeNetwork = defaults.modelRoot + "/selfie_segmentation_landscape.onnx";
+    const std::string portrait = std::string(OV_SOURCE_ROOT) + "/media/facedetect/grace_hopper_512x512.jpg";
+    if (!OVPathHelper::Opens(network) || !OVPathHelper::Opens(landscapeNetwork) || !OVPathHelper::Opens(portrait))
+        GTEST_SKIP() << "run scripts/fetch for the segmentation networks and the portrait";
+    cv::Mat person;
+    cv::resize(cv::imread(portrait, cv::IMREAD_COLOR), person, cv::Size(180, 180), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(person, person, cv::COLOR_BGR2RGBA);
+    // The portrait on a grey wall in a frame of w x h.
+    const auto frameOf = [&](int w, int h) {
+        cv::Mat frame(h, w, CV_8UC4, cv::Scalar(128, 128, 128, 255));
+        person.copyTo(frame(cv::Rect((w - 180) / 2, h - 180, 180, 180)));
+        return frame;
+    };
+    OVSegmentCPU general, both;
+    ASSERT_TRUE(general.Init(network.c_str(), nullptr));
+    ASSERT_TRUE(both.Init(network.c_str(), nullptr));
+    ASSERT_TRUE(both.InitLandscape(landscapeNetwork.c_str()));
+
+    const std::string dir = MakeTempDir("frame_analysis_landscape");
+    const std::string generalOnly = dir;
+    char* resolved = realpath(network.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const int linked = symlink(resolved, (generalOnly + "/selfie_segmentation.onnx").c_str());
+    std::free(resolved);
+    ASSERT_EQ(linked, 0);
+    struct Setting {
+        std::string modelRoot;
+        OVSegmentCPU* expected;
+        int landscapeWarnings;
+    };
+    for (const Setting& setting : {Setting{defaults.modelRoot, &both, 0}, Setting{generalOnly, &general, 1}}) {
+        SCOPED_TRACE(setting.modelRoot);
+        LiveViewOptions options;
+        options.modelRoot = setting.modelRoot;
+        options.faceScript = dir + "/faces.ovface";
+        ASSERT_TRUE(WriteFaceScript(options.faceScript, {{}}));
+        FrameAnalysis analysis;
+        {
+            LogCapture log;
+            analysis.Load(options);
+            EXPECT_EQ(log.Count(LogLevel::Warning, {"selfie_segmentation_landscape.onnx"}), setting.landscapeWarnings)
+                << log.Dump();
+            EXPECT_EQ(log.Count(LogLevel::Error, {"selfie_segmentation"}), 0) << log.Dump();
+        }
+        ASSERT_TRUE(analysis.SegmentationReady());
+        analysis.SetSegmentation(true);
+        struct Shape {
+            int w, h, maskW, maskH;
+        };
+        const bool landscape = setting.landscapeWarnings == 0;
+        for (const Shape& shape : {Shape{480, 270, 256, landscape ? 144 : 256}, Shape{400, 300, 256, landscape ? 144 : 256},
+                                   Shape{270, 480, 256, 256}, Shape{300, 300, 256, 256}}) {
+            SCOPED_TRACE(std::to_string(shape.w) + " x " + std::to_string(shape.h));
+            analysis.Reset();
+            cv::Mat buffer = frameOf(shape.w, shape.h);
+            const AnalysedFrame* frame = analysis.Analyse(buffer.data, shape.w, shape.h);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(frame->maskOk);
+            EXPECT_EQ(frame->maskWidth, shape.maskW);
+            ASSERT_EQ(frame->maskHeight, shape.maskH);
+            Pixels expected(static_cast<size_t>(shape.maskW * shape.maskH * 4));
+            ASSERT_TRUE(setting.expected->Forward(buffer.data, shape.w, shape.h, expected.data()));
+            EXPECT_TRUE(Pixels(frame->mask, frame->mask + expected.size()) == expected);
+            int person = 0;
+            for (size_t i = 0; i < expected.size(); i += 4) person += expected[i] > 128;
+            EXPECT_GT(person, shape.maskW * shape.maskH / 20) << "the portrait is found";
+        }
+    }
 }
 
 }  // namespace

@@ -877,13 +877,19 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
     ASSERT_EQ(mView->UpdateFrame(), 1);
     EXPECT_NE(mView->MaskTexture(), 0u);
     // The mask drawn with the frame on show is the network's mask of that very frame.
+    // (The view's networks: the landscape one for this 4:3 frame when it is fetched.)
     const auto expectMaskOfShownFrame = [&]() {
         OVSegmentCPU direct;
         ASSERT_TRUE(direct.Init((options.modelRoot + "/selfie_segmentation.onnx").c_str(), nullptr));
-        std::vector<uint8_t> expected(static_cast<size_t>(direct.OutputWidth()) * direct.OutputHeight() * 4);
+        {
+            LogCapture quiet;
+            direct.InitLandscape((options.modelRoot + "/selfie_segmentation_landscape.onnx").c_str());
+        }
+        const int mw = direct.OutputWidthFor(kW, kH), mh = direct.OutputHeightFor(kW, kH);
+        std::vector<uint8_t> expected(static_cast<size_t>(mw) * mh * 4);
         const Pixels frame = CurrentFrame();
         ASSERT_TRUE(direct.Forward(frame.data(), kW, kH, expected.data()));
-        EXPECT_TRUE(ReadTexture(mView->MaskTexture(), direct.OutputWidth(), direct.OutputHeight()) == expected);
+        EXPECT_TRUE(ReadTexture(mView->MaskTexture(), mw, mh) == expected);
     };
     // The mask is computed beside the face tracking.
     ASSERT_NO_FATAL_FAILURE(expectMaskOfShownFrame());
@@ -972,6 +978,11 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
         }
         EXPECT_GE(view.FrameSequence(), lastSequence);
         lastSequence = view.FrameSequence();
+        // The picture came from the worker's smoothed mask of the frame, not a chain run
+        // on the render thread.
+        ASSERT_NE(view.SmoothMaskTexture(), 0u);
+        ASSERT_NE(SegmentationState::Installed(), nullptr);
+        EXPECT_EQ(SegmentationState::Installed()->UsableMask(), view.SmoothMaskTexture());
     }
     EXPECT_GE(even, 3);
     EXPECT_GE(odd, 3);

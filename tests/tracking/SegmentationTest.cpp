@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <fstream>
 #include <vector>
 
@@ -15,6 +18,7 @@
 namespace {
 
 using namespace Orvix::Test;
+using Orvix::LogLevel;
 
 // Mean of the red channel over a frame rectangle mapped onto the mask (the mask covers
 // the whole frame, stretched).
@@ -82,6 +86,205 @@ TEST(Segmentation, OptimisedNetworkGivesThePlainNetworksMask) {
         std::vector<uint8_t> a(256 * 256 * 4), b(256 * 256 * 4);
         ASSERT_TRUE(optimised.Forward(frame, w, h, a.data()));
         ASSERT_TRUE(plain.Forward(frame, w, h, b.data()));
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        EXPECT_LE(worst, 1) << "frame " << frameIndex;
+    }
+}
+
+// The person region of a mask in frame coordinates: the red channel stretched back over
+// the frame (bilinear) and cut at one half.
+cv::Mat PersonRegion(const std::vector<uint8_t>& mask, int maskW, int maskH, int frameW, int frameH) {
+    const cv::Mat rgba(maskH, maskW, CV_8UC4, const_cast<uint8_t*>(mask.data()));
+    cv::Mat red, stretched;
+    cv::extractChannel(rgba, red, 0);
+    cv::resize(red, stretched, cv::Size(frameW, frameH), 0, 0, cv::INTER_LINEAR);
+    return stretched >= 128;
+}
+
+// The picture in the middle of a black frame of w x h (a camera's letterbox).
+cv::Mat Pad(const cv::Mat& rgba, int w, int h) {
+    cv::Mat out(h, w, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    rgba.copyTo(out(cv::Rect((w - rgba.cols) / 2, (h - rgba.rows) / 2, rgba.cols, rgba.rows)));
+    return out;
+}
+
+double IoU(const cv::Mat& a, const cv::Mat& b) {
+    const int either = cv::countNonZero(a | b);
+    return either > 0 ? static_cast<double>(cv::countNonZero(a & b)) / either : 0.0;
+}
+
+// Which network a frame goes to, by its shape: the landscape network from 4:3 on, when it
+// is loaded; the general one otherwise. Forward writes exactly the mask of that size.
+TEST(Segmentation, TheFramesShapePicksTheNetwork) {
+    OV_SKIP_WITHOUT(OVSegmentCPU::kModel, OVSegmentCPU::kLandscapeModel);
+    OVSegmentCPU general, both;
+    ASSERT_TRUE(general.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(both.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(both.InitLandscape(RepoPath(OVSegmentCPU::kLandscapeModel).c_str()));
+    EXPECT_FALSE(general.HasLandscape());
+    EXPECT_TRUE(both.HasLandscape());
+    struct Case {
+        int width, height;
+        bool landscape;
+    };
+    const Case cases[] = {
+        {1280, 720, true},  {1920, 1080, true}, {400, 300, true},   {640, 480, true},  {256, 144, true},
+        {4000, 10, true},   {401, 301, false},  {1279, 960, false}, {512, 512, false}, {720, 1280, false},
+        {300, 400, false},  {1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        EXPECT_EQ(both.UsesLandscape(c.width, c.height), c.landscape);
+        EXPECT_EQ(both.OutputWidthFor(c.width, c.height), 256);
+        EXPECT_EQ(both.OutputHeightFor(c.width, c.height), c.landscape ? 144 : 256);
+        EXPECT_FALSE(general.UsesLandscape(c.width, c.height));
+        EXPECT_EQ(general.OutputWidthFor(c.width, c.height), 256);
+        EXPECT_EQ(general.OutputHeightFor(c.width, c.height), 256);
+    }
+    // The general network's sizes stay those of the square network.
+    EXPECT_EQ(both.OutputWidth(), 256);
+    EXPECT_EQ(both.OutputHeight(), 256);
+    // Forward writes the picked size and nothing past it.
+    for (const Case& c : {Case{320, 180, true}, Case{180, 320, false}}) {
+        std::vector<uint8_t> frame(static_cast<size_t>(c.width) * c.height * 4, 90);
+        const size_t bytes = static_cast<size_t>(both.OutputWidthFor(c.width, c.height)) *
+                             both.OutputHeightFor(c.width, c.height) * 4;
+        std::vector<uint8_t> mask(256 * 256 * 4 + 64, 7);
+        ASSERT_TRUE(both.Forward(frame.data(), c.width, c.height, mask.data()));
+        EXPECT_TRUE(std::all_of(mask.begin() + static_cast<long>(bytes), mask.end(), [](uint8_t v) { return v == 7; }))
+            << "bytes written past the " << bytes << "-byte mask of a " << c.width << " x " << c.height << " frame";
+    }
+    OVSegmentCPU none;
+    EXPECT_EQ(none.OutputWidthFor(1280, 720), 0);
+    EXPECT_EQ(none.OutputHeightFor(1280, 720), 0);
+}
+
+// The landscape network finds the same person as the general one on real pictures: the
+// fetched clip's frames, the portrait and two group photos.
+//  - Fed as they are at 4:3 (both inputs stretch the picture alike): the two person
+//    regions (cut at one half, in frame pixels) overlap with an intersection over union
+//    of at least 0.93 (measured 0.96 to 0.99).
+//  - Letterboxed to 16:9, where the general network squeezes the picture and the
+//    landscape one does not: measured against the general network's mask of the same
+//    picture padded to a square (no squeeze), the landscape mask reaches an IoU of at
+//    least 0.78 (measured 0.81 to 0.97) and is no further from it than the general
+//    network's own mask of the 16:9 frame (measured 0.70 to 0.96), within 0.02.
+TEST(Segmentation, LandscapeMaskAgreesWithTheGeneralMask) {
+    const char* const kGroup = "media/faces/2008_002506.jpg";
+    const char* const kCrowd = "media/faces/2008_007676.jpg";
+    OV_SKIP_WITHOUT(OVSegmentCPU::kModel, OVSegmentCPU::kLandscapeModel, kClip, kPortrait, kGroup, kCrowd);
+    OVSegmentCPU general, landscape;
+    ASSERT_TRUE(general.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(landscape.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(landscape.InitLandscape(RepoPath(OVSegmentCPU::kLandscapeModel).c_str()));
+    const auto person = [](OVSegmentCPU& network, const cv::Mat& rgba) {
+        std::vector<uint8_t> mask(256 * 256 * 4);
+        const int mw = network.OutputWidthFor(rgba.cols, rgba.rows), mh = network.OutputHeightFor(rgba.cols, rgba.rows);
+        EXPECT_TRUE(network.Forward(rgba.data, rgba.cols, rgba.rows, mask.data()));
+        return PersonRegion(mask, mw, mh, rgba.cols, rgba.rows);
+    };
+
+    std::vector<std::pair<std::string, cv::Mat>> pictures;
+    Orvix::CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(RepoPath(kClip).c_str()), 0);
+    const int cw = decoder.OutputWidth(), ch = decoder.OutputHeight();
+    for (int frameIndex = 0; frameIndex < 300; ++frameIndex) {
+        const uint8_t* frame = decoder.ReadFrame();
+        ASSERT_NE(frame, nullptr);
+        if (frameIndex % 50 == 0)
+            pictures.emplace_back("clip frame " + std::to_string(frameIndex),
+                                  cv::Mat(ch, cw, CV_8UC4, const_cast<uint8_t*>(frame)).clone());
+    }
+    pictures.emplace_back(kPortrait, LoadRgba(RepoPath(kPortrait)));
+    pictures.emplace_back(kGroup, LoadRgba(RepoPath(kGroup)));
+    pictures.emplace_back(kCrowd, LoadRgba(RepoPath(kCrowd)));
+
+    int asTheyAre = 0, letterboxed = 0;
+    for (const auto& [name, rgba] : pictures) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(rgba.empty());
+        const int w = rgba.cols, h = rgba.rows;
+        if (w * 3 == h * 4) {  // 4:3: as it is
+            ASSERT_TRUE(landscape.UsesLandscape(w, h));
+            const cv::Mat a = person(general, rgba), b = person(landscape, rgba);
+            ASSERT_GT(cv::countNonZero(a | b), 0.05 * w * h) << "a person fills part of every picture";
+            const double iou = IoU(a, b);
+            EXPECT_GE(iou, 0.93) << "4:3 as it is";
+            std::printf("%s at 4:3: IoU %.3f\n", name.c_str(), iou);
+            ++asTheyAre;
+        }
+        const int side = std::max(w, h);
+        const int wideW = std::max(w, (h * 16 + 8) / 9), wideH = std::max(h, (wideW * 9 + 8) / 16);
+        const cv::Rect inSquare((side - w) / 2, (side - h) / 2, w, h), inWide((wideW - w) / 2, (wideH - h) / 2, w, h);
+        const cv::Mat wide = Pad(rgba, wideW, wideH);
+        ASSERT_TRUE(landscape.UsesLandscape(wideW, wideH));
+        const cv::Mat reference = person(general, Pad(rgba, side, side))(inSquare);
+        const cv::Mat byLandscape = person(landscape, wide)(inWide), byGeneral = person(general, wide)(inWide);
+        ASSERT_GT(cv::countNonZero(reference), 0.05 * w * h) << "a person fills part of every picture";
+        const double landscapeIoU = IoU(byLandscape, reference), generalIoU = IoU(byGeneral, reference);
+        EXPECT_GE(landscapeIoU, 0.78) << "letterboxed to 16:9";
+        EXPECT_GE(landscapeIoU, generalIoU - 0.02) << "letterboxed to 16:9";
+        std::printf("%s letterboxed to 16:9: IoU %.3f (general network %.3f)\n", name.c_str(), landscapeIoU,
+                    generalIoU);
+        ++letterboxed;
+    }
+    EXPECT_EQ(asTheyAre, 7);
+    EXPECT_EQ(letterboxed, 9);
+}
+
+// Without the landscape file: one warning that names it, no error, and every frame goes
+// to the general network.
+TEST(Segmentation, MissingLandscapeNetworkFallsBackToTheGeneralOne) {
+    OV_SKIP_WITHOUT(OVSegmentCPU::kModel);
+    OVSegmentCPU segment;
+    ASSERT_TRUE(segment.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    const std::string missing = RepoPath("models/no_such_landscape.onnx");
+    {
+        LogCapture log;
+        EXPECT_FALSE(segment.InitLandscape(missing.c_str()));
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1) << log.Dump();
+        EXPECT_EQ(log.Count(LogLevel::Warning, {missing, "missing", "general network"}), 1) << log.Dump();
+        EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    }
+    EXPECT_FALSE(segment.HasLandscape());
+    EXPECT_TRUE(segment.IsReady());
+    EXPECT_EQ(segment.OutputHeightFor(320, 180), 256);
+    // The whole 256 x 256 mask is written: buffers filled differently come out the same.
+    std::vector<uint8_t> frame(320 * 180 * 4, 90), mask(256 * 256 * 4, 7), other(256 * 256 * 4, 200);
+    EXPECT_TRUE(segment.Forward(frame.data(), 320, 180, mask.data()));
+    EXPECT_TRUE(segment.Forward(frame.data(), 320, 180, other.data()));
+    EXPECT_TRUE(mask == other);
+    // Another network in the landscape file's place is refused the same way.
+    if (FileExists(RepoPath("models/face_landmark.onnx"))) {
+        LogCapture log;
+        EXPECT_FALSE(segment.InitLandscape(RepoPath("models/face_landmark.onnx").c_str()));
+        EXPECT_EQ(log.Count(LogLevel::Warning, {"face_landmark.onnx", "not the landscape"}), 1) << log.Dump();
+        EXPECT_FALSE(segment.HasLandscape());
+    }
+}
+
+// The same for the landscape network on the clip letterboxed to 16:9.
+TEST(Segmentation, OptimisedLandscapeNetworkGivesThePlainNetworksMask) {
+    OV_SKIP_WITHOUT(OVSegmentCPU::kModel, OVSegmentCPU::kLandscapeModel, kClip);
+    if (!std::ifstream(OV_SEGMENTATION_LANDSCAPE_PLAIN)) GTEST_SKIP() << OV_SEGMENTATION_LANDSCAPE_PLAIN << " is missing";
+    OVSegmentCPU optimised, plain;
+    ASSERT_TRUE(optimised.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(optimised.InitLandscape(RepoPath(OVSegmentCPU::kLandscapeModel).c_str()));
+    ASSERT_TRUE(plain.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(plain.InitLandscape(OV_SEGMENTATION_LANDSCAPE_PLAIN));
+    Orvix::CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(RepoPath(kClip).c_str()), 0);
+    const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
+    for (int frameIndex = 0; frameIndex < 60; ++frameIndex) {
+        const uint8_t* frame = decoder.ReadFrame();
+        ASSERT_NE(frame, nullptr);
+        if (frameIndex % 20 != 0) continue;
+        const cv::Mat wide = Pad(cv::Mat(h, w, CV_8UC4, const_cast<uint8_t*>(frame)), (h * 16 + 8) / 9, h);
+        ASSERT_TRUE(optimised.UsesLandscape(wide.cols, wide.rows));
+        std::vector<uint8_t> a(256 * 144 * 4), b(256 * 144 * 4);
+        ASSERT_TRUE(optimised.Forward(wide.data, wide.cols, wide.rows, a.data()));
+        ASSERT_TRUE(plain.Forward(wide.data, wide.cols, wide.rows, b.data()));
         int worst = 0;
         for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
         EXPECT_LE(worst, 1) << "frame " << frameIndex;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 #include "SegmaskTestUtil.h"
 #include "engine/GlobalStateService.h"
 #include "filters/CFabbyProcessing.h"
+#include "filters/MaskChainCPU.h"
 #include "filters/SVFilterFabbyGaussian.h"
 #include "filters/SVFilterFabbyMaskMix.h"
 #include "media/CVideoDecoder.h"
@@ -299,6 +301,137 @@ TEST_F(MaskProcessingGLTest, PackedRowsGiveThePassByPassResults) {
         EXPECT_LT(uncertain, got.size() / 4 / 200);
         ::testing::Test::RecordProperty(std::string("differing_at_threshold ") + c.name, static_cast<int>(uncertain));
     }
+}
+
+// The chain on the processor (MaskChainCPU, run by the live view's worker) against the
+// GL chain (the packed road) and the double-precision reference, on masks of several sizes
+// and contents, the network's 256 x 144 landscape size and real network masks of the clip
+// among them. Bound: within 2 levels of both except next to threshold decisions that could
+// fall either way (the reference's uncertain pixels), and those under 0.5 % of the
+// picture for masks of people and discs; the noise patterns (every pixel different,
+// stretched 7 to 100 times, so threshold decisions everywhere) stay under 8 % (measured
+// 5.4 % against GL, whose bilinear weights are coarser, and 1.9 % against the reference).
+// Grey with alpha 255.
+TEST_F(MaskProcessingGLTest, TheProcessorsChainGivesTheGLChainsMask) {
+    struct Case {
+        std::string name;
+        Rgba rgba;
+        int width;
+        int height;
+        double share = 0.005;  // of the picture, over 2 levels at uncertain pixels
+    };
+    std::vector<Case> cases = {
+        {"soft disc 256 x 256", GreyRgba(Disc(256, 256, 128, 120, 70, 12)), 256, 256},
+        {"soft ellipse 256 x 144", GreyRgba(Disc(256, 144, 128, 90, 50, 10)), 256, 144},
+        {"hard disc at the edge 128 x 96", GreyRgba(Disc(128, 96, 10, 80, 40, 0)), 128, 96},
+        {"mask of the work size", GreyRgba(Disc(kWork, kWork, 300, 200, 150, 40)), kWork, kWork},
+        {"pattern in every channel 64 x 48", PatternRgba(64, 48, 3), 64, 48, 0.08},
+        {"tiny pattern 5 x 3", PatternRgba(5, 3, 9), 5, 3, 0.08},
+        {"all person 16 x 16", Rgba(16 * 16 * 4, 255), 16, 16},
+        {"all background 16 x 16", GreyRgba(Plane(16, 16, 0.0)), 16, 16},
+    };
+    const std::string model = std::string(OV_SOURCE_ROOT) + "/" + OVSegmentCPU::kModel;
+    const std::string landscape = std::string(OV_SOURCE_ROOT) + "/" + OVSegmentCPU::kLandscapeModel;
+    const std::string clip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+    struct stat info {};
+    if (stat(model.c_str(), &info) == 0 && stat(landscape.c_str(), &info) == 0 && stat(clip.c_str(), &info) == 0) {
+        OVSegmentCPU general, wide;
+        ASSERT_TRUE(general.Init(model.c_str(), nullptr));
+        ASSERT_TRUE(wide.Init(model.c_str(), nullptr));
+        ASSERT_TRUE(wide.InitLandscape(landscape.c_str()));
+        CVideoDecoder decoder;
+        ASSERT_EQ(decoder.Open(clip.c_str()), 0);
+        const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
+        for (int k = 0; k < 120; ++k) {
+            const uint8_t* frame = decoder.ReadFrame();
+            ASSERT_NE(frame, nullptr);
+            if (k % 60 != 0) continue;
+            for (OVSegmentCPU* network : {&general, &wide}) {
+                const int mw = network->OutputWidthFor(w, h), mh = network->OutputHeightFor(w, h);
+                Rgba mask(static_cast<size_t>(mw) * mh * 4);
+                ASSERT_TRUE(network->Forward(frame, w, h, mask.data()));
+                cases.push_back({"clip frame " + std::to_string(k) + " " + std::to_string(mw) + " x " +
+                                     std::to_string(mh),
+                                 mask, mw, mh});
+            }
+        }
+    } else {
+        std::printf("the networks or the clip are missing (scripts/fetch): synthetic masks only\n");
+    }
+    MaskChainCPU cpu;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rgba got(static_cast<size_t>(kWork) * kWork * 4, 7);
+        ASSERT_TRUE(cpu.Process(c.rgba.data(), c.width, c.height, got.data()));
+        CFabbyProcessing gl;
+        gl.Initialize();
+        gl.Process(Texture(c.rgba, c.width, c.height, true), false);
+        ASSERT_NE(gl.MaskTexture(), 0u);
+        const Rgba want = ReadTexture(gl.MaskTexture(), kWork, kWork);
+        const ChainResult reference = ChainReference(RedPlane(c.rgba, c.width, c.height));
+        size_t overGL = 0, overReference = 0;
+        for (size_t pixel = 0; pixel < got.size() / 4; ++pixel) {
+            const uint8_t* p = &got[pixel * 4];
+            ASSERT_TRUE(p[1] == p[0] && p[2] == p[0] && p[3] == 255) << "pixel " << pixel;
+            const bool nearGL = std::abs(p[0] - want[pixel * 4]) <= 2;
+            const bool nearReference = std::fabs(p[0] - reference.mask.v[pixel]) <= 2.0;
+            if (!nearGL || !nearReference) {
+                ASSERT_TRUE(reference.uncertain[pixel]) << "pixel " << pixel << ": " << int(p[0]) << " against GL "
+                                                        << int(want[pixel * 4]) << ", reference "
+                                                        << reference.mask.v[pixel];
+            }
+            overGL += !nearGL;
+            overReference += !nearReference;
+        }
+        EXPECT_LT(static_cast<double>(overGL), c.share * static_cast<double>(got.size() / 4));
+        EXPECT_LT(static_cast<double>(overReference), c.share * static_cast<double>(got.size() / 4));
+        std::printf("%s: %zu pixels over 2 levels of GL, %zu of the reference\n", c.name.c_str(), overGL,
+                    overReference);
+        ::testing::Test::RecordProperty("over_2_levels_of_gl " + c.name, static_cast<int>(overGL));
+    }
+    Rgba untouched(16, 7);
+    EXPECT_FALSE(cpu.Process(nullptr, 4, 4, untouched.data()));
+    EXPECT_FALSE(cpu.Process(untouched.data(), 0, 4, untouched.data()));
+    EXPECT_FALSE(cpu.Process(untouched.data(), 2, 2, nullptr));
+    EXPECT_EQ(untouched, Rgba(16, 7));
+}
+
+// A mask smoothed elsewhere is taken as the run's result: the parts read it, the inverse
+// is drawn from it (exactly 255 - mask), and it counts and numbers like a run; the
+// unchanged-mask rule also looks at it.
+TEST_F(MaskProcessingGLTest, AProcessedMaskIsTakenAsTheRunsResult) {
+    const Plane network = Disc(256, 144, 128, 72, 50, 8);
+    const GLuint input = NetworkTexture(network);
+    Rgba smooth(static_cast<size_t>(kWork) * kWork * 4);
+    ASSERT_TRUE(MaskChainCPU().Process(GreyRgba(network).data(), 256, 144, smooth.data()));
+    const GLuint processed = Texture(smooth, kWork, kWork, true);
+    const GLuint other = Texture(Rgba(static_cast<size_t>(kWork) * kWork * 4, 255), kWork, kWork, true);
+    mState.needsMask = true;
+    mState.needsInverseMask = true;
+    mSegmentation->UpdateSegmentation(mState, input, 256, 144, 1, processed);
+    CFabbyProcessing* chain = mSegmentation->Processing();
+    EXPECT_EQ(chain->MaskTexture(), processed);
+    EXPECT_EQ(mSegmentation->UsableMask(), processed);
+    EXPECT_EQ(chain->InputTexture(), input);
+    EXPECT_EQ(mSegmentation->ProcessCount(), 1u);
+    EXPECT_EQ(chain->Gaussian()->radius, CFabbyProcessing::kSecondRadius);
+    ExpectChain(chain->MaskTexture(), chain->InvertedMaskTexture(), network);
+    const uint64_t serial = mSegmentation->MaskSerial();
+    // The same mask, version and processed texture: nothing runs.
+    mSegmentation->UpdateSegmentation(mState, input, 256, 144, 1, processed);
+    EXPECT_EQ(mSegmentation->ProcessCount(), 1u);
+    EXPECT_EQ(mSegmentation->MaskSerial(), serial);
+    // Another processed texture: a new run with a new serial.
+    mSegmentation->UpdateSegmentation(mState, input, 256, 144, 1, other);
+    EXPECT_EQ(mSegmentation->ProcessCount(), 2u);
+    EXPECT_NE(mSegmentation->MaskSerial(), serial);
+    EXPECT_EQ(chain->MaskTexture(), other);
+    EXPECT_EQ(ReadTexture(chain->InvertedMaskTexture(), 1, 1)[0], 0);
+    // Without one the chain runs on the network mask again.
+    mSegmentation->UpdateSegmentation(mState, input, 256, 144, 2);
+    EXPECT_EQ(mSegmentation->ProcessCount(), 3u);
+    EXPECT_NE(chain->MaskTexture(), other);
+    ExpectChain(chain->MaskTexture(), chain->InvertedMaskTexture(), network);
 }
 
 // A background part as the parts that read the mask behave: nothing is drawn unless the
