@@ -37,6 +37,7 @@
 namespace {
 
 using namespace Orvix;
+using Bench::DiscTexture;
 
 constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 720;
@@ -44,19 +45,6 @@ constexpr int kFrameHeight = 720;
 GLuint PatternTexture(int width, int height) {
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
-    return CreateTextureEx(rgba.data(), width, height, GL_RGBA, false, false);
-}
-
-// A soft disc (the person) as a grey RGBA mask.
-GLuint DiscTexture(int width, int height) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double d = std::hypot(x - width / 2.0, y - height / 2.0) / (0.3 * width);
-            const auto v = static_cast<uint8_t>(d < 0.9 ? 255 : d > 1.1 ? 0 : (1.1 - d) * 5 * 255);
-            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = p[1] = p[2] = v;
-        }
     return CreateTextureEx(rgba.data(), width, height, GL_RGBA, false, false);
 }
 

@@ -9,14 +9,18 @@
 //   }
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
+#include "render/GLUtils.h"
 
 namespace Orvix::Bench {
 
@@ -60,6 +64,20 @@ private:
     std::unique_ptr<OffscreenGLContext> mContext;
     std::unique_ptr<CGLProgramPool> mPool;
 };
+
+// A soft disc (the person) as a grey RGBA mask texture: full inside 0.27 of the width from
+// the centre, falling to nothing at 0.33.
+inline GLuint DiscTexture(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double d = std::hypot(x - width / 2.0, y - height / 2.0) / (0.3 * width);
+            const auto v = static_cast<uint8_t>(d < 0.9 ? 255 : d > 1.1 ? 0 : (1.1 - d) * 5 * 255);
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = p[1] = p[2] = v;
+        }
+    return CreateTextureEx(rgba.data(), width, height, GL_RGBA, false, false);
+}
 
 // Runs the registered benchmarks with the command line; returns 0.
 inline int RunBenchmarks(int argc, char** argv) {

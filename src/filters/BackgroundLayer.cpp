@@ -6,6 +6,7 @@
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
+#include "render/GLState.h"
 #include "render/GLUtils.h"
 
 namespace Orvix {
@@ -34,38 +35,22 @@ void WholeQuad(int width, int height, float corners[8], float uv[8]) {
     std::copy(t, t + 8, uv);
 }
 
-// Blending as a draw of a premultiplied layer needs it; the state found is put back after.
+// Blending as a draw of a premultiplied layer needs it (or none); the factors and equations
+// found are put back after.
 class LayerBlend {
 public:
-    explicit LayerBlend(bool on) : mOn(on) {
-        if (!mOn) {
+    explicit LayerBlend(bool on) {
+        if (!on) {
             glDisable(GL_BLEND);
             return;
         }
-        glGetIntegerv(GL_BLEND_SRC_RGB, &mSrcRgb);
-        glGetIntegerv(GL_BLEND_DST_RGB, &mDstRgb);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &mSrcAlpha);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &mDstAlpha);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &mEquationRgb);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &mEquationAlpha);
         glEnable(GL_BLEND);
         glBlendEquation(GL_FUNC_ADD);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
-    ~LayerBlend() {
-        glDisable(GL_BLEND);
-        if (!mOn) return;
-        glBlendEquationSeparate(static_cast<GLenum>(mEquationRgb), static_cast<GLenum>(mEquationAlpha));
-        glBlendFuncSeparate(static_cast<GLenum>(mSrcRgb), static_cast<GLenum>(mDstRgb), static_cast<GLenum>(mSrcAlpha),
-                            static_cast<GLenum>(mDstAlpha));
-    }
-    LayerBlend(const LayerBlend&) = delete;
-    LayerBlend& operator=(const LayerBlend&) = delete;
 
 private:
-    bool mOn;
-    GLint mSrcRgb = GL_ONE, mDstRgb = GL_ZERO, mSrcAlpha = GL_ONE, mDstAlpha = GL_ZERO;
-    GLint mEquationRgb = GL_FUNC_ADD, mEquationAlpha = GL_FUNC_ADD;
+    SavedBlendState mSaved;
 };
 
 void SetUniformIfPresent(CGLProgram* program, const char* name, int value) {
@@ -188,6 +173,7 @@ bool BackgroundLayer::Draw(Road road, GLuint framebuffer, GLuint target, int wid
             LayerBlend blending(blend);
             glDrawArrays(vertices.mode, 0, vertices.Count());
         }
+        glDisable(GL_BLEND);  // the factors and equations come back; blending is left off
         program->DisableVertexAttribArray("a_position");
         if (maskAttribute != -1) program->DisableVertexAttribArray("a_texcoord");
         if (pictureAttribute != -1) program->DisableVertexAttribArray("a_texcoord1");

@@ -1,9 +1,12 @@
 #include "filters/SVFilterPhotoshopBlender.h"
 
+#include <optional>
+
 #include "filters/FilterResources.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
+#include "render/GLState.h"
 
 namespace Orvix {
 namespace {
@@ -14,36 +17,15 @@ constexpr GLushort kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 // Sets the blending a kind draws with and puts the previous state back when it goes.
 class ScopedBlend {
 public:
-    ScopedBlend(bool active, GLenum source, GLenum destination) : mActive(active) {
-        if (!mActive) return;
-        mWasEnabled = glIsEnabled(GL_BLEND);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &mSourceRgb);
-        glGetIntegerv(GL_BLEND_DST_RGB, &mDestinationRgb);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &mSourceAlpha);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &mDestinationAlpha);
+    ScopedBlend(bool active, GLenum source, GLenum destination) {
+        if (!active) return;
+        mSaved.emplace();
         glEnable(GL_BLEND);
         glBlendFunc(source, destination);
     }
-    ~ScopedBlend() {
-        if (!mActive) return;
-        glBlendFuncSeparate(static_cast<GLenum>(mSourceRgb), static_cast<GLenum>(mDestinationRgb),
-                            static_cast<GLenum>(mSourceAlpha), static_cast<GLenum>(mDestinationAlpha));
-        if (mWasEnabled) {
-            glEnable(GL_BLEND);
-        } else {
-            glDisable(GL_BLEND);
-        }
-    }
-    ScopedBlend(const ScopedBlend&) = delete;
-    ScopedBlend& operator=(const ScopedBlend&) = delete;
 
 private:
-    bool mActive;
-    GLboolean mWasEnabled = GL_FALSE;
-    GLint mSourceRgb = GL_ONE;
-    GLint mDestinationRgb = GL_ZERO;
-    GLint mSourceAlpha = GL_ONE;
-    GLint mDestinationAlpha = GL_ZERO;
+    std::optional<SavedBlendState> mSaved;
 };
 
 void BindUnit(CGLProgram* program, int unit, GLuint texture, const char* sampler) {

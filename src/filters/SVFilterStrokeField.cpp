@@ -6,6 +6,7 @@
 #include "filters/FabbyQuad.h"
 #include "platform/Log.h"
 #include "render/GLProgram.h"
+#include "render/GLState.h"
 
 namespace Orvix {
 namespace {
@@ -13,33 +14,6 @@ namespace {
 // The width given to the missing layers of the coverage texture: far below any distance.
 constexpr float kMissingRange = -100.0f;
 
-// The blend state as found, put back when it goes.
-class SavedBlend {
-public:
-    SavedBlend() {
-        mEnabled = glIsEnabled(GL_BLEND);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &mSrcRgb);
-        glGetIntegerv(GL_BLEND_DST_RGB, &mDstRgb);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &mSrcAlpha);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &mDstAlpha);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &mEqRgb);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &mEqAlpha);
-    }
-    ~SavedBlend() {
-        glBlendEquationSeparate(static_cast<GLenum>(mEqRgb), static_cast<GLenum>(mEqAlpha));
-        glBlendFuncSeparate(static_cast<GLenum>(mSrcRgb), static_cast<GLenum>(mDstRgb), static_cast<GLenum>(mSrcAlpha),
-                            static_cast<GLenum>(mDstAlpha));
-        if (mEnabled) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
-    }
-    SavedBlend(const SavedBlend&) = delete;
-    SavedBlend& operator=(const SavedBlend&) = delete;
-
-private:
-    GLboolean mEnabled = GL_FALSE;
-    GLint mSrcRgb = GL_ONE, mDstRgb = GL_ZERO, mSrcAlpha = GL_ONE, mDstAlpha = GL_ZERO;
-    GLint mEqRgb = GL_FUNC_ADD, mEqAlpha = GL_FUNC_ADD;
-};
 
 }  // namespace
 
@@ -103,7 +77,7 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
     }
     mProgram = mOwnProgram.get();
     if (!FabbyProgramBuilt(mProgram, "SVFilterStrokeField::DrawStroke")) return 0;
-    const SavedBlend savedBlend;
+    const SavedBlendState savedBlend;
     glDisable(GL_BLEND);  // the coverage is drawn as it is
     if (packed && !given && !DrawCoverage(ranges, count)) {
         UnbindFrameBuffer();

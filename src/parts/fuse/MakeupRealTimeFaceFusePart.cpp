@@ -22,6 +22,7 @@
 #include "filters/SVFilterSkinTransfer.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
+#include "render/GLState.h"
 #include "render/GLUtils.h"
 #include "render/ImageLoader.h"
 
@@ -33,23 +34,13 @@ namespace {
 class ScopedScissorBox {
 public:
     explicit ScopedScissorBox(const std::array<int, 4>& box) {
-        mWasOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-        glGetIntegerv(GL_SCISSOR_BOX, mOld);
         glEnable(GL_SCISSOR_TEST);
         glScissor(box[0], box[1], box[2], box[3]);
     }
-    ~ScopedScissorBox() {
-        glScissor(mOld[0], mOld[1], mOld[2], mOld[3]);
-        if (!mWasOn) glDisable(GL_SCISSOR_TEST);
-    }
-    ScopedScissorBox(const ScopedScissorBox&) = delete;
-    ScopedScissorBox& operator=(const ScopedScissorBox&) = delete;
 
 private:
-    bool mWasOn = false;
-    GLint mOld[4] = {};
+    SavedScissorState mSaved;
 };
-
 
 // A face-point file holds 171 short pairs; anything far larger is not one.
 constexpr std::uintmax_t kMaxPointsFileBytes = 64 * 1024;
