@@ -67,31 +67,6 @@ TEST(Segmentation, ClipMaskCoversTheFaceNotTheCorners) {
     }
 }
 
-// The segmentation network of models/ (our depthwise layer, pads and upsampling rewritten)
-// against the same network converted one node per operator: the same mask on the clip,
-// within one level.
-TEST(Segmentation, OptimisedNetworkGivesThePlainNetworksMask) {
-    OV_SKIP_WITHOUT(OVSegmentCPU::kModel, kClip);
-    if (!std::ifstream(OV_SEGMENTATION_PLAIN)) GTEST_SKIP() << OV_SEGMENTATION_PLAIN << " is missing";
-    OVSegmentCPU optimised, plain;
-    ASSERT_TRUE(optimised.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
-    ASSERT_TRUE(plain.Init(OV_SEGMENTATION_PLAIN, nullptr));
-    Orvix::CVideoDecoder decoder;
-    ASSERT_EQ(decoder.Open(RepoPath(kClip).c_str()), 0);
-    const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
-    for (int frameIndex = 0; frameIndex < 60; ++frameIndex) {
-        const uint8_t* frame = decoder.ReadFrame();
-        ASSERT_NE(frame, nullptr);
-        if (frameIndex % 20 != 0) continue;
-        std::vector<uint8_t> a(256 * 256 * 4), b(256 * 256 * 4);
-        ASSERT_TRUE(optimised.Forward(frame, w, h, a.data()));
-        ASSERT_TRUE(plain.Forward(frame, w, h, b.data()));
-        int worst = 0;
-        for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-        EXPECT_LE(worst, 1) << "frame " << frameIndex;
-    }
-}
-
 // The person region of a mask in frame coordinates: the red channel stretched back over
 // the frame (bilinear) and cut at one half.
 cv::Mat PersonRegion(const std::vector<uint8_t>& mask, int maskW, int maskH, int frameW, int frameH) {
@@ -264,6 +239,42 @@ TEST(Segmentation, MissingLandscapeNetworkFallsBackToTheGeneralOne) {
     }
 }
 
+// Frames 0, 20 and 40 of the clip, as given or padded to 16:9, through both networks: the
+// same mask within one level.
+void ExpectTheSameMasksOnTheClip(OVSegmentCPU& optimised, OVSegmentCPU& plain, bool padToWide) {
+    Orvix::CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(RepoPath(kClip).c_str()), 0);
+    const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
+    for (int frameIndex = 0; frameIndex < 60; ++frameIndex) {
+        const uint8_t* frame = decoder.ReadFrame();
+        ASSERT_NE(frame, nullptr);
+        if (frameIndex % 20 != 0) continue;
+        cv::Mat input(h, w, CV_8UC4, const_cast<uint8_t*>(frame));
+        if (padToWide) {
+            input = Pad(input, (h * 16 + 8) / 9, h);
+            ASSERT_TRUE(optimised.UsesLandscape(input.cols, input.rows));
+        }
+        std::vector<uint8_t> a(256 * 256 * 4, 0), b(256 * 256 * 4, 0);
+        ASSERT_TRUE(optimised.Forward(input.data, input.cols, input.rows, a.data()));
+        ASSERT_TRUE(plain.Forward(input.data, input.cols, input.rows, b.data()));
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        EXPECT_LE(worst, 1) << "frame " << frameIndex;
+    }
+}
+
+// The segmentation network of models/ (our depthwise layer, pads and upsampling rewritten)
+// against the same network converted one node per operator: the same mask on the clip,
+// within one level.
+TEST(Segmentation, OptimisedNetworkGivesThePlainNetworksMask) {
+    OV_SKIP_WITHOUT(OVSegmentCPU::kModel, kClip);
+    if (!std::ifstream(OV_SEGMENTATION_PLAIN)) GTEST_SKIP() << OV_SEGMENTATION_PLAIN << " is missing";
+    OVSegmentCPU optimised, plain;
+    ASSERT_TRUE(optimised.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
+    ASSERT_TRUE(plain.Init(OV_SEGMENTATION_PLAIN, nullptr));
+    ExpectTheSameMasksOnTheClip(optimised, plain, false);
+}
+
 // The same for the landscape network on the clip letterboxed to 16:9.
 TEST(Segmentation, OptimisedLandscapeNetworkGivesThePlainNetworksMask) {
     OV_SKIP_WITHOUT(OVSegmentCPU::kModel, OVSegmentCPU::kLandscapeModel, kClip);
@@ -273,22 +284,7 @@ TEST(Segmentation, OptimisedLandscapeNetworkGivesThePlainNetworksMask) {
     ASSERT_TRUE(optimised.InitLandscape(RepoPath(OVSegmentCPU::kLandscapeModel).c_str()));
     ASSERT_TRUE(plain.Init(RepoPath(OVSegmentCPU::kModel).c_str(), nullptr));
     ASSERT_TRUE(plain.InitLandscape(OV_SEGMENTATION_LANDSCAPE_PLAIN));
-    Orvix::CVideoDecoder decoder;
-    ASSERT_EQ(decoder.Open(RepoPath(kClip).c_str()), 0);
-    const int w = decoder.OutputWidth(), h = decoder.OutputHeight();
-    for (int frameIndex = 0; frameIndex < 60; ++frameIndex) {
-        const uint8_t* frame = decoder.ReadFrame();
-        ASSERT_NE(frame, nullptr);
-        if (frameIndex % 20 != 0) continue;
-        const cv::Mat wide = Pad(cv::Mat(h, w, CV_8UC4, const_cast<uint8_t*>(frame)), (h * 16 + 8) / 9, h);
-        ASSERT_TRUE(optimised.UsesLandscape(wide.cols, wide.rows));
-        std::vector<uint8_t> a(256 * 144 * 4), b(256 * 144 * 4);
-        ASSERT_TRUE(optimised.Forward(wide.data, wide.cols, wide.rows, a.data()));
-        ASSERT_TRUE(plain.Forward(wide.data, wide.cols, wide.rows, b.data()));
-        int worst = 0;
-        for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-        EXPECT_LE(worst, 1) << "frame " << frameIndex;
-    }
+    ExpectTheSameMasksOnTheClip(optimised, plain, true);
 }
 
 TEST(Segmentation, NotReadyOrBadInputLeavesTheMaskAlone) {
