@@ -447,14 +447,7 @@ bool TextureSize(GLuint texture, int* width, int* height) {
 }
 
 bool CopyTextureTexels(GLuint source, GLuint target, int width, int height) {
-    if (glCopyImageSubData == nullptr || source == 0 || target == 0 || source == target || width <= 0 ||
-        height <= 0)
-        return false;
-    GLint sw = 0, sh = 0, sf = 0, tw = 0, th = 0, tf = 0;
-    if (!TextureLevel(source, &sw, &sh, &sf) || !TextureLevel(target, &tw, &th, &tf)) return false;
-    if (sw != width || sh != height || tw != width || th != height || !IsRgba8(sf) || !IsRgba8(tf)) return false;
-    glCopyImageSubData(source, GL_TEXTURE_2D, 0, 0, 0, 0, target, GL_TEXTURE_2D, 0, 0, 0, 0, width, height, 1);
-    return true;
+    return CopyTextureRect(source, target, width, height, 0, 0, width, height);
 }
 
 GLuint CreateCubeTexture(const std::array<std::string, 6>& paths) {

@@ -77,8 +77,7 @@ bool OVSegmentCPU::Forward(const uint8_t* rgba, int width, int height, uint8_t* 
         return false;
     }
     const bool landscape = UsesLandscape(width, height);
-    const int outW = landscape ? kLandscapeWidth : kNetworkSize;
-    const int outH = landscape ? kLandscapeHeight : kNetworkSize;
+    const int outW = OutputWidthFor(width, height), outH = OutputHeightFor(width, height);
     const cv::Mat frame(height, width, CV_8UC4, const_cast<uint8_t*>(rgba));
     cv::cvtColor(frame, mRgb, cv::COLOR_RGBA2RGB);
     cv::resize(mRgb, mInput, cv::Size(outW, outH), 0, 0, cv::INTER_AREA);
