@@ -986,6 +986,8 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
     }
     EXPECT_GE(even, 3);
     EXPECT_GE(odd, 3);
+    // The last frame's mask is still on the worker: it is waited for before counting.
+    view.Analysis().Reset();
     EXPECT_GE(masks.load(), 10);
 }
 
