@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "platform/Log.h"
 #include "tracking/DepthwiseConvLayer.h"
 
@@ -49,6 +51,21 @@ bool RunNetwork(cv::dnn::Net& net, const cv::Mat& blob, const std::vector<std::s
         return false;
     }
     return results.size() == outputs.size();
+}
+
+void ShrinkByArea(const cv::Mat& in, cv::Mat& out, const cv::Size& size, cv::Mat (&work)[2]) {
+    const cv::Mat* picture = &in;
+    int next = 0;
+    // Whole factors have OpenCV's own fast, exact road; a last step of at least 2 keeps
+    // the boxes close to those of one resize.
+    const bool wholeFactors = size.width > 0 && size.height > 0 && in.cols % size.width == 0 &&
+                              in.rows % size.height == 0;
+    while (!wholeFactors && picture->cols >= 4 * size.width && picture->rows >= 4 * size.height) {
+        cv::resize(*picture, work[next], cv::Size(picture->cols / 2, picture->rows / 2), 0, 0, cv::INTER_AREA);
+        picture = &work[next];
+        next ^= 1;
+    }
+    cv::resize(*picture, out, size, 0, 0, cv::INTER_AREA);
 }
 
 }  // namespace Orvix

@@ -19,6 +19,14 @@ bool LoadOnnxNetwork(const std::string& path, cv::dnn::Net& net, std::string* re
 // Wraps a continuous H x W x 3 float image as the NHWC blob [1, H, W, 3] (no copy).
 cv::Mat NhwcBlob(const cv::Mat& image);
 
+// Shrinks `in` to `size` by area averaging. A fractional area resize of a whole frame is
+// slow (1920 x 1080 to 256 x 144: about 4.3 ms), so a picture at least four times `size`
+// both ways is first halved by exact 2 x 2 averages until it is not, then resized once
+// (about 1.8 ms in all); the result keeps within a few levels of one resize. Whole
+// factors (1280 x 720 to 256 x 144) and smaller pictures go through one area resize as
+// they are. `work` holds the halves between calls.
+void ShrinkByArea(const cv::Mat& in, cv::Mat& out, const cv::Size& size, cv::Mat (&work)[2]);
+
 // Runs the network on the blob and fetches the named outputs; false when OpenCV throws
 // (logged as "<caller>: ..." unless caller is null).
 bool RunNetwork(cv::dnn::Net& net, const cv::Mat& blob, const std::vector<std::string>& outputs,

@@ -16,11 +16,11 @@
 // 16:9 input as into the square one, so from 4:3 on the landscape input distorts the frame
 // no more than the square input does, and a 16:9 frame not at all.
 // Forward(rgba, width, height, mask): the frame (RGBA rows of width x 4 bytes) is
-// stretched to the chosen network's input (RGB in [0, 1]); the mask is
-// OutputWidthFor(width, height) x OutputHeightFor(width, height) RGBA pixels, each channel
-// the person probability x 255 (so red and alpha both carry it), covering the whole frame
-// stretched the same way. Returns false and leaves the mask untouched when nothing is
-// loaded, the arguments are bad or the run fails.
+// stretched to the chosen network's input (RGB in [0, 1], averaged by area:
+// ShrinkByArea); the mask is OutputWidthFor(width, height) x OutputHeightFor(width,
+// height) RGBA pixels, each channel the person probability x 255 (so red and alpha both
+// carry it), covering the whole frame stretched the same way. Returns false and leaves
+// the mask untouched when nothing is loaded, the arguments are bad or the run fails.
 // Single-threaded.
 #include <cstdint>
 #include <vector>
@@ -62,6 +62,7 @@ private:
     bool mLandscapeReady = false;
     bool mRunErrorLogged = false;
     cv::Mat mRgb;
+    cv::Mat mHalves[2];
     cv::Mat mInput;
     cv::Mat mInputFloat;
     std::vector<cv::Mat> mOutputs;

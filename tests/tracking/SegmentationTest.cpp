@@ -12,6 +12,7 @@
 
 #include "media/CVideoDecoder.h"
 #include "support/LogCapture.h"
+#include "tracking/DnnUtils.h"
 #include "tracking/OVSegmentCPU.h"
 #include "tracking/TrackingMedia.h"
 
@@ -91,6 +92,40 @@ double IoU(const cv::Mat& a, const cv::Mat& b) {
 
 // Which network a frame goes to, by its shape: the landscape network from 4:3 on, when it
 // is loaded; the general one otherwise. Forward writes exactly the mask of that size.
+// The network's input: photos blown up smoothly to camera sizes (a whole factor, one and
+// two halvings, none) shrink to within a few levels of one area resize of the whole frame
+// (measured: mean at most 0.5, largest 12 levels).
+TEST(Segmentation, ShrinkingByHalvesKeepsTheAreaAverage) {
+    const char* const kGroup = "media/faces/2008_002506.jpg";
+    OV_SKIP_WITHOUT(kPortrait, kGroup, kLandscape);
+    struct Case {
+        cv::Size frame, input;
+    };
+    const Case cases[] = {{{1280, 720}, {256, 144}}, {{1920, 1080}, {256, 144}}, {{640, 480}, {256, 256}},
+                          {{3840, 2160}, {256, 144}}, {{300, 200}, {256, 144}}};
+    for (const char* path : {kPortrait, kGroup, kLandscape}) {
+        const cv::Mat photo = LoadRgba(RepoPath(path));
+        ASSERT_FALSE(photo.empty()) << path;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(c.frame.width) + " x " +
+                         std::to_string(c.frame.height));
+            cv::Mat frame, expected, shrunk, work[2];
+            cv::resize(photo, frame, c.frame, 0, 0, cv::INTER_CUBIC);
+            cv::resize(frame, expected, c.input, 0, 0, cv::INTER_AREA);
+            Orvix::ShrinkByArea(frame, shrunk, c.input, work);
+            ASSERT_EQ(shrunk.size(), c.input);
+            ASSERT_EQ(shrunk.type(), frame.type());
+            cv::Mat diff;
+            cv::absdiff(shrunk, expected, diff);
+            const cv::Scalar mean = cv::mean(diff);
+            EXPECT_LT(std::max({mean[0], mean[1], mean[2], mean[3]}), 0.6);
+            double worst = 0;
+            cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+            EXPECT_LE(worst, 12);
+        }
+    }
+}
+
 TEST(Segmentation, TheFramesShapePicksTheNetwork) {
     OV_SKIP_WITHOUT(OVSegmentCPU::kModel, OVSegmentCPU::kLandscapeModel);
     OVSegmentCPU general, both;
