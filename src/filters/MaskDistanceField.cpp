@@ -326,7 +326,7 @@ bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {
 }
 
 GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth,
-                                 int targetHeight, uint64_t maskSerial) {
+                                 int targetHeight, uint64_t maskSerial, const uint8_t* maskTexels) {
     Key key;
     key.mask = maskTexture;
     key.maskWidth = maskWidth;
@@ -336,7 +336,10 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
     if (maskSerial != 0 && mTexture != 0 && key == mKey) return mTexture;
     mKey = Key{};
     if (maskTexture == 0 || maskWidth <= 0 || maskHeight <= 0 || !glIsTexture(maskTexture)) return 0;
-    if (!ReadMask(maskTexture, maskWidth, maskHeight)) {
+    if (maskTexels != nullptr) {
+        mPixels.resize(static_cast<size_t>(maskWidth) * maskHeight);
+        for (size_t i = 0; i < mPixels.size(); ++i) mPixels[i] = maskTexels[4 * i];
+    } else if (!ReadMask(maskTexture, maskWidth, maskHeight)) {
         OV_LOGE("MaskDistanceField::Update(): the mask texture %u (%d x %d) cannot be read back", maskTexture,
                 maskWidth, maskHeight);
         return 0;

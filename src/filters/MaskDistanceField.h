@@ -81,9 +81,10 @@ public:
     MaskDistanceField& operator=(const MaskDistanceField&) = delete;
 
     // Builds (or keeps) the field of the mask texture for a target of the given size.
-    // Returns the field texture, 0 when the mask cannot be read.
+    // Returns the field texture, 0 when the mask cannot be read. maskTexels, when given,
+    // are the texture's contents (RGBA rows, row 0 first), read instead of the texture.
     GLuint Update(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth, int targetHeight,
-                  uint64_t maskSerial = 0);
+                  uint64_t maskSerial = 0, const uint8_t* maskTexels = nullptr);
 
     GLuint Texture() const { return mTexture; }
     int Width() const { return mGrid.width; }

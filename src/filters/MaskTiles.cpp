@@ -18,7 +18,7 @@ int TileEdge(int k, int maskSize, int size) {
 
 }  // namespace
 
-bool MaskTiles::Update(GLuint mask, uint64_t serial) {
+bool MaskTiles::Update(GLuint mask, uint64_t serial, const uint8_t* texels) {
     int width = 0, height = 0;
     if (!TextureSize(mask, &width, &height) || width <= 0 || height <= 0) {
         mTilesX = mTilesY = 0;
@@ -28,6 +28,12 @@ bool MaskTiles::Update(GLuint mask, uint64_t serial) {
     if (serial != 0 && mask == mLastTexture && serial == mLastSerial && width == mMaskWidth &&
         height == mMaskHeight && Valid())
         return true;
+    if (texels != nullptr) {
+        Classify(texels, width, height);
+        mLastTexture = mask;
+        mLastSerial = serial;
+        return true;
+    }
     if (!mFramebuffer) {
         GLuint name = 0;
         glGenFramebuffers(1, &name);

@@ -8,8 +8,10 @@
 // margin only.
 //
 // Update reads the mask back (one glReadPixels of the whole texture, which waits for the
-// draws that make it) and classifies the tiles; with the texture, its size and a non-zero
-// serial of the last update (SegmentationState::MaskSerial) the last result is kept.
+// draws that make it), or takes its texels from the caller when it has them
+// (SegmentationState::UsableMaskPixels), and classifies the tiles; with the texture, its
+// size and a non-zero serial of the last update (SegmentationState::MaskSerial) the last
+// result is kept.
 // GL thread only; destroy with the context current.
 #include <GL/glew.h>
 
@@ -31,8 +33,9 @@ public:
     MaskTiles(const MaskTiles&) = delete;
     MaskTiles& operator=(const MaskTiles&) = delete;
 
-    // False (and nothing known: Valid() false) when the texture cannot be read.
-    bool Update(GLuint mask, uint64_t serial);
+    // False (and nothing known: Valid() false) when the texture cannot be read. texels,
+    // when given, are the texture's contents (RGBA rows, row 0 first): no read-back.
+    bool Update(GLuint mask, uint64_t serial, const uint8_t* texels = nullptr);
     // Classifies the red channel of a mask given as RGBA rows (row 0 first).
     void Classify(const uint8_t* rgba, int width, int height);
 

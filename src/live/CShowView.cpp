@@ -380,6 +380,7 @@ void CShowView::PublishMask(const AnalysedFrame& frame) {
         else
             UpdateSubTexture(mSmoothTexture, frame.smoothMask, frame.smoothSize, frame.smoothSize);
         mSmoothOk = mSmoothTexture != 0;
+        mSmoothPixels.assign(frame.smoothMask, frame.smoothMask + static_cast<size_t>(frame.smoothSize) * frame.smoothSize * 4);
     }
     // The mask texture is written in place while its size stays.
     if (mMaskTexture != 0 && w == mMaskWidth && h == mMaskHeight) {
@@ -557,7 +558,8 @@ void CShowView::PaintLocked() {
             if (SegmentationState::Installed() != mSegmentationState.get())
                 SegmentationState::Install(mSegmentationState.get());
             mSegmentationState->UpdateSegmentation(*state, mPublishedMask, mPublishedMaskWidth,
-                                                   mPublishedMaskHeight, maskVersion, smoothed);
+                                                   mPublishedMaskHeight, maskVersion, smoothed,
+                                                   smoothed != 0 ? mSmoothPixels.data() : nullptr);
         }
 
         mSuit->SetInputTexture(mOutputTexture);

@@ -326,8 +326,10 @@ private:
     uint32_t mMaskTexture = 0;
     int mMaskWidth = 0;
     int mMaskHeight = 0;
-    // The smoothed mask of the same frame (kept allocated; mSmoothOk when it holds it).
+    // The smoothed mask of the same frame (kept allocated; mSmoothOk when it holds it) and
+    // its texels, handed to the parts beside it so they need not read it back.
     uint32_t mSmoothTexture = 0;
+    std::vector<uint8_t> mSmoothPixels;
     bool mSmoothOk = false;
     // Contents numbers of the masks (new for each network mask): an unchanged mask is not
     // processed again.

@@ -28,7 +28,8 @@ void SegmentationState::Install(SegmentationState* state) { sInstalled.store(sta
 SegmentationState* SegmentationState::Installed() { return sInstalled.load(); }
 
 void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture,
-                                           int width, int height, uint64_t maskVersion, GLuint processedMask) {
+                                           int width, int height, uint64_t maskVersion, GLuint processedMask,
+                                           const uint8_t* processedPixels) {
     if (!mProcessing) {
         mProcessing = std::make_unique<CFabbyProcessing>();
         mProcessing->Initialize();
@@ -39,10 +40,17 @@ void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLui
                            processedMask == mLastProcessed && (mLastInverse || !state.needsInverseMask) &&
                            IsUsable() && (!mLastInverse || LiveTexture(mProcessing->InvertedMaskTexture()));
     if (unchanged) return;
-    if (processedMask != 0)
+    mMaskPixelsOf = 0;
+    if (processedMask != 0) {
         mProcessing->UseProcessed(processedMask, state.needsInverseMask);
-    else
+        if (processedPixels != nullptr) {
+            const size_t bytes = static_cast<size_t>(CFabbyProcessing::kWorkSize) * CFabbyProcessing::kWorkSize * 4;
+            mMaskPixels.assign(processedPixels, processedPixels + bytes);
+            mMaskPixelsOf = processedMask;
+        }
+    } else {
         mProcessing->Process(maskTexture, state.needsInverseMask);
+    }
     ++mProcessCount;
     mMaskSerial = ++sMaskSerials;
     mLastTexture = maskTexture;
@@ -53,9 +61,9 @@ void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLui
 }
 
 void SegmentationState::UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion,
-                                           GLuint processedMask) {
+                                           GLuint processedMask, const uint8_t* processedPixels) {
     const std::shared_ptr<GlobalStateService> state = GlobalStateService::getInstance();
-    if (state) UpdateSegmentation(*state, maskTexture, width, height, maskVersion, processedMask);
+    if (state) UpdateSegmentation(*state, maskTexture, width, height, maskVersion, processedMask, processedPixels);
 }
 
 bool SegmentationState::IsUsable() const {
@@ -67,6 +75,11 @@ GLuint SegmentationState::UsableMask() const { return IsUsable() ? mProcessing->
 
 GLuint SegmentationState::UsableInverseMask() const {
     return IsUsable() && LiveTexture(mProcessing->InvertedMaskTexture()) ? mProcessing->InvertedMaskTexture() : 0;
+}
+
+const uint8_t* SegmentationState::UsableMaskPixels() const {
+    const GLuint mask = UsableMask();
+    return mask != 0 && mask == mMaskPixelsOf ? mMaskPixels.data() : nullptr;
 }
 
 bool SegmentationState::InstalledUsable() {

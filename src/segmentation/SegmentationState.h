@@ -21,12 +21,17 @@
 //   4. processedMask, when not 0, is the mask already smoothed by the same chain
 //      (MaskChainCPU, kWorkSize x kWorkSize, owned by the caller and kept alive while in
 //      use): a run then takes it as its result (drawing only the inverse when wanted)
-//      instead of running the chain; it counts as a run like any other.
+//      instead of running the chain; it counts as a run like any other. With it the
+//      caller may give processedPixels, the texture's contents (RGBA rows as uploaded,
+//      row 0 first, kWorkSize x kWorkSize): they are kept (copied) as the usable mask's
+//      pixels (UsableMaskPixels), so readers that want the mask on the processor need no
+//      read-back.
 // Everything runs on the thread that owns the GL context.
 #include <GL/glew.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Orvix {
 
@@ -45,10 +50,11 @@ public:
     static SegmentationState* Installed();
 
     void UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture, int width, int height,
-                            uint64_t maskVersion = 0, GLuint processedMask = 0);
+                            uint64_t maskVersion = 0, GLuint processedMask = 0,
+                            const uint8_t* processedPixels = nullptr);
     // The same for the process-wide global state.
     void UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion = 0,
-                            GLuint processedMask = 0);
+                            GLuint processedMask = 0, const uint8_t* processedPixels = nullptr);
     // Chain runs so far (each update that processed the mask).
     uint64_t ProcessCount() const { return mProcessCount; }
     // Numbers the contents of the processed masks: a new number, unique in the process, on
@@ -65,6 +71,9 @@ public:
     // The smoothed and the inverse mask when usable, else 0.
     GLuint UsableMask() const;
     GLuint UsableInverseMask() const;
+    // The usable mask's texels as RGBA rows (row 0 first; UsableMask's size, kWorkSize
+    // square) when the update that made it gave them, else null.
+    const uint8_t* UsableMaskPixels() const;
 
     // True when a state is installed and usable.
     static bool InstalledUsable();
@@ -75,6 +84,8 @@ private:
     GLuint mLastProcessed = 0;
     uint64_t mLastVersion = 0;
     bool mLastInverse = false;
+    std::vector<uint8_t> mMaskPixels;
+    GLuint mMaskPixelsOf = 0;  // the processed texture mMaskPixels hold, or 0
     uint64_t mProcessCount = 0;
     uint64_t mMaskSerial = 0;
 };

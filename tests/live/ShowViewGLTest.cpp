@@ -979,10 +979,16 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
         EXPECT_GE(view.FrameSequence(), lastSequence);
         lastSequence = view.FrameSequence();
         // The picture came from the worker's smoothed mask of the frame, not a chain run
-        // on the render thread.
+        // on the render thread, and the parts were handed its texels as they stand in the
+        // texture.
         ASSERT_NE(view.SmoothMaskTexture(), 0u);
-        ASSERT_NE(SegmentationState::Installed(), nullptr);
-        EXPECT_EQ(SegmentationState::Installed()->UsableMask(), view.SmoothMaskTexture());
+        const SegmentationState* segmentation = SegmentationState::Installed();
+        ASSERT_NE(segmentation, nullptr);
+        EXPECT_EQ(segmentation->UsableMask(), view.SmoothMaskTexture());
+        const int side = CFabbyProcessing::kWorkSize;
+        const std::vector<uint8_t> texels = ReadTexture(view.SmoothMaskTexture(), side, side);
+        ASSERT_NE(segmentation->UsableMaskPixels(), nullptr);
+        EXPECT_TRUE(std::equal(texels.begin(), texels.end(), segmentation->UsableMaskPixels()));
     }
     EXPECT_GE(even, 3);
     EXPECT_GE(odd, 3);

@@ -122,7 +122,7 @@ void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (blurred == 0) return;
     const GLuint mask = segmentation->UsableMask();
     glDisable(GL_BLEND);  // every pixel of the back is the frame or the mix alone
-    if (LayBlurOver(target, blurred, mask, segmentation->MaskSerial())) return;
+    if (LayBlurOver(target, blurred, mask, segmentation->MaskSerial(), segmentation->UsableMaskPixels())) return;
     mMaskMix->BindSource(source, w, h, 0);
     mMaskMix->BindSource(blurred, w, h, 1);
     mMaskMix->BindSource(mask, w, h, 2);
@@ -132,7 +132,8 @@ void MakeupBlurPart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (mMaskMix->FilterToFBO() != 0) target->NoteBackOverwritten();
 }
 
-bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial) {
+bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial,
+                                 const uint8_t* maskTexels) {
     // A strength outside 0..1 mixes beyond the two pictures, which a layer cannot hold.
     if (!mLayer || !mTiles || !(mDegree >= 0.0f && mDegree <= 1.0f)) return false;
     int maskWidth = 0, maskHeight = 0;
@@ -140,7 +141,7 @@ bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuin
     const int w = target->Width(), h = target->Height();
     // Where the mask is all person the layer adds nothing: neither it nor the frame pass
     // draws those tiles (all tiles when the mask cannot be read).
-    const bool tiled = mTiles->Update(mask, maskSerial) && mTiles->MaskWidth() == maskWidth &&
+    const bool tiled = mTiles->Update(mask, maskSerial, maskTexels) && mTiles->MaskWidth() == maskWidth &&
                        mTiles->MaskHeight() == maskHeight;
     const unsigned drawn = MaskTiles::kBackground | MaskTiles::kMixed;
     std::vector<int> layerRects, frameRects;

@@ -70,8 +70,10 @@ protected:
 
 private:
     void ReleaseRuntime();
-    // The layer road: false when it cannot be taken (nothing drawn then).
-    bool LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial);
+    // The layer road: false when it cannot be taken (nothing drawn then). maskTexels: the
+    // mask's contents when known on the processor (else it is read back for its tiles).
+    bool LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial,
+                     const uint8_t* maskTexels);
 
     float mDegree = 1.0f;
     int32_t mLevel = 1;

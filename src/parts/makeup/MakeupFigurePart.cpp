@@ -249,7 +249,9 @@ void MakeupFigurePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     const bool covers = R.x <= 0.0f && R.y <= 0.0f && R.x + R.width >= static_cast<float>(bw) &&
                         R.y + R.height >= static_cast<float>(bh);
     glDisable(GL_BLEND);
-    if (LayPictureBehind(target, mask, segmentation->MaskSerial(), covers, corners, normalised, uv)) return;
+    if (LayPictureBehind(target, mask, segmentation->MaskSerial(), segmentation->UsableMaskPixels(), covers, corners,
+                         normalised, uv))
+        return;
     mMix->BindSource(target->FrontTexture(), bw, bh, 0);
     mMix->BindSource(mMaterialTexture, bw, bh, 1);
     mMix->BindSource(mask, bw, bh, 2);
@@ -260,12 +262,13 @@ void MakeupFigurePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (!covers || drawn != 0) target->NoteBackOverwritten();
 }
 
-bool MakeupFigurePart::LayPictureBehind(SuitRenderTarget* target, GLuint mask, uint64_t maskSerial, bool covers,
-                                        const float corners[8], const float maskUV[8], const float pictureUV[8]) {
+bool MakeupFigurePart::LayPictureBehind(SuitRenderTarget* target, GLuint mask, uint64_t maskSerial,
+                                        const uint8_t* maskTexels, bool covers, const float corners[8],
+                                        const float maskUV[8], const float pictureUV[8]) {
     if (!mLayer || !mTiles) return false;
     const int bw = target->Width(), bh = target->Height();
     const GLuint front = target->FrontTexture(), back = target->BackTexture(), framebuffer = target->FrameBuffer();
-    const bool tiled = covers && mTiles->Update(mask, maskSerial);
+    const bool tiled = covers && mTiles->Update(mask, maskSerial, maskTexels);
     if (tiled && mUseImage) {
         // The still picture scaled to the frame once; per frame it is copied into the back,
         // the tiles that are all person get the frame's texels, the mixed ones the frame

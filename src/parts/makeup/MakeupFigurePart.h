@@ -99,8 +99,9 @@ private:
                       MVideoDecoder** decoder, int32_t* count);
     void ReleaseRuntime();
     // Draws the mix as layers over copies (see the file comment); false when it cannot.
-    bool LayPictureBehind(SuitRenderTarget* target, GLuint mask, uint64_t maskSerial, bool covers,
-                          const float corners[8], const float maskUV[8], const float pictureUV[8]);
+    // maskTexels: the mask's contents when known on the processor (else read back).
+    bool LayPictureBehind(SuitRenderTarget* target, GLuint mask, uint64_t maskSerial, const uint8_t* maskTexels,
+                          bool covers, const float corners[8], const float maskUV[8], const float pictureUV[8]);
 
     int32_t mVideoType = 0;
     int32_t mFrameIndex = 0;

@@ -161,7 +161,8 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     if (w <= 0 || h <= 0) return;
     // An unchanged processed mask (the default mask, or the network's between its frames)
     // keeps its distance field.
-    const GLuint field = mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial());
+    const GLuint field = mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial(),
+                                        mask == segmentation->UsableMask() ? segmentation->UsableMaskPixels() : nullptr);
     if (field == 0) return;
     mRanges.resize(mConfigs.size());
     float widest = 0.0f;

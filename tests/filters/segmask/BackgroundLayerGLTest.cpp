@@ -100,6 +100,23 @@ TEST_F(BackgroundLayerGLTest, TilesAreReadAgainOnlyForANewMask) {
     EXPECT_TRUE(tiles.Rects(100, 100, MaskTiles::kPerson).empty());
 }
 
+// Texels handed in (the texture's contents) take the place of the read-back and give the
+// same tiles.
+TEST_F(BackgroundLayerGLTest, TexelsGivenSpareTheReadBack) {
+    const Rgba disc = GreyRgba(Disc(kMask, 272, 200.0, 120.0, 90.0, 16.0));
+    const GLuint mask = Texture(disc, kMask, 272);
+    MaskTiles read, given;
+    ASSERT_TRUE(read.Update(mask, 3));
+    ASSERT_TRUE(given.Update(mask, 3, disc.data()));
+    EXPECT_EQ(given.Reads(), 0u);
+    ASSERT_EQ(given.TilesX(), read.TilesX());
+    ASSERT_EQ(given.TilesY(), read.TilesY());
+    for (int ty = 0; ty < read.TilesY(); ++ty)
+        for (int tx = 0; tx < read.TilesX(); ++tx) ASSERT_EQ(given.At(tx, ty), read.At(tx, ty)) << tx << ", " << ty;
+    ASSERT_TRUE(given.Update(mask, 3, disc.data()));
+    EXPECT_EQ(given.Reads(), 0u);
+}
+
 TEST_F(BackgroundLayerGLTest, LayerOverThePictureIsTheMixWholeOrInsideRectangles) {
     constexpr int kW = 160, kH = 96, kBw = 40, kBh = 24, kMw = 64, kMh = 48;
     constexpr float kStrength = 0.7f;

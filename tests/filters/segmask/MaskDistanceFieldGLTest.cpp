@@ -93,6 +93,16 @@ TEST_F(MaskDistanceFieldGLTest, UnchangedMaskIsNotBuiltAgain) {
     EXPECT_EQ(field.Update(0, kMask, kMask, 160, 90, 9), 0u) << "no mask";
 }
 
+// The mask's texels handed in give the field the read-back gives.
+TEST_F(MaskDistanceFieldGLTest, TexelsGivenGiveTheSameField) {
+    const GLuint mask = BoxMask();
+    MaskDistanceField read, given;
+    ASSERT_NE(read.Update(mask, kMask, kMask, 160, 90, 1), 0u);
+    ASSERT_NE(given.Update(mask, kMask, kMask, 160, 90, 1, GreyRgba(mPlane).data()), 0u);
+    EXPECT_EQ(given.Grid().values, read.Grid().values);
+    EXPECT_EQ(given.BandRegions(0.2f), read.BandRegions(0.2f));
+}
+
 // The coverage texture made with the field: the mask's red texel for texel, and each
 // layer's cover from the grid read linearly at the texel's centre (a missing layer 0);
 // kept while the build, the widths and the edge stay.

@@ -398,7 +398,8 @@ TEST_F(MaskProcessingGLTest, TheProcessorsChainGivesTheGLChainsMask) {
 
 // A mask smoothed elsewhere is taken as the run's result: the parts read it, the inverse
 // is drawn from it (exactly 255 - mask), and it counts and numbers like a run; the
-// unchanged-mask rule also looks at it.
+// unchanged-mask rule also looks at it. Its texels, when given, are kept (a copy) as the
+// usable mask's while it is the usable mask.
 TEST_F(MaskProcessingGLTest, AProcessedMaskIsTakenAsTheRunsResult) {
     const Plane network = Disc(256, 144, 128, 72, 50, 8);
     const GLuint input = NetworkTexture(network);
@@ -408,7 +409,11 @@ TEST_F(MaskProcessingGLTest, AProcessedMaskIsTakenAsTheRunsResult) {
     const GLuint other = Texture(Rgba(static_cast<size_t>(kWork) * kWork * 4, 255), kWork, kWork, true);
     mState.needsMask = true;
     mState.needsInverseMask = true;
-    mSegmentation->UpdateSegmentation(mState, input, 256, 144, 1, processed);
+    Rgba given = smooth;
+    mSegmentation->UpdateSegmentation(mState, input, 256, 144, 1, processed, given.data());
+    std::fill(given.begin(), given.end(), uint8_t(9));
+    ASSERT_NE(mSegmentation->UsableMaskPixels(), nullptr);
+    EXPECT_TRUE(std::equal(smooth.begin(), smooth.end(), mSegmentation->UsableMaskPixels()));
     CFabbyProcessing* chain = mSegmentation->Processing();
     EXPECT_EQ(chain->MaskTexture(), processed);
     EXPECT_EQ(mSegmentation->UsableMask(), processed);
@@ -421,8 +426,10 @@ TEST_F(MaskProcessingGLTest, AProcessedMaskIsTakenAsTheRunsResult) {
     mSegmentation->UpdateSegmentation(mState, input, 256, 144, 1, processed);
     EXPECT_EQ(mSegmentation->ProcessCount(), 1u);
     EXPECT_EQ(mSegmentation->MaskSerial(), serial);
+    EXPECT_NE(mSegmentation->UsableMaskPixels(), nullptr) << "the kept texels stay with the kept mask";
     // Another processed texture: a new run with a new serial.
     mSegmentation->UpdateSegmentation(mState, input, 256, 144, 1, other);
+    EXPECT_EQ(mSegmentation->UsableMaskPixels(), nullptr) << "no texels given with it";
     EXPECT_EQ(mSegmentation->ProcessCount(), 2u);
     EXPECT_NE(mSegmentation->MaskSerial(), serial);
     EXPECT_EQ(chain->MaskTexture(), other);
@@ -431,6 +438,7 @@ TEST_F(MaskProcessingGLTest, AProcessedMaskIsTakenAsTheRunsResult) {
     mSegmentation->UpdateSegmentation(mState, input, 256, 144, 2);
     EXPECT_EQ(mSegmentation->ProcessCount(), 3u);
     EXPECT_NE(chain->MaskTexture(), other);
+    EXPECT_EQ(mSegmentation->UsableMaskPixels(), nullptr);
     ExpectChain(chain->MaskTexture(), chain->InvertedMaskTexture(), network);
 }
 
