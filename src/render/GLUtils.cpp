@@ -215,6 +215,27 @@ void BuildDefineText(const char* defines, std::string* text) {
     *text = std::move(result);
 }
 
+namespace {
+
+// GLSL ES precision qualifiers are hints. Mesa's software renderer takes mediump and lowp
+// as 16-bit floats, which it emulates at about twice the cost of 32-bit ones (a vignette
+// pass over a 1920 x 1080 frame: 22 against 11 ms); the desktop drivers these shaders were
+// written against compute them in full precision, and so do we.
+constexpr const char* kFullPrecision = "#define lowp highp\n#define mediump highp\n";
+
+// Whether a #version line (the text from `#` to its end) names an ES version.
+bool IsEsVersionLine(const std::string& line) {
+    const size_t at = line.find("version");
+    if (at == std::string::npos) return false;
+    size_t i = at + 7;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (line.compare(i, 3, "100") == 0 && (i + 3 >= line.size() || !std::isdigit(static_cast<unsigned char>(line[i + 3]))))
+        return true;
+    return line.find(" es", i) != std::string::npos;
+}
+
+}  // namespace
+
 bool IsEsStyleSource(const char* source) {
     return source && VersionLineEnd(source) == std::string::npos && HasPrecisionStatement(source);
 }
@@ -227,12 +248,13 @@ std::string AssembleShaderSource(const char* source, const char* defines, bool f
     if (versionEnd != std::string::npos) {
         std::string full(source, versionEnd);
         if (!full.empty() && full.back() != '\n') full += '\n';
+        if (IsEsVersionLine(full.substr(full.rfind('#')))) full += kFullPrecision;
         full += defineText;
         full += source + versionEnd;
         return full;
     }
     if (forceEsVersion || HasPrecisionStatement(source)) {
-        return "#version 100\n" + defineText + "\n" + source;
+        return std::string("#version 100\n") + kFullPrecision + defineText + "\n" + source;
     }
     return defineText + "\n" + source;
 }

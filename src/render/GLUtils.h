@@ -41,7 +41,10 @@ void BuildDefineText(const char* defines, std::string* text);
 // The text handed to the compiler: the define lines go after the #version line when the
 // source has one; a source without #version that contains precision statements (or
 // any source when forceEsVersion is set and it has no #version) is compiled as
-// "#version 100"; otherwise the define lines and a newline go in front.
+// "#version 100"; otherwise the define lines and a newline go in front. ES sources (those
+// and sources with their own ES #version line) get "#define lowp highp" and "#define
+// mediump highp" before the define lines: computed in full precision, as desktop drivers
+// do, where Mesa's software renderer would emulate 16-bit floats at twice the cost.
 std::string AssembleShaderSource(const char* source, const char* defines,
                                  bool forceEsVersion = false);
 // True when the source has no #version line and contains a precision statement.

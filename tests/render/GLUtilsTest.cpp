@@ -53,9 +53,14 @@ TEST(GLUtilsTest, PlacesDefinesAfterTheVersionLine) {
         // #version (after a comment) stays first
         {"// c\n#version 120\nvoid main(){}", "A", "// c\n#version 120\n#define A\nvoid main(){}"},
         {"#version 120", "A", "#version 120\n#define A\n"},
-        // ES-style source without #version compiles as ES 1.00
+        // ES-style source without #version compiles as ES 1.00, in full precision
         {"precision mediump float;\nvoid main(){}", "A",
-         "#version 100\n#define A\n\nprecision mediump float;\nvoid main(){}"},
+         "#version 100\n#define lowp highp\n#define mediump highp\n#define A\n\nprecision mediump float;\nvoid main(){}"},
+        // so does a source with its own ES version line
+        {"#version 100\nvoid main(){}", "A", "#version 100\n#define lowp highp\n#define mediump highp\n#define A\nvoid main(){}"},
+        {"#version 300 es\nvoid main(){}", nullptr, "#version 300 es\n#define lowp highp\n#define mediump highp\nvoid main(){}"},
+        {"#version 130\nvoid main(){}", nullptr, "#version 130\nvoid main(){}"},
+        {"#version 1000\nvoid main(){}", nullptr, "#version 1000\nvoid main(){}"},
         // the word inside an identifier is no precision statement
         {"float myprecision = 1.0;", nullptr, "\nfloat myprecision = 1.0;"},
     };
@@ -64,7 +69,8 @@ TEST(GLUtilsTest, PlacesDefinesAfterTheVersionLine) {
     }
     EXPECT_TRUE(IsEsStyleSource("precision highp float;"));
     EXPECT_FALSE(IsEsStyleSource("#version 100\nprecision highp float;"));
-    EXPECT_EQ(AssembleShaderSource("void main(){}", nullptr, true), "#version 100\n\nvoid main(){}");
+    EXPECT_EQ(AssembleShaderSource("void main(){}", nullptr, true),
+              "#version 100\n#define lowp highp\n#define mediump highp\n\nvoid main(){}");
 }
 
 TEST(GLUtilsTest, PreparesPlainAndScrambledSources) {

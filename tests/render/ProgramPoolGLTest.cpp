@@ -173,6 +173,23 @@ TEST_F(ProgramPoolGLTest, EsStyleSourcesCompile) {
     EXPECT_EQ(DrawColour(program), (Colour{0, 255, 51, 255}));
 }
 
+// mediump is computed in full precision: a 16-bit float holds no fraction above 1024, so
+// fract(1234.567) would draw 0 where the full value draws 145.
+TEST_F(ProgramPoolGLTest, EsStyleSourcesComputeInFullPrecision) {
+    Write("OVFilter_Color.vs", kEsVertex);
+    Write("OVFilter_Color.fs", R"(precision mediump float;
+varying vec2 vTexcoord;
+uniform vec4 uColor;
+void main() { float v = uColor.x + vTexcoord.x * uColor.y; gl_FragColor = vec4(fract(v), 0.0, 0.0, 1.0); }
+)");
+    CGLProgram* program = mPool.GetProgram(44);
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->Program(), 0u);
+    glUseProgram(program->Program());
+    program->SetUniform4f("uColor", 1234.567f, 0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(DrawColour(program)[0], 145, 1);
+}
+
 TEST_F(ProgramPoolGLTest, ScrambledShaderFilesAreUnscrambled) {
     std::string vertex = kVertex, fragment = kDefinesFragment;
     ScrambleBuffer(vertex.data(), vertex.size());
