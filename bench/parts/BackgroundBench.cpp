@@ -67,6 +67,20 @@ void Timed(double* seconds, Step step) {
     *seconds += std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Runs frame kWarmUp times, then reset (the steps' sums back to 0), then once per
+// iteration as that iteration's time; returns the frames timed (at least 1).
+template <typename Frame, typename Reset>
+double TimeFrames(benchmark::State& state, Frame frame, Reset reset) {
+    for (int i = 0; i < kWarmUp; ++i) frame();
+    reset();
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        frame();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 struct Target {
     GLuint front = 0, back = 0, framebuffer = 0;
     Target(int w, int h) {
@@ -125,14 +139,8 @@ void BM_BlurMix(benchmark::State& state) {
         CopyTextureTexels(target.front, target.back, w, h);
         Timed(&tiledOverS, [&] { layer.LayOver(layerTexture, target.framebuffer, target.back, w, h, &overRects); });
     };
-    for (int i = 0; i < kWarmUp; ++i) frame();
-    blurS = mixS = layerS = copyS = overS = tilesS = tiledLayerS = tiledOverS = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        frame();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double n =
+        TimeFrames(state, frame, [&] { blurS = mixS = layerS = copyS = overS = tilesS = tiledLayerS = tiledOverS = 0; });
     state.counters["blur_ms"] = blurS / n * 1e3;
     state.counters["mix_ms"] = mixS / n * 1e3;
     state.counters["layer_ms"] = layerS / n * 1e3;
@@ -196,14 +204,7 @@ void BM_FigureMix(benchmark::State& state) {
             layer.LayPersonOver(target.front, mask, target.framebuffer, target.back, w, h, mixedRects);
         });
     };
-    for (int i = 0; i < kWarmUp; ++i) frame();
-    mixS = copyS = pictureS = texelsS = tilesS = personS = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        frame();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double n = TimeFrames(state, frame, [&] { mixS = copyS = pictureS = texelsS = tilesS = personS = 0; });
     state.counters["mix_ms"] = mixS / n * 1e3;
     state.counters["copy_ms"] = copyS / n * 1e3;
     state.counters["picture_ms"] = pictureS / n * 1e3;

@@ -41,6 +41,15 @@ cv::Mat Scene(cv::Size size) {
     return scene;
 }
 
+// A 1280 x 720 scene with the portrait's face pasted at (x, y), `fraction` of the long
+// side (empty when a picture is missing).
+cv::Mat SceneWithPortrait(float fraction, int x, int y) {
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat frame = Scene(cv::Size(1280, 720));
+    if (!frame.empty() && !portrait.empty()) PasteFace(frame, portrait, fraction, x, y);
+    return portrait.empty() ? cv::Mat() : frame;
+}
+
 // For each placed rectangle, the index of the one tracked face whose centre lies in it
 // (-1 when none does). Fails when a face lies in no rectangle or two faces in one.
 std::vector<int> MatchFaces(const Faces& f, const std::vector<cv::Rect>& placed) {
@@ -244,10 +253,8 @@ TEST(MeshFaceTrackerSearch, NoFaceOnPicturesWithoutOneOverAHundredFrames) {
 TEST(MeshFaceTrackerSearch, ResultFromBeforeAResetIsDropped) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
-    cv::Mat frame = Scene(cv::Size(1280, 720));
+    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
     ASSERT_FALSE(frame.empty());
-    PasteFace(frame, portrait, 0.05f, 600, 300);
     Orvix::MeshFaceTracker tracker;
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
     std::vector<Orvix::TrackedFace> faces;
@@ -339,10 +346,8 @@ TEST(MeshFaceTrackerSearch, StepsRunBetweenFramesOnly) {
         cv::setNumThreads(threads);
         GTEST_SKIP() << "OpenCV runs parallel loops whole here: a running step cannot be seen";
     }
-    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
-    cv::Mat frame = Scene(cv::Size(1280, 720));
+    const cv::Mat frame = SceneWithPortrait(0.18f, 500, 200);
     ASSERT_FALSE(frame.empty());
-    PasteFace(frame, portrait, 0.18f, 500, 200);
     Orvix::MeshFaceTracker tracker;
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
     std::vector<Orvix::TrackedFace> faces;

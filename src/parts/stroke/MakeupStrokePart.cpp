@@ -155,14 +155,14 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     const SegmentationState* segmentation = SegmentationState::Installed();
     if (!segmentation || !segmentation->IsUsable()) return;
     if (!IsVisible() || !target || !mStrokePass || !mField || mConfigCount == 0) return;
-    const GLuint mask = segmentation->Processing()->MaskTexture();
+    const GLuint mask = segmentation->UsableMask();  // usable: the processed mask
     const int w = target->Width();
     const int h = target->Height();
     if (w <= 0 || h <= 0) return;
     // An unchanged processed mask (the default mask, or the network's between its frames)
     // keeps its distance field.
-    const GLuint field = mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial(),
-                                        mask == segmentation->UsableMask() ? segmentation->UsableMaskPixels() : nullptr);
+    const GLuint field =
+        mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial(), segmentation->UsableMaskPixels());
     if (field == 0) return;
     mRanges.resize(mConfigs.size());
     float widest = 0.0f;
