@@ -5,8 +5,10 @@
 //    mask-mix pass that reads the frame, the blurred picture and the mask at every pixel
 //    (mix_ms), against the layer road: the premultiplied layer at the mask's size
 //    (layer_ms), the texel copy of the frame (copy_ms) and the layer laid over it
-//    (over_ms); then the same with the mask read back into tiles (tiles_ms) and the
-//    all-person tiles left out of both draws (tiled_layer_ms, tiled_over_ms).
+//    (over_ms); then as the blur part draws it, with the mask read back into tiles
+//    (tiles_ms): the layer made for the mixed tiles only (tiled_layer_ms), the blurred
+//    picture laid at the strength over the all-background tiles and the layer over the
+//    mixed ones, the all-person tiles left out (tiled_over_ms).
 //    ratio = (layer + copy + over) / mix, tiled_ratio = (tiles + tiled layer + copy +
 //    tiled over) / mix.
 //  - BM_FigureMix: a 960x720 picture covering the frame behind the person: the figure-mix
@@ -127,17 +129,20 @@ void BM_BlurMix(benchmark::State& state) {
         Timed(&layerS, [&] { layerTexture = layer.MakeLayer(blurred, mask, kMaskSize, kMaskSize, 0.8f); });
         Timed(&copyS, [&] { CopyTextureTexels(target.front, target.back, w, h); });
         Timed(&overS, [&] { layer.LayOver(layerTexture, target.framebuffer, target.back, w, h); });
-        std::vector<int> layerRects, overRects;
+        std::vector<int> layerRects, mixedRects, backgroundRects;
         Timed(&tilesS, [&] {
             tiles.Update(mask, ++serial);
-            const unsigned kinds = MaskTiles::kBackground | MaskTiles::kMixed;
-            layerRects = tiles.Rects(kMaskSize, kMaskSize, kinds);
-            overRects = tiles.Rects(w, h, kinds);
+            layerRects = tiles.Rects(kMaskSize, kMaskSize, MaskTiles::kMixed, MaskTiles::kApron);
+            mixedRects = tiles.Rects(w, h, MaskTiles::kMixed);
+            backgroundRects = tiles.Rects(w, h, MaskTiles::kBackground);
         });
         Timed(&tiledLayerS,
               [&] { layerTexture = layer.MakeLayer(blurred, mask, kMaskSize, kMaskSize, 0.8f, &layerRects); });
         CopyTextureTexels(target.front, target.back, w, h);
-        Timed(&tiledOverS, [&] { layer.LayOver(layerTexture, target.framebuffer, target.back, w, h, &overRects); });
+        Timed(&tiledOverS, [&] {
+            layer.LayFadedOver(blurred, 0.8f, target.framebuffer, target.back, w, h, backgroundRects);
+            layer.LayOver(layerTexture, target.framebuffer, target.back, w, h, &mixedRects);
+        });
     };
     const double n =
         TimeFrames(state, frame, [&] { blurS = mixS = layerS = copyS = overS = tilesS = tiledLayerS = tiledOverS = 0; });

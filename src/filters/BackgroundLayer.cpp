@@ -22,6 +22,7 @@ const char* DefinesOf(int road) {
         case 2: return "PICTURE_TEXELS";
         case 3: return "PICTURE_TEXELS;PERSON";
         case 4: return "PLAIN";
+        case 5: return "FADED";
         default: return "";
     }
 }
@@ -150,10 +151,12 @@ bool BackgroundLayer::Draw(Road road, GLuint framebuffer, GLuint target, int wid
         glActiveTexture(GL_TEXTURE0 + kBackgroundUnit);
         glBindTexture(GL_TEXTURE_2D, background);
         SetUniformIfPresent(program, "s_textureBackground", kBackgroundUnit);
-        if (road != kPlain) {
+        if (road != kPlain && road != kFaded) {
             glActiveTexture(GL_TEXTURE0 + kMaskUnit);
             glBindTexture(GL_TEXTURE_2D, mask);
             SetUniformIfPresent(program, "s_textureMask", kMaskUnit);
+        }
+        if (road != kPlain) {
             const GLint alpha = program->UniformLocation("u_fAlpha");
             if (alpha != -1) glUniform1f(alpha, strength);
         }
@@ -205,6 +208,15 @@ bool BackgroundLayer::LayOver(GLuint layer, GLuint framebuffer, GLuint target, i
     if (rects) mVertices.Rects(*rects, corners, uv, uv);
     else mVertices.Quad(corners, uv, uv);
     return Draw(kPlain, framebuffer, target, width, height, mVertices, layer, 0, 1.0f, true);
+}
+
+bool BackgroundLayer::LayFadedOver(GLuint background, float strength, GLuint framebuffer, GLuint target, int width,
+                                   int height, const std::vector<int>& rects) {
+    if (background == 0) return false;
+    float corners[8], uv[8];
+    WholeQuad(width, height, corners, uv);
+    mVertices.Rects(rects, corners, uv, uv);
+    return Draw(kFaded, framebuffer, target, width, height, mVertices, background, 0, strength, true);
 }
 
 GLuint BackgroundLayer::ScalePicture(GLuint picture, uint64_t serial, int width, int height, const float corners[8],

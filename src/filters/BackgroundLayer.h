@@ -58,6 +58,12 @@ public:
     bool LayOver(GLuint layer, GLuint framebuffer, GLuint target, int width, int height,
                  const std::vector<int>* rects = nullptr);
 
+    // `background` (sampled linearly, 0..1 over the target) as the layer of an empty mask,
+    // (g x strength, strength), laid over the target inside rects: where the mask is 0 this
+    // gives what MakeLayer and LayOver give, without a layer.
+    bool LayFadedOver(GLuint background, float strength, GLuint framebuffer, GLuint target, int width, int height,
+                      const std::vector<int>& rects);
+
     // `picture` drawn over the quad (4 corners in pixels of a width x height picture,
     // strip order) with the picture's texture coordinates, into a texture of that size
     // (owned). Kept without a draw while picture, serial (the caller's number for the
@@ -85,7 +91,7 @@ public:
     uint64_t ScaleDraws() const { return mScaleDraws; }
 
 private:
-    enum Road { kMaskTexels, kPicture, kPictureTexels, kPersonTexels, kPlain, kRoadCount };
+    enum Road { kMaskTexels, kPicture, kPictureTexels, kPersonTexels, kPlain, kFaded, kRoadCount };
     // Vertices of a draw: a strip of 4 (the whole quad) or triangles of rectangles.
     struct Vertices {
         std::vector<float> positions, maskUV, pictureUV;

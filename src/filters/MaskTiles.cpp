@@ -108,9 +108,10 @@ int MaskTiles::Count(unsigned kinds) const {
     return count;
 }
 
-std::vector<int> MaskTiles::Rects(int width, int height, unsigned kinds) const {
+std::vector<int> MaskTiles::Rects(int width, int height, unsigned kinds, int margin) const {
     std::vector<int> rects;
     if (!Valid() || width <= 0 || height <= 0) return rects;
+    margin = std::max(margin, 0);
     for (int ty = 0; ty < mTilesY; ++ty) {
         const int y0 = TileEdge(ty, mMaskHeight, height), y1 = TileEdge(ty + 1, mMaskHeight, height);
         if (y1 <= y0) continue;
@@ -120,7 +121,9 @@ std::vector<int> MaskTiles::Rects(int width, int height, unsigned kinds) const {
             if (wanted && start < 0) start = tx;
             if (!wanted && start >= 0) {
                 const int x0 = TileEdge(start, mMaskWidth, width), x1 = TileEdge(tx, mMaskWidth, width);
-                if (x1 > x0) rects.insert(rects.end(), {x0, y0, x1, y1});
+                if (x1 > x0)
+                    rects.insert(rects.end(), {std::max(x0 - margin, 0), std::max(y0 - margin, 0),
+                                               std::min(x1 + margin, width), std::min(y1 + margin, height)});
                 start = -1;
             }
         }

@@ -54,7 +54,9 @@ public:
     // the mask is stretched) covering exactly the tiles of the kinds in `kinds`, runs of
     // neighbouring tiles of a row merged. Tile column k spans the pixels from
     // round(k kTile width / mask width) (the mask's width at the last) to the next one's.
-    std::vector<int> Rects(int width, int height, unsigned kinds) const;
+    // With a margin each rectangle is grown by that many pixels on every side (within the
+    // picture; neighbours then overlap).
+    std::vector<int> Rects(int width, int height, unsigned kinds, int margin = 0) const;
 
 private:
     ScopedFramebuffer mFramebuffer;

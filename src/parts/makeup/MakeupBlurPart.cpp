@@ -139,22 +139,34 @@ bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuin
     int maskWidth = 0, maskHeight = 0;
     if (!TextureSize(mask, &maskWidth, &maskHeight) || maskWidth <= 0 || maskHeight <= 0) return false;
     const int w = target->Width(), h = target->Height();
-    // Where the mask is all person the layer adds nothing: neither it nor the frame pass
-    // draws those tiles (all tiles when the mask cannot be read).
+    // Where the mask is all person the layer adds nothing: no pass draws those tiles. Where
+    // it is all background the layer is the blurred picture at the strength, laid without
+    // one; the layer is made for the mixed tiles only, with a margin that holds what the
+    // linear reads at their edges take in. All tiles are mixed when the mask cannot be read.
     const bool tiled = mTiles->Update(mask, maskSerial, maskTexels) && mTiles->MaskWidth() == maskWidth &&
                        mTiles->MaskHeight() == maskHeight;
-    const unsigned drawn = MaskTiles::kBackground | MaskTiles::kMixed;
-    std::vector<int> layerRects, frameRects;
+    std::vector<int> layerRects, mixedRects, backgroundRects;
     if (tiled) {
-        layerRects = mTiles->Rects(maskWidth, maskHeight, drawn);
-        frameRects = mTiles->Rects(w, h, drawn);
+        layerRects = mTiles->Rects(maskWidth, maskHeight, MaskTiles::kMixed, MaskTiles::kApron);
+        mixedRects = mTiles->Rects(w, h, MaskTiles::kMixed);
+        backgroundRects = mTiles->Rects(w, h, MaskTiles::kBackground);
     }
-    const GLuint layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree, tiled ? &layerRects : nullptr);
-    if (layer == 0) return false;
+    GLuint layer = 0;
+    if (!tiled || !mixedRects.empty()) {
+        layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree, tiled ? &layerRects : nullptr);
+        if (layer == 0) return false;
+    }
     target->FillBackFromFront();
     // A draw that fails (logged) leaves the mix pass to write the back.
-    if (!mLayer->LayOver(layer, target->FrameBuffer(), target->BackTexture(), w, h, tiled ? &frameRects : nullptr))
-        return false;
+    const GLuint framebuffer = target->FrameBuffer(), back = target->BackTexture();
+    if (!tiled) {
+        if (!mLayer->LayOver(layer, framebuffer, back, w, h)) return false;
+    } else {
+        if (!backgroundRects.empty() &&
+            !mLayer->LayFadedOver(blurred, mDegree, framebuffer, back, w, h, backgroundRects))
+            return false;
+        if (!mixedRects.empty() && !mLayer->LayOver(layer, framebuffer, back, w, h, &mixedRects)) return false;
+    }
     target->NoteBackOverwritten();
     return true;
 }

@@ -7,8 +7,10 @@
 //          stays sharp, the background is blurred. T first gets a texel copy of S; the
 //          blurred picture times (1 - mask) x Degree is drawn at the mask's size as a
 //          premultiplied layer (BackgroundLayer) and blended over T, one read of a small
-//          texture per frame pixel. Tiles where the mask is all person (MaskTiles) stay
-//          as copied: neither the layer nor the frame pass draws there. In alpha the
+//          texture per frame pixel. By the mask's tiles (MaskTiles): where it is all
+//          person T stays as copied; where it is all background the blurred picture
+//          itself is blended at Degree; the layer is made and laid for the mixed tiles
+//          only (all tiles count as mixed when the mask cannot be read). In alpha the
 //          blurred picture counts as opaque. A Degree outside 0..1 (a mix beyond the two
 //          pictures) goes through the mask-mix pass instead, which reads S, the blurred
 //          picture and the mask at every pixel (also the road when the layer cannot be

@@ -213,6 +213,58 @@ TEST_F(BackgroundLayerGLTest, LayerOverThePictureIsTheMixWholeOrInsideRectangles
     EXPECT_EQ(rightNonZero, 0);
 }
 
+TEST_F(BackgroundLayerGLTest, BackgroundAtTheStrengthIsTheMixOfAnEmptyMaskInsideRectangles) {
+    // The background alone, read at every pixel centre, laid at the strength inside
+    // rectangles: mix(picture, g, strength) there, the picture elsewhere.
+    constexpr int kW = 160, kH = 96, kBw = 40, kBh = 24;
+    constexpr float kStrength = 0.8f;
+    const Rgba frame = PatternRgba(kW, kH, 3);
+    const Rgba background = PatternRgba(kBw, kBh, 11);
+    const GLuint target = Texture(frame, kW, kH);
+    Plane channels[4];
+    for (int c = 0; c < 4; ++c) {
+        channels[c] = Plane(kBw, kBh);
+        for (int i = 0; i < kBw * kBh; ++i)
+            channels[c].v[static_cast<size_t>(i)] = background[static_cast<size_t>(i) * 4 + c];
+    }
+    const std::vector<int> rects = {0, 0, 50, 30, 60, 40, 160, 96};
+    BackgroundLayer pass;
+    ASSERT_TRUE(pass.LayFadedOver(Texture(background, kBw, kBh, true), kStrength, Framebuffer(), target, kW, kH,
+                                  rects));
+    const Rgba out = ReadTexture(target, kW, kH);
+    int insideWorst = 0, outsideChanged = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            int count = 0;
+            const bool inside = RectOf(rects, x, y, &count) >= 0;
+            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+            for (int c = 0; c < 4; ++c) {
+                const double g = c < 3 ? channels[c].Bilinear((x + 0.5) / kW, (y + 0.5) / kH) : 255.0;
+                const int want = Byte(frame[i + c] + (g - frame[i + c]) * kStrength);
+                if (inside) insideWorst = std::max(insideWorst, std::abs(out[i + c] - want));
+                else outsideChanged += out[i + c] != frame[i + c] ? 1 : 0;
+            }
+        }
+    EXPECT_LE(insideWorst, 1);
+    EXPECT_EQ(outsideChanged, 0);
+}
+
+TEST_F(BackgroundLayerGLTest, RectanglesGrownByAMarginStayInsideThePicture) {
+    const Plane mask = Disc(kMask, kMask, 230.0, 260.0, 150.0, 24.0);
+    MaskTiles tiles;
+    ASSERT_TRUE(tiles.Update(Texture(GreyRgba(mask), kMask, kMask), 1));
+    const unsigned all = MaskTiles::kPerson | MaskTiles::kBackground | MaskTiles::kMixed;
+    const std::vector<int> plain = tiles.Rects(kMask, kMask, all);
+    const std::vector<int> grown = tiles.Rects(kMask, kMask, all, 3);
+    ASSERT_EQ(plain.size(), grown.size());
+    for (size_t r = 0; r < plain.size(); r += 4) {
+        EXPECT_EQ(grown[r], std::max(plain[r] - 3, 0));
+        EXPECT_EQ(grown[r + 1], std::max(plain[r + 1] - 3, 0));
+        EXPECT_EQ(grown[r + 2], std::min(plain[r + 2] + 3, kMask));
+        EXPECT_EQ(grown[r + 3], std::min(plain[r + 3] + 3, kMask));
+    }
+}
+
 TEST_F(BackgroundLayerGLTest, PictureScaledOnceAndLaidThroughTheMaskEitherWay) {
     constexpr int kW = 120, kH = 80, kPw = 50, kPh = 40, kMw = 48, kMh = 32;
     Rgba frame = PatternRgba(kW, kH, 5);
