@@ -2,6 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "platform/Log.h"
@@ -66,6 +72,70 @@ void ShrinkByArea(const cv::Mat& in, cv::Mat& out, const cv::Size& size, cv::Mat
         next ^= 1;
     }
     cv::resize(*picture, out, size, 0, 0, cv::INTER_AREA);
+}
+
+namespace {
+
+// The means of kx x ky blocks of an RGBA picture as RGB, sum x (1 / area) rounded to
+// nearest (half to even), as OpenCV's area resize rounds whole factors other than 2.
+void BlockMeansRgbaToRgb(const cv::Mat& rgba, int kx, int ky, cv::Mat& rgb) {
+    const int outW = rgba.cols / kx, outH = rgba.rows / ky;
+    rgb.create(outH, outW, CV_8UC3);
+    const float scale = 1.0f / static_cast<float>(kx * ky);
+    const int rowValues = outW * kx * 4;
+    // Column sums of up to 257 rows of bytes fit 16 bits.
+    std::vector<uint16_t> columns16(ky <= 257 ? static_cast<size_t>(rowValues) : 0);
+    std::vector<uint32_t> columns32(ky <= 257 ? 0 : static_cast<size_t>(rowValues));
+    const auto means = [&](const auto* columns, uint8_t* out) {
+        for (int ox = 0; ox < outW; ++ox, columns += kx * 4)
+            for (int c = 0; c < 3; ++c) {
+                uint32_t sum = 0;
+                for (int x = 0; x < kx; ++x) sum += columns[x * 4 + c];
+                out[ox * 3 + c] = static_cast<uint8_t>(std::min(std::lrint(static_cast<float>(sum) * scale), 255L));
+            }
+    };
+    const auto add = [&](auto& columns, int oy) {
+        std::fill(columns.begin(), columns.end(), 0);
+        for (int r = 0; r < ky; ++r) {
+            const uint8_t* row = rgba.ptr<uint8_t>(oy * ky + r);
+            auto* sums = columns.data();
+            for (int i = 0; i < rowValues; ++i) sums[i] = static_cast<std::remove_reference_t<decltype(sums[i])>>(sums[i] + row[i]);
+        }
+        means(columns.data(), rgb.ptr<uint8_t>(oy));
+    };
+    for (int oy = 0; oy < outH; ++oy) {
+        if (ky <= 257) add(columns16, oy);
+        else add(columns32, oy);
+    }
+}
+
+}  // namespace
+
+void ShrinkRgbaToRgb(const cv::Mat& rgba, cv::Mat& rgb, const cv::Size& size, cv::Mat (&work)[2]) {
+    if (rgba.type() == CV_8UC4 && size.width > 0 && size.height > 0) {
+        const bool whole = rgba.cols % size.width == 0 && rgba.rows % size.height == 0;
+        const int kx = whole ? rgba.cols / size.width : 0, ky = whole ? rgba.rows / size.height : 0;
+        if (whole && !(kx == 2 && ky == 2)) {
+            BlockMeansRgbaToRgb(rgba, kx, ky, rgb);
+            return;
+        }
+        if (rgba.cols % 2 == 0 && rgba.rows % 2 == 0 && rgba.cols >= 2 * size.width &&
+            rgba.rows >= 2 * size.height && (whole || (rgba.cols >= 4 * size.width && rgba.rows >= 4 * size.height))) {
+            // OpenCV's exact 2 x 2 averages of the four channels, then the colour conversion of
+            // a quarter of the pixels: what converting first and halving gives.
+            cv::resize(rgba, work[0], cv::Size(rgba.cols / 2, rgba.rows / 2), 0, 0, cv::INTER_AREA);
+            if (whole) {
+                cv::cvtColor(work[0], rgb, cv::COLOR_RGBA2RGB);
+                return;
+            }
+            cv::cvtColor(work[0], work[1], cv::COLOR_RGBA2RGB);
+            ShrinkByArea(work[1], rgb, size, work);  // halves go on in work[0], work[1] read first
+            return;
+        }
+    }
+    cv::Mat converted;
+    cv::cvtColor(rgba, converted, cv::COLOR_RGBA2RGB);
+    ShrinkByArea(converted, rgb, size, work);
 }
 
 }  // namespace Orvix

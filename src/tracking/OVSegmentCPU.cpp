@@ -79,8 +79,7 @@ bool OVSegmentCPU::Forward(const uint8_t* rgba, int width, int height, uint8_t* 
     const bool landscape = UsesLandscape(width, height);
     const int outW = OutputWidthFor(width, height), outH = OutputHeightFor(width, height);
     const cv::Mat frame(height, width, CV_8UC4, const_cast<uint8_t*>(rgba));
-    cv::cvtColor(frame, mRgb, cv::COLOR_RGBA2RGB);
-    Orvix::ShrinkByArea(mRgb, mInput, cv::Size(outW, outH), mHalves);
+    Orvix::ShrinkRgbaToRgb(frame, mInput, cv::Size(outW, outH), mHalves);
     mInput.convertTo(mInputFloat, CV_32FC3, 1.0 / 255.0);
     if (!Orvix::RunNetwork(landscape ? mLandscapeNet : mNet, Orvix::NhwcBlob(mInputFloat),
                            {landscape ? kLandscapeOutputName : kOutputName}, mOutputs,

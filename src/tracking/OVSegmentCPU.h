@@ -61,7 +61,6 @@ private:
     bool mReady = false;
     bool mLandscapeReady = false;
     bool mRunErrorLogged = false;
-    cv::Mat mRgb;
     cv::Mat mHalves[2];
     cv::Mat mInput;
     cv::Mat mInputFloat;

@@ -126,6 +126,38 @@ TEST(Segmentation, ShrinkingByHalvesKeepsTheAreaAverage) {
     }
 }
 
+// The network's input straight from RGBA: what converting to RGB and then shrinking gives,
+// exactly for whole factors and pictures it does not halve, within one level (the halves'
+// rounding) otherwise.
+TEST(Segmentation, ConvertingWhileShrinkingGivesWhatConvertingFirstGives) {
+    OV_SKIP_WITHOUT(kPortrait);
+    const cv::Mat photo = LoadRgba(RepoPath(kPortrait));
+    ASSERT_FALSE(photo.empty());
+    struct Case {
+        cv::Size frame, input;
+        bool exact;
+    };
+    const Case cases[] = {{{1280, 720}, {256, 144}, true},   {{768, 432}, {256, 144}, true},
+                          {{512, 512}, {256, 256}, true},    {{1920, 1080}, {256, 144}, false},
+                          {{3840, 2160}, {256, 144}, false}, {{1281, 721}, {256, 144}, true},
+                          {{640, 480}, {256, 256}, true},    {{300, 200}, {256, 144}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frame.width) + " x " + std::to_string(c.frame.height));
+        cv::Mat frame, rgb, expected, shrunk, work[2], otherWork[2];
+        cv::resize(photo, frame, c.frame, 0, 0, cv::INTER_CUBIC);
+        cv::cvtColor(frame, rgb, cv::COLOR_RGBA2RGB);
+        Orvix::ShrinkByArea(rgb, expected, c.input, work);
+        Orvix::ShrinkRgbaToRgb(frame, shrunk, c.input, otherWork);
+        ASSERT_EQ(shrunk.size(), c.input);
+        ASSERT_EQ(shrunk.type(), CV_8UC3);
+        double worst = 0;
+        cv::Mat diff;
+        cv::absdiff(shrunk, expected, diff);
+        cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+        EXPECT_LE(worst, c.exact ? 0 : 1);
+    }
+}
+
 TEST(Segmentation, TheFramesShapePicksTheNetwork) {
     OV_SKIP_WITHOUT(OVSegmentCPU::kModel, OVSegmentCPU::kLandscapeModel);
     OVSegmentCPU general, both;
