@@ -5,6 +5,7 @@
 #include <string>
 
 #include "filters/MaskChainCPU.h"
+#include "live/JobThread.h"
 #include "live/HandOverlay.h"
 #include "platform/Log.h"
 #include "tracking/HtMobile.h"
@@ -213,7 +214,8 @@ void FrameAnalysis::StartMask(int i) {
         };
     }
     MaskChainCPU* chain = mChain.get();
-    slot.job = std::async(std::launch::async, [segmenter, chain, pixels, fw, fh, mask, w, h, smooth] {
+    if (!mMaskThread) mMaskThread = std::make_unique<JobThread>();
+    slot.job = mMaskThread->Run([segmenter, chain, pixels, fw, fh, mask, w, h, smooth] {
         if (!segmenter(pixels, fw, fh, mask)) return false;
         // The chain of this very mask, next to the network: the renderer only uploads it.
         if (smooth != nullptr && !chain->Process(mask, w, h, smooth)) return false;

@@ -53,6 +53,7 @@ class OVSegmentCPU;
 namespace Orvix {
 
 class MaskChainCPU;
+class JobThread;
 
 struct AnalysedFrame {
     static constexpr int kMaxFaces = 10;
@@ -170,6 +171,7 @@ private:
     sdm::FaceTracker mTracker;
     std::unique_ptr<OVSegmentCPU> mSegment;
     std::unique_ptr<MaskChainCPU> mChain;  // used by one job at a time, like the network
+    std::unique_ptr<JobThread> mMaskThread;  // the masks' jobs, made on the first one
     Segmenter mReplacement;
     int mReplacementWidth = 0;
     int mReplacementHeight = 0;
