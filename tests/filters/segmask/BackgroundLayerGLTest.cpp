@@ -33,6 +33,37 @@ int RectOf(const std::vector<int>& rects, int x, int y, int* count) {
     return found;
 }
 
+// A picture's four channels as planes.
+void SplitChannels(const Rgba& rgba, int w, int h, Plane planes[4]) {
+    for (int c = 0; c < 4; ++c) {
+        planes[c] = Plane(w, h);
+        for (int i = 0; i < w * h; ++i) planes[c].v[static_cast<size_t>(i)] = rgba[static_cast<size_t>(i) * 4 + c];
+    }
+}
+
+// A draw inside rectangles: inside, the largest difference from want(i, c) (i the pixel's
+// first byte); outside, the bytes that are not what the picture held before.
+struct InsideOutside {
+    int insideWorst = 0;
+    int outsideChanged = 0;
+};
+template <typename Want>
+InsideOutside CompareInsideRects(const Rgba& out, const Rgba& before, int w, int h, const std::vector<int>& rects,
+                                 Want want) {
+    InsideOutside r;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int count = 0;
+            const bool inside = RectOf(rects, x, y, &count) >= 0;
+            const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+            for (int c = 0; c < 4; ++c) {
+                if (inside) r.insideWorst = std::max(r.insideWorst, std::abs(out[i + c] - want(x, y, i, c)));
+                else r.outsideChanged += out[i + c] != before[i + c] ? 1 : 0;
+            }
+        }
+    return r;
+}
+
 TEST_F(BackgroundLayerGLTest, TilesAgreeWithTheMaskAtEveryPixelOfAnySize) {
     const Plane mask = Disc(kMask, kMask, 230.0, 260.0, 150.0, 24.0);
     MaskTiles tiles;
@@ -131,11 +162,7 @@ TEST_F(BackgroundLayerGLTest, LayerOverThePictureIsTheMixWholeOrInsideRectangles
     // The layer on the CPU: at the mask's texels, (g x k, k) stored as bytes.
     Rgba layer(static_cast<size_t>(kMw) * kMh * 4);
     Plane channels[4];
-    for (int c = 0; c < 4; ++c) {
-        Plane p(kBw, kBh);
-        for (int i = 0; i < kBw * kBh; ++i) p.v[static_cast<size_t>(i)] = background[static_cast<size_t>(i) * 4 + c];
-        channels[c] = p;
-    }
+    SplitChannels(background, kBw, kBh, channels);
     for (int y = 0; y < kMh; ++y)
         for (int x = 0; x < kMw; ++x) {
             const double k = (1.0 - mask.at(x, y) / 255.0) * kStrength;
@@ -145,10 +172,7 @@ TEST_F(BackgroundLayerGLTest, LayerOverThePictureIsTheMixWholeOrInsideRectangles
             p[3] = Byte(255.0 * k);
         }
     Plane layerPlanes[4];
-    for (int c = 0; c < 4; ++c) {
-        layerPlanes[c] = Plane(kMw, kMh);
-        for (int i = 0; i < kMw * kMh; ++i) layerPlanes[c].v[static_cast<size_t>(i)] = layer[static_cast<size_t>(i) * 4 + c];
-    }
+    SplitChannels(layer, kMw, kMh, layerPlanes);
 
     BackgroundLayer pass;
     const GLuint made = pass.MakeLayer(backgroundTexture, maskTexture, kMw, kMh, kStrength);
@@ -183,20 +207,10 @@ TEST_F(BackgroundLayerGLTest, LayerOverThePictureIsTheMixWholeOrInsideRectangles
     const GLuint second = Texture(frame, kW, kH);
     ASSERT_TRUE(pass.LayOver(pass.MakeLayer(backgroundTexture, maskTexture, kMw, kMh, kStrength), framebuffer, second,
                              kW, kH, &rects));
-    const Rgba part = ReadTexture(second, kW, kH);
-    int insideWorst = 0, outsideChanged = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            int count = 0;
-            const bool inside = RectOf(rects, x, y, &count) >= 0;
-            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
-            for (int c = 0; c < 4; ++c) {
-                if (inside) insideWorst = std::max(insideWorst, std::abs(part[i + c] - whole[i + c]));
-                else outsideChanged += part[i + c] != frame[i + c] ? 1 : 0;
-            }
-        }
-    EXPECT_LE(insideWorst, 1) << "inside, what the whole draw gives";
-    EXPECT_EQ(outsideChanged, 0) << "outside, the picture as it was";
+    const InsideOutside part = CompareInsideRects(ReadTexture(second, kW, kH), frame, kW, kH, rects,
+                                                  [&](int, int, size_t i, int c) { return int{whole[i + c]}; });
+    EXPECT_LE(part.insideWorst, 1) << "inside, what the whole draw gives";
+    EXPECT_EQ(part.outsideChanged, 0) << "outside, the picture as it was";
 
     // A layer made inside rectangles holds nothing (0) elsewhere.
     const std::vector<int> layerRects = {0, 0, 32, 48};
@@ -222,31 +236,18 @@ TEST_F(BackgroundLayerGLTest, BackgroundAtTheStrengthIsTheMixOfAnEmptyMaskInside
     const Rgba background = PatternRgba(kBw, kBh, 11);
     const GLuint target = Texture(frame, kW, kH);
     Plane channels[4];
-    for (int c = 0; c < 4; ++c) {
-        channels[c] = Plane(kBw, kBh);
-        for (int i = 0; i < kBw * kBh; ++i)
-            channels[c].v[static_cast<size_t>(i)] = background[static_cast<size_t>(i) * 4 + c];
-    }
+    SplitChannels(background, kBw, kBh, channels);
     const std::vector<int> rects = {0, 0, 50, 30, 60, 40, 160, 96};
     BackgroundLayer pass;
     ASSERT_TRUE(pass.LayFadedOver(Texture(background, kBw, kBh, true), kStrength, Framebuffer(), target, kW, kH,
                                   rects));
-    const Rgba out = ReadTexture(target, kW, kH);
-    int insideWorst = 0, outsideChanged = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            int count = 0;
-            const bool inside = RectOf(rects, x, y, &count) >= 0;
-            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
-            for (int c = 0; c < 4; ++c) {
-                const double g = c < 3 ? channels[c].Bilinear((x + 0.5) / kW, (y + 0.5) / kH) : 255.0;
-                const int want = Byte(frame[i + c] + (g - frame[i + c]) * kStrength);
-                if (inside) insideWorst = std::max(insideWorst, std::abs(out[i + c] - want));
-                else outsideChanged += out[i + c] != frame[i + c] ? 1 : 0;
-            }
-        }
-    EXPECT_LE(insideWorst, 1);
-    EXPECT_EQ(outsideChanged, 0);
+    const InsideOutside laid =
+        CompareInsideRects(ReadTexture(target, kW, kH), frame, kW, kH, rects, [&](int x, int y, size_t i, int c) {
+            const double g = c < 3 ? channels[c].Bilinear((x + 0.5) / kW, (y + 0.5) / kH) : 255.0;
+            return int{Byte(frame[i + c] + (g - frame[i + c]) * kStrength)};
+        });
+    EXPECT_LE(laid.insideWorst, 1);
+    EXPECT_EQ(laid.outsideChanged, 0);
 }
 
 TEST_F(BackgroundLayerGLTest, RectanglesGrownByAMarginStayInsideThePicture) {
