@@ -5,8 +5,8 @@
 #include <string>
 
 #include "filters/MaskChainCPU.h"
-#include "live/JobThread.h"
 #include "live/HandOverlay.h"
+#include "live/JobThread.h"
 #include "platform/Log.h"
 #include "tracking/HtMobile.h"
 #include "tracking/OVSegmentCPU.h"

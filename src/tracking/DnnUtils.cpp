@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -77,36 +76,37 @@ void ShrinkByArea(const cv::Mat& in, cv::Mat& out, const cv::Size& size, cv::Mat
 namespace {
 
 // The means of kx x ky blocks of an RGBA picture as RGB, sum x (1 / area) rounded to
-// nearest (half to even), as OpenCV's area resize rounds whole factors other than 2.
-void BlockMeansRgbaToRgb(const cv::Mat& rgba, int kx, int ky, cv::Mat& rgb) {
+// nearest (half to even), as OpenCV's area resize rounds whole factors other than 2. The
+// block rows are summed per column first (Sum holds ky bytes).
+template <typename Sum>
+void BlockMeans(const cv::Mat& rgba, int kx, int ky, cv::Mat& rgb) {
     const int outW = rgba.cols / kx, outH = rgba.rows / ky;
     rgb.create(outH, outW, CV_8UC3);
     const float scale = 1.0f / static_cast<float>(kx * ky);
     const int rowValues = outW * kx * 4;
-    // Column sums of up to 257 rows of bytes fit 16 bits.
-    std::vector<uint16_t> columns16(ky <= 257 ? static_cast<size_t>(rowValues) : 0);
-    std::vector<uint32_t> columns32(ky <= 257 ? 0 : static_cast<size_t>(rowValues));
-    const auto means = [&](const auto* columns, uint8_t* out) {
-        for (int ox = 0; ox < outW; ++ox, columns += kx * 4)
-            for (int c = 0; c < 3; ++c) {
-                uint32_t sum = 0;
-                for (int x = 0; x < kx; ++x) sum += columns[x * 4 + c];
-                out[ox * 3 + c] = static_cast<uint8_t>(std::min(std::lrint(static_cast<float>(sum) * scale), 255L));
-            }
-    };
-    const auto add = [&](auto& columns, int oy) {
-        std::fill(columns.begin(), columns.end(), 0);
+    std::vector<Sum> columns(static_cast<size_t>(rowValues));
+    for (int oy = 0; oy < outH; ++oy) {
+        std::fill(columns.begin(), columns.end(), Sum{0});
         for (int r = 0; r < ky; ++r) {
             const uint8_t* row = rgba.ptr<uint8_t>(oy * ky + r);
-            auto* sums = columns.data();
-            for (int i = 0; i < rowValues; ++i) sums[i] = static_cast<std::remove_reference_t<decltype(sums[i])>>(sums[i] + row[i]);
+            Sum* sums = columns.data();
+            for (int i = 0; i < rowValues; ++i) sums[i] = static_cast<Sum>(sums[i] + row[i]);
         }
-        means(columns.data(), rgb.ptr<uint8_t>(oy));
-    };
-    for (int oy = 0; oy < outH; ++oy) {
-        if (ky <= 257) add(columns16, oy);
-        else add(columns32, oy);
+        uint8_t* out = rgb.ptr<uint8_t>(oy);
+        const Sum* block = columns.data();
+        for (int ox = 0; ox < outW; ++ox, block += kx * 4)
+            for (int c = 0; c < 3; ++c) {
+                uint32_t sum = 0;
+                for (int x = 0; x < kx; ++x) sum += block[x * 4 + c];
+                out[ox * 3 + c] = static_cast<uint8_t>(std::min(std::lrint(static_cast<float>(sum) * scale), 255L));
+            }
     }
+}
+
+void BlockMeansRgbaToRgb(const cv::Mat& rgba, int kx, int ky, cv::Mat& rgb) {
+    // Column sums of up to 257 rows of bytes fit 16 bits.
+    if (ky <= 257) BlockMeans<uint16_t>(rgba, kx, ky, rgb);
+    else BlockMeans<uint32_t>(rgba, kx, ky, rgb);
 }
 
 }  // namespace
