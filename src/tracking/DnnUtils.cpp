@@ -114,22 +114,19 @@ void BlockMeansRgbaToRgb(const cv::Mat& rgba, int kx, int ky, cv::Mat& rgb) {
 void ShrinkRgbaToRgb(const cv::Mat& rgba, cv::Mat& rgb, const cv::Size& size, cv::Mat (&work)[2]) {
     if (rgba.type() == CV_8UC4 && size.width > 0 && size.height > 0) {
         const bool whole = rgba.cols % size.width == 0 && rgba.rows % size.height == 0;
-        const int kx = whole ? rgba.cols / size.width : 0, ky = whole ? rgba.rows / size.height : 0;
-        if (whole && !(kx == 2 && ky == 2)) {
-            BlockMeansRgbaToRgb(rgba, kx, ky, rgb);
+        const bool byTwo = whole && rgba.cols == 2 * size.width && rgba.rows == 2 * size.height;
+        if (whole && !byTwo) {
+            BlockMeansRgbaToRgb(rgba, rgba.cols / size.width, rgba.rows / size.height, rgb);
             return;
         }
-        if (rgba.cols % 2 == 0 && rgba.rows % 2 == 0 && rgba.cols >= 2 * size.width &&
-            rgba.rows >= 2 * size.height && (whole || (rgba.cols >= 4 * size.width && rgba.rows >= 4 * size.height))) {
+        // Halved first: the whole factor 2, or ShrinkByArea's own first halving.
+        if (byTwo || (rgba.cols % 2 == 0 && rgba.rows % 2 == 0 && rgba.cols >= 4 * size.width &&
+                      rgba.rows >= 4 * size.height)) {
             // OpenCV's exact 2 x 2 averages of the four channels, then the colour conversion of
             // a quarter of the pixels: what converting first and halving gives.
             cv::resize(rgba, work[0], cv::Size(rgba.cols / 2, rgba.rows / 2), 0, 0, cv::INTER_AREA);
-            if (whole) {
-                cv::cvtColor(work[0], rgb, cv::COLOR_RGBA2RGB);
-                return;
-            }
-            cv::cvtColor(work[0], work[1], cv::COLOR_RGBA2RGB);
-            ShrinkByArea(work[1], rgb, size, work);  // halves go on in work[0], work[1] read first
+            cv::cvtColor(work[0], byTwo ? rgb : work[1], cv::COLOR_RGBA2RGB);
+            if (!byTwo) ShrinkByArea(work[1], rgb, size, work);  // halves go on in work[0], work[1] read first
             return;
         }
     }
