@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <libyuv.h>
 #include <unistd.h>
 
 #include "capture/VideoCaptureOpenCV.h"
@@ -79,7 +80,9 @@ bool EndsWith(const std::string& text, const char* suffix) {
 // Reads a texture (frame rows, top row first) through a frame buffer: into out, or, when
 // out is null, into the pixel buffer bound to GL_PIXEL_PACK_BUFFER (the read then runs
 // on without waiting). framebuffer: a frame buffer to use, or 0 for a temporary one.
-bool ReadTexture(GLuint texture, int width, int height, uint8_t* out, GLuint framebuffer = 0) {
+// format: GL_RGBA, or GL_BGRA, the order render targets store (read without conversion).
+bool ReadTexture(GLuint texture, int width, int height, uint8_t* out, GLuint framebuffer = 0,
+                 GLenum format = GL_RGBA) {
     if (texture == 0 || width <= 0 || height <= 0) return false;
     GLint packBuffer = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
@@ -92,7 +95,7 @@ bool ReadTexture(GLuint texture, int width, int height, uint8_t* out, GLuint fra
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, out);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
     return complete;
@@ -500,7 +503,12 @@ void CShowView::PaintLocked() {
 
     // The frame texture has the frame's size (SizeFrameTexture): its pixels are replaced
     // in place.
-    UpdateSubTexture(mFrameTexture, mFramePixels, mFrameWidth, mFrameHeight);
+    // Render targets are stored BGRA (the rasteriser's fast road needs it), so the frame is
+    // swizzled here rather than texel by texel in the driver.
+    mFrameBgra.resize(static_cast<size_t>(mFrameWidth) * mFrameHeight * 4);
+    libyuv::ABGRToARGB(mFramePixels, mFrameWidth * 4, mFrameBgra.data(), mFrameWidth * 4, mFrameWidth,
+                       mFrameHeight);
+    UpdateSubTexture(mFrameTexture, mFrameBgra.data(), mFrameWidth, mFrameHeight, GL_BGRA);
     // A pass may have changed its sampling: linear and clamped, as a new upload has it.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -601,7 +609,7 @@ void CShowView::RecordOutputFrame(float dtMs) {
     ReturnRecordBuffer(index);
     if (mRecordBuffers[static_cast<size_t>(index)] != 0) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, mRecordBuffers[static_cast<size_t>(index)]);
-        if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, nullptr, mRecordFramebuffer)) {
+        if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, nullptr, mRecordFramebuffer, GL_BGRA)) {
             mRecordPending[static_cast<size_t>(index)] = true;
             mRecordTimes[static_cast<size_t>(index)] = mRecordTime;
         }
@@ -944,7 +952,8 @@ void CShowView::SubmitPendingFrame(int index) {
     const void* pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
     if (pixels != nullptr) {
         // Lent, not copied: the buffer stays mapped until the worker gives it back.
-        mRecordTickets[i] = mRecorder.EndBorrowedFrame(static_cast<const uint8_t*>(pixels), mRecordTimes[i]);
+        mRecordTickets[i] =
+            mRecorder.EndBorrowedFrame(static_cast<const uint8_t*>(pixels), mRecordTimes[i], PixelOrder::kBgra);
         mRecordMapped[i] = mRecordTickets[i] != 0;
         if (!mRecordMapped[i]) glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     } else {

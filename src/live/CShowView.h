@@ -369,6 +369,7 @@ private:
     // Turns the published mask into the smoothed and inverse masks the parts read.
     std::unique_ptr<SegmentationState> mSegmentationState;
     const uint8_t* mFramePixels = nullptr;
+    std::vector<uint8_t> mFrameBgra;  // the frame as the frame texture stores it
     uint64_t mFrameSequence = 0;
 
     // Tracker output of the frame the next paint draws.

@@ -8,15 +8,19 @@ namespace Orvix {
 
 namespace {
 
+// The colour reaches the fragments as a varying: Mesa's software rasteriser mixes up the
+// channels of points of a uniform colour drawn into BGRA-stored targets.
 const char* const kMarkVertex =
     "#version 120\n"
     "attribute vec2 position;\n"
     "uniform mat4 mvpMatrix;\n"
-    "void main() { gl_Position = mvpMatrix * vec4(position, 0.0, 1.0); }\n";
+    "uniform vec3 drawColor;\n"
+    "varying vec3 color;\n"
+    "void main() { gl_Position = mvpMatrix * vec4(position, 0.0, 1.0); color = drawColor; }\n";
 const char* const kMarkFragment =
     "#version 120\n"
-    "uniform vec3 drawColor;\n"
-    "void main() { gl_FragColor = vec4(drawColor, 1.0); }\n";
+    "varying vec3 color;\n"
+    "void main() { gl_FragColor = vec4(color, 1.0); }\n";
 
 }  // namespace
 

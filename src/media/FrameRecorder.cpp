@@ -236,9 +236,10 @@ int FrameRecorder::RecordFrame(const uint8_t* rgba, int width, int height, doubl
     return prepared == 1 ? EncodePrepared() : prepared;
 }
 
-int FrameRecorder::PrepareFrame(const uint8_t* rgba, int width, int height, double timeSeconds) {
+int FrameRecorder::PrepareFrame(const uint8_t* pixels, int width, int height, double timeSeconds,
+                                PixelOrder order) {
     mPrepared = false;
-    if (!rgba || width <= 0 || height <= 0) return -1;
+    if (!pixels || width <= 0 || height <= 0) return -1;
     if (!mHeaderWritten || mTrailerWritten) {
         Print("RecordFrame: %s: no recording open, frame not written.\n", mFileName.c_str());
         return -1;
@@ -265,8 +266,10 @@ int FrameRecorder::PrepareFrame(const uint8_t* rgba, int width, int height, doub
         return -1;
     }
     // Converted straight into the encoder's picture: no staging copy.
-    libyuv::ABGRToI420(rgba, width * 4, mFrame->data[0], mFrame->linesize[0], mFrame->data[1],
-                       mFrame->linesize[1], mFrame->data[2], mFrame->linesize[2], width, height);
+    // (libyuv names pixels by their order in a little-endian word: ABGR is R, G, B, A in memory.)
+    const auto toI420 = order == PixelOrder::kBgra ? libyuv::ARGBToI420 : libyuv::ABGRToI420;
+    toI420(pixels, width * 4, mFrame->data[0], mFrame->linesize[0], mFrame->data[1], mFrame->linesize[1],
+           mFrame->data[2], mFrame->linesize[2], width, height);
     mPrepared = true;
     mPreparedTick = tick;
     mPreparedTime = timeSeconds;

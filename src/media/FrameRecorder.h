@@ -35,6 +35,9 @@ struct AVPacket;
 
 namespace Orvix {
 
+// The order of the four bytes of a pixel handed to the recorder.
+enum class PixelOrder { kRgba, kBgra };
+
 class FrameRecorder {
 public:
     static constexpr int kDefaultQuality = 2;
@@ -64,7 +67,8 @@ public:
     // 1 written, 0 dropped (same tick as the previous frame), -1 error.
     int RecordFrame(const uint8_t* rgba, int width, int height, double timeSeconds);
     // The first step of RecordFrame: 1 converted (EncodePrepared is due), 0 dropped, -1 error.
-    int PrepareFrame(const uint8_t* rgba, int width, int height, double timeSeconds);
+    int PrepareFrame(const uint8_t* pixels, int width, int height, double timeSeconds,
+                     PixelOrder order = PixelOrder::kRgba);
     // The second step: 1 written, -1 error (also when no frame was prepared).
     int EncodePrepared();
     int RecordI420(const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,

@@ -79,10 +79,11 @@ void FrameRecordingWorker::EndFrame(double timeSeconds) {
     mChanged.notify_all();
 }
 
-uint64_t FrameRecordingWorker::EndBorrowedFrame(const uint8_t* rgba, double timeSeconds) {
-    if (!mOpen || rgba == nullptr) return 0;
+uint64_t FrameRecordingWorker::EndBorrowedFrame(const uint8_t* pixels, double timeSeconds, PixelOrder order) {
+    if (!mOpen || pixels == nullptr) return 0;
     Frame frame;
-    frame.borrowed = rgba;
+    frame.borrowed = pixels;
+    frame.order = order;
     frame.ticket = ++mNextTicket;
     frame.time = timeSeconds;
     {
@@ -152,7 +153,7 @@ void FrameRecordingWorker::Encode() {
         const bool lent = frame.borrowed != nullptr;
         const uint8_t* pixels = lent ? frame.borrowed : frame.rgba.data();
         int rc = mRecorder.PrepareFrame(pixels, mWidth, mHeight,
-                                        static_cast<double>(tick) / FrameRecorder::kTimeBaseDen);
+                                        static_cast<double>(tick) / FrameRecorder::kTimeBaseDen, frame.order);
         // Converted: a lent frame goes back before the (longer) encoding.
         if (lent) {
             {

@@ -62,9 +62,10 @@ public:
     uint8_t* BeginFrame();
     // Queues the frame BeginFrame gave out, recorded at timeSeconds.
     void EndFrame(double timeSeconds);
-    // Queues a lent frame of width * height * 4 bytes (waiting, like BeginFrame, while the
-    // queue is full); 0 when nothing is open (the memory is not kept), else its ticket.
-    uint64_t EndBorrowedFrame(const uint8_t* rgba, double timeSeconds);
+    // Queues a lent frame of width * height * 4 bytes in the given order (waiting, like
+    // BeginFrame, while the queue is full); 0 when nothing is open (the memory is not kept),
+    // else its ticket.
+    uint64_t EndBorrowedFrame(const uint8_t* pixels, double timeSeconds, PixelOrder order = PixelOrder::kRgba);
     // Blocks until the worker no longer reads the lent frame of the ticket (at once for 0,
     // for a ticket already given back, and after Finish).
     void WaitReturned(uint64_t ticket);
@@ -81,6 +82,7 @@ private:
     struct Frame {
         std::vector<uint8_t> rgba;
         const uint8_t* borrowed = nullptr;  // a lent frame (rgba unused)
+        PixelOrder order = PixelOrder::kRgba;
         uint64_t ticket = 0;
         double time = 0.0;
     };

@@ -146,7 +146,9 @@ std::unique_ptr<OffscreenGLContext> OffscreenGLContext::Create(int width, int he
     glBindTexture(GL_TEXTURE_2D, context->mColorTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    // Stored BGRA, as the render targets are: the software rasteriser's fast road draws
+    // only between BGRA-stored textures.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &context->mFramebuffer);

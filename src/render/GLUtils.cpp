@@ -340,7 +340,8 @@ GLuint CreateTexture(int width, int height) {
     glGenTextures(1, &texture);
     if (texture == 0) return 0;
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // The format of the (absent) data picks the storage: BGRA.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     SetLinearClamp(GL_TEXTURE_2D);
     return texture;
 }
@@ -423,11 +424,11 @@ void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height) {
     SetLinearClamp(GL_TEXTURE_2D);
 }
 
-void UpdateSubTexture(GLuint texture, const uint8_t* rgba, int width, int height) {
+void UpdateSubTexture(GLuint texture, const uint8_t* pixels, int width, int height, GLenum format) {
     if (texture == 0) return;
     glBindTexture(GL_TEXTURE_2D, texture);
     UnpackAlignment alignment(4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
 }
 
 namespace {

@@ -62,7 +62,9 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const c
 GLuint BuildProgram(const std::string& vertexPath, const std::string& fragmentPath,
                     const char* defines);
 
-// An RGBA texture of width x height without data, clamp-to-edge, linear; left bound.
+// An RGBA texture of width x height without data, clamp-to-edge, linear; left bound. Its
+// texels are stored in BGRA order: Mesa's software rasteriser draws textured passes between
+// BGRA textures on a fast linear road. Reads and writes in either order are converted.
 GLuint CreateTexture(int width, int height);
 // A texture from pixels. GL_LUMINANCE rows whose width is not a multiple of 4 are
 // widened to RGBA (v, v, v, 0). swapRedBlue exchanges bytes 0 and 2 of every pixel and
@@ -72,8 +74,10 @@ GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum form
                        bool swapRedBlue, bool mipmap);
 // Re-specifies level 0 as RGBA width x height (nothing for texture 0).
 void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height);
-// Writes RGBA pixels at (0, 0) of level 0 (nothing for texture 0).
-void UpdateSubTexture(GLuint texture, const uint8_t* rgba, int width, int height);
+// Writes pixels (RGBA, or BGRA when format is GL_BGRA) at (0, 0) of level 0 (nothing for
+// texture 0). Pixels in the order the texture stores them are copied as they are; others
+// are converted texel by texel by the driver.
+void UpdateSubTexture(GLuint texture, const uint8_t* pixels, int width, int height, GLenum format = GL_RGBA);
 // Copies the whole of source into target, texel for texel (no shader, no filtering), when
 // both are width x height RGBA8 textures; false (nothing copied) otherwise.
 bool CopyTextureTexels(GLuint source, GLuint target, int width, int height);

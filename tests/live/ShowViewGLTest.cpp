@@ -375,10 +375,18 @@ TEST_F(ShowViewGLTest, FeaturePointsAreDrawnUnderTheMaterial) {
         EXPECT_EQ(PixelAt(out, kW, x, y), Solid(0, 255, 0)) << y;
         EXPECT_EQ(PixelAt(out, kW, x + 2, y), PixelAt(frame, kW, x + 2, y)) << y;
     }
-    int marked = 0;
-    for (size_t i = 0; i < out.size(); i += 4)
-        if (out[i] != frame[i] || out[i + 1] != frame[i + 1]) ++marked;
+    // Every mark keeps its colour, whatever order the target stores its channels in.
+    int marked = 0, red = 0, other = 0;
+    for (size_t i = 0; i < out.size(); i += 4) {
+        if (std::equal(&out[i], &out[i] + 4, &frame[i])) continue;
+        ++marked;
+        const Rgba got{out[i], out[i + 1], out[i + 2], out[i + 3]};
+        if (got == Solid(255, 0, 0)) ++red;
+        else if (got != Solid(0, 255, 0)) ++other;
+    }
     EXPECT_GT(marked, 200);
+    EXPECT_GT(red, 19) << "the 19 pose landmarks are red";
+    EXPECT_EQ(other, 0) << "marks are green or red";
 }
 
 TEST_F(ShowViewGLTest, MaterialLoadingSortsByLayerAndReplacesTheParts) {

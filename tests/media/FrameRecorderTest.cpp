@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -228,6 +229,39 @@ TEST_F(FrameRecorderTest, APreparedFrameNoLongerReadsTheCallersMemory) {
         ++count;
     }
     EXPECT_EQ(count, kFrames);
+}
+
+TEST_F(FrameRecorderTest, BgraPicturesRecordTheSameColours) {
+    constexpr int kWidth = 64, kHeight = 48, kFrames = 3;
+    const std::string path = Path("bgra.mp4");
+    FrameRecorder recorder;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(Start(recorder, path, kWidth, kHeight));
+    for (int i = 0; i < kFrames; ++i) {
+        OvTest::Rgba bgra = OvTest::PatternFrame(kWidth, kHeight, i);
+        for (size_t p = 0; p < bgra.size(); p += 4) std::swap(bgra[p], bgra[p + 2]);
+        ASSERT_EQ(recorder.RecordFrame(bgra.data(), kWidth, kHeight, i * 0.04), 1);
+        ASSERT_EQ(recorder.PrepareFrame(bgra.data(), kWidth, kHeight, i * 0.04 + 0.02, PixelOrder::kBgra), 1);
+        ASSERT_EQ(recorder.EncodePrepared(), 1);
+    }
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+    ::testing::internal::GetCapturedStdout();
+
+    // Even frames were handed over as RGBA (so their red and blue are swapped), odd ones as
+    // BGRA, which the recorder reads in that order.
+    OvTest::LogCapture quiet;
+    CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(path.c_str()), 0);
+    int count = 0;
+    while (const uint8_t* rgba = decoder.ReadFrame()) {
+        const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count / 2);
+        const double psnr = OvTest::Psnr(rgba, expected.data(), kWidth, kHeight);
+        if (count % 2 == 1) EXPECT_GT(psnr, 34.0) << count;
+        else EXPECT_LT(psnr, 30.0) << count << ": the pattern's red and blue differ";
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * kFrames);
 }
 
 TEST_F(FrameRecorderTest, IndexComesBeforeTheMediaData) {

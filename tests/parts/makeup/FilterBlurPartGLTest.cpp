@@ -244,9 +244,11 @@ TEST_F(FilterBlurPartGLTest, BlurPartMatchesTheMixOfFrameAndBlurOverTheWholeFram
                     personDiffers += std::equal(&out[i], &out[i] + 4, &frame[i]) ? 0 : 1;
                 }
             }
+        // Between BGRA-stored textures the software rasteriser samples and blends in 8-bit
+        // steps: a level or two off the exact mix, never a seam (those are tens of levels).
         const ByteDifference d = CompareBytes(out, want);
-        EXPECT_LE(d.mean, 0.3) << "p99 " << d.p99 << ", max " << d.max;
-        EXPECT_LE(d.p99, 1) << "mean " << d.mean << ", max " << d.max;
+        EXPECT_LE(d.mean, 0.45) << "p99 " << d.p99 << ", max " << d.max;
+        EXPECT_LE(d.p99, 2) << "mean " << d.mean << ", max " << d.max;
         EXPECT_LE(d.max, 6) << "mean " << d.mean << ", p99 " << d.p99;
         EXPECT_GT(person, kW * kH / 20) << "the person covers part of the frame";
         EXPECT_EQ(personDiffers, 0) << "where the mask is all person the frame stays as it was";
