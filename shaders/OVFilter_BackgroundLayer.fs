@@ -7,8 +7,7 @@
 //   MASK_TEXELS     the mask is read at this pixel's texel (the pass draws at its size);
 //   PICTURE_TEXELS  the background likewise (a picture of the target's size);
 //   PERSON          k = m x "u_fAlpha": the picture laid is the person, not the background;
-//   PLAIN           no mask: out = the background at v_texcoord1, as it is;
-//   FADED           no mask (an empty one): k = "u_fAlpha".
+//   PLAIN           no mask: out = the background at v_texcoord1, as it is.
 uniform sampler2D s_textureBackground;
 uniform sampler2D s_textureMask;
 uniform float u_fAlpha;
@@ -19,8 +18,6 @@ void main()
 {
 #if defined(PLAIN)
     gl_FragColor = texture2D(s_textureBackground, v_texcoord1);
-#elif defined(FADED)
-    gl_FragColor = vec4(texture2D(s_textureBackground, v_texcoord1).rgb * u_fAlpha, u_fAlpha);
 #else
 #if defined(MASK_TEXELS)
     float m = texelFetch(s_textureMask, ivec2(gl_FragCoord.xy), 0).r;

@@ -22,7 +22,6 @@ const char* DefinesOf(int road) {
         case 2: return "PICTURE_TEXELS";
         case 3: return "PICTURE_TEXELS;PERSON";
         case 4: return "PLAIN";
-        case 5: return "FADED";
         default: return "";
     }
 }
@@ -36,18 +35,23 @@ void WholeQuad(int width, int height, float corners[8], float uv[8]) {
     std::copy(t, t + 8, uv);
 }
 
-// Blending as a draw of a premultiplied layer needs it (or none); the factors and equations
-// found are put back after.
+// Blending as a draw needs it: none, a premultiplied layer's, or a constant strength (the
+// picture x strength over the target x (1 - strength)); the state found is put back after.
 class LayerBlend {
 public:
-    explicit LayerBlend(bool on) {
-        if (!on) {
+    LayerBlend(BackgroundLayer::Blend blend, float strength) {
+        if (blend == BackgroundLayer::kNoBlend) {
             glDisable(GL_BLEND);
             return;
         }
         glEnable(GL_BLEND);
         glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (blend == BackgroundLayer::kStrength) {
+            glBlendColor(0.0f, 0.0f, 0.0f, strength);
+            glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        } else {
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
     }
 
 private:
@@ -127,7 +131,7 @@ void BackgroundLayer::Vertices::Rects(const std::vector<int>& rects, const float
 }
 
 bool BackgroundLayer::Draw(Road road, GLuint framebuffer, GLuint target, int width, int height,
-                           const Vertices& vertices, GLuint background, GLuint mask, float strength, bool blend,
+                           const Vertices& vertices, GLuint background, GLuint mask, float strength, Blend blend,
                            bool clear) {
     CGLProgram* program = Program(road);
     if (!program || framebuffer == 0 || target == 0 || width <= 0 || height <= 0) return false;
@@ -151,7 +155,7 @@ bool BackgroundLayer::Draw(Road road, GLuint framebuffer, GLuint target, int wid
         glActiveTexture(GL_TEXTURE0 + kBackgroundUnit);
         glBindTexture(GL_TEXTURE_2D, background);
         SetUniformIfPresent(program, "s_textureBackground", kBackgroundUnit);
-        if (road != kPlain && road != kFaded) {
+        if (road != kPlain) {
             glActiveTexture(GL_TEXTURE0 + kMaskUnit);
             glBindTexture(GL_TEXTURE_2D, mask);
             SetUniformIfPresent(program, "s_textureMask", kMaskUnit);
@@ -173,7 +177,7 @@ bool BackgroundLayer::Draw(Road road, GLuint framebuffer, GLuint target, int wid
         if (pictureAttribute != -1)
             program->SetVertexAttribPointer("a_texcoord1", 2, GL_FLOAT, false, 0, vertices.pictureUV.data());
         {
-            LayerBlend blending(blend);
+            LayerBlend blending(blend, strength);
             glDrawArrays(vertices.mode, 0, vertices.Count());
         }
         glDisable(GL_BLEND);  // the factors and equations come back; blending is left off
@@ -195,7 +199,7 @@ GLuint BackgroundLayer::MakeLayer(GLuint background, GLuint mask, int maskWidth,
     if (rects) mVertices.Rects(*rects, corners, uv, uv);
     else mVertices.Quad(corners, uv, uv);
     if (!Draw(kMaskTexels, mFramebuffer.get(), mLayer.get(), maskWidth, maskHeight, mVertices, background, mask,
-              strength, false, rects != nullptr))
+              strength, kNoBlend, rects != nullptr))
         return 0;
     return mLayer.get();
 }
@@ -207,7 +211,7 @@ bool BackgroundLayer::LayOver(GLuint layer, GLuint framebuffer, GLuint target, i
     WholeQuad(width, height, corners, uv);
     if (rects) mVertices.Rects(*rects, corners, uv, uv);
     else mVertices.Quad(corners, uv, uv);
-    return Draw(kPlain, framebuffer, target, width, height, mVertices, layer, 0, 1.0f, true);
+    return Draw(kPlain, framebuffer, target, width, height, mVertices, layer, 0, 1.0f, kPremultiplied);
 }
 
 bool BackgroundLayer::LayFadedOver(GLuint background, float strength, GLuint framebuffer, GLuint target, int width,
@@ -216,7 +220,9 @@ bool BackgroundLayer::LayFadedOver(GLuint background, float strength, GLuint fra
     float corners[8], uv[8];
     WholeQuad(width, height, corners, uv);
     mVertices.Rects(rects, corners, uv, uv);
-    return Draw(kFaded, framebuffer, target, width, height, mVertices, background, 0, strength, true);
+    // A constant blend, not a shader that scales: Mesa's software rasteriser draws this
+    // textured copy on its fast road.
+    return Draw(kPlain, framebuffer, target, width, height, mVertices, background, 0, strength, kStrength);
 }
 
 GLuint BackgroundLayer::ScalePicture(GLuint picture, uint64_t serial, int width, int height, const float corners[8],
@@ -231,7 +237,7 @@ GLuint BackgroundLayer::ScalePicture(GLuint picture, uint64_t serial, int width,
     mScaledValid = false;
     if (!OwnTarget(&mScaled, &mScaledWidth, &mScaledHeight, width, height)) return 0;
     mVertices.Quad(corners, pictureUV, pictureUV);
-    if (!Draw(kPlain, mFramebuffer.get(), mScaled.get(), width, height, mVertices, picture, 0, 1.0f, false))
+    if (!Draw(kPlain, mFramebuffer.get(), mScaled.get(), width, height, mVertices, picture, 0, 1.0f, kNoBlend))
         return 0;
     ++mScaleDraws;
     mScaledFrom = picture;
@@ -251,7 +257,7 @@ bool BackgroundLayer::LayPictureOver(GLuint picture, bool pictureAtTexels, GLuin
     if (rects) mVertices.Rects(*rects, corners, maskUV, uv);
     else mVertices.Quad(corners, maskUV, uv);
     return Draw(pictureAtTexels ? kPictureTexels : kPicture, framebuffer, target, width, height, mVertices, picture,
-                mask, 1.0f, true);
+                mask, 1.0f, kPremultiplied);
 }
 
 bool BackgroundLayer::LayPersonOver(GLuint frame, GLuint mask, GLuint framebuffer, GLuint target, int width,
@@ -260,7 +266,7 @@ bool BackgroundLayer::LayPersonOver(GLuint frame, GLuint mask, GLuint framebuffe
     float corners[8], uv[8];
     WholeQuad(width, height, corners, uv);
     mVertices.Rects(rects, corners, uv, uv);
-    return Draw(kPersonTexels, framebuffer, target, width, height, mVertices, frame, mask, 1.0f, true);
+    return Draw(kPersonTexels, framebuffer, target, width, height, mVertices, frame, mask, 1.0f, kPremultiplied);
 }
 
 }  // namespace Orvix

@@ -40,6 +40,10 @@ class CGLProgram;
 
 class BackgroundLayer {
 public:
+    // How a draw meets the target: replaces it, as a premultiplied layer (1, 1 - source
+    // alpha), or at a constant strength (picture x strength + target x (1 - strength)).
+    enum Blend { kNoBlend, kPremultiplied, kStrength };
+
     static constexpr const char* kVertexShader = "OVFilter_FabbyMix.vs";
     static constexpr const char* kFragmentShader = "OVFilter_BackgroundLayer.fs";
 
@@ -58,9 +62,9 @@ public:
     bool LayOver(GLuint layer, GLuint framebuffer, GLuint target, int width, int height,
                  const std::vector<int>* rects = nullptr);
 
-    // `background` (sampled linearly, 0..1 over the target) as the layer of an empty mask,
-    // (g x strength, strength), laid over the target inside rects: where the mask is 0 this
-    // gives what MakeLayer and LayOver give, without a layer.
+    // `background` (sampled linearly, 0..1 over the target) blended at the strength over the
+    // target inside rects, all four channels: for an opaque background, what MakeLayer and
+    // LayOver give where the mask is 0, without a layer.
     bool LayFadedOver(GLuint background, float strength, GLuint framebuffer, GLuint target, int width, int height,
                       const std::vector<int>& rects);
 
@@ -91,7 +95,7 @@ public:
     uint64_t ScaleDraws() const { return mScaleDraws; }
 
 private:
-    enum Road { kMaskTexels, kPicture, kPictureTexels, kPersonTexels, kPlain, kFaded, kRoadCount };
+    enum Road { kMaskTexels, kPicture, kPictureTexels, kPersonTexels, kPlain, kRoadCount };
     // Vertices of a draw: a strip of 4 (the whole quad) or triangles of rectangles.
     struct Vertices {
         std::vector<float> positions, maskUV, pictureUV;
@@ -107,7 +111,7 @@ private:
     CGLProgram* Program(Road road);
     bool OwnTarget(ScopedTexture* texture, int* width, int* height, int w, int h);
     bool Draw(Road road, GLuint framebuffer, GLuint target, int width, int height, const Vertices& vertices,
-              GLuint background, GLuint mask, float strength, bool blend, bool clear = false);
+              GLuint background, GLuint mask, float strength, Blend blend, bool clear = false);
     Vertices mVertices;  // reused
 
     std::array<std::unique_ptr<CGLProgram>, kRoadCount> mPrograms;

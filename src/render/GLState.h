@@ -5,7 +5,7 @@
 
 namespace Orvix {
 
-// The blend switch, factors and equations as found, put back when it goes.
+// The blend switch, factors, equations and constant colour as found, put back when it goes.
 class SavedBlendState {
 public:
     SavedBlendState() {
@@ -16,8 +16,10 @@ public:
         glGetIntegerv(GL_BLEND_DST_ALPHA, &mDstAlpha);
         glGetIntegerv(GL_BLEND_EQUATION_RGB, &mEquationRgb);
         glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &mEquationAlpha);
+        glGetFloatv(GL_BLEND_COLOR, mColor);
     }
     ~SavedBlendState() {
+        glBlendColor(mColor[0], mColor[1], mColor[2], mColor[3]);
         glBlendEquationSeparate(static_cast<GLenum>(mEquationRgb), static_cast<GLenum>(mEquationAlpha));
         glBlendFuncSeparate(static_cast<GLenum>(mSrcRgb), static_cast<GLenum>(mDstRgb),
                             static_cast<GLenum>(mSrcAlpha), static_cast<GLenum>(mDstAlpha));
@@ -33,6 +35,7 @@ private:
     GLboolean mEnabled = GL_FALSE;
     GLint mSrcRgb = GL_ONE, mDstRgb = GL_ZERO, mSrcAlpha = GL_ONE, mDstAlpha = GL_ZERO;
     GLint mEquationRgb = GL_FUNC_ADD, mEquationAlpha = GL_FUNC_ADD;
+    GLfloat mColor[4] = {0, 0, 0, 0};
 };
 
 // The scissor switch and box as found, put back when it goes.

@@ -228,8 +228,8 @@ TEST_F(BackgroundLayerGLTest, LayerOverThePictureIsTheMixWholeOrInsideRectangles
 }
 
 TEST_F(BackgroundLayerGLTest, BackgroundAtTheStrengthIsTheMixOfAnEmptyMaskInsideRectangles) {
-    // The background alone, read at every pixel centre, laid at the strength inside
-    // rectangles: mix(picture, g, strength) there, the picture elsewhere.
+    // The background alone, read at every pixel centre, blended at the strength inside
+    // rectangles: mix(picture, g, strength) in all four channels there, the picture elsewhere.
     constexpr int kW = 160, kH = 96, kBw = 40, kBh = 24;
     constexpr float kStrength = 0.8f;
     const Rgba frame = PatternRgba(kW, kH, 3);
@@ -243,7 +243,7 @@ TEST_F(BackgroundLayerGLTest, BackgroundAtTheStrengthIsTheMixOfAnEmptyMaskInside
                                   rects));
     const InsideOutside laid =
         CompareInsideRects(ReadTexture(target, kW, kH), frame, kW, kH, rects, [&](int x, int y, size_t i, int c) {
-            const double g = c < 3 ? channels[c].Bilinear((x + 0.5) / kW, (y + 0.5) / kH) : 255.0;
+            const double g = channels[c].Bilinear((x + 0.5) / kW, (y + 0.5) / kH);
             return int{Byte(frame[i + c] + (g - frame[i + c]) * kStrength)};
         });
     EXPECT_LE(laid.insideWorst, 1);
