@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 extern "C" {
@@ -59,6 +60,21 @@ int CountFrames(const std::string& path) {
     int count = 0;
     while (decoder.ReadFrame()) ++count;
     return count;
+}
+
+// The PSNR of each decoded frame of path against the pattern frame patternOf(its index).
+std::vector<double> PatternPsnrs(const std::string& path, int width, int height,
+                                 const std::function<int(int)>& patternOf) {
+    OvTest::LogCapture quiet;
+    CVideoDecoder decoder;
+    std::vector<double> psnrs;
+    if (decoder.Open(path.c_str()) != 0) return psnrs;
+    while (const uint8_t* rgba = decoder.ReadFrame()) {
+        const OvTest::Rgba expected =
+            OvTest::PatternFrame(width, height, patternOf(static_cast<int>(psnrs.size())));
+        psnrs.push_back(OvTest::Psnr(rgba, expected.data(), width, height));
+    }
+    return psnrs;
 }
 
 // The top-level boxes of an MP4 file, in order.
@@ -219,16 +235,9 @@ TEST_F(FrameRecorderTest, APreparedFrameNoLongerReadsTheCallersMemory) {
     recorder.Release();
     ::testing::internal::GetCapturedStdout();
 
-    OvTest::LogCapture quiet;
-    CVideoDecoder decoder;
-    ASSERT_EQ(decoder.Open(path.c_str()), 0);
-    int count = 0;
-    while (const uint8_t* rgba = decoder.ReadFrame()) {
-        const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count);
-        EXPECT_GT(OvTest::Psnr(rgba, expected.data(), kWidth, kHeight), 34.0) << count;
-        ++count;
-    }
-    EXPECT_EQ(count, kFrames);
+    const std::vector<double> psnrs = PatternPsnrs(path, kWidth, kHeight, [](int k) { return k; });
+    ASSERT_EQ(psnrs.size(), size_t{kFrames});
+    for (size_t k = 0; k < psnrs.size(); ++k) EXPECT_GT(psnrs[k], 34.0) << k;
 }
 
 TEST_F(FrameRecorderTest, BgraPicturesRecordTheSameColours) {
@@ -250,18 +259,12 @@ TEST_F(FrameRecorderTest, BgraPicturesRecordTheSameColours) {
 
     // Even frames were handed over as RGBA (so their red and blue are swapped), odd ones as
     // BGRA, which the recorder reads in that order.
-    OvTest::LogCapture quiet;
-    CVideoDecoder decoder;
-    ASSERT_EQ(decoder.Open(path.c_str()), 0);
-    int count = 0;
-    while (const uint8_t* rgba = decoder.ReadFrame()) {
-        const OvTest::Rgba expected = OvTest::PatternFrame(kWidth, kHeight, count / 2);
-        const double psnr = OvTest::Psnr(rgba, expected.data(), kWidth, kHeight);
-        if (count % 2 == 1) EXPECT_GT(psnr, 34.0) << count;
-        else EXPECT_LT(psnr, 30.0) << count << ": the pattern's red and blue differ";
-        ++count;
+    const std::vector<double> psnrs = PatternPsnrs(path, kWidth, kHeight, [](int k) { return k / 2; });
+    ASSERT_EQ(psnrs.size(), size_t{2 * kFrames});
+    for (size_t k = 0; k < psnrs.size(); ++k) {
+        if (k % 2 == 1) EXPECT_GT(psnrs[k], 34.0) << k;
+        else EXPECT_LT(psnrs[k], 30.0) << k << ": the pattern's red and blue differ";
     }
-    EXPECT_EQ(count, 2 * kFrames);
 }
 
 TEST_F(FrameRecorderTest, IndexComesBeforeTheMediaData) {
