@@ -502,9 +502,8 @@ void CShowView::PaintLocked() {
     glLineWidth(s);
 
     // The frame texture has the frame's size (SizeFrameTexture): its pixels are replaced
-    // in place.
-    // Render targets are stored BGRA (the rasteriser's fast road needs it), so the frame is
-    // swizzled here rather than texel by texel in the driver.
+    // in place. It is stored BGRA, as render targets are (the rasteriser's fast road needs
+    // it), so the frame is swizzled here rather than texel by texel in the driver.
     mFrameBgra.resize(static_cast<size_t>(mFrameWidth) * mFrameHeight * 4);
     libyuv::ABGRToARGB(mFramePixels, mFrameWidth * 4, mFrameBgra.data(), mFrameWidth * 4, mFrameWidth,
                        mFrameHeight);

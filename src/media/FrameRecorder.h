@@ -1,5 +1,5 @@
 #pragma once
-// FrameRecorder: writes rendered RGBA frames into an H.264 video in an MP4 file.
+// FrameRecorder: writes rendered RGBA (or BGRA) frames into an H.264 video in an MP4 file.
 //
 // Call order: OpenOutput(name, w, h) -> OpenVideoEncoder(w, h) -> WriteHeader() ->
 //             RecordFrame(...) per frame -> Finish() -> Release() (then it can be opened again).

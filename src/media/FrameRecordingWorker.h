@@ -1,6 +1,6 @@
 #pragma once
 // FrameRecordingWorker: a FrameRecorder fed from another thread. The caller (the render
-// thread) hands RGBA frames over; a worker thread converts and encodes them in order.
+// thread) hands RGBA or BGRA frames over; a worker thread converts and encodes them in order.
 //
 //   FrameRecordingWorker worker;
 //   worker.Open("out.mp4", w, h, quality);       // container, encoder and header, then the thread
