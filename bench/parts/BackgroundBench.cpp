@@ -55,7 +55,10 @@ GLuint PatternTexture(int width, int height) {
             p[2] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
             p[3] = 255;
         }
-    return CreateTextureEx(rgba.data(), width, height, GL_RGBA, false, false);
+    // Stored BGRA, as the live view's frame and render targets are.
+    const GLuint texture = CreateTexture(width, height);
+    UpdateSubTexture(texture, rgba.data(), width, height);
+    return texture;
 }
 
 using Clock = std::chrono::steady_clock;
