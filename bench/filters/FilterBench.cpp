@@ -27,7 +27,7 @@ constexpr int kHeight = 720;
 GLuint PatternTexture(int width, int height) {
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
-    return CreateTextureEx(rgba.data(), width, height, GL_RGBA, false, false);
+    return Bench::FrameTexture(rgba.data(), width, height);
 }
 
 void RunPass(benchmark::State& state, SVFilterBase& pass) {

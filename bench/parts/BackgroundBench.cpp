@@ -55,10 +55,7 @@ GLuint PatternTexture(int width, int height) {
             p[2] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
             p[3] = 255;
         }
-    // Stored BGRA, as the live view's frame and render targets are.
-    const GLuint texture = CreateTexture(width, height);
-    UpdateSubTexture(texture, rgba.data(), width, height);
-    return texture;
+    return Bench::FrameTexture(rgba.data(), width, height);
 }
 
 using Clock = std::chrono::steady_clock;

@@ -47,7 +47,7 @@ Frame MakeFrame(int width, int height) {
     cv::Mat rgba(height, width, CV_8UC4);
     cv::randu(rgba, cv::Scalar::all(0), cv::Scalar::all(255));
     Frame frame;
-    frame.source = CreateTextureEx(rgba.data, width, height, GL_RGBA, false, false);
+    frame.source = Bench::FrameTexture(rgba.data, width, height);
     frame.target = CreateTexture(width, height);
     glGenFramebuffers(1, &frame.framebuffer);
     return frame;

@@ -65,6 +65,14 @@ private:
     std::unique_ptr<CGLProgramPool> mPool;
 };
 
+// A frame texture of RGBA pixels, stored BGRA as the live view stores its frame and render
+// targets (so copies and passes between them take the driver's roads the live view takes).
+inline GLuint FrameTexture(const uint8_t* rgba, int width, int height) {
+    const GLuint texture = CreateTexture(width, height);
+    UpdateSubTexture(texture, rgba, width, height);
+    return texture;
+}
+
 // A soft disc (the person) as a grey RGBA mask texture: full inside 0.27 of the width from
 // the centre, falling to nothing at 0.33.
 inline GLuint DiscTexture(int width, int height) {
