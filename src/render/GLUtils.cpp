@@ -379,7 +379,7 @@ GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum form
         }
     } else {
         const bool fourBytes = BytesPerPixel(format) == 4;
-        // A BGRA upload is stored as RGBA (GL_BGRA is no internal format).
+        // A BGRA upload gets the internal format GL_RGBA (GL_BGRA is none).
         const GLint internalFormat = format == GL_BGRA ? GL_RGBA : static_cast<GLint>(format);
         UnpackAlignment alignment(1);
         if (swapRedBlue && fourBytes) {
