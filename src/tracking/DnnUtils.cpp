@@ -58,6 +58,97 @@ bool RunNetwork(cv::dnn::Net& net, const cv::Mat& blob, const std::vector<std::s
     return results.size() == outputs.size();
 }
 
+namespace {
+
+// The source texels one axis of an area shrink averages for each output texel: texels
+// [first, first + count) with their weights (overlap with the output texel's span over the
+// span's length), as OpenCV's area resize takes them.
+struct AreaTaps {
+    std::vector<int> first, count;
+    std::vector<float> weights;  // count[i] weights per output texel, in order
+};
+
+void ComputeAreaTaps(int source, int target, AreaTaps& taps) {
+    taps.first.assign(static_cast<size_t>(target), 0);
+    taps.count.assign(static_cast<size_t>(target), 0);
+    taps.weights.clear();
+    const double scale = static_cast<double>(source) / target;
+    for (int i = 0; i < target; ++i) {
+        const double from = i * scale, to = from + scale;
+        const double span = std::min(scale, source - from);
+        int whole0 = static_cast<int>(std::ceil(from)), whole1 = static_cast<int>(std::floor(to));
+        whole1 = std::min(whole1, source - 1);
+        whole0 = std::min(whole0, whole1);
+        int first = whole0, count = 0;
+        if (whole0 - from > 1e-3) {  // the part of the texel before the first whole one
+            first = whole0 - 1;
+            taps.weights.push_back(static_cast<float>((whole0 - from) / span));
+            ++count;
+        }
+        for (int s = whole0; s < whole1; ++s, ++count) taps.weights.push_back(static_cast<float>(1.0 / span));
+        if (to - whole1 > 1e-3) {  // the part of the texel after the last whole one
+            taps.weights.push_back(static_cast<float>(std::min(std::min(to - whole1, 1.0), span) / span));
+            ++count;
+        }
+        taps.first[static_cast<size_t>(i)] = first;
+        taps.count[static_cast<size_t>(i)] = count;
+    }
+}
+
+// One output row from the rows' weighted sum: the columns' weighted sums, rounded.
+template <int kChannels>
+void SumColumns(const float* sums, const AreaTaps& columns, uint8_t* target) {
+    const float* weight = columns.weights.data();
+    for (size_t ox = 0; ox < columns.first.size(); ++ox) {
+        float value[kChannels] = {};
+        const float* sum = sums + static_cast<size_t>(columns.first[ox]) * kChannels;
+        for (int k = 0; k < columns.count[ox]; ++k, sum += kChannels) {
+            const float w = *weight++;
+            for (int c = 0; c < kChannels; ++c) value[c] += w * sum[c];
+        }
+        for (int c = 0; c < kChannels; ++c) target[ox * kChannels + c] = cv::saturate_cast<uint8_t>(value[c]);
+    }
+}
+
+}  // namespace
+
+void AreaShrink(const cv::Mat& in, cv::Mat& out, const cv::Size& size) {
+    const int channels = in.channels();
+    if (in.depth() != CV_8U || channels > 4 || size.width <= 0 || size.height <= 0 || size.width > in.cols ||
+        size.height > in.rows || in.empty()) {
+        cv::resize(in, out, size, 0, 0, cv::INTER_AREA);
+        return;
+    }
+    AreaTaps columns, rows;
+    ComputeAreaTaps(in.cols, size.width, columns);
+    ComputeAreaTaps(in.rows, size.height, rows);
+    // Written in place unless the output shares the input's pixels.
+    cv::Mat separate;
+    cv::Mat& result = out.data == in.data ? separate : out;
+    result.create(size, in.type());
+    const int rowValues = in.cols * channels;
+    std::vector<float> sums(static_cast<size_t>(rowValues));
+    const float* rowWeight = rows.weights.data();
+    for (int oy = 0; oy < size.height; ++oy) {
+        // The rows' weighted sum, every value of the row at once.
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (int k = 0; k < rows.count[static_cast<size_t>(oy)]; ++k) {
+            const uint8_t* row = in.ptr<uint8_t>(rows.first[static_cast<size_t>(oy)] + k);
+            const float w = *rowWeight++;
+            float* sum = sums.data();
+            for (int i = 0; i < rowValues; ++i) sum[i] += w * static_cast<float>(row[i]);
+        }
+        uint8_t* target = result.ptr<uint8_t>(oy);
+        switch (channels) {
+            case 1: SumColumns<1>(sums.data(), columns, target); break;
+            case 2: SumColumns<2>(sums.data(), columns, target); break;
+            case 3: SumColumns<3>(sums.data(), columns, target); break;
+            default: SumColumns<4>(sums.data(), columns, target); break;
+        }
+    }
+    if (!separate.empty()) out = separate;
+}
+
 void ShrinkByArea(const cv::Mat& in, cv::Mat& out, const cv::Size& size, cv::Mat (&work)[2]) {
     const cv::Mat* picture = &in;
     int next = 0;
@@ -70,7 +161,8 @@ void ShrinkByArea(const cv::Mat& in, cv::Mat& out, const cv::Size& size, cv::Mat
         picture = &work[next];
         next ^= 1;
     }
-    cv::resize(*picture, out, size, 0, 0, cv::INTER_AREA);
+    if (wholeFactors) cv::resize(*picture, out, size, 0, 0, cv::INTER_AREA);
+    else AreaShrink(*picture, out, size);
 }
 
 namespace {

@@ -19,12 +19,19 @@ bool LoadOnnxNetwork(const std::string& path, cv::dnn::Net& net, std::string* re
 // Wraps a continuous H x W x 3 float image as the NHWC blob [1, H, W, 3] (no copy).
 cv::Mat NhwcBlob(const cv::Mat& image);
 
+// Shrinks an 8-bit picture of 1 to 4 channels to `size` (no larger either way) by area
+// averaging, as cv::resize with INTER_AREA does within one level, in a pass over the rows
+// and one over the columns (960 x 540 to 256 x 144: a quarter of OpenCV's time for
+// factors that are not whole). Other pictures go to cv::resize.
+void AreaShrink(const cv::Mat& in, cv::Mat& out, const cv::Size& size);
+
 // Shrinks `in` to `size` by area averaging. A fractional area resize of a whole frame is
-// slow (1920 x 1080 to 256 x 144: about 4.3 ms), so a picture at least four times `size`
-// both ways is first halved by exact 2 x 2 averages until it is not, then resized once
-// (about 1.8 ms in all); the result keeps within a few levels of one resize. Whole
-// factors (1280 x 720 to 256 x 144) and smaller pictures go through one area resize as
-// they are. `work` holds the halves between calls.
+// slow (1920 x 1080 to 256 x 144: about 4.3 ms through OpenCV), so a picture at least four
+// times `size` both ways is first halved by exact 2 x 2 averages until it is not, then
+// shrunk once with AreaShrink (about 0.6 ms in all); the result keeps within a few levels
+// of one resize. Whole factors (1280 x 720 to 256 x 144) go through OpenCV's exact area
+// resize, smaller pictures through AreaShrink, as they are. `work` holds the halves
+// between calls.
 void ShrinkByArea(const cv::Mat& in, cv::Mat& out, const cv::Size& size, cv::Mat (&work)[2]);
 
 // ShrinkByArea of an RGBA picture (CV_8UC4) into RGB (CV_8UC3), with the colour

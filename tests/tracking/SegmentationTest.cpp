@@ -158,6 +158,48 @@ TEST(Segmentation, ConvertingWhileShrinkingGivesWhatConvertingFirstGives) {
     }
 }
 
+// The two-pass area shrink against OpenCV's area resize: fractional and whole factors, one
+// to four channels, slivers and a picture barely larger than its target. Float sums in
+// another order may round a value the other way, never by more than one level.
+TEST(Segmentation, AreaShrinkIsOpenCVsAreaResize) {
+    struct Case {
+        cv::Size in, out;
+    };
+    const Case cases[] = {{{960, 540}, {256, 144}}, {{1921, 1081}, {256, 144}}, {{300, 200}, {256, 144}},
+                          {{1000, 3}, {7, 2}},      {{17, 17}, {16, 16}},       {{640, 480}, {256, 256}},
+                          {{1280, 720}, {256, 144}}, {{5, 1}, {1, 1}}};
+    cv::RNG rng(7);
+    for (const Case& c : cases) {
+        for (int channels = 1; channels <= 4; ++channels) {
+            SCOPED_TRACE(std::to_string(c.in.width) + " x " + std::to_string(c.in.height) + ", " +
+                         std::to_string(channels) + " channels");
+            cv::Mat in(c.in, CV_8UC(channels)), expected, shrunk;
+            rng.fill(in, cv::RNG::UNIFORM, 0, 256);
+            cv::resize(in, expected, c.out, 0, 0, cv::INTER_AREA);
+            Orvix::AreaShrink(in, shrunk, c.out);
+            ASSERT_EQ(shrunk.size(), c.out);
+            ASSERT_EQ(shrunk.type(), in.type());
+            cv::Mat diff;
+            cv::absdiff(shrunk, expected, diff);
+            double worst = 0;
+            cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+            EXPECT_LE(worst, 1);
+            EXPECT_LE(cv::countNonZero(diff.reshape(1)), static_cast<int>(diff.total()) / 1000 + 1);
+        }
+    }
+    // In place: the output may be the input.
+    cv::Mat picture(90, 160, CV_8UC3), expected;
+    rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+    cv::resize(picture, expected, cv::Size(48, 27), 0, 0, cv::INTER_AREA);
+    Orvix::AreaShrink(picture, picture, cv::Size(48, 27));
+    ASSERT_EQ(picture.size(), cv::Size(48, 27));
+    cv::Mat diff;
+    cv::absdiff(picture, expected, diff);
+    double worst = 0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+    EXPECT_LE(worst, 1);
+}
+
 TEST(Segmentation, TheFramesShapePicksTheNetwork) {
     OV_SKIP_WITHOUT(OVSegmentCPU::kModel, OVSegmentCPU::kLandscapeModel);
     OVSegmentCPU general, both;
