@@ -16,6 +16,8 @@ int VideoCaptureQirvo::GetHeight() { return mDecoder->OutputHeight(); }
 
 const uint8_t* VideoCaptureQirvo::ReadFrame() { return mDecoder->ReadFrame(); }
 
+bool VideoCaptureQirvo::TakeFrame(std::vector<uint8_t>* buffer) { return mDecoder->TakeFrame(buffer); }
+
 float VideoCaptureQirvo::GetFrameInterval() { return mDecoder->FrameInterval(); }
 
 double VideoCaptureQirvo::GetFrameTime() { return mDecoder->FrameTime(); }

@@ -19,6 +19,7 @@ public:
     int GetWidth() override;
     int GetHeight() override;
     const uint8_t* ReadFrame() override;
+    bool TakeFrame(std::vector<uint8_t>* buffer) override;
     float GetFrameInterval() override;
     double GetFrameTime() override;
     int Close() override;

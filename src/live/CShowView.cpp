@@ -357,7 +357,9 @@ int CShowView::UpdateFrame() {
     // with the faces, hands and mask of that same frame (FrameAnalysis.h).
     // The worker smooths the mask only when the paint will read it.
     mAnalysis.SetMaskChain(mMaskNeeded);
-    const AnalysedFrame* analysed = mAnalysis.Analyse(frame, mFrameWidth, mFrameHeight);
+    VideoCaptureMapper* source = mSource.get();
+    const AnalysedFrame* analysed = mAnalysis.Analyse(
+        frame, mFrameWidth, mFrameHeight, [source](std::vector<uint8_t>* buffer) { return source->TakeFrame(buffer); });
     if (analysed == nullptr) return 1;  // the analysis's road fills: the last frame stays
     mFramePixels = analysed->pixels;
     mFrameSequence = analysed->sequence;

@@ -118,7 +118,7 @@ void FrameAnalysis::FrameShown() {
 // ---------------------------------------------------------------------------------------
 // The road
 
-const AnalysedFrame* FrameAnalysis::Analyse(const uint8_t* rgba, int width, int height) {
+const AnalysedFrame* FrameAnalysis::Analyse(const uint8_t* rgba, int width, int height, const FrameTaker& take) {
     if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
     ++mSequence;
     const bool segmentation = mSegmentation && MaskAvailable();
@@ -153,7 +153,7 @@ const AnalysedFrame* FrameAnalysis::Analyse(const uint8_t* rgba, int width, int 
     const int previous = mPending;
     if (previous >= 0) FinishMask(previous);
     const int next = previous >= 0 ? 1 - previous : (mShown >= 0 ? 1 - mShown : 0);
-    Fill(next, rgba, width, height);
+    Fill(next, rgba, width, height, take);
     StartMask(next);
     AnalysedFrame& current = mSlots[static_cast<size_t>(next)].frame;
     TrackHands(rgba, width, height, &current);
@@ -179,9 +179,13 @@ const AnalysedFrame* FrameAnalysis::Analyse(const uint8_t* rgba, int width, int 
     return nullptr;
 }
 
-void FrameAnalysis::Fill(int i, const uint8_t* rgba, int width, int height) {
+void FrameAnalysis::Fill(int i, const uint8_t* rgba, int width, int height, const FrameTaker& take) {
     Slot& slot = mSlots[static_cast<size_t>(i)];
-    slot.pixels.assign(rgba, rgba + FrameBytes(width, height));
+    // The source's own vector when it hands it over (the slot's old one goes back to it);
+    // otherwise, or when what came is not this frame, a copy.
+    const size_t bytes = FrameBytes(width, height);
+    const bool taken = take && take(&slot.pixels) && slot.pixels.data() == rgba && slot.pixels.size() == bytes;
+    if (!taken) slot.pixels.assign(rgba, rgba + bytes);
     slot.frame = AnalysedFrame();
     slot.frame.sequence = mSequence;
     slot.frame.pixels = slot.pixels.data();

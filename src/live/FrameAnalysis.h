@@ -17,7 +17,7 @@
 //
 //  - Without segmentation the frame is analysed at once (hands, then faces, on the
 //    calling thread) and comes back from the same call.
-//  - With segmentation the road is one frame deep. Analyse copies frame N into one of two
+//  - With segmentation the road is one frame deep. Analyse keeps frame N in one of two
 //    slots, starts its mask (and the mask's chain, smoothMask) on a worker thread, tracks
 //    its hands and faces here and returns frame N-1, whose mask was computed while the
 //    view painted frame N-2. So the mask of frame N is computed while frame N-1 is
@@ -126,8 +126,14 @@ public:
     // empty one restores the network.
     void ReplaceSegmenter(Segmenter segmenter, int maskWidth, int maskHeight);
 
+    // Takes a source's pixels over: exchanges *buffer with the vector that holds them, true
+    // when done (VideoCaptureMapper::TakeFrame).
+    using FrameTaker = std::function<bool(std::vector<uint8_t>* buffer)>;
+
     // Analyses one frame (see above); null when no frame is ready, or for bad arguments.
-    const AnalysedFrame* Analyse(const uint8_t* rgba, int width, int height);
+    // With take, a frame kept past the call (the segmentation road) is taken from the source
+    // instead of copied when the source can hand it over.
+    const AnalysedFrame* Analyse(const uint8_t* rgba, int width, int height, const FrameTaker& take = {});
     // Forgets the frame in flight and the last returned frame (a new source or frame
     // size); the next frame primes the road again.
     void Reset();
@@ -150,8 +156,8 @@ private:
         std::future<bool> job;
     };
 
-    // Copies rgba into slot i and fills its frame's size and number.
-    void Fill(int i, const uint8_t* rgba, int width, int height);
+    // Puts rgba into slot i (taken, or copied) and fills its frame's size and number.
+    void Fill(int i, const uint8_t* rgba, int width, int height, const FrameTaker& take);
     // Starts the mask of slot i on a worker.
     void StartMask(int i);
     // Waits for the mask of slot i and completes its frame.

@@ -205,6 +205,7 @@ bool CVideoDecoder::ReceivePicture() {
 }
 
 const uint8_t* CVideoDecoder::ReadFrame() {
+    mHasFrame = false;
     if (!mFormat || !mVideoCodec) {
         OV_LOGE("No any video opened.");
         return nullptr;
@@ -257,6 +258,8 @@ const uint8_t* CVideoDecoder::ConvertPicture() {
         uStride = vStride = halfWidth;
     }
 
+    // A vector handed in by TakeFrame may have any size.
+    mRgba.resize(size_t(mOutputWidth) * mOutputHeight * 4);
     const bool fullRange = frame->format == AV_PIX_FMT_YUVJ420P || frame->color_range == AVCOL_RANGE_JPEG;
     const auto convert = fullRange ? libyuv::J420ToABGR : libyuv::I420ToABGR;
     if (convert(y, yStride, u, uStride, v, vStride, mRgba.data(), mOutputWidth * 4, mOutputWidth,
@@ -264,7 +267,15 @@ const uint8_t* CVideoDecoder::ConvertPicture() {
         OV_LOGE("%s: conversion to RGBA failed", mPath.c_str());
         return nullptr;
     }
+    mHasFrame = true;
     return mRgba.data();
+}
+
+bool CVideoDecoder::TakeFrame(std::vector<uint8_t>* buffer) {
+    if (buffer == nullptr || !mHasFrame) return false;
+    buffer->swap(mRgba);
+    mHasFrame = false;
+    return true;
 }
 
 int CVideoDecoder::Rewind() {
@@ -291,6 +302,7 @@ int CVideoDecoder::Close() {
     av_frame_free(&mDecodeFrame);
     av_packet_free(&mPacket);
     std::vector<uint8_t>().swap(mRgba);
+    mHasFrame = false;
     std::vector<uint8_t>().swap(mI420);
     mVideoStream = nullptr;
     mAudioStream = nullptr;

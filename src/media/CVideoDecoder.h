@@ -32,6 +32,11 @@ public:
     // The next frame, or null at the end of the stream, on a read or decode error, or when
     // nothing is open. Valid until the next ReadFrame, Open or Close.
     const uint8_t* ReadFrame();
+    // Hands the pixels of the last ReadFrame over without a copy: *buffer receives them
+    // (the pointer ReadFrame gave stays valid, now in *buffer) and the decoder keeps the
+    // vector *buffer held to write the next frame into. False (nothing exchanged) when
+    // there is no frame to hand over.
+    bool TakeFrame(std::vector<uint8_t>* buffer);
     // Back to the first frame: the seek result (>= 0 on success), -1 when nothing is open.
     int Rewind();
     int Close();
@@ -58,6 +63,7 @@ private:
     AVPacket* mPacket = nullptr;
     std::vector<uint8_t> mI420;  // rotated picture, a whole I420 picture of the output size
     std::vector<uint8_t> mRgba;  // the pixels handed out
+    bool mHasFrame = false;      // mRgba holds the last ReadFrame's picture
     int mVideoStreamIndex = -1;
     int mAudioStreamIndex = -1;
     int mSourceWidth = 0;

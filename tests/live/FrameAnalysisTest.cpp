@@ -179,6 +179,40 @@ TEST_F(FrameAnalysisTest, WithSegmentationEachFrameComesBackOneCallLateWithItsOw
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i + 1));
 }
 
+// A source that hands its pixels over (as the video decoder does): the frame kept in the
+// road is the source's own vector, not a copy, and the source paints the next frame into
+// the vector it got back, so each frame must still come back with its own pixels. A taker
+// that hands over something other than the frame is not trusted: the frame is copied.
+TEST_F(FrameAnalysisTest, FramesTakenFromTheSourceComeBackUncopiedAndTheirOwn) {
+    UseSegmenter();
+    Pixels source;
+    const FrameAnalysis::FrameTaker take = [&source](Pixels* buffer) {
+        buffer->swap(source);
+        return true;
+    };
+    std::vector<const uint8_t*> paintedAt(21, nullptr);
+    const auto feed = [&](int k, const FrameAnalysis::FrameTaker& taker) {
+        PaintFrame(&source, k);  // into whatever vector the source holds now
+        paintedAt[static_cast<size_t>(k)] = source.data();
+        return mAnalysis.Analyse(source.data(), kW, kH, taker);
+    };
+    ExpectFrame(feed(1, take), 1, true);
+    EXPECT_EQ(feed(2, take), nullptr);
+    for (int k = 3; k <= 12; ++k) {
+        const AnalysedFrame* frame = feed(k, take);
+        ExpectFrame(frame, k - 1, true);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->pixels, paintedAt[static_cast<size_t>(k - 1)]) << "frame " << k - 1 << " was copied";
+    }
+    Pixels stranger(16, 9);
+    const FrameAnalysis::FrameTaker lying = [&stranger](Pixels* buffer) {
+        buffer->swap(stranger);
+        return true;
+    };
+    for (int k = 13; k <= 16; ++k) ExpectFrame(feed(k, lying), k - 1, true);
+    EXPECT_FALSE(mSegmenter.Overlapped());
+}
+
 // The worker also smooths each mask: the smoothed mask handed with a frame is the mask
 // chain of that frame's own mask (the segmenter marks the first k % 8 columns of frame k
 // as the person, so neighbouring frames differ), and none is made once the chain is

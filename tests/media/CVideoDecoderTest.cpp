@@ -198,6 +198,37 @@ TEST_F(CVideoDecoderTest, RewindRestartsAtTheFirstFrame) {
     EXPECT_EQ(std::vector<uint8_t>(third, third + 32 * 32 * 4), firstCopy);
 }
 
+// A frame handed over keeps its pixels where ReadFrame gave them while the decoder writes
+// the next frames into the vector it got back (any size: here an empty one, then a small
+// one); nothing is handed over before a frame, after the end or after Close.
+TEST_F(CVideoDecoderTest, TakenFramesKeepTheirPixelsWhileTheNextOnesAreDecoded) {
+    const std::string path = Path("take.mp4");
+    ASSERT_TRUE(OvTest::RecordClip(path, 32, 32, 4, 25));
+    CVideoDecoder reference, decoder;
+    ASSERT_EQ(reference.Open(path.c_str()), 0);
+    ASSERT_EQ(decoder.Open(path.c_str()), 0);
+    std::vector<uint8_t> kept;
+    EXPECT_FALSE(decoder.TakeFrame(&kept)) << "no frame read yet";
+    std::vector<std::vector<uint8_t>> taken(4);
+    taken[1].assign(7, 1);
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const uint8_t* expected = reference.ReadFrame();
+        const uint8_t* rgba = decoder.ReadFrame();
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(rgba, nullptr);
+        ASSERT_TRUE(decoder.TakeFrame(&taken[i]));
+        EXPECT_EQ(taken[i].data(), rgba);
+        ASSERT_EQ(taken[i].size(), 32u * 32u * 4u);
+        EXPECT_EQ(taken[i], std::vector<uint8_t>(expected, expected + 32 * 32 * 4)) << "frame " << i;
+        EXPECT_FALSE(decoder.TakeFrame(&kept)) << "handed over twice";
+    }
+    for (size_t i = 1; i < taken.size(); ++i) EXPECT_NE(taken[i], taken[i - 1]) << "frames " << i - 1 << ", " << i;
+    EXPECT_EQ(decoder.ReadFrame(), nullptr);
+    EXPECT_FALSE(decoder.TakeFrame(&kept)) << "after the end";
+    decoder.Close();
+    EXPECT_FALSE(decoder.TakeFrame(&kept)) << "after Close";
+}
+
 TEST_F(CVideoDecoderTest, RefusesPictureFormatsOtherThanPlanar420) {
     struct Case { const char* file; const char* encoder; const char* pixelFormat; int code; };
     const Case cases[] = {
