@@ -27,11 +27,22 @@ bool MaskChainCPU::Process(const uint8_t* maskRgba, int width, int height, uint8
     cv::extractChannel(mask, mRed, 0);
     cv::resize(mRed, mSamples, cv::Size(kWorkSize, kWorkSize), 0, 0, cv::INTER_LINEAR);
     // One direction of a blur, stored to bytes (rounded) as an 8-bit target stores it;
-    // the GL chain blurs down the columns first.
+    // the GL chain blurs down the columns first. Outside the rectangle of the picture's
+    // non-zero pixels grown by the blur's reach the blur is 0: only the rest is filtered,
+    // reading its neighbours outside as a filter of the whole picture reads them.
     const auto blur = [this](const cv::Mat& in, cv::Mat& out, const cv::Mat& kernel, bool vertical) {
-        cv::sepFilter2D(in, mSum, CV_32F, vertical ? mOne : kernel, vertical ? kernel : mOne, cv::Point(-1, -1), 0.0,
-                        cv::BORDER_REPLICATE);
-        mSum.convertTo(out, CV_8U);
+        out.create(in.size(), CV_8U);
+        const cv::Rect nonZero = cv::boundingRect(in);
+        const int reach = kernel.rows / 2;
+        const cv::Rect live = (vertical ? nonZero + cv::Point(0, -reach) + cv::Size(0, 2 * reach)
+                                        : nonZero + cv::Point(-reach, 0) + cv::Size(2 * reach, 0)) &
+                              cv::Rect(0, 0, in.cols, in.rows);
+        if (live.area() < in.cols * in.rows) out.setTo(0);
+        if (live.empty()) return;
+        cv::sepFilter2D(in(live), mSum, CV_32F, vertical ? mOne : kernel, vertical ? kernel : mOne, cv::Point(-1, -1),
+                        0.0, cv::BORDER_REPLICATE);
+        cv::Mat target = out(live);
+        mSum.convertTo(target, CV_8U);
     };
     blur(mSamples, mBytes, mFirstKernel, true);
     blur(mBytes, mSamples, mFirstKernel, false);
