@@ -6,10 +6,12 @@
 // Process(mask, width, height, out): reads the red channel of the RGBA mask (width x
 // height, any size), samples it bilinearly at the centres of the kWorkSize x kWorkSize
 // pixels (edges clamped, as a linear texture is sampled through texture coordinates),
-// blurs it (radius kFirstRadius, rows then columns), cuts it above kLevel (255 above, 0
+// blurs it (radius kFirstRadius, columns then rows), cuts it above kLevel (255 above, 0
 // otherwise) and blurs again (kSecondRadius); every stage is stored as bytes, as the GL
 // chain's 8-bit targets store it, and the blurs use the GL chain's tap weights
-// (nuvik::GaussianTapWeights). out receives kWorkSize x kWorkSize grey RGBA pixels (alpha
+// (nuvik::GaussianTapWeights). Each blur filters only the rectangle of its picture's
+// non-zero pixels grown by its reach (the rest stays 0): the bytes of a whole-picture
+// filter, in less time where the background is 0. out receives kWorkSize x kWorkSize grey RGBA pixels (alpha
 // 255). Equal to the GL chain within 2 levels except next to threshold decisions that the
 // two roundings may take differently (the filter tests state the bound).
 // False (out untouched) for bad arguments. Not thread-safe: one call at a time.
