@@ -11,9 +11,9 @@
 // chain's 8-bit targets store it, and the blurs use the GL chain's tap weights
 // (nuvik::GaussianTapWeights). Each blur filters only the rectangle of its picture's
 // non-zero pixels grown by its reach (the rest stays 0): the bytes of a whole-picture
-// filter, in less time where the background is 0. out receives kWorkSize x kWorkSize grey RGBA pixels (alpha
-// 255). Equal to the GL chain within 2 levels except next to threshold decisions that the
-// two roundings may take differently (the filter tests state the bound).
+// filter, in less time where the background is 0. out receives kWorkSize x kWorkSize grey
+// RGBA pixels (alpha 255). Equal to the GL chain within 2 levels except next to threshold
+// decisions that the two roundings may take differently (the filter tests state the bound).
 // False (out untouched) for bad arguments. Not thread-safe: one call at a time.
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "media/CVideoDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@ extern "C" {
 
 #include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "platform/Processors.h"
 
 namespace Orvix {
 namespace {
@@ -95,7 +97,9 @@ int CVideoDecoder::Open(const char* path) {
             int opened = mVideoCodec ? avcodec_parameters_to_context(mVideoCodec, stream->codecpar)
                                      : AVERROR(ENOMEM);
             if (opened >= 0) {
-                mVideoCodec->thread_count = 0;  // as many decoding threads as the machine offers
+                // Frame threads, at most kDecodeThreads: more only cost processor time that
+                // the drawing shares (FFmpeg's own choice, one more than the processors).
+                mVideoCodec->thread_count = std::min(UsableProcessors(), kDecodeThreads);
                 opened = avcodec_open2(mVideoCodec, codec, nullptr);
             }
             if (opened < 0) {

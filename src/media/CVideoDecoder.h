@@ -50,6 +50,12 @@ public:
     float FrameInterval() const { return mFrameInterval; }   // seconds, between the last two
     const std::string& Path() const { return mPath; }
 
+    // Decoding threads at most (fewer on a machine with fewer processors): two keep a
+    // 1920x1080 clip far ahead of the view, and each one more costs processor time that
+    // the drawing shares (600 frames of it on two cores: 3.7 ms a frame with two, 4.2
+    // with FFmpeg's own three).
+    static constexpr int kDecodeThreads = 2;
+
 private:
     bool ReceivePicture();  // fills mDecodeFrame with the next decoded picture
     const uint8_t* ConvertPicture();

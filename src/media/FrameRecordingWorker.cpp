@@ -1,6 +1,5 @@
 #include "media/FrameRecordingWorker.h"
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+
+#include "platform/Processors.h"
 
 namespace Orvix {
 
@@ -100,18 +101,6 @@ void FrameRecordingWorker::WaitReturned(uint64_t ticket) {
     // Lent frames are taken in order, so a ticket at or below the last given back is free.
     mChanged.wait(lock, [this, ticket] { return ticket <= mReturnedTicket || !mOpen; });
 }
-
-namespace {
-
-// Processors this thread may run on (at least 1).
-int UsableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
-    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-}
-
-}  // namespace
 
 void FrameRecordingWorker::Run(std::string path, int quality) {
     // Below the caller: threads the encoder starts from here inherit the niceness.

@@ -3,7 +3,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "platform/Processors.h"
 
 namespace Orvix {
 
@@ -55,10 +55,7 @@ int MaxTextureSize() { return sMaxTextureSize.load(); }
 
 int MatchRendererThreadsToAllowedProcessors() {
     if (std::getenv("LP_NUM_THREADS") != nullptr) return 0;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return 0;
-    const int count = CPU_COUNT(&allowed);
+    const int count = UsableProcessors();
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     if (count < 1 || online < 1 || count >= online) return 0;
     if (setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0) != 0) return 0;
