@@ -30,8 +30,8 @@
 //  - Face search and hand tracking: the face tracker's search for new faces and the hand
 //    tracker's palm search run on workers of their own, started between frames once
 //    FrameShown has been called (tracking/MeshFaceTracker.h, tracking/HandTracker.h).
-//    Hand outlines are drawn into the returned pixels (a copy: the caller's pixels are
-//    never written).
+//    Hand outlines are drawn into the returned pixels (a copy, or pixels the source handed
+//    over: the caller's own pixels are never written).
 //
 // The returned frame and its pixels stay valid until the next Analyse or Reset. The
 // segmentation network is only ever used by one job at a time. Analyse, Reset and

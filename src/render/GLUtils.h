@@ -69,7 +69,8 @@ GLuint CreateTexture(int width, int height);
 // A texture from pixels. GL_LUMINANCE rows whose width is not a multiple of 4 are
 // widened to RGBA (v, v, v, 0). swapRedBlue exchanges bytes 0 and 2 of every pixel and
 // is only honoured for 4-byte formats (GL_RGBA, GL_BGRA); a GL_BGRA upload gets the internal
-// format GL_RGBA (Mesa then keeps its bytes in BGRA order, as CreateTexture's). With mipmap: trilinear minification and a full mipmap chain. Left bound.
+// format GL_RGBA (Mesa then keeps its bytes in BGRA order, as CreateTexture's). With mipmap:
+// trilinear minification and a full mipmap chain. Left bound.
 GLuint CreateTextureEx(const uint8_t* pixels, int width, int height, GLenum format,
                        bool swapRedBlue, bool mipmap);
 // Re-specifies level 0 as RGBA width x height (nothing for texture 0).

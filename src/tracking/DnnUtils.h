@@ -21,7 +21,7 @@ cv::Mat NhwcBlob(const cv::Mat& image);
 
 // Shrinks an 8-bit picture of 1 to 4 channels to `size` (no larger either way) by area
 // averaging, as cv::resize with INTER_AREA does within one level, in a pass over the rows
-// and one over the columns (960 x 540 to 256 x 144: a quarter of OpenCV's time for
+// and one over the columns (960 x 540 to 256 x 144: under a third of OpenCV's time for
 // factors that are not whole). Other pictures go to cv::resize.
 void AreaShrink(const cv::Mat& in, cv::Mat& out, const cv::Size& size);
 
