@@ -77,6 +77,7 @@ void GlobalStateService::Reset() {
     needsSegmentation = false;
     needsMask = false;
     needsInverseMask = false;
+    needsMaskDistanceField = false;
     needsFacePoints = true;
     needsHandTracking = false;
     frameCounter = 0;

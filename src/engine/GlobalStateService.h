@@ -72,6 +72,8 @@ public:
     bool needsSegmentation = false;
     bool needsMask = false;
     bool needsInverseMask = false;
+    // A part draws from the mask's distance field (the live view's worker then builds it).
+    bool needsMaskDistanceField = false;
     bool needsFacePoints = true;
     bool needsHandTracking = false;
 

@@ -139,6 +139,8 @@ public:
     virtual bool NeedsHandTracking() const { return false; }
     virtual bool NeedsSegmentationMask() const { return false; }
     virtual bool NeedsInverseSegmentationMask() const { return false; }
+    // Draws from the distance field of the processed mask (filters/MaskDistanceField.h).
+    virtual bool NeedsMaskDistanceField() const { return false; }
     virtual bool NeedsDeviceRotation() const { return false; }
     // Counter = initial count; with a trigger: event flag cleared, ResetTrigger.
     virtual void Prepare();

@@ -122,6 +122,7 @@ void MakeupSuit::SetParts(const std::vector<MakeupPart*>& parts, const SuitFlags
     state->needsInverseMask =
         any([](const MakeupPart& p) { return p.NeedsInverseSegmentationMask(); });
     state->needsSegmentation = state->needsMask || state->needsInverseMask;
+    state->needsMaskDistanceField = any([](const MakeupPart& p) { return p.NeedsMaskDistanceField(); });
     state->needsDeviceRotation = any([](const MakeupPart& p) { return p.NeedsDeviceRotation(); });
 }
 

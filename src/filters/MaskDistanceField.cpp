@@ -251,31 +251,50 @@ GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float e
     mColumnWeight.resize(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) axis(w, gw, x, &mColumn[x], &mColumnWeight[x]);
     const int step = gw > 1 ? 1 : 0;
+    // Each grid row read across at the texels' columns once (rows are shared by several
+    // texel rows), then per texel row the two rows mixed and the layers' covers made in
+    // runs that the compiler vectorises: the same arithmetic, in the same order, as one
+    // texel at a time.
+    mAcross.resize(static_cast<size_t>(gh) * w);
+    for (int y = 0; y < gh; ++y) {
+        const float* r = &mGrid.values[static_cast<size_t>(y) * gw];
+        float* out = &mAcross[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const int gx = mColumn[x];
+            out[x] = r[gx] + (r[gx + step] - r[gx]) * mColumnWeight[x];
+        }
+    }
+    mRow.resize(static_cast<size_t>(w) * 4);
+    float* d = mRow.data();
+    float* cover[3] = {d + w, d + 2 * w, d + 3 * w};
     for (int y = 0; y < h; ++y) {
         int gy = 0;
         float fy = 0;
         axis(h, gh, y, &gy, &fy);
-        const float* r0 = &mGrid.values[static_cast<size_t>(gy) * gw];
-        const float* r1 = gh > 1 ? r0 + gw : r0;
+        const float* top = &mAcross[static_cast<size_t>(gy) * w];
+        const float* bottom = gh > 1 ? top + w : top;
+        for (int x = 0; x < w; ++x) d[x] = top[x] + (bottom[x] - top[x]) * fy;
+        for (int i = 0; i < 3; ++i) {
+            // 1 - smoothstep(lower, upper, d), written without branches: t is clamped to
+            // 0..1, which gives 1 at and below lower and 0 at and above upper.
+            const float lo = lower[i], span = upper[i] - lower[i];
+            float* c = cover[i];
+            if (!(span > 0.0f)) {  // no soft edge: covered up to lower
+                for (int x = 0; x < w; ++x) c[x] = d[x] <= lo ? 255.5f : 0.5f;
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                const float t = std::min(std::max((d[x] - lo) / span, 0.0f), 1.0f);
+                c[x] = (1.0f - t * t * (3.0f - 2.0f * t)) * 255.0f + 0.5f;
+            }
+        }
         const uint8_t* in = &mPixels[static_cast<size_t>(y) * w];
         uint8_t* out = &mCoverageBytes[static_cast<size_t>(y) * w * 4];
         for (int x = 0; x < w; ++x) {
-            const int gx = mColumn[x];
-            const float fx = mColumnWeight[x];
-            const float top = r0[gx] + (r0[gx + step] - r0[gx]) * fx;
-            const float bottom = r1[gx] + (r1[gx + step] - r1[gx]) * fx;
-            const float d = top + (bottom - top) * fy;
             out[x * 4] = in[x];
-            for (int i = 0; i < 3; ++i) {
-                float cover;
-                if (d <= lower[i]) cover = 1.0f;
-                else if (d >= upper[i]) cover = 0.0f;
-                else {
-                    const float t = (d - lower[i]) / (upper[i] - lower[i]);
-                    cover = 1.0f - t * t * (3.0f - 2.0f * t);
-                }
-                out[x * 4 + 1 + i] = static_cast<uint8_t>(cover * 255.0f + 0.5f);
-            }
+            out[x * 4 + 1] = static_cast<uint8_t>(cover[0][x]);
+            out[x * 4 + 2] = static_cast<uint8_t>(cover[1][x]);
+            out[x * 4 + 3] = static_cast<uint8_t>(cover[2][x]);
         }
     }
     if (mCoverage == 0) glGenTextures(1, &mCoverage);
@@ -326,7 +345,8 @@ bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {
 }
 
 GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth,
-                                 int targetHeight, uint64_t maskSerial, const uint8_t* maskTexels) {
+                                 int targetHeight, uint64_t maskSerial, const uint8_t* maskTexels,
+                                 const SignedDistanceGrid* built) {
     Key key;
     key.mask = maskTexture;
     key.maskWidth = maskWidth;
@@ -344,8 +364,17 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
                 maskWidth, maskHeight);
         return 0;
     }
-    BuildSignedDistanceGrid(mPixels.data(), 1, maskWidth, maskWidth, maskHeight, targetWidth, targetHeight,
-                            &mGrid, &mWork);
+    if (maskTexels != nullptr && built != nullptr && built->width == key.gridWidth &&
+        built->height == key.gridHeight &&
+        built->values.size() == static_cast<size_t>(key.gridWidth) * static_cast<size_t>(key.gridHeight)) {
+        mGrid.width = built->width;
+        mGrid.height = built->height;
+        mGrid.values.assign(built->values.begin(), built->values.end());
+        ++mGridsTaken;
+    } else {
+        BuildSignedDistanceGrid(mPixels.data(), 1, maskWidth, maskWidth, maskHeight, targetWidth, targetHeight,
+                                &mGrid, &mWork);
+    }
     ++mBuilds;
     if (mGrid.values.empty()) return 0;
     SummariseTiles(mPixels.data(), maskWidth, maskHeight);

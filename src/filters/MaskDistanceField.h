@@ -83,15 +83,21 @@ public:
     // Builds (or keeps) the field of the mask texture for a target of the given size.
     // Returns the field texture, 0 when the mask cannot be read. maskTexels, when given,
     // are the texture's contents (RGBA rows, row 0 first), read instead of the texture.
+    // built, with maskTexels, is the grid of those texels for this target made elsewhere
+    // (BuildSignedDistanceGrid on another thread): taken instead of a build when its size
+    // is this mask's and target's grid size.
     GLuint Update(GLuint maskTexture, int maskWidth, int maskHeight, int targetWidth, int targetHeight,
-                  uint64_t maskSerial = 0, const uint8_t* maskTexels = nullptr);
+                  uint64_t maskSerial = 0, const uint8_t* maskTexels = nullptr,
+                  const SignedDistanceGrid* built = nullptr);
 
     GLuint Texture() const { return mTexture; }
     int Width() const { return mGrid.width; }
     int Height() const { return mGrid.height; }
     const SignedDistanceGrid& Grid() const { return mGrid; }
-    // Builds so far (calls that kept the last field not counted).
+    // Builds so far, grids taken from the caller included (calls that kept the last field
+    // not counted), and of those the grids taken.
     uint64_t Builds() const { return mBuilds; }
+    uint64_t GridsTaken() const { return mGridsTaken; }
 
     // The person mask and up to three layers' coverages of the last build at the mask's
     // size, as an RGBA texture of bytes (linear filtering, edges clamped): red the mask's
@@ -138,10 +144,13 @@ private:
     std::vector<uint8_t> mCoverageBytes;
     std::vector<int> mColumn;          // per mask column: the grid column left of it
     std::vector<float> mColumnWeight;  // and the weight of the one right of it
+    std::vector<float> mAcross;        // the grid's rows read at the mask's columns
+    std::vector<float> mRow;           // a texel row's distances and covers
     int mTextureWidth = 0;
     int mTextureHeight = 0;
     Key mKey;
     uint64_t mBuilds = 0;
+    uint64_t mGridsTaken = 0;
     std::vector<uint8_t> mPixels;
     SignedDistanceGrid mGrid;
     DistanceGridWork mWork;

@@ -229,6 +229,7 @@ void CShowView::Destroy() {
         DropTexture(&mMaskTexture);
         DropTexture(&mSmoothTexture);
         mSmoothOk = false;
+        mSmoothGridOk = false;
         DropTexture(&mDefaultMask);
         mOutputTexture = 0;
         mPublishedMask = 0;
@@ -357,6 +358,8 @@ int CShowView::UpdateFrame() {
     // with the faces, hands and mask of that same frame (FrameAnalysis.h).
     // The worker smooths the mask only when the paint will read it.
     mAnalysis.SetMaskChain(mMaskNeeded);
+    const std::shared_ptr<GlobalStateService> state = GlobalStateService::getInstance();
+    mAnalysis.SetDistanceGrid(mMaskNeeded && state && state->needsMaskDistanceField);
     VideoCaptureMapper* source = mSource.get();
     const AnalysedFrame* analysed = mAnalysis.Analyse(
         frame, mFrameWidth, mFrameHeight, [source](std::vector<uint8_t>* buffer) { return source->TakeFrame(buffer); });
@@ -372,6 +375,7 @@ int CShowView::UpdateFrame() {
 void CShowView::PublishMask(const AnalysedFrame& frame) {
     const int w = frame.maskWidth, h = frame.maskHeight;
     mSmoothOk = false;
+    mSmoothGridOk = false;
     if (!frame.maskOk || frame.mask == nullptr || w <= 0 || h <= 0) {  // no mask this frame: painting hands on the default mask
         DropTexture(&mMaskTexture);
         mMaskWidth = mMaskHeight = 0;
@@ -386,6 +390,12 @@ void CShowView::PublishMask(const AnalysedFrame& frame) {
             UpdateSubTexture(mSmoothTexture, frame.smoothMask, frame.smoothSize, frame.smoothSize);
         mSmoothOk = mSmoothTexture != 0;
         mSmoothPixels.assign(frame.smoothMask, frame.smoothMask + static_cast<size_t>(frame.smoothSize) * frame.smoothSize * 4);
+        if (frame.distanceGrid != nullptr) {
+            mSmoothGrid.width = frame.distanceGrid->width;
+            mSmoothGrid.height = frame.distanceGrid->height;
+            mSmoothGrid.values.assign(frame.distanceGrid->values.begin(), frame.distanceGrid->values.end());
+            mSmoothGridOk = mSmoothOk;
+        }
     }
     // The mask texture is written in place while its size stays.
     if (mMaskTexture != 0 && w == mMaskWidth && h == mMaskHeight) {
@@ -568,7 +578,8 @@ void CShowView::PaintLocked() {
                 SegmentationState::Install(mSegmentationState.get());
             mSegmentationState->UpdateSegmentation(*state, mPublishedMask, mPublishedMaskWidth,
                                                    mPublishedMaskHeight, maskVersion, smoothed,
-                                                   smoothed != 0 ? mSmoothPixels.data() : nullptr);
+                                                   smoothed != 0 ? mSmoothPixels.data() : nullptr,
+                                                   smoothed != 0 && mSmoothGridOk ? &mSmoothGrid : nullptr);
         }
 
         mSuit->SetInputTexture(mOutputTexture);

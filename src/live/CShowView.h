@@ -331,6 +331,9 @@ private:
     uint32_t mSmoothTexture = 0;
     std::vector<uint8_t> mSmoothPixels;
     bool mSmoothOk = false;
+    // The distance grid the worker built from it (when a part asks for the field).
+    SignedDistanceGrid mSmoothGrid;
+    bool mSmoothGridOk = false;
     // Contents numbers of the masks (new for each network mask): an unchanged mask is not
     // processed again.
     uint64_t mMaskSerial = 0;

@@ -202,6 +202,7 @@ void FrameAnalysis::StartMask(int i) {
     slot.mask.assign(FrameBytes(w, h), 0);
     slot.smoothWanted = mMaskChain;
     if (slot.smoothWanted) slot.smoothMask.resize(FrameBytes(MaskChainCPU::kWorkSize, MaskChainCPU::kWorkSize));
+    slot.gridWanted = slot.smoothWanted && mDistanceGrid;
     slot.frame.maskTried = true;
     slot.frame.maskWidth = w;
     slot.frame.maskHeight = h;
@@ -217,12 +218,19 @@ void FrameAnalysis::StartMask(int i) {
             return network->Forward(rgba, width, height, out);
         };
     }
+    SignedDistanceGrid* grid = slot.gridWanted ? &slot.grid : nullptr;
+    DistanceGridWork* gridWork = &slot.gridWork;
     MaskChainCPU* chain = mChain.get();
     if (!mMaskThread) mMaskThread = std::make_unique<JobThread>();
-    slot.job = mMaskThread->Run([segmenter, chain, pixels, fw, fh, mask, w, h, smooth] {
+    slot.job = mMaskThread->Run([segmenter, chain, pixels, fw, fh, mask, w, h, smooth, grid, gridWork] {
         if (!segmenter(pixels, fw, fh, mask)) return false;
         // The chain of this very mask, next to the network: the renderer only uploads it.
         if (smooth != nullptr && !chain->Process(mask, w, h, smooth)) return false;
+        // And the outlines' distance grid of the smoothed mask, off the view's thread.
+        if (smooth != nullptr && grid != nullptr) {
+            constexpr int n = MaskChainCPU::kWorkSize;
+            BuildSignedDistanceGrid(smooth, 4, n * 4, n, n, fw, fh, grid, gridWork);
+        }
         return true;
     });
 }
@@ -235,6 +243,8 @@ void FrameAnalysis::FinishMask(int i) {
     slot.frame.mask = ok ? slot.mask.data() : nullptr;
     slot.frame.smoothMask = ok && slot.smoothWanted ? slot.smoothMask.data() : nullptr;
     slot.frame.smoothSize = slot.frame.smoothMask != nullptr ? MaskChainCPU::kWorkSize : 0;
+    slot.frame.distanceGrid =
+        slot.frame.smoothMask != nullptr && slot.gridWanted && !slot.grid.values.empty() ? &slot.grid : nullptr;
 }
 
 void FrameAnalysis::DrawHands(int i) {

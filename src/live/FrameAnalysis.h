@@ -18,7 +18,8 @@
 //  - Without segmentation the frame is analysed at once (hands, then faces, on the
 //    calling thread) and comes back from the same call.
 //  - With segmentation the road is one frame deep. Analyse keeps frame N in one of two
-//    slots, starts its mask (and the mask's chain, smoothMask) on a worker thread, tracks
+//    slots, starts its mask (and the mask's chain, smoothMask, and when asked that mask's
+//    distance grid) on a worker thread, tracks
 //    its hands and faces here and returns frame N-1, whose mask was computed while the
 //    view painted frame N-2. So the mask of frame N is computed while frame N-1 is
 //    painted, and frame N is painted one call later with its own mask: one frame of added
@@ -45,6 +46,7 @@
 #include <vector>
 
 #include "engine/HandRecord.h"
+#include "filters/MaskDistanceField.h"
 #include "live/LiveViewOptions.h"
 #include "tracking/FaceTracker.h"
 
@@ -92,6 +94,10 @@ struct AnalysedFrame {
     // pixels; null when the mask failed or the chain is switched off.
     const uint8_t* smoothMask = nullptr;
     int smoothSize = 0;
+    // The signed distance grid of smoothMask's red channel for a target of the frame's size
+    // (filters/MaskDistanceField.h), built on the worker after the chain; null unless asked
+    // for (SetDistanceGrid) and the smoothed mask is there.
+    const SignedDistanceGrid* distanceGrid = nullptr;
 };
 
 class FrameAnalysis {
@@ -118,6 +124,9 @@ public:
     // Whether the worker also runs the mask chain on each mask (on at first); applies to
     // frames analysed from the next call on.
     void SetMaskChain(bool on) { mMaskChain = on; }
+    // Whether the worker also builds the distance grid of each smoothed mask (off at first;
+    // only with the chain); applies like SetMaskChain.
+    void SetDistanceGrid(bool on) { mDistanceGrid = on; }
     void SetHandTracking(bool on) { mHandTracking = on; }
     bool Segmentation() const { return mSegmentation; }
     bool HandTracking() const { return mHandTracking; }
@@ -153,6 +162,9 @@ private:
         std::vector<uint8_t> mask;
         std::vector<uint8_t> smoothMask;
         bool smoothWanted = false;
+        SignedDistanceGrid grid;
+        DistanceGridWork gridWork;
+        bool gridWanted = false;
         std::future<bool> job;
     };
 
@@ -173,6 +185,7 @@ private:
     bool mSegmentation = false;
     bool mHandTracking = false;
     bool mMaskChain = true;
+    bool mDistanceGrid = false;
 
     sdm::FaceTracker mTracker;
     std::unique_ptr<OVSegmentCPU> mSegment;

@@ -29,7 +29,7 @@ SegmentationState* SegmentationState::Installed() { return sInstalled.load(); }
 
 void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture,
                                            int width, int height, uint64_t maskVersion, GLuint processedMask,
-                                           const uint8_t* processedPixels) {
+                                           const uint8_t* processedPixels, const SignedDistanceGrid* processedGrid) {
     if (!mProcessing) {
         mProcessing = std::make_unique<CFabbyProcessing>();
         mProcessing->Initialize();
@@ -41,12 +41,19 @@ void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLui
                            IsUsable() && (!mLastInverse || LiveTexture(mProcessing->InvertedMaskTexture()));
     if (unchanged) return;
     mMaskPixelsOf = 0;
+    mMaskGridKept = false;
     if (processedMask != 0) {
         mProcessing->UseProcessed(processedMask, state.needsInverseMask);
         if (processedPixels != nullptr) {
             const size_t bytes = static_cast<size_t>(CFabbyProcessing::kWorkSize) * CFabbyProcessing::kWorkSize * 4;
             mMaskPixels.assign(processedPixels, processedPixels + bytes);
             mMaskPixelsOf = processedMask;
+            if (processedGrid != nullptr && !processedGrid->values.empty()) {
+                mMaskGrid.width = processedGrid->width;
+                mMaskGrid.height = processedGrid->height;
+                mMaskGrid.values.assign(processedGrid->values.begin(), processedGrid->values.end());
+                mMaskGridKept = true;
+            }
         }
     } else {
         mProcessing->Process(maskTexture, state.needsInverseMask);
@@ -61,9 +68,12 @@ void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLui
 }
 
 void SegmentationState::UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion,
-                                           GLuint processedMask, const uint8_t* processedPixels) {
+                                           GLuint processedMask, const uint8_t* processedPixels,
+                                           const SignedDistanceGrid* processedGrid) {
     const std::shared_ptr<GlobalStateService> state = GlobalStateService::getInstance();
-    if (state) UpdateSegmentation(*state, maskTexture, width, height, maskVersion, processedMask, processedPixels);
+    if (state)
+        UpdateSegmentation(*state, maskTexture, width, height, maskVersion, processedMask, processedPixels,
+                           processedGrid);
 }
 
 bool SegmentationState::IsUsable() const {
@@ -80,6 +90,10 @@ GLuint SegmentationState::UsableInverseMask() const {
 const uint8_t* SegmentationState::UsableMaskPixels() const {
     const GLuint mask = UsableMask();
     return mask != 0 && mask == mMaskPixelsOf ? mMaskPixels.data() : nullptr;
+}
+
+const SignedDistanceGrid* SegmentationState::UsableDistanceGrid() const {
+    return mMaskGridKept && UsableMaskPixels() != nullptr ? &mMaskGrid : nullptr;
 }
 
 bool SegmentationState::InstalledUsable() {

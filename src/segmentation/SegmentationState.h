@@ -25,13 +25,17 @@
 //      caller may give processedPixels, the texture's contents (RGBA rows as uploaded,
 //      row 0 first, kWorkSize x kWorkSize): they are kept (copied) as the usable mask's
 //      pixels (UsableMaskPixels), so readers that want the mask on the processor need no
-//      read-back.
+//      read-back; and with them processedGrid, the distance grid of those pixels' red
+//      channel for a target of the frame's size, made on another thread: kept (copied) as
+//      UsableDistanceGrid.
 // Everything runs on the thread that owns the GL context.
 #include <GL/glew.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "filters/MaskDistanceField.h"
 
 namespace Orvix {
 
@@ -51,10 +55,12 @@ public:
 
     void UpdateSegmentation(const GlobalStateService& state, GLuint maskTexture, int width, int height,
                             uint64_t maskVersion = 0, GLuint processedMask = 0,
-                            const uint8_t* processedPixels = nullptr);
+                            const uint8_t* processedPixels = nullptr,
+                            const SignedDistanceGrid* processedGrid = nullptr);
     // The same for the process-wide global state.
     void UpdateSegmentation(GLuint maskTexture, int width, int height, uint64_t maskVersion = 0,
-                            GLuint processedMask = 0, const uint8_t* processedPixels = nullptr);
+                            GLuint processedMask = 0, const uint8_t* processedPixels = nullptr,
+                            const SignedDistanceGrid* processedGrid = nullptr);
     // Chain runs so far (each update that processed the mask).
     uint64_t ProcessCount() const { return mProcessCount; }
     // Numbers the contents of the processed masks: a new number, unique in the process, on
@@ -74,6 +80,8 @@ public:
     // The usable mask's texels as RGBA rows (row 0 first; UsableMask's size, kWorkSize
     // square) when the update that made it gave them, else null.
     const uint8_t* UsableMaskPixels() const;
+    // The distance grid of UsableMaskPixels when the update that gave them gave it, else null.
+    const SignedDistanceGrid* UsableDistanceGrid() const;
 
     // True when a state is installed and usable.
     static bool InstalledUsable();
@@ -86,6 +94,8 @@ private:
     bool mLastInverse = false;
     std::vector<uint8_t> mMaskPixels;
     GLuint mMaskPixelsOf = 0;  // the processed texture mMaskPixels hold, or 0
+    SignedDistanceGrid mMaskGrid;
+    bool mMaskGridKept = false;  // mMaskGrid is that of mMaskPixels
     uint64_t mProcessCount = 0;
     uint64_t mMaskSerial = 0;
 };

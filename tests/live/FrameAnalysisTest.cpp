@@ -217,7 +217,9 @@ TEST_F(FrameAnalysisTest, FramesTakenFromTheSourceComeBackUncopiedAndTheirOwn) {
 // chain of that frame's own mask (the segmenter marks the first k % 8 columns of frame k
 // as the person, so neighbouring frames differ), and none is made once the chain is
 // switched off (from the frames analysed after the switch).
-TEST_F(FrameAnalysisTest, TheSmoothMaskOfAFrameIsTheChainOfItsOwnMask) {
+// The smoothed mask, and when asked its distance grid for the frame's size, come with the
+// frame whose mask they were made from.
+TEST_F(FrameAnalysisTest, TheSmoothMaskAndItsGridAreThoseOfTheFramesOwnMask) {
     const auto maskOf = [](int k) {
         Pixels mask(static_cast<size_t>(kMaskSize * kMaskSize * 4), 0);
         for (int y = 0; y < kMaskSize; ++y)
@@ -233,10 +235,15 @@ TEST_F(FrameAnalysisTest, TheSmoothMaskOfAFrameIsTheChainOfItsOwnMask) {
         },
         kMaskSize, kMaskSize);
     mAnalysis.SetSegmentation(true);
+    mAnalysis.SetDistanceGrid(true);
+    constexpr int n = MaskChainCPU::kWorkSize;
     const auto smoothOf = [&](int k) {
-        Pixels smooth(static_cast<size_t>(MaskChainCPU::kWorkSize * MaskChainCPU::kWorkSize * 4));
+        Pixels smooth(static_cast<size_t>(n * n * 4));
         EXPECT_TRUE(MaskChainCPU().Process(maskOf(k).data(), kMaskSize, kMaskSize, smooth.data()));
         return smooth;
+    };
+    const auto gridOf = [&](int k) {
+        return BuildSignedDistanceGrid(smoothOf(k).data(), 4, n * 4, n, n, kW, kH).values;
     };
     int checked = 0;
     for (int k = 1; k <= 12; ++k) {
@@ -245,22 +252,34 @@ TEST_F(FrameAnalysisTest, TheSmoothMaskOfAFrameIsTheChainOfItsOwnMask) {
         const int shown = static_cast<int>(frame->sequence);
         ASSERT_TRUE(frame->maskOk);
         ASSERT_NE(frame->smoothMask, nullptr) << "frame " << shown;
-        ASSERT_EQ(frame->smoothSize, MaskChainCPU::kWorkSize);
+        ASSERT_EQ(frame->smoothSize, n);
         const Pixels smooth(frame->smoothMask, frame->smoothMask + smoothOf(shown).size());
         EXPECT_TRUE(smooth == smoothOf(shown)) << "the smoothed mask handed with frame " << shown << " is not its own";
         EXPECT_FALSE(smooth == smoothOf(shown + 1)) << "neighbouring frames must differ for this test";
+        ASSERT_NE(frame->distanceGrid, nullptr) << "frame " << shown;
+        EXPECT_TRUE(frame->distanceGrid->values == gridOf(shown)) << "the grid handed with frame " << shown;
+        EXPECT_FALSE(frame->distanceGrid->values == gridOf(shown + 1));
         ++checked;
     }
     EXPECT_EQ(checked, 11);
-    mAnalysis.SetMaskChain(false);
-    const AnalysedFrame* before = Feed(13);  // frame 12, started with the chain on
+    // Each switch applies from the next frame analysed on: frame 12 was started with both.
+    mAnalysis.SetDistanceGrid(false);
+    const AnalysedFrame* before = Feed(13);
     ASSERT_NE(before, nullptr);
-    EXPECT_NE(before->smoothMask, nullptr);
-    const AnalysedFrame* after = Feed(14);  // frame 13, started after the switch
+    EXPECT_NE(before->distanceGrid, nullptr);
+    const AnalysedFrame* noGrid = Feed(14);
+    ASSERT_NE(noGrid, nullptr);
+    EXPECT_NE(noGrid->smoothMask, nullptr);
+    EXPECT_EQ(noGrid->distanceGrid, nullptr);
+    mAnalysis.SetDistanceGrid(true);
+    mAnalysis.SetMaskChain(false);
+    Feed(15);
+    const AnalysedFrame* after = Feed(16);  // frame 15, started after the switch
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE(after->maskOk);
     EXPECT_EQ(after->smoothMask, nullptr);
     EXPECT_EQ(after->smoothSize, 0);
+    EXPECT_EQ(after->distanceGrid, nullptr) << "no grid without the chain";
 }
 
 TEST_F(FrameAnalysisTest, TheMaskOfAFrameIsComputedWhileTheCallerGoesOn) {

@@ -160,9 +160,9 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     const int h = target->Height();
     if (w <= 0 || h <= 0) return;
     // An unchanged processed mask (the default mask, or the network's between its frames)
-    // keeps its distance field.
-    const GLuint field =
-        mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial(), segmentation->UsableMaskPixels());
+    // keeps its distance field; the live view's worker may have built its grid already.
+    const GLuint field = mField->Update(mask, kMaskSize, kMaskSize, w, h, segmentation->MaskSerial(),
+                                       segmentation->UsableMaskPixels(), segmentation->UsableDistanceGrid());
     if (field == 0) return;
     mRanges.resize(mConfigs.size());
     float widest = 0.0f;

@@ -51,6 +51,7 @@ public:
     std::unique_ptr<MakeupPart> Clone() const override;
     bool ReadConfig(const OVPugiDict& dict) override;
     bool NeedsSegmentationMask() const override { return true; }
+    bool NeedsMaskDistanceField() const override { return true; }
     // Makes the stroke pass, one CStrokeConfig1 per record and the ease curves.
     void Prepare() override;
     void Update(float dtMs) override;

@@ -103,6 +103,37 @@ TEST_F(MaskDistanceFieldGLTest, TexelsGivenGiveTheSameField) {
     EXPECT_EQ(given.BandRegions(0.2f), read.BandRegions(0.2f));
 }
 
+// A grid built from the same texels elsewhere (the live view's worker) is taken in place
+// of a build when it has this mask's and target's grid size, and gives the same field,
+// regions and coverage; one of another size, or one given without the texels, is not.
+TEST_F(MaskDistanceFieldGLTest, AGridBuiltElsewhereIsTakenWhenItFits) {
+    const GLuint mask = BoxMask();
+    const Rgba texels = GreyRgba(mPlane);
+    const float ranges[] = {0.03f, 0.09f};
+    MaskDistanceField own;
+    ASSERT_NE(own.Update(mask, kMask, kMask, 160, 90, 1, texels.data()), 0u);
+    const Rgba ownCoverage = ReadTexture(own.UpdateCoverage(ranges, 2, 0.02f), kMask, kMask);
+    EXPECT_EQ(own.GridsTaken(), 0u);
+
+    const SignedDistanceGrid fits = BuildSignedDistanceGrid(texels.data(), 4, kMask * 4, kMask, kMask, 320, 180);
+    const SignedDistanceGrid upright = BuildSignedDistanceGrid(texels.data(), 4, kMask * 4, kMask, kMask, 90, 160);
+    struct Case {
+        const SignedDistanceGrid* grid;
+        bool texels;
+        uint64_t taken;
+    };
+    for (const Case& c : {Case{&fits, true, 1}, Case{&upright, true, 0}, Case{&fits, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.grid->width << "x" << c.grid->height << (c.texels ? "" : ", no texels"));
+        MaskDistanceField field;
+        ASSERT_NE(field.Update(mask, kMask, kMask, 160, 90, 1, c.texels ? texels.data() : nullptr, c.grid), 0u);
+        EXPECT_EQ(field.GridsTaken(), c.taken);
+        EXPECT_EQ(field.Builds(), 1u);
+        EXPECT_EQ(field.Grid().values, own.Grid().values);
+        EXPECT_EQ(field.BandRegions(0.2f), own.BandRegions(0.2f));
+        EXPECT_TRUE(ReadTexture(field.UpdateCoverage(ranges, 2, 0.02f), kMask, kMask) == ownCoverage);
+    }
+}
+
 // The coverage texture made with the field: the mask's red texel for texel, and each
 // layer's cover from the grid read linearly at the texel's centre (a missing layer 0);
 // kept while the build, the widths and the edge stay.
@@ -152,6 +183,16 @@ TEST_F(MaskDistanceFieldGLTest, CoverageHoldsTheMaskAndTheLayersCovers) {
     ASSERT_NE(field.Update(mask, kMask, kMask, 160, 90, 2), 0u);
     field.UpdateCoverage(wider, 2, edge);
     EXPECT_EQ(field.CoverageBuilds(), builds + 2) << "a new build";
+    // Without a soft edge a layer covers fully up to its width and nothing beyond it.
+    const Rgba hard = ReadTexture(field.UpdateCoverage(ranges, 2, 0.0f), kMask, kMask);
+    int wrongHard = 0;
+    for (int y = 0; y < kMask; y += 3)
+        for (int x = 0; x < kMask; x += 3) {
+            const double d = distance(x, y);
+            if (std::abs(d - ranges[1]) < 1e-4) continue;
+            wrongHard += hard[(static_cast<size_t>(y) * kMask + x) * 4 + 2] != (d < ranges[1] ? 255 : 0);
+        }
+    EXPECT_EQ(wrongHard, 0);
 }
 
 }  // namespace
