@@ -16,8 +16,19 @@
 // Packed road (at most three layers): COVERAGE draws, at the mask's size, (m, s_0, s_1,
 // s_2) (a missing layer's width is far below any distance: 0); PACKED then draws the frame reading m and s_i from that
 // texture "s_textureCoverage" (unit 1) instead of the mask and the distance.
+// Composite road (colour layers only): COMPOSITE draws "s_textureComposite" (unit 1) as it
+// is, the output above made per mask texel beforehand (MaskDistanceField::UpdateComposite):
+// a plain read, which the software rasteriser draws on its fast road.
 precision highp float;
-#ifdef COVERAGE
+#if defined(COMPOSITE)
+uniform sampler2D s_textureComposite;
+varying vec2 v_texcoord;
+
+void main()
+{
+    gl_FragColor = texture2D(s_textureComposite, v_texcoord);
+}
+#elif defined(COVERAGE)
 uniform sampler2D s_textureMask;
 uniform sampler2D s_textureField;
 uniform float u_edge;

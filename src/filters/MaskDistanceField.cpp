@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Log.h"
 
@@ -220,7 +221,91 @@ void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride
 MaskDistanceField::~MaskDistanceField() {
     if (mTexture) glDeleteTextures(1, &mTexture);
     if (mCoverage) glDeleteTextures(1, &mCoverage);
-    mTexture = mCoverage = 0;
+    if (mComposite) glDeleteTextures(1, &mComposite);
+    mTexture = mCoverage = mComposite = 0;
+}
+
+bool MaskDistanceField::PrepareRows() {
+    const int w = mKey.maskWidth, h = mKey.maskHeight;
+    const int gw = mGrid.width, gh = mGrid.height;
+    if (mGrid.values.empty() || mKey.gridWidth == 0 || w <= 0 || h <= 0) return false;
+    if (mPixels.size() < static_cast<size_t>(w) * h) return false;
+    // The grid's rows read across at the texels' columns once (a grid row serves several
+    // texel rows); DistanceRow then mixes two of them. The same arithmetic, in the same
+    // order, as reading the grid linearly one texel at a time.
+    mColumn.resize(static_cast<size_t>(w));
+    mColumnWeight.resize(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) GridAxis(w, gw, x, &mColumn[x], &mColumnWeight[x]);
+    const int step = gw > 1 ? 1 : 0;
+    mAcross.resize(static_cast<size_t>(gh) * w);
+    for (int y = 0; y < gh; ++y) {
+        const float* r = &mGrid.values[static_cast<size_t>(y) * gw];
+        float* out = &mAcross[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const int gx = mColumn[x];
+            out[x] = r[gx] + (r[gx + step] - r[gx]) * mColumnWeight[x];
+        }
+    }
+    mRow.resize(static_cast<size_t>(w));
+    return true;
+}
+
+void MaskDistanceField::GridAxis(int n, int gn, int i, int* i0, float* f) {
+    const float x = std::min(std::max((i + 0.5f) * gn / n - 0.5f, 0.0f), static_cast<float>(gn - 1));
+    *i0 = std::min(static_cast<int>(x), std::max(gn - 2, 0));
+    *f = gn > 1 ? x - static_cast<float>(*i0) : 0.0f;
+}
+
+const float* MaskDistanceField::DistanceRow(int y) {
+    const int w = mKey.maskWidth;
+    int gy = 0;
+    float fy = 0;
+    GridAxis(mKey.maskHeight, mGrid.height, y, &gy, &fy);
+    const float* top = &mAcross[static_cast<size_t>(gy) * w];
+    const float* bottom = mGrid.height > 1 ? top + w : top;
+    float* d = mRow.data();
+    for (int x = 0; x < w; ++x) d[x] = top[x] + (bottom[x] - top[x]) * fy;
+    return d;
+}
+
+void MaskDistanceField::LayerCovers(const float* d, int width, float range, float edge, float* cover) {
+    // 1 - smoothstep(range - edge, range + edge, d), without branches: t is clamped to
+    // 0..1, which gives 1 at and below the lower end and 0 at and above the upper one.
+    const float lo = range - edge, span = (range + edge) - lo;
+    if (!(span > 0.0f)) {  // no soft edge: covered up to the lower end
+        for (int x = 0; x < width; ++x) cover[x] = d[x] <= lo ? 1.0f : 0.0f;
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        const float t = std::min(std::max((d[x] - lo) / span, 0.0f), 1.0f);
+        cover[x] = 1.0f - t * t * (3.0f - 2.0f * t);
+    }
+}
+
+bool MaskDistanceField::UploadBytes(GLuint* texture, int* textureWidth, int* textureHeight,
+                                    const std::vector<uint8_t>& bytes, GLenum format) {
+    const int w = mKey.maskWidth, h = mKey.maskHeight;
+    if (*texture == 0) glGenTextures(1, texture);
+    if (*texture == 0) return false;
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (*textureWidth != w || *textureHeight != h) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Unsized: the storage follows the data's order (BGRA bytes are kept as BGRA).
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, format, GL_UNSIGNED_BYTE, bytes.data());
+        *textureWidth = w;
+        *textureHeight = h;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, bytes.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float edge) {
@@ -233,59 +318,20 @@ GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float e
     // At the mask's size, so the mask's level is its own texel for texel (the frame pass
     // reads it as it would read the mask); the distance read linearly from the grid at
     // each texel's centre.
+    if (!PrepareRows()) return 0;
     const int w = mKey.maskWidth, h = mKey.maskHeight;
-    const int gw = mGrid.width, gh = mGrid.height;
-    if (mPixels.size() < static_cast<size_t>(w) * h) return 0;
     mCoverageBytes.resize(static_cast<size_t>(w) * h * 4);
-    float lower[3], upper[3];
-    for (int i = 0; i < 3; ++i) {
-        lower[i] = i < count ? ranges[i] - edge : -1e9f;
-        upper[i] = i < count ? ranges[i] + edge : -1e9f;
-    }
-    const auto axis = [](int n, int gn, int i, int* i0, float* f) {
-        const float x = std::min(std::max((i + 0.5f) * gn / n - 0.5f, 0.0f), static_cast<float>(gn - 1));
-        *i0 = std::min(static_cast<int>(x), std::max(gn - 2, 0));
-        *f = gn > 1 ? x - static_cast<float>(*i0) : 0.0f;
-    };
-    mColumn.resize(static_cast<size_t>(w));
-    mColumnWeight.resize(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) axis(w, gw, x, &mColumn[x], &mColumnWeight[x]);
-    const int step = gw > 1 ? 1 : 0;
-    // Each grid row read across at the texels' columns once (rows are shared by several
-    // texel rows), then per texel row the two rows mixed and the layers' covers made in
-    // runs that the compiler vectorises: the same arithmetic, in the same order, as one
-    // texel at a time.
-    mAcross.resize(static_cast<size_t>(gh) * w);
-    for (int y = 0; y < gh; ++y) {
-        const float* r = &mGrid.values[static_cast<size_t>(y) * gw];
-        float* out = &mAcross[static_cast<size_t>(y) * w];
-        for (int x = 0; x < w; ++x) {
-            const int gx = mColumn[x];
-            out[x] = r[gx] + (r[gx + step] - r[gx]) * mColumnWeight[x];
-        }
-    }
-    mRow.resize(static_cast<size_t>(w) * 4);
-    float* d = mRow.data();
-    float* cover[3] = {d + w, d + 2 * w, d + 3 * w};
+    mCovers.resize(static_cast<size_t>(w) * 3);
+    float* cover[3] = {mCovers.data(), mCovers.data() + w, mCovers.data() + 2 * w};
     for (int y = 0; y < h; ++y) {
-        int gy = 0;
-        float fy = 0;
-        axis(h, gh, y, &gy, &fy);
-        const float* top = &mAcross[static_cast<size_t>(gy) * w];
-        const float* bottom = gh > 1 ? top + w : top;
-        for (int x = 0; x < w; ++x) d[x] = top[x] + (bottom[x] - top[x]) * fy;
+        const float* d = DistanceRow(y);
         for (int i = 0; i < 3; ++i) {
-            // 1 - smoothstep(lower, upper, d), written without branches: t is clamped to
-            // 0..1, which gives 1 at and below lower and 0 at and above upper.
-            const float lo = lower[i], span = upper[i] - lower[i];
             float* c = cover[i];
-            if (!(span > 0.0f)) {  // no soft edge: covered up to lower
-                for (int x = 0; x < w; ++x) c[x] = d[x] <= lo ? 255.5f : 0.5f;
-                continue;
-            }
-            for (int x = 0; x < w; ++x) {
-                const float t = std::min(std::max((d[x] - lo) / span, 0.0f), 1.0f);
-                c[x] = (1.0f - t * t * (3.0f - 2.0f * t)) * 255.0f + 0.5f;
+            if (i < count) {
+                LayerCovers(d, w, ranges[i], edge, c);
+                for (int x = 0; x < w; ++x) c[x] = c[x] * 255.0f + 0.5f;
+            } else {
+                std::fill(c, c + w, 0.0f);  // a missing layer covers nothing
             }
         }
         const uint8_t* in = &mPixels[static_cast<size_t>(y) * w];
@@ -297,30 +343,88 @@ GLuint MaskDistanceField::UpdateCoverage(const float* ranges, int count, float e
             out[x * 4 + 3] = static_cast<uint8_t>(cover[2][x]);
         }
     }
-    if (mCoverage == 0) glGenTextures(1, &mCoverage);
-    glBindTexture(GL_TEXTURE_2D, mCoverage);
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (mCoverageWidth != w || mCoverageHeight != h) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, mCoverageBytes.data());
-        mCoverageWidth = w;
-        mCoverageHeight = h;
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, mCoverageBytes.data());
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!UploadBytes(&mCoverage, &mCoverageWidth, &mCoverageHeight, mCoverageBytes, GL_RGBA)) return 0;
     mCoverageOf = mBuilds;
     mCoverageCount = count;
     mCoverageEdge = edge;
     for (int i = 0; i < 3; ++i) mCoverageRanges[i] = i < count ? ranges[i] : 0.0f;
     ++mCoverageBuilds;
     return mCoverage;
+}
+
+GLuint MaskDistanceField::UpdateComposite(const float* ranges, const float* colors, int count, float edge) {
+    if (mGrid.values.empty() || mKey.gridWidth == 0) return 0;
+    count = std::max(0, count);
+    if (count > 0 && (!ranges || !colors)) return 0;
+    std::vector<float> key(ranges, ranges + count);
+    key.insert(key.end(), colors, colors + static_cast<size_t>(count) * 4);
+    key.push_back(edge);
+    if (mComposite != 0 && mCompositeOf == mBuilds && key == mCompositeKey) return mComposite;
+    if (!PrepareRows()) return 0;
+    const int w = mKey.maskWidth, h = mKey.maskHeight;
+    mCompositeBytes.resize(static_cast<size_t>(w) * h * 4);
+    mCovers.resize(static_cast<size_t>(w) * 5);
+    float* const cover = mCovers.data();
+    float* __restrict const red = cover + w;
+    float* __restrict const green = red + w;
+    float* __restrict const blue = green + w;
+    float* __restrict const keep = blue + w;
+    float reach = -kFar;  // beyond this distance no layer covers anything
+    for (int i = 0; i < count; ++i) reach = std::max(reach, ranges[i] + std::max(edge, 0.0f));
+    for (int y = 0; y < h; ++y) {
+        const float* d = DistanceRow(y);
+        uint8_t* out = &mCompositeBytes[static_cast<size_t>(y) * w * 4];
+        // Texels no layer reaches hold nothing over black and leave all of the frame:
+        // (0, 0, 0, 1). Only the run of the row between the first and the last texel a
+        // layer may cover is worked out.
+        int x0 = 0, x1 = w;
+        while (x0 < w && !(d[x0] <= reach)) ++x0;
+        while (x1 > x0 && !(d[x1 - 1] <= reach)) --x1;
+        const auto clear = [out](int from, int to) {
+            static constexpr uint8_t kNothing[4] = {0, 0, 0, 255};
+            for (int x = from; x < to; ++x) std::memcpy(out + x * 4, kNothing, 4);
+        };
+        clear(0, x0);
+        clear(x1, w);
+        if (x0 >= x1) continue;
+        const int run = x1 - x0;
+        d += x0;
+        out += static_cast<size_t>(x0) * 4;
+        std::fill(red, red + run, 0.0f);
+        std::fill(green, green + run, 0.0f);
+        std::fill(blue, blue + run, 0.0f);
+        std::fill(keep, keep + run, 1.0f);
+        // From the last layer to the first: c = mix(c, colour, a), keep x= 1 - a, with
+        // a = the cover x the colour's alpha.
+        for (int i = count - 1; i >= 0; --i) {
+            const float* colour = colors + static_cast<size_t>(i) * 4;
+            const float r = colour[0], g = colour[1], b = colour[2], alpha = colour[3];
+            LayerCovers(d, run, ranges[i], edge, cover);
+            const float* __restrict const s = cover;
+            for (int x = 0; x < run; ++x) {
+                const float a = s[x] * alpha;
+                red[x] += (r - red[x]) * a;
+                green[x] += (g - green[x]) * a;
+                blue[x] += (b - blue[x]) * a;
+                keep[x] *= 1.0f - a;
+            }
+        }
+        // Premultiplied for the blend (one, source alpha): ((1 - m) x c, (1 - m) x keep + m),
+        // stored BGRA.
+        const uint8_t* in = &mPixels[static_cast<size_t>(y) * w + x0];
+        for (int x = 0; x < run; ++x) {
+            const float m = in[x] * (1.0f / 255.0f), open = 1.0f - m;
+            out[x * 4] = static_cast<uint8_t>(open * blue[x] * 255.0f + 0.5f);
+            out[x * 4 + 1] = static_cast<uint8_t>(open * green[x] * 255.0f + 0.5f);
+            out[x * 4 + 2] = static_cast<uint8_t>(open * red[x] * 255.0f + 0.5f);
+            out[x * 4 + 3] = static_cast<uint8_t>((open * keep[x] + m) * 255.0f + 0.5f);
+        }
+    }
+    if (!UploadBytes(&mComposite, &mCompositeWidth, &mCompositeHeight, mCompositeBytes, GL_BGRA)) return 0;
+    mCompositeOf = mBuilds;
+    mCompositeKey = std::move(key);
+    ++mCompositeBuilds;
+    return mComposite;
 }
 
 bool MaskDistanceField::ReadMask(GLuint maskTexture, int width, int height) {

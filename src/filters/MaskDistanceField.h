@@ -111,6 +111,18 @@ public:
     // Coverage textures made so far (calls that kept the last one not counted).
     uint64_t CoverageBuilds() const { return mCoverageBuilds; }
 
+    // Colour layers laid over black under the person mask of the last build, at the mask's
+    // size, ready to be laid on a picture with the blend (one, source alpha): per texel,
+    // with m the mask's level and s_i layer i's cover as UpdateCoverage makes it (any
+    // number of layers), from the last layer to the first c = mix(c, rgb_i, s_i x a_i) and
+    // keep x= 1 - s_i x a_i (c = 0, keep = 1 at first), stored as ((1 - m) x c,
+    // (1 - m) x keep + m) in bytes, BGRA (linear filtering, edges clamped). colors holds
+    // count x (r, g, b, a) in 0..1. Kept while the build, the widths, the colours and the
+    // edge stay. 0 before a build.
+    GLuint UpdateComposite(const float* ranges, const float* colors, int count, float edge);
+    GLuint CompositeTexture() const { return mComposite; }
+    uint64_t CompositeBuilds() const { return mCompositeBuilds; }
+
     // Rectangles u0, v0, u1, v1 in texture coordinates (4 floats each; runs of neighbouring
     // tiles of a row merged) outside which a band of width reach around the person
     // changes nothing. Empty before a build.
@@ -130,6 +142,19 @@ private:
         }
     };
     bool ReadMask(GLuint maskTexture, int width, int height);
+    // Texel i's grid row (or column) i0 and the weight of the one after it (n texels, gn
+    // grid rows).
+    static void GridAxis(int n, int gn, int i, int* i0, float* f);
+    // The rows of the grid read at the mask's columns, before DistanceRow; false without
+    // a build.
+    bool PrepareRows();
+    // The distance at each texel of mask row y (mask width values, valid to the next call).
+    const float* DistanceRow(int y);
+    // A layer's cover 1 - smoothstep(range - edge, range + edge, d) for width values.
+    static void LayerCovers(const float* d, int width, float range, float edge, float* cover);
+    // Uploads the mask's size of bytes in the given order into *texture (made on first use).
+    bool UploadBytes(GLuint* texture, int* textureWidth, int* textureHeight, const std::vector<uint8_t>& bytes,
+                     GLenum format);
     void SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight);
 
     GLuint mTexture = 0;
@@ -145,7 +170,15 @@ private:
     std::vector<int> mColumn;          // per mask column: the grid column left of it
     std::vector<float> mColumnWeight;  // and the weight of the one right of it
     std::vector<float> mAcross;        // the grid's rows read at the mask's columns
-    std::vector<float> mRow;           // a texel row's distances and covers
+    std::vector<float> mRow;           // a texel row's distances
+    std::vector<float> mCovers;        // and its covers and colours
+    GLuint mComposite = 0;
+    int mCompositeWidth = 0;
+    int mCompositeHeight = 0;
+    uint64_t mCompositeBuilds = 0;
+    uint64_t mCompositeOf = 0;        // the build the composite was made from (0: none)
+    std::vector<float> mCompositeKey;  // its widths, colours and edge
+    std::vector<uint8_t> mCompositeBytes;
     int mTextureWidth = 0;
     int mTextureHeight = 0;
     Key mKey;

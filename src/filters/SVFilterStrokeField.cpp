@@ -25,6 +25,7 @@ SVFilterStrokeField::~SVFilterStrokeField() {
     if (mReadFramebuffer) glDeleteFramebuffers(1, &mReadFramebuffer);
     mCoverageProgram.reset();
     mOwnProgram.reset();
+    mCompositeProgram.reset();
     mProgram = nullptr;
     SVFilterBase::Release();
 }
@@ -62,6 +63,7 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
         count = maxLayers;
         if (count <= 0) return 0;
     }
+    if (mComposite != 0) return DrawComposite();
     bool withMaterial = false;
     for (int i = 0; i < count; ++i) withMaterial = withMaterial || (layers[i] && layers[i]->materialTexture != 0);
     const bool given = mGivenCoverage != 0 && count <= kPackedLayers;
@@ -104,6 +106,33 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
         }
     }
     SetLayerUniforms(mProgram, layers, count, withMaterial);
+    glActiveTexture(GL_TEXTURE0);
+    CopyFrame();
+    DrawOverFrame();
+    UnbindFrameBuffer();
+    return OutputTexture();
+}
+
+GLuint SVFilterStrokeField::DrawComposite() {
+    if (!mCompositeProgram) {
+        char defines[32];
+        std::snprintf(defines, sizeof(defines), "LAYER_NUM 1;COMPOSITE");
+        mCompositeProgram = std::make_unique<CGLProgram>(kProgramType, kVertexShader, kFragmentShader, defines);
+    }
+    mProgram = mCompositeProgram.get();
+    if (!FabbyProgramBuilt(mProgram, "SVFilterStrokeField::DrawStroke")) return 0;
+    const SavedBlendState savedBlend;
+    if (!CreateFrameBuffer()) {
+        OV_LOGE("bin fbo fail");
+        UnbindFrameBuffer();
+        return 0;
+    }
+    glViewport(0, 0, mWidth, mHeight);
+    glUseProgram(mProgram->Program());
+    SetFabbyProjection(mProgram, mWidth, mHeight);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, mComposite);
+    mProgram->SetUniform1i("s_textureComposite", 1);
     glActiveTexture(GL_TEXTURE0);
     CopyFrame();
     DrawOverFrame();

@@ -15,7 +15,9 @@
 //          layer i where the distance is below r_i (a soft edge of half width `edge`),
 //          weighted by the fill's alpha, and the person (source 1) on top of them; alpha
 //          of the frame (OVFilter_StrokeField.fs). The blend state is left as found.
-// Roads:   up to three layers with a coverage texture given (SetCoverage), or up to the
+// Roads:   colour layers laid beforehand (SetComposite: one texture read per pixel, the
+//          fastest road on the software renderer); up to three layers with a coverage
+//          texture given (SetCoverage), or up to the
 //          packed limit (SetPackedLimit; none by default): the person mask and the layers'
 //          coverages in one texture (m, s_0, s_1, s_2; without one given, drawn first at
 //          the mask's size, SetMaskSize), so the frame pass reads that texture and the
@@ -72,6 +74,10 @@ public:
     // MaskDistanceField::UpdateCoverage): up to three layers take the packed road with it
     // and no coverage pass is drawn. 0 (the default) forgets it.
     void SetCoverage(GLuint texture) { mGivenCoverage = texture; }
+    // The layers already laid over black under the mask (MaskDistanceField::UpdateComposite,
+    // made from these layers' colours): while given (not 0), DrawStroke lays it over the
+    // frame as it is, reading neither the layers nor the coverage (composite road).
+    void SetComposite(GLuint texture) { mComposite = texture; }
     // Layer counts up to this go the packed road (kPackedLayers at most). 0, the default:
     // never; on the software renderer, drawing the band's tiles only, the direct road
     // measured faster (the coverage pass costs more than the one read it spares).
@@ -93,6 +99,7 @@ public:
 
 private:
     bool DrawCoverage(const float* ranges, int count);
+    GLuint DrawComposite();
     void CopyFrame();
     void DrawOverFrame();
     void DrawRegions();
@@ -118,6 +125,8 @@ private:
     GLuint mField = 0;
     float mEdge = 0.0f;
     GLuint mGivenCoverage = 0;
+    GLuint mComposite = 0;
+    std::unique_ptr<CGLProgram> mCompositeProgram;
 };
 
 }  // namespace Orvix

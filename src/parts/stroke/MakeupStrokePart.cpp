@@ -172,9 +172,26 @@ void MakeupStrokePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
     }
     const float edge = EdgeWidth(w, h);
     mStrokePass->SetField(field, edge);
-    // Up to three layers: the mask and the layers' coverages in one texture made with the
-    // field, so the frame pass reads one texture for them.
-    mStrokePass->SetCoverage(mFieldCoverage && mConfigCount <= SVFilterStrokeField::kPackedLayers
+    // Colour layers only: laid over black under the mask beforehand, at the mask's size, so
+    // the frame pass reads one texture and does no arithmetic (the software rasteriser's
+    // fast road). Of more layers than the pass can draw, the outer ones are left out there too.
+    const int drawn = std::min(mConfigCount, SVFilterStrokeField::MaxLayers());
+    bool colours = mFieldComposite && drawn > 0;
+    for (int i = 0; colours && i < drawn; ++i)
+        colours = mLayerPointers[static_cast<size_t>(i)] == nullptr ||
+                  mLayerPointers[static_cast<size_t>(i)]->materialTexture == 0;
+    GLuint composite = 0;
+    if (colours) {
+        mColors.assign(static_cast<size_t>(drawn) * 4, 0.0f);
+        for (int i = 0; i < drawn; ++i)
+            if (const StrokeLayer* layer = mLayerPointers[static_cast<size_t>(i)])
+                std::copy(layer->color, layer->color + 4, mColors.begin() + i * 4);
+        composite = mField->UpdateComposite(mRanges.data(), mColors.data(), drawn, edge);
+    }
+    mStrokePass->SetComposite(composite);
+    // Otherwise up to three layers: the mask and the layers' coverages in one texture made
+    // with the field, so the frame pass reads one texture for them.
+    mStrokePass->SetCoverage(composite == 0 && mFieldCoverage && mConfigCount <= SVFilterStrokeField::kPackedLayers
                                  ? mField->UpdateCoverage(mRanges.data(), mConfigCount, edge)
                                  : 0);
     // Only where a layer can show; elsewhere the frame is copied.

@@ -77,6 +77,11 @@ public:
     // one texture for them (on by default; off: the pass's own road).
     void SetFieldCoverage(bool on) { mFieldCoverage = on; }
     bool FieldCoverage() const { return mFieldCoverage; }
+    // Layers that are all colours are laid over black with the distance field at the
+    // mask's size (MaskDistanceField::UpdateComposite) and the frame pass only lays that
+    // texture on the frame (on by default; off: the roads above).
+    void SetFieldComposite(bool on) { mFieldComposite = on; }
+    bool FieldComposite() const { return mFieldComposite; }
     // The distance to the person's edge of the last frame drawn (null before Prepare).
     const MaskDistanceField* DistanceField() const { return mField.get(); }
 
@@ -99,6 +104,8 @@ private:
     std::unique_ptr<MaskDistanceField> mField;
     std::vector<float> mRanges;  // the layers' widths of this frame, for the pass
     bool mFieldCoverage = true;
+    bool mFieldComposite = true;
+    std::vector<float> mColors;  // the drawn layers' colours of this frame (r, g, b, a each)
     std::vector<StrokeConfigRecord> mRecords;
     std::vector<std::unique_ptr<CStrokeConfig1>> mConfigs;
     std::vector<const StrokeLayer*> mLayerPointers;  // into mConfigs, for the pass

@@ -195,5 +195,56 @@ TEST_F(MaskDistanceFieldGLTest, CoverageHoldsTheMaskAndTheLayersCovers) {
     EXPECT_EQ(wrongHard, 0);
 }
 
+// The colour layers laid with the field: per texel the layers' covers (as in the coverage
+// texture) laid from the last layer to the first over black, under the mask, premultiplied
+// for the blend (one, source alpha); kept while nothing changes.
+TEST_F(MaskDistanceFieldGLTest, CompositeLaysTheColourLayersUnderTheMask) {
+    MaskDistanceField field;
+    const float ranges[] = {0.03f, 0.09f, 0.2f};
+    const float colors[] = {1.0f, 1.0f, 1.0f, 1.0f, 0.8f, 0.1f, 0.2f, 1.0f, 0.1f, 0.4f, 0.9f, 0.5f};
+    EXPECT_EQ(field.UpdateComposite(ranges, colors, 3, 0.01f), 0u) << "before a build";
+    const GLuint mask = BoxMask();
+    ASSERT_NE(field.Update(mask, kMask, kMask, 160, 90, 1), 0u);
+    constexpr float edge = 0.015f;
+    const GLuint composite = field.UpdateComposite(ranges, colors, 3, edge);
+    ASSERT_NE(composite, 0u);
+    const Rgba got = ReadTexture(composite, kMask, kMask);
+    const Rgba coverage = ReadTexture(field.UpdateCoverage(ranges, 3, edge), kMask, kMask);
+    int bad = 0, layered = 0;
+    for (int y = 0; y < kMask; y += 2)
+        for (int x = 0; x < kMask; x += 2) {
+            const size_t p = (static_cast<size_t>(y) * kMask + x) * 4;
+            const double m = mPlane.at(x, y) / 255.0;
+            double c[3] = {0, 0, 0}, keep = 1;
+            for (int i = 2; i >= 0; --i) {
+                const double a = coverage[p + 1 + i] / 255.0 * colors[i * 4 + 3];
+                for (int k = 0; k < 3; ++k) c[k] += (colors[i * 4 + k] - c[k]) * a;
+                keep *= 1 - a;
+            }
+            const double want[4] = {(1 - m) * c[0] * 255, (1 - m) * c[1] * 255, (1 - m) * c[2] * 255,
+                                    ((1 - m) * keep + m) * 255};
+            bool same = true;
+            for (int k = 0; k < 4; ++k) same = same && std::abs(got[p + k] - want[k]) <= 1.5;
+            if (!same && bad++ < 3)
+                ADD_FAILURE() << "(" << x << "," << y << ") got " << int(got[p]) << "," << int(got[p + 1]) << ","
+                              << int(got[p + 2]) << "," << int(got[p + 3]) << " want " << want[0] << "," << want[1]
+                              << "," << want[2] << "," << want[3];
+            layered += got[p + 3] < 250;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(layered, 1000) << "the layers show";
+    const uint64_t builds = field.CompositeBuilds();
+    EXPECT_EQ(field.UpdateComposite(ranges, colors, 3, edge), composite);
+    EXPECT_EQ(field.CompositeBuilds(), builds) << "unchanged: kept";
+    float redder[12];
+    std::copy(colors, colors + 12, redder);
+    redder[4] = 1.0f;
+    field.UpdateComposite(ranges, redder, 3, edge);
+    EXPECT_EQ(field.CompositeBuilds(), builds + 1) << "a colour changed";
+    ASSERT_NE(field.Update(mask, kMask, kMask, 160, 90, 2), 0u);
+    field.UpdateComposite(ranges, redder, 3, edge);
+    EXPECT_EQ(field.CompositeBuilds(), builds + 2) << "a new build";
+}
+
 }  // namespace
 }  // namespace Orvix::Test

@@ -134,12 +134,12 @@ protected:
                 const int inner = LayerAt(x, y, ranges, 0.8, 0.99f), outer = LayerAt(x, y, ranges, 1.2, 0.01f);
                 const bool person = m > 0.98f, background = m < 0.02f;
                 Rgba want{};
-                if (person) {
+                if (person && !(inner == outer && inner >= 0)) {
                     want = PixelAt(frame, kW, x, y);
-                } else if (background && inner == outer) {
+                } else if ((person || background) && inner == outer) {
                     if (inner < 0) want = PixelAt(frame, kW, x, y);
                     else {
-                        // The person goes back on top by its (small) mask value.
+                        // The person goes back on top by its mask value (near 1 or near 0).
                         const Rgba f = PixelAt(frame, kW, x, y);
                         for (int c = 0; c < 3; ++c)
                             want[c] = static_cast<uint8_t>(std::lround(colours[inner][c] * (1.0 - m) + f[c] * m));
@@ -409,16 +409,23 @@ TEST_F(StrokePartGLTest, SampleMaterialOutlinesThePerson) {
 }
 
 
-// Up to three layers the part gives the pass the mask and the layers' coverages in one
-// texture made with the distance field; the pass can also draw such a texture itself at
-// the mask's size (its packed road) or read the mask and the distance (its direct road).
-// Inside the part the three draw the same outlines, within two levels (the coverages are
-// kept in 8 bits).
+// Colour layers are laid over black with the distance field at the mask's size and the
+// pass lays that texture on the frame (the composite road). Without it, up to three
+// layers the part gives the pass the mask and the layers' coverages in one texture made
+// with the distance field; the pass can also draw such a texture itself at the mask's
+// size (its packed road) or read the mask and the distance (its direct road). Inside the
+// part the coverage roads draw the same outlines as the direct one within two levels (the
+// coverages are kept in 8 bits), and so does the composite road (the layers are kept in 8
+// bits, read and blended in fixed point).
 TEST_F(StrokePartGLTest, EveryRoadOfThePassDrawsTheSameOutlines) {
     MakeupStrokePart* part = LoadPart(DictArray(
         "StrokeConfigure1", {Entry("StrokeRange", "0.04") + Entry("RGBA", "255,255,255,255"),
                              Entry("StrokeRange", "0.09") + Entry("RGBA", "200,30,60,255"),
                              Entry("StrokeRange", "0.15") + Entry("RGBA", "20,90,220,128")}));
+    ASSERT_TRUE(part->FieldComposite()) << "on by default";
+    const Pixels composite = mScene->Render({}, 40.0f);
+    EXPECT_NE(part->DistanceField()->CompositeTexture(), 0u) << "the layers were laid with the field";
+    part->SetFieldComposite(false);
     ASSERT_TRUE(part->FieldCoverage()) << "on by default";
     const Pixels given = mScene->Render({}, 40.0f);
     EXPECT_NE(part->DistanceField()->CoverageTexture(), 0u) << "the coverage was made with the field";
@@ -430,14 +437,17 @@ TEST_F(StrokePartGLTest, EveryRoadOfThePassDrawsTheSameOutlines) {
     EXPECT_NE(part->StrokePass()->CoverageTexture(), 0u) << "the packed road was taken";
     ASSERT_EQ(packed.size(), direct.size());
     ASSERT_EQ(given.size(), direct.size());
-    int worst = 0, worstGiven = 0, changed = 0;
+    ASSERT_EQ(composite.size(), direct.size());
+    int worst = 0, worstGiven = 0, worstComposite = 0, changed = 0;
     for (size_t p = 0; p < packed.size(); ++p) {
         worst = std::max(worst, std::abs(int(packed[p]) - int(direct[p])));
         worstGiven = std::max(worstGiven, std::abs(int(given[p]) - int(direct[p])));
+        worstComposite = std::max(worstComposite, std::abs(int(composite[p]) - int(direct[p])));
         changed += packed[p] != mScene->Frame()[p];
     }
     EXPECT_LE(worst, 2) << "the pass's packed road";
     EXPECT_LE(worstGiven, 2) << "the coverage made with the field";
+    EXPECT_LE(worstComposite, 2) << "the layers laid with the field";
     EXPECT_GT(changed, kW * kH / 4) << "the outlines show";
 }
 
