@@ -73,11 +73,11 @@ SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride,
     return grid;
 }
 
-void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
-                             int targetWidth, int targetHeight, SignedDistanceGrid* grid, DistanceGridWork* work) {
-    grid->width = grid->height = 0;
-    grid->values.clear();
-    if (!mask || maskWidth <= 0 || maskHeight <= 0 || pixelStride <= 0) return;
+namespace {
+
+// The grid's values (BuildSignedDistanceGrid without the tile summary).
+void BuildDistances(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
+                    int targetWidth, int targetHeight, SignedDistanceGrid* grid, DistanceGridWork* work) {
     DistanceGridSize(maskWidth, maskHeight, targetWidth, targetHeight, &grid->width, &grid->height);
     const int w = grid->width, h = grid->height;
     const size_t count = static_cast<size_t>(w) * h;
@@ -216,6 +216,66 @@ void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride
         float* out = &grid->values[static_cast<size_t>(y) * w];
         for (int x = 0; x < w; ++x) out[x] = static_cast<float>(p[x] ? -r[x] : r[x]) * unit;
     }
+}
+
+// The band summary of a built grid: per kTile x kTile tile with a kApron margin, the
+// smallest distance and whether the mask is 255 over the same area (one texel wider, for
+// the mask's bilinear reads).
+void SummariseTiles(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
+                    SignedDistanceGrid* grid, DistanceGridWork* work) {
+    constexpr int kTile = MaskDistanceField::kTile, kApron = MaskDistanceField::kApron;
+    const int tilesX = (grid->width + kTile - 1) / kTile, tilesY = (grid->height + kTile - 1) / kTile;
+    grid->tilesX = tilesX;
+    grid->tilesY = tilesY;
+    grid->tileNearest.assign(static_cast<size_t>(tilesX) * tilesY, MaskDistanceField::kFar);
+    grid->tilePerson.assign(static_cast<size_t>(tilesX) * tilesY, 0);
+    // Whole-person areas of the mask are found through a summed count of its non-person
+    // texels.
+    std::vector<int>& notPerson = work->notPerson;
+    notPerson.assign(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
+    for (int y = 0; y < maskHeight; ++y) {
+        const uint8_t* row = mask + static_cast<size_t>(y) * rowStride;
+        const int* above = &notPerson[static_cast<size_t>(y) * (maskWidth + 1)];
+        int* out = &notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1)];
+        int run = 0;  // this row's count so far
+        for (int x = 0; x < maskWidth; ++x) {
+            run += row[static_cast<size_t>(x) * pixelStride] != 255 ? 1 : 0;
+            out[x + 1] = above[x + 1] + run;
+        }
+    }
+    const double sx = static_cast<double>(maskWidth) / grid->width, sy = static_cast<double>(maskHeight) / grid->height;
+    for (int ty = 0; ty < tilesY; ++ty)
+        for (int tx = 0; tx < tilesX; ++tx) {
+            const int x0 = std::max(0, tx * kTile - kApron), x1 = std::min(grid->width, (tx + 1) * kTile + kApron);
+            const int y0 = std::max(0, ty * kTile - kApron), y1 = std::min(grid->height, (ty + 1) * kTile + kApron);
+            float nearest = MaskDistanceField::kFar;
+            for (int y = y0; y < y1; ++y) {
+                const float* row = &grid->values[static_cast<size_t>(y) * grid->width];
+                for (int x = x0; x < x1; ++x) nearest = std::min(nearest, row[x]);
+            }
+            const int mx0 = std::max(0, static_cast<int>(std::floor(x0 * sx)) - 1);
+            const int mx1 = std::min(maskWidth, static_cast<int>(std::ceil(x1 * sx)) + 1);
+            const int my0 = std::max(0, static_cast<int>(std::floor(y0 * sy)) - 1);
+            const int my1 = std::min(maskHeight, static_cast<int>(std::ceil(y1 * sy)) + 1);
+            const auto at = [&](int x, int y) { return notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x]; };
+            const int count = at(mx1, my1) - at(mx0, my1) - at(mx1, my0) + at(mx0, my0);
+            const size_t t = static_cast<size_t>(ty) * tilesX + tx;
+            grid->tileNearest[t] = nearest;
+            grid->tilePerson[t] = count == 0 ? 1 : 0;
+        }
+}
+
+}  // namespace
+
+void BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth, int maskHeight,
+                             int targetWidth, int targetHeight, SignedDistanceGrid* grid, DistanceGridWork* work) {
+    grid->width = grid->height = grid->tilesX = grid->tilesY = 0;
+    grid->values.clear();
+    grid->tileNearest.clear();
+    grid->tilePerson.clear();
+    if (!mask || maskWidth <= 0 || maskHeight <= 0 || pixelStride <= 0) return;
+    BuildDistances(mask, pixelStride, rowStride, maskWidth, maskHeight, targetWidth, targetHeight, grid, work);
+    if (!grid->values.empty()) SummariseTiles(mask, pixelStride, rowStride, maskWidth, maskHeight, grid, work);
 }
 
 MaskDistanceField::~MaskDistanceField() {
@@ -471,9 +531,7 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
     if (maskTexels != nullptr && built != nullptr && built->width == key.gridWidth &&
         built->height == key.gridHeight &&
         built->values.size() == static_cast<size_t>(key.gridWidth) * static_cast<size_t>(key.gridHeight)) {
-        mGrid.width = built->width;
-        mGrid.height = built->height;
-        mGrid.values.assign(built->values.begin(), built->values.end());
+        mGrid = *built;  // the vectors keep their storage
         ++mGridsTaken;
     } else {
         BuildSignedDistanceGrid(mPixels.data(), 1, maskWidth, maskWidth, maskHeight, targetWidth, targetHeight,
@@ -481,7 +539,6 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
     }
     ++mBuilds;
     if (mGrid.values.empty()) return 0;
-    SummariseTiles(mPixels.data(), maskWidth, maskHeight);
 
     if (mTexture == 0) glGenTextures(1, &mTexture);
     glBindTexture(GL_TEXTURE_2D, mTexture);
@@ -505,52 +562,15 @@ GLuint MaskDistanceField::Update(GLuint maskTexture, int maskWidth, int maskHeig
     return mTexture;
 }
 
-void MaskDistanceField::SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight) {
-    mTilesX = (mGrid.width + kTile - 1) / kTile;
-    mTilesY = (mGrid.height + kTile - 1) / kTile;
-    mTileNearest.assign(static_cast<size_t>(mTilesX) * mTilesY, kFar);
-    mTilePerson.assign(static_cast<size_t>(mTilesX) * mTilesY, 0);
-    // Whole-person columns and rows of the mask are found through a summed count of its
-    // non-person texels.
-    std::vector<int>& notPerson = mNotPerson;
-    notPerson.assign(static_cast<size_t>(maskWidth + 1) * (maskHeight + 1), 0);
-    for (int y = 0; y < maskHeight; ++y)
-        for (int x = 0; x < maskWidth; ++x) {
-            const int here = mask[static_cast<size_t>(y) * maskWidth + x] != 255 ? 1 : 0;
-            notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x + 1] =
-                here + notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x + 1] +
-                notPerson[static_cast<size_t>(y + 1) * (maskWidth + 1) + x] -
-                notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x];
-        }
-    const double sx = static_cast<double>(maskWidth) / mGrid.width, sy = static_cast<double>(maskHeight) / mGrid.height;
-    for (int ty = 0; ty < mTilesY; ++ty)
-        for (int tx = 0; tx < mTilesX; ++tx) {
-            const int x0 = std::max(0, tx * kTile - kApron), x1 = std::min(mGrid.width, (tx + 1) * kTile + kApron);
-            const int y0 = std::max(0, ty * kTile - kApron), y1 = std::min(mGrid.height, (ty + 1) * kTile + kApron);
-            float nearest = kFar;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) nearest = std::min(nearest, mGrid.At(x, y));
-            // The same area of the mask, one texel wider for its bilinear reads.
-            const int mx0 = std::max(0, static_cast<int>(std::floor(x0 * sx)) - 1);
-            const int mx1 = std::min(maskWidth, static_cast<int>(std::ceil(x1 * sx)) + 1);
-            const int my0 = std::max(0, static_cast<int>(std::floor(y0 * sy)) - 1);
-            const int my1 = std::min(maskHeight, static_cast<int>(std::ceil(y1 * sy)) + 1);
-            const auto at = [&](int x, int y) { return notPerson[static_cast<size_t>(y) * (maskWidth + 1) + x]; };
-            const int count = at(mx1, my1) - at(mx0, my1) - at(mx1, my0) + at(mx0, my0);
-            const size_t t = static_cast<size_t>(ty) * mTilesX + tx;
-            mTileNearest[t] = nearest;
-            mTilePerson[t] = count == 0 ? 1 : 0;
-        }
-}
-
 std::vector<float> MaskDistanceField::BandRegions(float reach) const {
     std::vector<float> rects;
-    if (mTilesX <= 0 || mTilesY <= 0 || mGrid.width <= 0 || mGrid.height <= 0) return rects;
-    for (int ty = 0; ty < mTilesY; ++ty) {
+    const int tilesX = mGrid.tilesX, tilesY = mGrid.tilesY;
+    if (tilesX <= 0 || tilesY <= 0 || mGrid.width <= 0 || mGrid.height <= 0) return rects;
+    for (int ty = 0; ty < tilesY; ++ty) {
         int start = -1;
-        for (int tx = 0; tx <= mTilesX; ++tx) {
-            const size_t t = static_cast<size_t>(ty) * mTilesX + tx;
-            const bool band = tx < mTilesX && mTileNearest[t] < reach && !mTilePerson[t];
+        for (int tx = 0; tx <= tilesX; ++tx) {
+            const size_t t = static_cast<size_t>(ty) * tilesX + tx;
+            const bool band = tx < tilesX && mGrid.tileNearest[t] < reach && !mGrid.tilePerson[t];
             if (band && start < 0) start = tx;
             if (!band && start >= 0) {
                 rects.push_back(static_cast<float>(start * kTile) / mGrid.width);

@@ -41,6 +41,13 @@ struct SignedDistanceGrid {
     int width = 0;
     int height = 0;
     std::vector<float> values;  // row 0 first, width x height
+    // The band summary (see Band regions above): tilesX x tilesY tiles of
+    // MaskDistanceField::kTile texels, row 0 first; per tile the smallest distance over it
+    // and its kApron margin, and 1 where the mask is 255 over that area.
+    int tilesX = 0;
+    int tilesY = 0;
+    std::vector<float> tileNearest;
+    std::vector<uint8_t> tilePerson;
     float At(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
 };
 
@@ -51,7 +58,7 @@ void DistanceGridSize(int maskWidth, int maskHeight, int targetWidth, int target
 
 // The signed distance grid of a mask given as bytes (0..255, person above 127) with the
 // given strides in bytes between neighbouring pixels and rows. Empty for empty sizes.
-// Cost: two sweeps over the grid, whatever the distances.
+// Cost: two sweeps over the grid, whatever the distances; the band summary is made with it.
 SignedDistanceGrid BuildSignedDistanceGrid(const uint8_t* mask, int pixelStride, int rowStride, int maskWidth,
                                            int maskHeight, int targetWidth, int targetHeight);
 
@@ -62,6 +69,7 @@ struct DistanceGridWork {
     std::vector<uint8_t> person, any, all;
     std::vector<int> firstX, countX, firstY, countY;
     std::vector<float> weightsX, weightsY;
+    std::vector<int> notPerson;
 };
 
 // The same into grid, with the buffers of work.
@@ -155,7 +163,6 @@ private:
     // Uploads the mask's size of bytes in the given order into *texture (made on first use).
     bool UploadBytes(GLuint* texture, int* textureWidth, int* textureHeight, const std::vector<uint8_t>& bytes,
                      GLenum format);
-    void SummariseTiles(const uint8_t* mask, int maskWidth, int maskHeight);
 
     GLuint mTexture = 0;
     GLuint mCoverage = 0;
@@ -187,11 +194,6 @@ private:
     std::vector<uint8_t> mPixels;
     SignedDistanceGrid mGrid;
     DistanceGridWork mWork;
-    int mTilesX = 0;
-    int mTilesY = 0;
-    std::vector<float> mTileNearest;    // smallest distance over tile and apron
-    std::vector<uint8_t> mTilePerson;   // 1: the mask is 255 over tile and apron
-    std::vector<int> mNotPerson;        // summed count of the mask's non-person texels
 };
 
 }  // namespace Orvix

@@ -391,9 +391,7 @@ void CShowView::PublishMask(const AnalysedFrame& frame) {
         mSmoothOk = mSmoothTexture != 0;
         mSmoothPixels.assign(frame.smoothMask, frame.smoothMask + static_cast<size_t>(frame.smoothSize) * frame.smoothSize * 4);
         if (frame.distanceGrid != nullptr) {
-            mSmoothGrid.width = frame.distanceGrid->width;
-            mSmoothGrid.height = frame.distanceGrid->height;
-            mSmoothGrid.values.assign(frame.distanceGrid->values.begin(), frame.distanceGrid->values.end());
+            mSmoothGrid = *frame.distanceGrid;  // the vectors keep their storage
             mSmoothGridOk = mSmoothOk;
         }
     }

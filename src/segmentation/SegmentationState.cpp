@@ -49,9 +49,7 @@ void SegmentationState::UpdateSegmentation(const GlobalStateService& state, GLui
             mMaskPixels.assign(processedPixels, processedPixels + bytes);
             mMaskPixelsOf = processedMask;
             if (processedGrid != nullptr && !processedGrid->values.empty()) {
-                mMaskGrid.width = processedGrid->width;
-                mMaskGrid.height = processedGrid->height;
-                mMaskGrid.values.assign(processedGrid->values.begin(), processedGrid->values.end());
+                mMaskGrid = *processedGrid;  // the vectors keep their storage
                 mMaskGridKept = true;
             }
         }
