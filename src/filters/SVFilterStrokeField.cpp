@@ -85,14 +85,7 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
         UnbindFrameBuffer();
         return 0;
     }
-    if (!CreateFrameBuffer()) {
-        OV_LOGE("bin fbo fail");
-        UnbindFrameBuffer();
-        return 0;
-    }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(mProgram->Program());
-    SetFabbyProjection(mProgram, mWidth, mHeight);
+    if (!BeginFramePass()) return 0;
     if (packed) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, given ? mGivenCoverage : mCoverageTexture);
@@ -106,6 +99,22 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
         }
     }
     SetLayerUniforms(mProgram, layers, count, withMaterial);
+    return EndFramePass();
+}
+
+bool SVFilterStrokeField::BeginFramePass() {
+    if (!CreateFrameBuffer()) {
+        OV_LOGE("bin fbo fail");
+        UnbindFrameBuffer();
+        return false;
+    }
+    glViewport(0, 0, mWidth, mHeight);
+    glUseProgram(mProgram->Program());
+    SetFabbyProjection(mProgram, mWidth, mHeight);
+    return true;
+}
+
+GLuint SVFilterStrokeField::EndFramePass() {
     glActiveTexture(GL_TEXTURE0);
     CopyFrame();
     DrawOverFrame();
@@ -114,30 +123,16 @@ GLuint SVFilterStrokeField::DrawStroke(const StrokeLayer* const* layers, const f
 }
 
 GLuint SVFilterStrokeField::DrawComposite() {
-    if (!mCompositeProgram) {
-        char defines[32];
-        std::snprintf(defines, sizeof(defines), "LAYER_NUM 1;COMPOSITE");
-        mCompositeProgram = std::make_unique<CGLProgram>(kProgramType, kVertexShader, kFragmentShader, defines);
-    }
+    if (!mCompositeProgram)
+        mCompositeProgram = std::make_unique<CGLProgram>(kProgramType, kVertexShader, kFragmentShader, "COMPOSITE");
     mProgram = mCompositeProgram.get();
     if (!FabbyProgramBuilt(mProgram, "SVFilterStrokeField::DrawStroke")) return 0;
     const SavedBlendState savedBlend;
-    if (!CreateFrameBuffer()) {
-        OV_LOGE("bin fbo fail");
-        UnbindFrameBuffer();
-        return 0;
-    }
-    glViewport(0, 0, mWidth, mHeight);
-    glUseProgram(mProgram->Program());
-    SetFabbyProjection(mProgram, mWidth, mHeight);
+    if (!BeginFramePass()) return 0;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, mComposite);
     mProgram->SetUniform1i("s_textureComposite", 1);
-    glActiveTexture(GL_TEXTURE0);
-    CopyFrame();
-    DrawOverFrame();
-    UnbindFrameBuffer();
-    return OutputTexture();
+    return EndFramePass();
 }
 
 void SVFilterStrokeField::CopyFrame() {

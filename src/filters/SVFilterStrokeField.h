@@ -100,6 +100,11 @@ public:
 private:
     bool DrawCoverage(const float* ranges, int count);
     GLuint DrawComposite();
+    // The frame pass around its inputs: the target bound and the program (mProgram) in use,
+    // false (logged, unbound) when the target cannot be bound; then the frame copied into
+    // the target and the pass laid over it. Returns the output texture.
+    bool BeginFramePass();
+    GLuint EndFramePass();
     void CopyFrame();
     void DrawOverFrame();
     void DrawRegions();
