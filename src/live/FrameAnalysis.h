@@ -18,16 +18,15 @@
 //  - Without segmentation the frame is analysed at once (hands, then faces, on the
 //    calling thread) and comes back from the same call.
 //  - With segmentation the road is one frame deep. Analyse keeps frame N in one of two
-//    slots, starts its mask (and the mask's chain, smoothMask, and when asked that mask's
-//    distance grid) on a worker thread, tracks
-//    its hands and faces here and returns frame N-1, whose mask was computed while the
-//    view painted frame N-2. So the mask of frame N is computed while frame N-1 is
-//    painted, and frame N is painted one call later with its own mask: one frame of added
-//    latency, never a mask of another frame. The first frame after Reset (or after
-//    segmentation is switched on) is analysed whole before the call returns, so the first
-//    picture shows at once; the call after it returns null (no new frame: the view shows
-//    the last one again) while the road fills. Switching segmentation off drops the
-//    frame in flight.
+//    slots, starts its mask (and the mask's chain, smoothMask, and when asked the
+//    smoothed mask's distance grid) on a worker thread, tracks its hands and faces here
+//    and returns frame N-1, whose mask was computed while the view painted frame N-2.
+//    So the mask of frame N is computed while frame N-1 is painted, and frame N is
+//    painted one call later with its own mask: one frame of added latency, never a mask
+//    of another frame. The first frame after Reset (or after segmentation is switched on)
+//    is analysed whole before the call returns, so the first picture shows at once; the
+//    call after it returns null (no new frame: the view shows the last one again) while
+//    the road fills. Switching segmentation off drops the frame in flight.
 //  - Face search and hand tracking: the face tracker's search for new faces and the hand
 //    tracker's palm search run on workers of their own, started between frames once
 //    FrameShown has been called (tracking/MeshFaceTracker.h, tracking/HandTracker.h).
