@@ -416,7 +416,9 @@ GLuint MaskDistanceField::UpdateComposite(const float* ranges, const float* colo
     if (mGrid.values.empty() || mKey.gridWidth == 0) return 0;
     count = std::max(0, count);
     if (count > 0 && (!ranges || !colors)) return 0;
-    std::vector<float> key(ranges, ranges + count);
+    // The key (widths, colours, edge) in a buffer kept between calls: no allocation a frame.
+    std::vector<float>& key = mCompositeNextKey;
+    key.assign(ranges, ranges + count);
     key.insert(key.end(), colors, colors + static_cast<size_t>(count) * 4);
     key.push_back(edge);
     if (mComposite != 0 && mCompositeOf == mBuilds && key == mCompositeKey) return mComposite;
@@ -482,7 +484,7 @@ GLuint MaskDistanceField::UpdateComposite(const float* ranges, const float* colo
     }
     if (!UploadBytes(&mComposite, &mCompositeWidth, &mCompositeHeight, mCompositeBytes, GL_BGRA)) return 0;
     mCompositeOf = mBuilds;
-    mCompositeKey = std::move(key);
+    mCompositeKey.swap(key);
     ++mCompositeBuilds;
     return mComposite;
 }

@@ -185,6 +185,7 @@ private:
     uint64_t mCompositeBuilds = 0;
     uint64_t mCompositeOf = 0;        // the build the composite was made from (0: none)
     std::vector<float> mCompositeKey;  // its widths, colours and edge
+    std::vector<float> mCompositeNextKey;
     std::vector<uint8_t> mCompositeBytes;
     int mTextureWidth = 0;
     int mTextureHeight = 0;

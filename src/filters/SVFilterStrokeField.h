@@ -17,17 +17,18 @@
 //          of the frame (OVFilter_StrokeField.fs). The blend state is left as found.
 // Roads:   colour layers laid beforehand (SetComposite: one texture read per pixel, the
 //          fastest road on the software renderer); up to three layers with a coverage
-//          texture given (SetCoverage), or up to the
-//          packed limit (SetPackedLimit; none by default): the person mask and the layers'
-//          coverages in one texture (m, s_0, s_1, s_2; without one given, drawn first at
-//          the mask's size, SetMaskSize), so the frame pass reads that texture and the
-//          pictures; otherwise the frame pass reads the mask, the distance and the pictures.
+//          texture given (SetCoverage), or up to the packed limit (SetPackedLimit; none by
+//          default): the person mask and the layers' coverages in one texture (m, s_0,
+//          s_1, s_2; without one given, drawn first at the mask's size, SetMaskSize), so
+//          the frame pass reads that texture and the pictures; otherwise the frame pass
+//          reads the mask, the distance and the pictures.
 // Regions: with SetRegions the pass draws only inside the given rectangles (texture
 //          coordinates), where the caller knows the layers can show; elsewhere the output
 //          is the frame's copy. ClearRegions goes back to the whole frame.
 // Program: its own, type 114, built with "LAYER_NUM <n>", "WITH_MATERIAL" when a layer has a
 //          picture and "PACKED" on the packed road, rebuilt only when those change; the
-//          coverage pass has its own ("LAYER_NUM 3;COVERAGE"), built once.
+//          coverage pass has its own ("LAYER_NUM 3;COVERAGE"), built once, and so has the
+//          composite road ("COMPOSITE").
 // Limits:  at most MaxLayers() = texture units - 3 layers are drawn; the layers beyond (the
 //          outer ones) are dropped, logged once per pass.
 // Errors:  count <= 0 draws nothing and returns 0; no source 0 ("No texture"), no
