@@ -66,6 +66,7 @@ bool MaskTiles::Update(GLuint mask, uint64_t serial, const uint8_t* texels) {
 }
 
 void MaskTiles::Classify(const uint8_t* rgba, int width, int height) {
+    mTexelsRead = rgba != nullptr && !mPixels.empty() && rgba == mPixels.data();
     mMaskWidth = width;
     mMaskHeight = height;
     mTilesX = width > 0 && height > 0 ? (width + kTile - 1) / kTile : 0;

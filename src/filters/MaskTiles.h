@@ -47,6 +47,9 @@ public:
     Kind At(int tx, int ty) const { return static_cast<Kind>(mKinds[static_cast<size_t>(ty) * mTilesX + tx]); }
     // Tiles of the kinds in `kinds` (a mask of Kind bits).
     int Count(unsigned kinds) const;
+    // The texels the tiles were cut from when the update that classified them read them
+    // back (RGBA rows, MaskWidth x MaskHeight), else null (texels given by the caller).
+    const uint8_t* ReadTexels() const { return mTexelsRead ? mPixels.data() : nullptr; }
     // Read-backs so far (updates that kept the last result not counted).
     uint64_t Reads() const { return mReads; }
 
@@ -69,6 +72,7 @@ private:
     GLuint mLastTexture = 0;
     uint64_t mLastSerial = 0;
     uint64_t mReads = 0;
+    bool mTexelsRead = false;  // mPixels hold the texels of the tiles
 };
 
 }  // namespace Orvix

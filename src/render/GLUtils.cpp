@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/FileReader.h"
+#include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "render/ImageLoader.h"
 
@@ -422,6 +423,33 @@ void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height) {
     UnpackAlignment alignment(4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     SetLinearClamp(GL_TEXTURE_2D);
+}
+
+bool ReadTexturePixels(GLuint framebuffer, GLuint texture, int width, int height, GLenum format, uint8_t* pixels) {
+    if (framebuffer == 0 || texture == 0 || width <= 0 || height <= 0 || !pixels) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        GLint packAlignment = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    } else {
+        OV_LOGE("ReadTexturePixels(): texture %u (%d x %d) cannot be read back", texture, width, height);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    return complete;
+}
+
+bool IsSoftwareRenderer() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    const std::string name(renderer);
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("swrast") != std::string::npos;
 }
 
 void UpdateSubTexture(GLuint texture, const uint8_t* pixels, int width, int height, GLenum format) {

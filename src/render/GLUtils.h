@@ -86,6 +86,13 @@ bool CopyTextureTexels(GLuint source, GLuint target, int width, int height);
 // place of target, texel for texel, when both are RGBA8 textures of width x height and the
 // rectangle lies inside; false (nothing copied) otherwise.
 bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x, int y, int w, int h);
+// Reads level 0 of a width x height texture into pixels (rows from row 0, in `format`:
+// GL_BGRA is a plain copy out of the textures CreateTexture makes) through framebuffer, which
+// is left without attachment; the view's framebuffer is bound after. False (logged) when the
+// texture cannot be read.
+bool ReadTexturePixels(GLuint framebuffer, GLuint texture, int width, int height, GLenum format, uint8_t* pixels);
+// The current context draws on the processor (Mesa's llvmpipe, softpipe or swrast).
+bool IsSoftwareRenderer();
 // Size of level 0 of a 2D texture; false (sizes untouched) for 0 or a name that is no texture.
 bool TextureSize(GLuint texture, int* width, int* height);
 // A cube map from six image files in the order +X, -X, +Y, -Y, +Z, -Z; 0 (and nothing

@@ -7,6 +7,7 @@
 #include "engine/SuitFace.h"
 #include "engine/SuitRenderTarget.h"
 #include "filters/BackgroundLayer.h"
+#include "filters/BlurMixCPU.h"
 #include "filters/COVFilterGaussian.h"
 #include "filters/MaskTiles.h"
 #include "filters/SVFilterFabbyMaskMix.h"
@@ -15,6 +16,16 @@
 #include "segmentation/SegmentationState.h"
 
 namespace Orvix {
+
+struct MakeupBlurPart::ProcessorRoad {
+    BlurMixCPU mix;
+    std::vector<uint8_t> frame;
+    std::vector<uint8_t> blurred;
+    GLuint framebuffer = 0;
+    ~ProcessorRoad() {
+        if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+    }
+};
 
 MakeupBlurPart::MakeupBlurPart() {
     mTypeCode = kPartTypeBlur;
@@ -32,6 +43,8 @@ void MakeupBlurPart::ReleaseRuntime() {
     mLayer = nullptr;
     delete mTiles;
     mTiles = nullptr;
+    delete mProcessor;
+    mProcessor = nullptr;
 }
 
 void MakeupBlurPart::ClearRuntimeHandles() {
@@ -39,6 +52,7 @@ void MakeupBlurPart::ClearRuntimeHandles() {
     mMaskMix = nullptr;
     mLayer = nullptr;
     mTiles = nullptr;
+    mProcessor = nullptr;
 }
 
 std::unique_ptr<MakeupPart> MakeupBlurPart::Clone() const {
@@ -71,6 +85,9 @@ void MakeupBlurPart::Prepare() {
     mMaskMix->Initialize();
     mLayer = new BackgroundLayer();
     mTiles = new MaskTiles();
+    mProcessor = new ProcessorRoad();
+    mMixOnProcessor = IsSoftwareRenderer();
+    mProcessorMixes = 0;
 }
 
 bool MakeupBlurPart::BlurSize(int width, int height, int level, int* blurWidth, int* blurHeight) {
@@ -151,6 +168,13 @@ bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuin
         mixedRects = mTiles->Rects(w, h, MaskTiles::kMixed);
         backgroundRects = mTiles->Rects(w, h, MaskTiles::kBackground);
     }
+    if (tiled && mMixOnProcessor) {
+        const uint8_t* texels = maskTexels ? maskTexels : mTiles->ReadTexels();
+        if (texels && MixTilesOnProcessor(target, blurred, texels, maskWidth, maskHeight, backgroundRects, mixedRects)) {
+            target->NoteBackOverwritten();
+            return true;
+        }
+    }
     GLuint layer = 0;
     if (!tiled || !mixedRects.empty()) {
         layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree, tiled ? &layerRects : nullptr);
@@ -168,6 +192,29 @@ bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuin
         if (!mixedRects.empty() && !mLayer->LayOver(layer, framebuffer, back, w, h, &mixedRects)) return false;
     }
     target->NoteBackOverwritten();
+    return true;
+}
+
+bool MakeupBlurPart::MixTilesOnProcessor(SuitRenderTarget* target, GLuint blurred, const uint8_t* maskTexels,
+                                         int maskWidth, int maskHeight, const std::vector<int>& backgroundRects,
+                                         const std::vector<int>& mixedRects) {
+    int blurWidth = 0, blurHeight = 0;
+    if (!mProcessor || !TextureSize(blurred, &blurWidth, &blurHeight) || blurWidth <= 0 || blurHeight <= 0)
+        return false;
+    const int w = target->Width(), h = target->Height();
+    ProcessorRoad& road = *mProcessor;
+    if (road.framebuffer == 0) glGenFramebuffers(1, &road.framebuffer);
+    road.frame.resize(static_cast<size_t>(w) * h * 4);
+    road.blurred.resize(static_cast<size_t>(blurWidth) * blurHeight * 4);
+    // BGRA: the order the textures keep, so both reads and the upload are plain copies.
+    if (!ReadTexturePixels(road.framebuffer, target->FrontTexture(), w, h, GL_BGRA, road.frame.data()) ||
+        !ReadTexturePixels(road.framebuffer, blurred, blurWidth, blurHeight, GL_BGRA, road.blurred.data()))
+        return false;
+    road.mix.Mix(road.frame.data(), w, h, road.blurred.data(), blurWidth, blurHeight, maskTexels, maskWidth,
+                 maskHeight, mDegree, backgroundRects, mixedRects);
+    UpdateSubTexture(target->BackTexture(), road.frame.data(), w, h, GL_BGRA);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++mProcessorMixes;
     return true;
 }
 

@@ -15,6 +15,11 @@
 //          pictures) goes through the mask-mix pass instead, which reads S, the blurred
 //          picture and the mask at every pixel (also the road when the layer cannot be
 //          drawn).
+//          Under a software renderer (IsSoftwareRenderer), where each pass over the frame
+//          costs milliseconds, the mix is made on the processor instead when the mask's
+//          tiles are known: S and the blurred picture are read back, the background and
+//          mixed tiles mixed there (BlurMixCPU, the same formula) and T written in one
+//          upload (MixOnProcessor; SetMixOnProcessor chooses the road).
 // Blur:    S is blurred by a nine-tap Gaussian at a reduced size whose long side comes
 //          from the level (clamped to 1..10): 480, 400, 360, 320, 280, 240, 200, 160,
 //          120, 100 pixels; the short side keeps the frame's aspect (truncated). The
@@ -31,12 +36,14 @@
 #include <GL/glew.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/MakeupPart.h"
 
 namespace Orvix {
 
 class BackgroundLayer;
+class BlurMixCPU;
 class COVFilterGaussian;
 class MaskTiles;
 class SVFilterFabbyMaskMix;
@@ -66,6 +73,12 @@ public:
 
     float Degree() const { return mDegree; }
     int32_t Level() const { return mLevel; }
+    // Whether the mix is made on the processor (see above); Prepare sets it for the
+    // current context's renderer.
+    void SetMixOnProcessor(bool on) { mMixOnProcessor = on; }
+    bool MixOnProcessor() const { return mMixOnProcessor; }
+    // Frames mixed on the processor since Prepare.
+    uint64_t ProcessorMixes() const { return mProcessorMixes; }
 
 protected:
     MakeupBlurPart(const MakeupBlurPart&) = default;
@@ -76,6 +89,11 @@ private:
     // mask's contents when known on the processor (else it is read back for its tiles).
     bool LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuint mask, uint64_t maskSerial,
                      const uint8_t* maskTexels);
+    // The processor road over the tiles; false when a picture cannot be read (nothing
+    // written then).
+    bool MixTilesOnProcessor(SuitRenderTarget* target, GLuint blurred, const uint8_t* maskTexels, int maskWidth,
+                             int maskHeight, const std::vector<int>& backgroundRects,
+                             const std::vector<int>& mixedRects);
 
     float mDegree = 1.0f;
     int32_t mLevel = 1;
@@ -84,6 +102,11 @@ private:
     SVFilterFabbyMaskMix* mMaskMix = nullptr;
     BackgroundLayer* mLayer = nullptr;
     MaskTiles* mTiles = nullptr;
+    bool mMixOnProcessor = false;
+    uint64_t mProcessorMixes = 0;
+    // The processor road's mix, pictures and read-back framebuffer; owned like the above.
+    struct ProcessorRoad;
+    ProcessorRoad* mProcessor = nullptr;
 };
 
 }  // namespace Orvix

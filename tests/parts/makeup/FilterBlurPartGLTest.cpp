@@ -192,6 +192,7 @@ TEST_F(FilterBlurPartGLTest, BlurPartMatchesTheMixOfFrameAndBlurOverTheWholeFram
     // CPU from the frame, the blurred picture and the processed mask (both read back):
     // out = frame + (blurred - frame) x (1 - mask) x Degree, both pictures sampled
     // linearly at every pixel centre. Degrees above 1 mix beyond the blurred picture.
+    // Both roads: the mix on the processor (the software renderer's) and the GL layer.
     struct Case {
         const char* name;
         int width, height;
@@ -203,8 +204,9 @@ TEST_F(FilterBlurPartGLTest, BlurPartMatchesTheMixOfFrameAndBlurOverTheWholeFram
         {"portrait 180 x 320, level 3, 35 %", 180, 320, "3", "35"},
         {"320 x 180, level 10, 150 %", 320, 180, "10", "150"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases)
+    for (const bool onProcessor : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (onProcessor ? ", on the processor" : ", GL layer"));
         const int kW = c.width, kH = c.height;
         const Pixels frame = Checker(kW, kH, 7, {230, 60, 40, 255}, {20, 120, 240, 255});
         FrameScene scene(frame, kW, kH);
@@ -212,6 +214,8 @@ TEST_F(FilterBlurPartGLTest, BlurPartMatchesTheMixOfFrameAndBlurOverTheWholeFram
         MakeupBlurPart part;
         part.ReadConfig(dict.Dict());
         part.Prepare();
+        EXPECT_TRUE(part.MixOnProcessor()) << "the software renderer's road";
+        part.SetMixOnProcessor(onProcessor);
         scene.Suit().SetParts({&part}, SuitFlags{});
         InstalledSegmentation segmentation(PersonEllipse(64, 64, 0.55, 0.6, 0.25, 0.45), 64, 64);
         ASSERT_TRUE(segmentation.State().IsUsable());
@@ -253,6 +257,7 @@ TEST_F(FilterBlurPartGLTest, BlurPartMatchesTheMixOfFrameAndBlurOverTheWholeFram
         EXPECT_GT(person, kW * kH / 20) << "the person covers part of the frame";
         EXPECT_EQ(personDiffers, 0) << "where the mask is all person the frame stays as it was";
         EXPECT_GT(CompareBytes(out, frame).mean, 5.0) << "the background is blurred";
+        EXPECT_EQ(part.ProcessorMixes() > 0, onProcessor && part.Degree() <= 1.0f) << "the road taken";
     }
 }
 
