@@ -29,6 +29,20 @@ public:
              const uint8_t* mask, int maskWidth, int maskHeight, float strength,
              const std::vector<int>& background, const std::vector<int>& mixed);
 
+    // The same in bands of rows, so that a band read back, mixed and written again stays in
+    // the cache: Begin takes the pictures (kept by pointer until the last MixRows), each
+    // MixRows mixes the frame's rows rowBegin..rowEnd - 1 (frame: the whole frame's first
+    // row). Bands that cover the frame give what one Mix gives, byte for byte.
+    void Begin(int width, int height, const uint8_t* blurred, int blurWidth, int blurHeight, const uint8_t* mask,
+               int maskWidth, int maskHeight, float strength);
+    void MixRows(uint8_t* frame, int rowBegin, int rowEnd, const std::vector<int>& background,
+                 const std::vector<int>& mixed);
+
+    // Whether the mixing loops use 256-bit vectors (on at start where the processor has
+    // AVX2; the same bytes either way); returns the setting taken. For tests and benchmarks:
+    // it holds for every object, so set it before mixing on other threads.
+    static bool UseWideVectors(bool on);
+
     // Where a pixel reads a source stretched over it: texels i0 and i1 and the weight of
     // i1 in 1/256 (0..255).
     struct Tap {
@@ -46,7 +60,13 @@ private:
 
     const uint8_t* mBlurred = nullptr;
     int mBlurWidth = 0;
+    int mBlurHeight = 0;
+    const uint8_t* mMask = nullptr;
+    int mMaskWidth = 0;
+    int mMaskHeight = 0;
     int mWidth = 0;
+    int mHeight = 0;
+    unsigned mStrength = 0;  // in 1/256
     std::vector<Tap> mBlurColumns;
     std::vector<Tap> mMaskColumns;
     std::vector<uint8_t> mBlurRows;

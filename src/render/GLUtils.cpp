@@ -426,7 +426,14 @@ void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height) {
 }
 
 bool ReadTexturePixels(GLuint framebuffer, GLuint texture, int width, int height, GLenum format, uint8_t* pixels) {
-    if (framebuffer == 0 || texture == 0 || width <= 0 || height <= 0 || !pixels) return false;
+    return ReadTextureRows(framebuffer, texture, width, height, 0, height, format, pixels);
+}
+
+bool ReadTextureRows(GLuint framebuffer, GLuint texture, int width, int height, int row, int rows, GLenum format,
+                     uint8_t* pixels) {
+    if (framebuffer == 0 || texture == 0 || width <= 0 || height <= 0 || !pixels || row < 0 || rows <= 0 ||
+        row > height - rows)
+        return false;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -434,10 +441,10 @@ bool ReadTexturePixels(GLuint framebuffer, GLuint texture, int width, int height
         GLint packAlignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+        glReadPixels(0, row, width, rows, format, GL_UNSIGNED_BYTE, pixels);
         glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     } else {
-        OV_LOGE("ReadTexturePixels(): texture %u (%d x %d) cannot be read back", texture, width, height);
+        OV_LOGE("ReadTextureRows(): texture %u (%d x %d) cannot be read back", texture, width, height);
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
@@ -453,10 +460,14 @@ bool IsSoftwareRenderer() {
 }
 
 void UpdateSubTexture(GLuint texture, const uint8_t* pixels, int width, int height, GLenum format) {
+    UpdateTextureRows(texture, pixels, width, 0, height, format);
+}
+
+void UpdateTextureRows(GLuint texture, const uint8_t* pixels, int width, int row, int rows, GLenum format) {
     if (texture == 0) return;
     glBindTexture(GL_TEXTURE_2D, texture);
     UnpackAlignment alignment(4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, width, rows, format, GL_UNSIGNED_BYTE, pixels);
 }
 
 namespace {

@@ -79,6 +79,9 @@ void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height);
 // texture 0). Pixels in the order the texture stores them are copied as they are; others
 // are converted texel by texel by the driver.
 void UpdateSubTexture(GLuint texture, const uint8_t* pixels, int width, int height, GLenum format = GL_RGBA);
+// The same for the rows row..row + rows - 1 of a texture `width` texels wide (pixels: their
+// first row first); leaves the texture bound.
+void UpdateTextureRows(GLuint texture, const uint8_t* pixels, int width, int row, int rows, GLenum format);
 // Copies the whole of source into target, texel for texel (no shader, no filtering), when
 // both are width x height RGBA8 textures; false (nothing copied) otherwise.
 bool CopyTextureTexels(GLuint source, GLuint target, int width, int height);
@@ -91,6 +94,9 @@ bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x,
 // is left without attachment; the view's framebuffer is bound after. False (logged) when the
 // texture cannot be read.
 bool ReadTexturePixels(GLuint framebuffer, GLuint texture, int width, int height, GLenum format, uint8_t* pixels);
+// The same for the rows row..row + rows - 1 only, into pixels (their first row first).
+bool ReadTextureRows(GLuint framebuffer, GLuint texture, int width, int height, int row, int rows, GLenum format,
+                     uint8_t* pixels);
 // The current context draws on the processor (Mesa's llvmpipe, softpipe or swrast).
 bool IsSoftwareRenderer();
 // Size of level 0 of a 2D texture; false (sizes untouched) for 0 or a name that is no texture.

@@ -105,6 +105,21 @@ TEST(BlurMixCPUTest, MixesTheFrameWithTheStretchedBlurThroughTheMaskInsideTheRec
         EXPECT_LE(worst, 2) << "against the exact mix";
         EXPECT_LE(total / std::max(inside, 1), 0.4) << "on average";
         EXPECT_EQ(outsideChanged, 0) << "outside the rectangles the frame stays";
+
+        // The loops of either vector width give the same bytes.
+        const bool wide = BlurMixCPU::UseWideVectors(false);
+        Bytes narrow = frame;
+        mix.Mix(narrow.data(), c.width, c.height, blurred.data(), c.blurWidth, c.blurHeight, mask.data(), c.maskWidth,
+                c.maskHeight, c.strength, mixed, {});
+        Bytes narrowMixed = frame;
+        mix.Mix(narrowMixed.data(), c.width, c.height, blurred.data(), c.blurWidth, c.blurHeight, mask.data(),
+                c.maskWidth, c.maskHeight, c.strength, {}, mixed);
+        BlurMixCPU::UseWideVectors(wide);
+        Bytes wideBackground = frame;
+        mix.Mix(wideBackground.data(), c.width, c.height, blurred.data(), c.blurWidth, c.blurHeight, mask.data(),
+                c.maskWidth, c.maskHeight, c.strength, mixed, {});
+        EXPECT_EQ(narrowMixed, out);
+        EXPECT_EQ(narrow, wideBackground);
     }
 }
 
@@ -126,6 +141,24 @@ TEST(BlurMixCPUTest, BackgroundRectanglesMixAtTheStrengthAsAnEmptyMaskDoes) {
         int changed = 0;
         for (size_t i = 0; i < frame.size(); ++i) changed += byStrength[i] != frame[i] ? 1 : 0;
         EXPECT_GT(changed, static_cast<int>(frame.size() / 3));
+    }
+}
+
+TEST(BlurMixCPUTest, BandsOfRowsGiveWhatOneMixGives) {
+    // Bands that split rectangles and mask rows, and one of a single row, against one call.
+    constexpr int kW = 97, kH = 61, kBw = 23, kBh = 13, kMw = 17, kMh = 29;
+    const Bytes frame = Pattern(kW, kH, 4), blurred = Pattern(kBw, kBh, 7), mask = Disc(kMw, kMh);
+    const std::vector<int> background = {0, 0, 40, 20, 60, 45, kW, kH};
+    const std::vector<int> mixed = {40, 0, kW, 45, 0, 20, 60, kH};
+    Bytes whole = frame;
+    BlurMixCPU mix;
+    mix.Mix(whole.data(), kW, kH, blurred.data(), kBw, kBh, mask.data(), kMw, kMh, 0.7f, background, mixed);
+    for (const int band : {1, 7, 16, 64}) {
+        SCOPED_TRACE(band);
+        Bytes banded = frame;
+        mix.Begin(kW, kH, blurred.data(), kBw, kBh, mask.data(), kMw, kMh, 0.7f);
+        for (int row = 0; row < kH; row += band) mix.MixRows(banded.data(), row, row + band, background, mixed);
+        EXPECT_EQ(banded, whole);
     }
 }
 

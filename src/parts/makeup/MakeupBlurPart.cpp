@@ -17,6 +17,11 @@
 
 namespace Orvix {
 
+namespace {
+// Rows of the frame mixed on the processor at a time (1920 x 64 pixels: half a megabyte).
+constexpr int kProcessorBand = 64;
+}  // namespace
+
 struct MakeupBlurPart::ProcessorRoad {
     BlurMixCPU mix;
     std::vector<uint8_t> frame;
@@ -206,13 +211,20 @@ bool MakeupBlurPart::MixTilesOnProcessor(SuitRenderTarget* target, GLuint blurre
     if (road.framebuffer == 0) glGenFramebuffers(1, &road.framebuffer);
     road.frame.resize(static_cast<size_t>(w) * h * 4);
     road.blurred.resize(static_cast<size_t>(blurWidth) * blurHeight * 4);
-    // BGRA: the order the textures keep, so both reads and the upload are plain copies.
-    if (!ReadTexturePixels(road.framebuffer, target->FrontTexture(), w, h, GL_BGRA, road.frame.data()) ||
-        !ReadTexturePixels(road.framebuffer, blurred, blurWidth, blurHeight, GL_BGRA, road.blurred.data()))
-        return false;
-    road.mix.Mix(road.frame.data(), w, h, road.blurred.data(), blurWidth, blurHeight, maskTexels, maskWidth,
-                 maskHeight, mDegree, backgroundRects, mixedRects);
-    UpdateSubTexture(target->BackTexture(), road.frame.data(), w, h, GL_BGRA);
+    // BGRA: the order the textures keep, so the reads and the uploads are plain copies. The
+    // frame goes in bands of rows, each read, mixed and written back while in the cache.
+    if (!ReadTexturePixels(road.framebuffer, blurred, blurWidth, blurHeight, GL_BGRA, road.blurred.data())) return false;
+    road.mix.Begin(w, h, road.blurred.data(), blurWidth, blurHeight, maskTexels, maskWidth, maskHeight, mDegree);
+    const GLuint front = target->FrontTexture(), back = target->BackTexture();
+    for (int row = 0; row < h; row += kProcessorBand) {
+        const int rows = std::min(kProcessorBand, h - row);
+        uint8_t* band = road.frame.data() + static_cast<size_t>(row) * w * 4;
+        // A band that cannot be read leaves the back unwritten from there on: the GL road
+        // then draws the whole of it.
+        if (!ReadTextureRows(road.framebuffer, front, w, h, row, rows, GL_BGRA, band)) return false;
+        road.mix.MixRows(road.frame.data(), row, row + rows, backgroundRects, mixedRects);
+        UpdateTextureRows(back, band, w, row, rows, GL_BGRA);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     ++mProcessorMixes;
     return true;
