@@ -8,9 +8,12 @@
 //    (over_ms); then as the blur part draws it, with the mask read back into tiles
 //    (tiles_ms): the layer made for the mixed tiles only (tiled_layer_ms), the blurred
 //    picture laid at the strength over the all-background tiles and the layer over the
-//    mixed ones, the all-person tiles left out (tiled_over_ms).
+//    mixed ones, the all-person tiles left out (tiled_over_ms); and on the processor, as
+//    the blur part mixes under a software renderer: the blurred picture read back, the
+//    frame read back band by band, its background and mixed tiles mixed and written into
+//    the back (processor_ms).
 //    ratio = (layer + copy + over) / mix, tiled_ratio = (tiles + tiled layer + copy +
-//    tiled over) / mix.
+//    tiled over) / mix, processor_ratio = (tiles + processor) / mix.
 //  - BM_FigureMix: a 960x720 picture covering the frame behind the person: the figure-mix
 //    pass reading the frame, the picture and the mask at every pixel (mix_ms), against the
 //    texel copy of the frame (copy_ms) and the picture laid over it through the mask, read
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "filters/BackgroundLayer.h"
+#include "filters/BlurMixCPU.h"
 #include "filters/COVFilterGaussian.h"
 #include "filters/MaskTiles.h"
 #include "filters/SVFilterFabbyMaskMix.h"
@@ -112,7 +116,12 @@ void BM_BlurMix(benchmark::State& state) {
     MaskTiles tiles;
     uint64_t serial = 0;
     GLuint blurred = 0, layerTexture = 0;
+    BlurMixCPU processor;
+    std::vector<uint8_t> framePixels, blurredPixels(static_cast<size_t>(bw) * bh * 4);
+    GLuint readFramebuffer = 0;
+    glGenFramebuffers(1, &readFramebuffer);
     double blurS = 0, mixS = 0, layerS = 0, copyS = 0, overS = 0, tilesS = 0, tiledLayerS = 0, tiledOverS = 0;
+    double processorS = 0;
     const auto frame = [&] {
         Timed(&blurS, [&] {
             gaussian.BindSource(target.front, bw, bh, 0);
@@ -143,9 +152,16 @@ void BM_BlurMix(benchmark::State& state) {
             layer.LayFadedOver(blurred, 0.8f, target.framebuffer, target.back, w, h, backgroundRects);
             layer.LayOver(layerTexture, target.framebuffer, target.back, w, h, &mixedRects);
         });
+        Timed(&processorS, [&] {
+            ReadTexturePixels(readFramebuffer, blurred, bw, bh, GL_BGRA, blurredPixels.data());
+            processor.Begin(w, h, blurredPixels.data(), bw, bh, tiles.ReadTexels(), kMaskSize, kMaskSize, 0.8f);
+            processor.MixTextures(readFramebuffer, target.front, target.back, &framePixels, backgroundRects,
+                                  mixedRects);
+        });
     };
-    const double n =
-        TimeFrames(state, frame, [&] { blurS = mixS = layerS = copyS = overS = tilesS = tiledLayerS = tiledOverS = 0; });
+    const double n = TimeFrames(state, frame, [&] {
+        blurS = mixS = layerS = copyS = overS = tilesS = tiledLayerS = tiledOverS = processorS = 0;
+    });
     state.counters["blur_ms"] = blurS / n * 1e3;
     state.counters["mix_ms"] = mixS / n * 1e3;
     state.counters["layer_ms"] = layerS / n * 1e3;
@@ -156,6 +172,9 @@ void BM_BlurMix(benchmark::State& state) {
     state.counters["tiled_over_ms"] = tiledOverS / n * 1e3;
     state.counters["ratio"] = mixS > 0 ? (layerS + copyS + overS) / mixS : 0;
     state.counters["tiled_ratio"] = mixS > 0 ? (tilesS + tiledLayerS + copyS + tiledOverS) / mixS : 0;
+    state.counters["processor_ms"] = processorS / n * 1e3;
+    state.counters["processor_ratio"] = mixS > 0 ? (tilesS + processorS) / mixS : 0;
+    glDeleteFramebuffers(1, &readFramebuffer);
     glDeleteTextures(1, &mask);
 }
 

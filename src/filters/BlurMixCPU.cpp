@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/GLUtils.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -267,6 +269,22 @@ void BlurMixCPU::MixRows(uint8_t* frame, int rowBegin, int rowEnd, const std::ve
                            &mMaskRows[static_cast<size_t>(tm.i1 - first) * n * 4], tm.weight, mStrength, n * 4);
         }
     }
+}
+
+bool BlurMixCPU::MixTextures(GLuint framebuffer, GLuint front, GLuint back, std::vector<uint8_t>* frame,
+                             const std::vector<int>& background, const std::vector<int>& mixed) {
+    if (!frame || !mBlurred) return false;
+    const int w = mWidth, h = mHeight;
+    frame->resize(static_cast<size_t>(w) * h * 4);
+    for (int row = 0; row < h; row += kBand) {
+        const int rows = std::min(kBand, h - row);
+        uint8_t* band = frame->data() + static_cast<size_t>(row) * w * 4;
+        if (!ReadTextureRows(framebuffer, front, w, h, row, rows, GL_BGRA, band)) return false;
+        MixRows(frame->data(), row, row + rows, background, mixed);
+        UpdateTextureRows(back, band, w, row, rows, GL_BGRA);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 }  // namespace Orvix

@@ -18,6 +18,8 @@
 // other pixel (where the mask reads 1 the mix is the frame). Rectangles are clipped to the
 // frame. Weights go in steps of 1/256: a level off the exact mix at most, bar rounding.
 // The strength is clamped to 0..1. Keeps scratch rows between calls: one thread at a time.
+#include <GL/glew.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +39,14 @@ public:
                int maskWidth, int maskHeight, float strength);
     void MixRows(uint8_t* frame, int rowBegin, int rowEnd, const std::vector<int>& background,
                  const std::vector<int>& mixed);
+    // Between textures of Begin's size, stored BGRA (CreateTexture's; frame and blurred
+    // picture then in that order): `front` is read back through `framebuffer` (left without
+    // attachment) band by band (kBand rows) into *frame, each band mixed and written into
+    // `back` while in the cache. GL thread. False when a band cannot be read; the bands
+    // before it are written.
+    static constexpr int kBand = 64;
+    bool MixTextures(GLuint framebuffer, GLuint front, GLuint back, std::vector<uint8_t>* frame,
+                     const std::vector<int>& background, const std::vector<int>& mixed);
 
     // Whether the mixing loops use 256-bit vectors (on at start where the processor has
     // AVX2; the same bytes either way); returns the setting taken. For tests and benchmarks:

@@ -17,11 +17,6 @@
 
 namespace Orvix {
 
-namespace {
-// Rows of the frame mixed on the processor at a time (1920 x 64 pixels: half a megabyte).
-constexpr int kProcessorBand = 64;
-}  // namespace
-
 struct MakeupBlurPart::ProcessorRoad {
     BlurMixCPU mix;
     std::vector<uint8_t> frame;
@@ -209,23 +204,15 @@ bool MakeupBlurPart::MixTilesOnProcessor(SuitRenderTarget* target, GLuint blurre
     const int w = target->Width(), h = target->Height();
     ProcessorRoad& road = *mProcessor;
     if (road.framebuffer == 0) glGenFramebuffers(1, &road.framebuffer);
-    road.frame.resize(static_cast<size_t>(w) * h * 4);
     road.blurred.resize(static_cast<size_t>(blurWidth) * blurHeight * 4);
-    // BGRA: the order the textures keep, so the reads and the uploads are plain copies. The
-    // frame goes in bands of rows, each read, mixed and written back while in the cache.
+    // BGRA: the order the textures keep, so the reads and the uploads are plain copies. A
+    // band that cannot be read leaves the rest of the back unwritten: the GL road then draws
+    // the whole of it.
     if (!ReadTexturePixels(road.framebuffer, blurred, blurWidth, blurHeight, GL_BGRA, road.blurred.data())) return false;
     road.mix.Begin(w, h, road.blurred.data(), blurWidth, blurHeight, maskTexels, maskWidth, maskHeight, mDegree);
-    const GLuint front = target->FrontTexture(), back = target->BackTexture();
-    for (int row = 0; row < h; row += kProcessorBand) {
-        const int rows = std::min(kProcessorBand, h - row);
-        uint8_t* band = road.frame.data() + static_cast<size_t>(row) * w * 4;
-        // A band that cannot be read leaves the back unwritten from there on: the GL road
-        // then draws the whole of it.
-        if (!ReadTextureRows(road.framebuffer, front, w, h, row, rows, GL_BGRA, band)) return false;
-        road.mix.MixRows(road.frame.data(), row, row + rows, backgroundRects, mixedRects);
-        UpdateTextureRows(back, band, w, row, rows, GL_BGRA);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!road.mix.MixTextures(road.framebuffer, target->FrontTexture(), target->BackTexture(), &road.frame,
+                              backgroundRects, mixedRects))
+        return false;
     ++mProcessorMixes;
     return true;
 }
