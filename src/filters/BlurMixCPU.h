@@ -1,7 +1,8 @@
 #pragma once
 // BlurMixCPU: the background blur's mix made on the processor. Under a software GL
 // renderer every pass over a whole frame costs milliseconds, while reading the frame back,
-// mixing it here and putting it back in one upload costs about as much as one such pass:
+// mixing it here and putting it back costs about half of the passes it spares
+// (background_bench: 2.8 against 5.6 ms at 1920x1080 on two cores):
 //
 //   out = frame + (blurred - frame) x k,   k = (1 - mask) x strength
 //
@@ -16,8 +17,9 @@
 // MaskTiles::Rects gives them): inside `background` ones the mask is known to read 0 there
 // (k = strength), inside `mixed` ones it is sampled at every pixel; the frame keeps every
 // other pixel (where the mask reads 1 the mix is the frame). Rectangles are clipped to the
-// frame. Weights go in steps of 1/256: a level off the exact mix at most, bar rounding.
+// frame. Weights go in steps of 1/256 and two roundings: within two levels of the exact mix.
 // The strength is clamped to 0..1. Keeps scratch rows between calls: one thread at a time.
+// The loops use SSE2, and AVX2 where the processor has it; plain loops elsewhere.
 #include <GL/glew.h>
 
 #include <cstdint>

@@ -18,8 +18,8 @@
 //          Under a software renderer (IsSoftwareRenderer), where each pass over the frame
 //          costs milliseconds, the mix is made on the processor instead when the mask's
 //          tiles are known: S and the blurred picture are read back, the background and
-//          mixed tiles mixed there (BlurMixCPU, the same formula) and T written in one
-//          upload (MixOnProcessor; SetMixOnProcessor chooses the road).
+//          mixed tiles mixed there (BlurMixCPU, the same formula) and T written back, in
+//          bands of rows (SetMixOnProcessor chooses the road).
 // Blur:    S is blurred by a nine-tap Gaussian at a reduced size whose long side comes
 //          from the level (clamped to 1..10): 480, 400, 360, 320, 280, 240, 200, 160,
 //          120, 100 pixels; the short side keeps the frame's aspect (truncated). The
@@ -43,7 +43,6 @@
 namespace Orvix {
 
 class BackgroundLayer;
-class BlurMixCPU;
 class COVFilterGaussian;
 class MaskTiles;
 class SVFilterFabbyMaskMix;
