@@ -279,7 +279,7 @@ bool BlurMixCPU::MixTextures(GLuint framebuffer, GLuint front, GLuint back, std:
     for (int row = 0; row < h; row += kBand) {
         const int rows = std::min(kBand, h - row);
         uint8_t* band = frame->data() + static_cast<size_t>(row) * w * 4;
-        if (!ReadTextureRows(framebuffer, front, w, h, row, rows, GL_BGRA, band)) return false;
+        if (!ReadTextureRect(framebuffer, front, 0, row, w, rows, GL_BGRA, band)) return false;
         MixRows(frame->data(), row, row + rows, background, mixed);
         UpdateTextureRows(back, band, w, row, rows, GL_BGRA);
     }

@@ -426,25 +426,23 @@ void UpdateTexture(GLuint texture, const uint8_t* rgba, int width, int height) {
 }
 
 bool ReadTexturePixels(GLuint framebuffer, GLuint texture, int width, int height, GLenum format, uint8_t* pixels) {
-    return ReadTextureRows(framebuffer, texture, width, height, 0, height, format, pixels);
+    return ReadTextureRect(framebuffer, texture, 0, 0, width, height, format, pixels);
 }
 
-bool ReadTextureRows(GLuint framebuffer, GLuint texture, int width, int height, int row, int rows, GLenum format,
+bool ReadTextureRect(GLuint framebuffer, GLuint texture, int x, int y, int w, int h, GLenum format,
                      uint8_t* pixels) {
-    if (framebuffer == 0 || texture == 0 || width <= 0 || height <= 0 || !pixels || row < 0 || rows <= 0 ||
-        row > height - rows)
-        return false;
+    if (framebuffer == 0 || texture == 0 || x < 0 || y < 0 || w <= 0 || h <= 0 || !pixels) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
         GLint packAlignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, row, width, rows, format, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, pixels);
         glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     } else {
-        OV_LOGE("ReadTextureRows(): texture %u (%d x %d) cannot be read back", texture, width, height);
+        OV_LOGE("ReadTextureRect(): texture %u cannot be read back", texture);
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());

@@ -94,8 +94,8 @@ bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x,
 // is left without attachment; the view's framebuffer is bound after. False (logged) when the
 // texture cannot be read.
 bool ReadTexturePixels(GLuint framebuffer, GLuint texture, int width, int height, GLenum format, uint8_t* pixels);
-// The same for the rows row..row + rows - 1 only, into pixels (their first row first).
-bool ReadTextureRows(GLuint framebuffer, GLuint texture, int width, int height, int row, int rows, GLenum format,
+// The same for the rectangle x, y, w, h of the texture (inside it), its rows from row y.
+bool ReadTextureRect(GLuint framebuffer, GLuint texture, int x, int y, int w, int h, GLenum format,
                      uint8_t* pixels);
 // The current context draws on the processor (Mesa's llvmpipe, softpipe or swrast).
 bool IsSoftwareRenderer();

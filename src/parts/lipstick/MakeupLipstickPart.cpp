@@ -23,6 +23,7 @@
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
+#include "render/GLUtils.h"
 #include "render/ImageLoader.h"
 
 namespace Orvix {
@@ -87,23 +88,12 @@ Face* RecordOf(SuitFace* face) {
 }
 
 // RGBA rows of a rectangle of a texture (rows in texture order).
-bool ReadTextureRect(GLuint texture, int x, int y, int w, int h, uint8_t* out) {
+bool ReadRect(GLuint texture, int x, int y, int w, int h, uint8_t* out) {
     ScopedFramebuffer framebuffer;
     GLuint name = 0;
     glGenFramebuffers(1, &name);
     framebuffer.reset(name);
-    glBindFramebuffer(GL_FRAMEBUFFER, name);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (ok) {
-        GLint packAlignment = 4;
-        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
-        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-    return ok;
+    return Orvix::ReadTextureRect(name, texture, x, y, w, h, GL_RGBA, out);
 }
 
 }  // namespace
@@ -269,8 +259,7 @@ void MakeupLipstickPart::ProcessMouth(SuitRenderTarget* target, Face* face, uint
     }
     mHasBox = RunPipeline(points + kFirstLipPoint, face->Landmarks(), target->Width(),
                           target->Height(), true, [&](const MouthBox& box, uint8_t* rgba) {
-                              return ReadTextureRect(picture, box.left, box.top, box.width,
-                                                     box.height, rgba);
+                              return ReadRect(picture, box.left, box.top, box.width, box.height, rgba);
                           });
 }
 
