@@ -214,7 +214,7 @@ TEST_F(FilterBlurPartGLTest, BlurPartMatchesTheMixOfFrameAndBlurOverTheWholeFram
         MakeupBlurPart part;
         part.ReadConfig(dict.Dict());
         part.Prepare();
-        EXPECT_TRUE(part.MixOnProcessor()) << "the software renderer's road";
+        EXPECT_EQ(part.MixOnProcessor(), IsSoftwareRenderer()) << "the road of the renderer";
         part.SetMixOnProcessor(onProcessor);
         scene.Suit().SetParts({&part}, SuitFlags{});
         InstalledSegmentation segmentation(PersonEllipse(64, 64, 0.55, 0.6, 0.25, 0.45), 64, 64);
