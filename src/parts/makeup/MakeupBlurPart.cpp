@@ -162,12 +162,12 @@ bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuin
     // linear reads at their edges take in. All tiles are mixed when the mask cannot be read.
     const bool tiled = mTiles->Update(mask, maskSerial, maskTexels) && mTiles->MaskWidth() == maskWidth &&
                        mTiles->MaskHeight() == maskHeight;
-    std::vector<int> layerRects, mixedRects, backgroundRects;
+    std::vector<int> mixedRects, backgroundRects;
     if (tiled) {
-        layerRects = mTiles->Rects(maskWidth, maskHeight, MaskTiles::kMixed, MaskTiles::kApron);
         mixedRects = mTiles->Rects(w, h, MaskTiles::kMixed);
         backgroundRects = mTiles->Rects(w, h, MaskTiles::kBackground);
     }
+    // Under a software renderer the tiles are mixed on the processor (the layer unneeded).
     if (tiled && mMixOnProcessor) {
         const uint8_t* texels = maskTexels ? maskTexels : mTiles->ReadTexels();
         if (texels && MixTilesOnProcessor(target, blurred, texels, maskWidth, maskHeight, backgroundRects, mixedRects)) {
@@ -177,6 +177,8 @@ bool MakeupBlurPart::LayBlurOver(SuitRenderTarget* target, GLuint blurred, GLuin
     }
     GLuint layer = 0;
     if (!tiled || !mixedRects.empty()) {
+        std::vector<int> layerRects;
+        if (tiled) layerRects = mTiles->Rects(maskWidth, maskHeight, MaskTiles::kMixed, MaskTiles::kApron);
         layer = mLayer->MakeLayer(blurred, mask, maskWidth, maskHeight, mDegree, tiled ? &layerRects : nullptr);
         if (layer == 0) return false;
     }
