@@ -23,7 +23,10 @@
 //          The worker runs below the caller's priority (nice + kWorkerNice) and opens the
 //          encoder itself, so the encoder's own threads (at most kEncoderThreads) inherit
 //          it: on a machine with few cores the encoding takes the time the drawing leaves
-//          idle instead of sharing the cores with it. The encoder is set for real time
+//          idle instead of sharing the cores with it. Where the kernel lets a thread choose
+//          its time slice (EEVDF), the worker's is kWorkerSliceNs, also inherited: a drawing
+//          thread that wakes takes the processor back within that time instead of waiting
+//          out the default slice (a few ms). The encoder is set for real time
 //          (FrameRecorder::SetRealTime).
 // Lending: a lent frame is given back as soon as it is converted into the encoder's
 //          picture, before it is encoded.
@@ -44,6 +47,7 @@ public:
     static constexpr int kDefaultDepth = 3;
     static constexpr int kWorkerNice = 10;      // above the caller's nice value (at most 19)
     static constexpr int kEncoderThreads = 2;   // at most; fewer on a machine with fewer cores
+    static constexpr uint64_t kWorkerSliceNs = 100000;  // 0.1 ms, the kernel's shortest
 
     explicit FrameRecordingWorker(int depth = kDefaultDepth);
     // Finishes a running recording.
