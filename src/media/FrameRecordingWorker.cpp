@@ -1,6 +1,5 @@
 #include "media/FrameRecordingWorker.h"
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdint>
 
 #include "platform/Processors.h"
 
@@ -104,46 +102,12 @@ void FrameRecordingWorker::WaitReturned(uint64_t ticket) {
     mChanged.wait(lock, [this, ticket] { return ticket <= mReturnedTicket || !mOpen; });
 }
 
-namespace {
-
-// The kernel's scheduling attributes (sched_setattr(2); the C library has no wrapper).
-struct SchedulingAttributes {
-    uint32_t size;
-    uint32_t policy;
-    uint64_t flags;
-    int32_t nice;
-    uint32_t priority;
-    uint64_t runtime;  // for the normal class: the thread's time slice in ns (0: the default)
-    uint64_t deadline;
-    uint64_t period;
-};
-
-// The calling thread in the normal class at the given nice value, with a time slice of
-// sliceNs where the kernel lets a normal thread choose one (EEVDF); older kernels ignore
-// the slice. Threads it starts afterwards inherit all three.
-void LowerThisThread(int nice, uint64_t sliceNs) {
-    const long self = syscall(SYS_gettid);
-#ifdef SYS_sched_setattr
-    SchedulingAttributes attributes{};
-    attributes.size = sizeof(attributes);
-    attributes.policy = SCHED_OTHER;
-    attributes.nice = nice;
-    attributes.runtime = sliceNs;
-    if (syscall(SYS_sched_setattr, self, &attributes, 0) == 0) return;
-#else
-    (void)sliceNs;
-#endif
-    setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice);
-}
-
-}  // namespace
-
 void FrameRecordingWorker::Run(std::string path, int quality) {
     // Below the caller, with a short time slice: threads the encoder starts from here
     // inherit both.
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));  // the caller's
-    if (errno == 0) LowerThisThread(std::min(nice + kWorkerNice, 19), kWorkerSliceNs);
+    if (errno == 0) ScheduleThisThread(std::min(nice + kWorkerNice, 19), kWorkerSliceNs);
 
     mRecorder.SetQuality(quality);
     mRecorder.SetRealTime(true, std::min(UsableProcessors(), kEncoderThreads));

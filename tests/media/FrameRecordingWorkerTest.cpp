@@ -31,6 +31,7 @@ extern "C" {
 
 #include "TestClips.h"
 #include "media/CVideoDecoder.h"
+#include "platform/Processors.h"
 #include "support/LogCapture.h"
 
 namespace Orvix {
@@ -236,39 +237,13 @@ std::map<int, int> ThreadNiceValues() {
     return values;
 }
 
-// The kernel's scheduling attributes (sched_setattr(2), sched_getattr(2)).
-struct SchedulingAttributes {
-    uint32_t size;
-    uint32_t policy;
-    uint64_t flags;
-    int32_t nice;
-    uint32_t priority;
-    uint64_t runtime;
-    uint64_t deadline;
-    uint64_t period;
-};
-
-// The time slice of a thread of the normal class as the kernel reports it (the default
-// one unless the thread chose one), or 0 where it does not.
-uint64_t TimeSlice(long tid) {
-    SchedulingAttributes attributes{};
-    if (syscall(SYS_sched_getattr, tid, &attributes, sizeof(attributes), 0) != 0) return 0;
-    return attributes.runtime;
-}
-
 // Whether this kernel lets a thread of the normal class choose its time slice: a probe
 // thread asks for the worker's and reads back what it got.
 bool KernelLetsThreadsChooseTimeSlices() {
     bool chosen = false;
     std::thread probe([&chosen] {
-        const long self = syscall(SYS_gettid);
-        SchedulingAttributes attributes{};
-        attributes.size = sizeof(attributes);
-        attributes.policy = SCHED_OTHER;
-        attributes.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(self));
-        attributes.runtime = FrameRecordingWorker::kWorkerSliceNs;
-        chosen = syscall(SYS_sched_setattr, self, &attributes, 0) == 0 &&
-                 TimeSlice(self) == FrameRecordingWorker::kWorkerSliceNs;
+        ScheduleThisThread(getpriority(PRIO_PROCESS, 0), FrameRecordingWorker::kWorkerSliceNs);
+        chosen = ThreadTimeSlice(syscall(SYS_gettid)) == FrameRecordingWorker::kWorkerSliceNs;
     });
     probe.join();
     return chosen;
@@ -285,7 +260,7 @@ TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
     ASSERT_GT(lowered, mine) << "run the test below nice 19";
     const std::map<int, int> before = ThreadNiceValues();
     const long caller = syscall(SYS_gettid);
-    const uint64_t callerSlice = TimeSlice(caller);
+    const uint64_t callerSlice = ThreadTimeSlice(caller);
     FrameRecordingWorker worker;
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(worker.Open(mDir + "/nice.mp4", 320, 240, FrameRecorder::kDefaultQuality), 0);
@@ -296,7 +271,7 @@ TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
         if (before.count(tid) != 0 || nice != lowered) continue;
         ++niced;
         if (slices) {
-            EXPECT_EQ(TimeSlice(tid), FrameRecordingWorker::kWorkerSliceNs) << "thread " << tid;
+            EXPECT_EQ(ThreadTimeSlice(tid), FrameRecordingWorker::kWorkerSliceNs) << "thread " << tid;
         }
     }
     cpu_set_t set;
@@ -305,7 +280,7 @@ TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
     // The worker, and with two processors or more the encoder's slice threads.
     EXPECT_GE(niced, CPU_COUNT(&set) >= 2 ? 3 : 1);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
-    EXPECT_EQ(TimeSlice(caller), callerSlice) << "the caller keeps its time slice";
+    EXPECT_EQ(ThreadTimeSlice(caller), callerSlice) << "the caller keeps its time slice";
     for (int k = 0; k < 3; ++k) {
         uint8_t* frame = worker.BeginFrame();
         ASSERT_NE(frame, nullptr);
