@@ -464,8 +464,11 @@ TEST_F(EditorGLTest, PreviewDrawsTheSkyBoxAndTheParticles) {
     const auto border = ReadPixel(20, 128);
     EXPECT_EQ(border[0], 240);
     EXPECT_EQ(border[1], 240);
+    // Inside, the picture scaled down: sky, particle, or a mix of the two where a particle's
+    // edge falls on the pixel (red and green adding up to full, no blue), never the border.
     const auto inside = ReadPixel(128, 5);
-    EXPECT_TRUE(IsRed(inside.data()) || IsGreen(inside.data()));
+    EXPECT_NEAR(inside[0] + inside[1], 255, 12) << int(inside[0]) << "," << int(inside[1]) << "," << int(inside[2]);
+    EXPECT_LT(inside[2], 10);
 
     // A new resolution keeps the parts and the camera; the next frame has the new size.
     editor.OnResolutionChange(3);  // 960 x 540
