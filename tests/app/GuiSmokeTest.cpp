@@ -36,6 +36,7 @@
 #include "app/controllers/ChooserController.h"
 #include "parts/PartKinds.h"
 #include "app/qt/CQuibrelDlg.h"
+#include "app/qt/ConfigPathServer.h"
 #include "app/qt/MakeupChose.h"
 #include "app/qt/ApplicationSetup.h"
 #include "app/qt/WheelGuard.h"
@@ -514,6 +515,26 @@ TEST_F(GuiTest, AnotherProcessSendsAConfigurationPath) {
     EXPECT_TRUE(second.ServerName().isEmpty());
     EXPECT_TRUE(log.HasError({"already listens"}));
     dialog.reject();
+}
+
+// A connection still open when the server goes away (another program's probe, a sender
+// that has not finished) ends without a message: nothing reaches the receiver, which may be
+// going away too (the dialog that owns the server).
+TEST_F(GuiTest, AConnectionOpenWhenTheServerEndsDeliversNothing) {
+    int received = 0;
+    QLocalSocket client;
+    {
+        ConfigPathServer server;
+        ASSERT_TRUE(server.Listen(ServerName()));
+        QObject::connect(&server, &ConfigPathServer::messageReceived, [&received](const QByteArray&) { ++received; });
+        client.connectToServer(server.FullServerName());
+        ASSERT_TRUE(client.waitForConnected(2000));
+        client.write("/not/finished/material.plist");  // no end of message
+        client.flush();
+        WaitFor([]() { return false; }, 300);  // the server takes the connection and the bytes
+        EXPECT_EQ(received, 0);
+    }
+    EXPECT_EQ(received, 0);
 }
 
 // Without a name of its own the dialog listens in the user's runtime folder; with no private

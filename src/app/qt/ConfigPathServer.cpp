@@ -16,6 +16,13 @@ ConfigPathServer::ConfigPathServer(QObject* parent) : QObject(parent) {
     connect(&mServer, &QLocalServer::newConnection, this, &ConfigPathServer::OnNewConnection);
 }
 
+ConfigPathServer::~ConfigPathServer() {
+    // The server's sockets close when it is destroyed, after this body: their ending must not
+    // hand half a message on.
+    mServer.close();
+    for (QLocalSocket* socket : mServer.findChildren<QLocalSocket*>()) socket->disconnect(this);
+}
+
 bool ConfigPathServer::Listen(const QString& name) {
     {
         QLocalSocket probe;

@@ -15,6 +15,8 @@ class ConfigPathServer : public QObject {
     Q_OBJECT
 public:
     explicit ConfigPathServer(QObject* parent = nullptr);
+    // Connections still open end without a message (their receiver may be going away too).
+    ~ConfigPathServer() override;
 
     // Listens under the name. False (logged) when another running program already listens
     // there or the name cannot be taken. A stale name left by an ended program is taken over.
