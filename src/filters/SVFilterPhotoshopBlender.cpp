@@ -1,5 +1,6 @@
 #include "filters/SVFilterPhotoshopBlender.h"
 
+#include <cmath>
 #include <optional>
 
 #include "filters/FilterResources.h"
@@ -55,7 +56,9 @@ SVFilterPhotoshopBlender::SVFilterPhotoshopBlender(const BlendInfo& info) : mInf
     mBrightness = 0.0f;
 }
 
-SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() = default;
+SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() {
+    if (mNearestSampler != 0) glDeleteSamplers(1, &mNearestSampler);
+}
 
 void SVFilterPhotoshopBlender::Initialize() {
     Release();
@@ -87,6 +90,26 @@ void SVFilterPhotoshopBlender::Initialize() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool SVFilterPhotoshopBlender::SourceReadTexelForTexel(const float* positions, const float* sourceCoords,
+                                                       const GLushort* indices, int indexCount) const {
+    // Within a thousandth of a pixel, far below what a filtered read could show.
+    constexpr float kTolerance = 1e-3f;
+    const float w = static_cast<float>(mWidth), h = static_cast<float>(mHeight);
+    for (int i = 0; i < indexCount; ++i) {
+        const size_t v = indices[i];
+        if (std::fabs(sourceCoords[2 * v] * w - positions[2 * v]) > kTolerance ||
+            std::fabs(sourceCoords[2 * v + 1] * h - positions[2 * v + 1]) > kTolerance)
+            return false;
+    }
+    return true;
+}
+
+void SVFilterPhotoshopBlender::Release() {
+    if (mNearestSampler != 0) glDeleteSamplers(1, &mNearestSampler);
+    mNearestSampler = 0;
+    SVFilterBase::Release();
 }
 
 void SVFilterPhotoshopBlender::BindTexture() {
@@ -158,10 +181,24 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
             mProgram->SetUniform2f("singleStepOffset", 1.0f / float(mWidth), 1.0f / float(mHeight));
         }
         BindTexture();
+        // Sampler objects come with GL 3.3; without them the source keeps its own filtering.
+        const bool unfiltered = mInfo.source && glGenSamplers != nullptr &&
+                                SourceReadTexelForTexel(positions, sourceCoords, indices, indexCount);
+        if (unfiltered) {
+            if (mNearestSampler == 0) {
+                glGenSamplers(1, &mNearestSampler);
+                glSamplerParameteri(mNearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                glSamplerParameteri(mNearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                glSamplerParameteri(mNearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glSamplerParameteri(mNearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            }
+            glBindSampler(kSourceUnit, mNearestSampler);
+        }
         mProgram->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
         if (mInfo.material) mProgram->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, materialCoords);
         if (mInfo.mask) mProgram->SetVertexAttribPointer("vMaskUV", 2, GL_FLOAT, false, 0, maskCoords);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+        if (unfiltered) glBindSampler(kSourceUnit, 0);
         DisableIfPresent(mProgram, "vSrcUV");
         if (mInfo.mask) DisableIfPresent(mProgram, "vMaskUV");
         if (mInfo.material) DisableIfPresent(mProgram, "vUV");

@@ -51,12 +51,17 @@ public:
 
     // Releases everything, takes the program from the pool and loads the lookups.
     void Initialize() override;
+    void Release() override;
     int GetFilterType() const override { return mInfo.kind; }
     void BindTexture() override;
     // The whole frame: the quad pass over (0, 0)..(width, height).
     GLuint FilterToFBO() override;
     // Positions in pixels of the pass; source, material and mask coordinates, 2 floats a
     // vertex each (those the kind does not use may be null); 16-bit triangle indices.
+    // Where the source coordinates are the positions over the pass size (the quad passes
+    // always), the source is read texel for texel and so sampled without filtering: the
+    // software rasteriser's filtered reads cost a third of such a pass, and at texel
+    // centres both give the same value.
     GLuint FilterToFBOMesh(const float* positions, const float* sourceCoords,
                            const float* materialCoords, const float* maskCoords, int indexCount,
                            const GLushort* indices) override;
@@ -72,8 +77,13 @@ private:
     GLuint Draw(const char* caller, const float* positions, const float* sourceCoords,
                 const float* materialCoords, const float* maskCoords, int indexCount,
                 const GLushort* indices);
+    // Whether every vertex reads the source at its own pixel (source coordinates = positions
+    // over the pass size): the source is then read texel for texel, so unfiltered.
+    bool SourceReadTexelForTexel(const float* positions, const float* sourceCoords, const GLushort* indices,
+                                 int indexCount) const;
 
     BlendInfo mInfo;
+    GLuint mNearestSampler = 0;  // owned: unfiltered reads of a source read texel for texel
 };
 
 }  // namespace Orvix

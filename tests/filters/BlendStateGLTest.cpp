@@ -115,6 +115,54 @@ TEST_F(BlendStateGLTest, PlainPassAfterBlendingPassDrawsUnblended) {
     }
 }
 
+// A source with linear filtering, as the live view's frame has it: the quad pass reads it
+// texel for texel (a colour of no coverage gives the source back exactly, stripes one
+// texel wide included), and a later pass that magnifies the same texture on the same
+// unit still gets it filtered.
+TEST_F(BlendStateGLTest, AFilteredSourceIsReadTexelForTexelAndStaysFilteredAfterward) {
+    Pixels stripes(static_cast<size_t>(kSize) * kSize * 4);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const uint8_t v = x % 2 == 0 ? 40 : 200;
+            uint8_t* p = &stripes[(static_cast<size_t>(y) * kSize + x) * 4];
+            p[0] = v;
+            p[1] = static_cast<uint8_t>(255 - v);
+            p[2] = static_cast<uint8_t>(y * 4);
+            p[3] = 255;
+        }
+    const GLuint source = Texture(stripes, kSize, kSize, true);
+    for (int kind : {1, 50}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        GLuint target = 0;
+        auto pass = MakePass(kind, &target);
+        pass->BindSource(source, kSize, kSize, 0);
+        pass->SetExtraTexture(Texture(TestLookupMap(), 64, 64, true), 1);
+        pass->SetColor(1.0f, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ(pass->FilterToFBO(), target);
+        EXPECT_EQ(MaxDifference(ReadTexture(target, kSize, kSize), stripes), 0);
+    }
+
+    // Two texels across the whole output: the pixels halfway between their centres mix them.
+    SVFilterBase magnify;
+    magnify.Initialize();
+    magnify.BindSource(source, kSize, kSize, 0);
+    const GLuint target = Texture(Solid(kSize, kSize, {0, 0, 0, 255}), kSize, kSize);
+    magnify.SetTargetFrameBuffer(Framebuffer());
+    magnify.SetTargetTexture(target);
+    const float w = kSize, t = 2.0f / kSize;
+    const float positions[8] = {0, w, w, w, 0, 0, w, 0};
+    const float texcoords[8] = {0, t, t, t, 0, 0, t, 0};
+    ASSERT_EQ(magnify.FilterToFBOWithTexCoords(positions, texcoords), target);
+    const Pixels out = ReadTexture(target, kSize, kSize);
+    for (int x : {31, 32}) {
+        const auto p = PixelAt(out, kSize, x, 10);
+        EXPECT_GT(p[0], 90) << "x " << x;
+        EXPECT_LT(p[0], 150) << "x " << x;
+    }
+    EXPECT_EQ(PixelAt(out, kSize, 0, 10)[0], 40);
+    EXPECT_EQ(PixelAt(out, kSize, 63, 10)[0], 200);
+}
+
 // Kind -1 copies the material, so the output shows exactly where each material texel went.
 // The material has 3 x 3 texels; the quad spans x 8..44, y 16..52 (12 pixels a texel).
 TEST_F(BlendStateGLTest, QuadPassPlacesMaterialByCallerCoordinates) {
