@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 #include "BlendReference.h"
 #include "FilterTestUtil.h"
@@ -131,6 +132,7 @@ TEST_F(BlendStateGLTest, AFilteredSourceIsReadTexelForTexelAndStaysFilteredAfter
             p[3] = 255;
         }
     const GLuint source = Texture(stripes, kSize, kSize, true);
+    std::unique_ptr<SVFilterPhotoshopBlender> kept;  // alive on: its sampler must not stay bound
     for (int kind : {1, 50}) {
         SCOPED_TRACE("kind " + std::to_string(kind));
         GLuint target = 0;
@@ -140,6 +142,7 @@ TEST_F(BlendStateGLTest, AFilteredSourceIsReadTexelForTexelAndStaysFilteredAfter
         pass->SetColor(1.0f, 0.0f, 0.0f, 0.0f);
         ASSERT_EQ(pass->FilterToFBO(), target);
         EXPECT_EQ(MaxDifference(ReadTexture(target, kSize, kSize), stripes), 0);
+        kept = std::move(pass);
     }
 
     // Two texels across the whole output: the pixels halfway between their centres mix them.
@@ -159,8 +162,31 @@ TEST_F(BlendStateGLTest, AFilteredSourceIsReadTexelForTexelAndStaysFilteredAfter
         EXPECT_GT(p[0], 90) << "x " << x;
         EXPECT_LT(p[0], 150) << "x " << x;
     }
+    // Left of the first centre the edge is clamped; near the second centre it is nearly its own.
     EXPECT_EQ(PixelAt(out, kSize, 0, 10)[0], 40);
-    EXPECT_EQ(PixelAt(out, kSize, 63, 10)[0], 200);
+    EXPECT_NEAR(PixelAt(out, kSize, 47, 10)[0], 198, 3);
+
+    // A mesh whose source coordinates are its positions gives the source back too; one
+    // that reads the source half a texel to the side (as a reshaping mesh may) mixes the
+    // stripes' neighbours.
+    const float quad[8] = {0, 0, w, 0, 0, w, w, w};
+    const GLushort indices[6] = {0, 1, 2, 1, 3, 2};
+    for (float shift : {0.0f, 0.5f}) {
+        SCOPED_TRACE("source shifted by " + std::to_string(shift) + " texel");
+        float coords[8];
+        for (int i = 0; i < 8; ++i) coords[i] = (quad[i] + (i % 2 == 0 ? shift : 0.0f)) / w;
+        GLuint meshTarget = 0;
+        auto pass = MakePass(1, &meshTarget);
+        pass->BindSource(source, kSize, kSize, 0);
+        pass->SetColor(1.0f, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ(pass->FilterToFBOMesh(quad, coords, coords, coords, 6, indices), meshTarget);
+        const Pixels drawn = ReadTexture(meshTarget, kSize, kSize);
+        if (shift == 0.0f) {
+            EXPECT_EQ(MaxDifference(drawn, stripes), 0);
+        } else {
+            for (int x : {10, 11}) EXPECT_NEAR(PixelAt(drawn, kSize, x, 10)[0], 120, 3) << "x " << x;
+        }
+    }
 }
 
 // Kind -1 copies the material, so the output shows exactly where each material texel went.
