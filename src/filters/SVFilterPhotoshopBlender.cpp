@@ -5,6 +5,7 @@
 
 #include "filters/FilterResources.h"
 #include "platform/Log.h"
+#include "render/GLObjects.h"
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
 #include "render/GLState.h"
@@ -56,9 +57,7 @@ SVFilterPhotoshopBlender::SVFilterPhotoshopBlender(const BlendInfo& info) : mInf
     mBrightness = 0.0f;
 }
 
-SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() {
-    if (mNearestSampler != 0) glDeleteSamplers(1, &mNearestSampler);
-}
+SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() { DeleteSampler(&mNearestSampler); }
 
 void SVFilterPhotoshopBlender::Initialize() {
     Release();
@@ -107,8 +106,7 @@ bool SVFilterPhotoshopBlender::SourceReadTexelForTexel(const float* positions, c
 }
 
 void SVFilterPhotoshopBlender::Release() {
-    if (mNearestSampler != 0) glDeleteSamplers(1, &mNearestSampler);
-    mNearestSampler = 0;
+    DeleteSampler(&mNearestSampler);
     SVFilterBase::Release();
 }
 

@@ -44,7 +44,8 @@ struct GLFramebufferDeleter {
 using ScopedTexture = GLName<GLTextureDeleter>;
 using ScopedFramebuffer = GLName<GLFramebufferDeleter>;
 
-// Deletes a texture or frame buffer held in a plain GL name and sets the name to 0.
+// Deletes a texture, render buffer, frame buffer or sampler held in a plain GL name and
+// sets the name to 0.
 inline void DeleteTexture(GLuint* texture) {
     if (texture && *texture) {
         glDeleteTextures(1, texture);
@@ -61,6 +62,12 @@ inline void DeleteFramebuffer(GLuint* framebuffer) {
     if (framebuffer && *framebuffer) {
         glDeleteFramebuffers(1, framebuffer);
         *framebuffer = 0;
+    }
+}
+inline void DeleteSampler(GLuint* sampler) {
+    if (sampler && *sampler) {
+        glDeleteSamplers(1, sampler);
+        *sampler = 0;
     }
 }
 
