@@ -4,11 +4,13 @@
 #include <optional>
 
 #include "filters/FilterResources.h"
+#include "filters/FineLookupMap.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
 #include "render/GLState.h"
+#include "render/GLUtils.h"
 
 namespace Orvix {
 namespace {
@@ -57,7 +59,10 @@ SVFilterPhotoshopBlender::SVFilterPhotoshopBlender(const BlendInfo& info) : mInf
     mBrightness = 0.0f;
 }
 
-SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() { DeleteSampler(&mNearestSampler); }
+SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() {
+    DeleteSampler(&mNearestSampler);
+    DeleteTexture(&mFineMap);
+}
 
 void SVFilterPhotoshopBlender::Initialize() {
     Release();
@@ -107,6 +112,11 @@ bool SVFilterPhotoshopBlender::SourceReadTexelForTexel(const float* positions, c
 
 void SVFilterPhotoshopBlender::Release() {
     DeleteSampler(&mNearestSampler);
+    DeleteTexture(&mFineMap);
+    mFineMapOf = 0;
+    mFineMapSource.clear();
+    mFineProgram = nullptr;
+    mFineProgramFailed = false;
     SVFilterBase::Release();
 }
 
@@ -115,19 +125,85 @@ void SVFilterPhotoshopBlender::BindTexture() {
         OV_LOGE("Not initialized!");
         return;
     }
-    if (mInfo.source) BindUnit(mProgram, kSourceUnit, mSources[0], "srcMap");
-    if (mInfo.material) BindUnit(mProgram, kMaterialUnit, mExtraInputs[0], "materialMap");
-    if (mInfo.lookup) BindUnit(mProgram, kLookupUnit, mMaterials[0], "lutMap");
-    if (mInfo.additional) BindUnit(mProgram, kAdditionalUnit, mExtraInputs[1], "additionalMap");
-    if (mInfo.mask) BindUnit(mProgram, kMaskUnit, mExtraInputs[kMaskIndex], "maskMap");
+    BindTextures(mProgram, mExtraInputs[1]);
+}
+
+void SVFilterPhotoshopBlender::BindTextures(CGLProgram* program, GLuint additionalMap) {
+    if (mInfo.source) BindUnit(program, kSourceUnit, mSources[0], "srcMap");
+    if (mInfo.material) BindUnit(program, kMaterialUnit, mExtraInputs[0], "materialMap");
+    if (mInfo.lookup) BindUnit(program, kLookupUnit, mMaterials[0], "lutMap");
+    if (mInfo.additional) BindUnit(program, kAdditionalUnit, additionalMap, "additionalMap");
+    if (mInfo.mask) BindUnit(program, kMaskUnit, mExtraInputs[kMaskIndex], "maskMap");
     int slot = 1;
     for (const auto& entry : mInfo.extraLookups) {
         if (slot >= kMaterialCount) break;
-        BindUnit(mProgram, kFirstExtraLookupUnit + slot - 1, mMaterials[static_cast<size_t>(slot)],
+        BindUnit(program, kFirstExtraLookupUnit + slot - 1, mMaterials[static_cast<size_t>(slot)],
                  entry.first.c_str());
         ++slot;
     }
     glActiveTexture(GL_TEXTURE0);
+}
+
+CGLProgram* SVFilterPhotoshopBlender::FineLookupProgram() {
+    if (mFineProgram || mFineProgramFailed) return mFineProgram;
+    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+    // Kept under its own define text in the pool that lent the kind's program.
+    if (pool && pool->Id() == mProgramPoolId) {
+        mFineProgram = pool->AddProgram(mInfo.programType, mInfo.vertexShader.c_str(),
+                                        mInfo.fragmentShader.c_str(), "FINE_LOOKUP");
+    }
+    if (!mFineProgram || mFineProgram->Program() == 0) {
+        mFineProgram = nullptr;
+        mFineProgramFailed = true;
+    }
+    return mFineProgram;
+}
+
+GLuint SVFilterPhotoshopBlender::FineLookupMapOf(GLuint map) {
+    int width = 0, height = 0;
+    if (map == 0 || !TextureSize(map, &width, &height) || width != kLookupMapSize || height != kLookupMapSize)
+        return 0;
+    // Read back and uploaded here only with no pixel buffers bound (they would take the texels).
+    GLint packBuffer = 0, unpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    if (packBuffer != 0 || unpackBuffer != 0) return 0;
+    // Drawn on the additional map's unit, which the draw binds again.
+    glActiveTexture(GL_TEXTURE0 + kAdditionalUnit);
+    glBindTexture(GL_TEXTURE_2D, map);
+    GLint format = 0, minFilter = 0, magFilter = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    // An RGB map would be converted on its way out (a flush of the queued drawing); a map
+    // read unfiltered or through mipmaps is read otherwise than the fine map stands for.
+    if ((format != GL_RGBA && format != GL_RGBA8) || minFilter != GL_LINEAR || magFilter != GL_LINEAR)
+        return 0;
+    // The map's texels, each draw: a map may be drawn or loaded into again under its name.
+    mMapTexels.resize(static_cast<size_t>(kLookupMapSize) * kLookupMapSize * 4);
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, mMapTexels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (mFineMap != 0 && mFineMapOf == map && mFineMapSource == mMapTexels) return mFineMap;
+
+    const std::vector<uint16_t> fine = MakeFineLookupMap(mMapTexels.data());
+    if (mFineMap == 0) glGenTextures(1, &mFineMap);
+    glBindTexture(GL_TEXTURE_2D, mFineMap);
+    GLint unpackAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, kFineLookupMapSize, kFineLookupMapSize, 0, GL_RGBA,
+                 GL_UNSIGNED_SHORT, fine.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    mFineMapOf = map;
+    mFineMapSource = mMapTexels;
+    return mFineMap;
 }
 
 GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions,
@@ -162,26 +238,36 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
         return 0;
     }
     glViewport(0, 0, mWidth, mHeight);
+    // Sampler objects come with GL 3.3; without them the source keeps its own filtering.
+    const bool unfiltered = mInfo.source && glGenSamplers != nullptr &&
+                            SourceReadTexelForTexel(positions, sourceCoords, indices, indexCount);
+    CGLProgram* program = mProgram;
+    GLuint additionalMap = mExtraInputs[1];
+    if (mInfo.additional && unfiltered) {
+        const GLuint fine = FineLookupMapOf(additionalMap);
+        CGLProgram* fineProgram = fine != 0 ? FineLookupProgram() : nullptr;
+        if (fineProgram) {
+            program = fineProgram;
+            additionalMap = fine;
+        }
+    }
     {
         const bool blendKind = mInfo.kind == 0 || mInfo.kind == 23;
         ScopedBlend blend(blendKind, mInfo.kind == 0 ? GL_SRC_ALPHA : GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(mProgram->Program());
+        glUseProgram(program->Program());
         SetProjection(mWidth, mHeight);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        if (mInfo.source) mProgram->SetVertexAttribPointer("vSrcUV", 2, GL_FLOAT, false, 0, sourceCoords);
-        if (mInfo.brightness) mProgram->SetUniform1f("uLightValue", mBrightness);
+        if (mInfo.source) program->SetVertexAttribPointer("vSrcUV", 2, GL_FLOAT, false, 0, sourceCoords);
+        if (mInfo.brightness) program->SetUniform1f("uLightValue", mBrightness);
         if (mInfo.mixColor) {
             const float alpha = mInfo.brightness ? mOpacity : mColor[3] * mOpacity;
-            mProgram->SetUniform4f("vMixColor", mColor[0], mColor[1], mColor[2], alpha);
+            program->SetUniform4f("vMixColor", mColor[0], mColor[1], mColor[2], alpha);
         }
         if (mInfo.stepOffset) {
-            mProgram->SetUniform2f("singleStepOffset", 1.0f / float(mWidth), 1.0f / float(mHeight));
+            program->SetUniform2f("singleStepOffset", 1.0f / float(mWidth), 1.0f / float(mHeight));
         }
-        BindTexture();
-        // Sampler objects come with GL 3.3; without them the source keeps its own filtering.
-        const bool unfiltered = mInfo.source && glGenSamplers != nullptr &&
-                                SourceReadTexelForTexel(positions, sourceCoords, indices, indexCount);
+        BindTextures(program, additionalMap);
         if (unfiltered) {
             if (mNearestSampler == 0) {
                 glGenSamplers(1, &mNearestSampler);
@@ -192,15 +278,15 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
             }
             glBindSampler(kSourceUnit, mNearestSampler);
         }
-        mProgram->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
-        if (mInfo.material) mProgram->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, materialCoords);
-        if (mInfo.mask) mProgram->SetVertexAttribPointer("vMaskUV", 2, GL_FLOAT, false, 0, maskCoords);
+        program->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
+        if (mInfo.material) program->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, materialCoords);
+        if (mInfo.mask) program->SetVertexAttribPointer("vMaskUV", 2, GL_FLOAT, false, 0, maskCoords);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
         if (unfiltered) glBindSampler(kSourceUnit, 0);
-        DisableIfPresent(mProgram, "vSrcUV");
-        if (mInfo.mask) DisableIfPresent(mProgram, "vMaskUV");
-        if (mInfo.material) DisableIfPresent(mProgram, "vUV");
-        DisableIfPresent(mProgram, "vPosition");
+        DisableIfPresent(program, "vSrcUV");
+        if (mInfo.mask) DisableIfPresent(program, "vMaskUV");
+        if (mInfo.material) DisableIfPresent(program, "vUV");
+        DisableIfPresent(program, "vPosition");
     }
     UnbindFrameBuffer();
     return OutputTexture();

@@ -27,6 +27,7 @@
 //   pass->SetColor(r, g, b, a); pass->SetOpacity(o);
 //   pass->FilterToFBOMesh(positions, sourceUV, materialUV, maskUV, count, indices);
 #include <memory>
+#include <vector>
 
 #include "filters/BlendInfo.h"
 #include "render/SVFilterBase.h"
@@ -61,7 +62,10 @@ public:
     // Where the source coordinates are the positions over the pass size (the quad passes
     // always), the source is read texel for texel and so sampled without filtering: the
     // software rasteriser's filtered reads cost a third of such a pass, and at texel
-    // centres both give the same value.
+    // centres both give the same value. Its colours are then whole 8-bit levels, so a 4x4
+    // lookup map (64 x 64, read with linear filtering) is read through its fine map
+    // (filters/FineLookupMap.h), unfiltered: the same values within a level, at half the
+    // cost of the filtered lookups.
     GLuint FilterToFBOMesh(const float* positions, const float* sourceCoords,
                            const float* materialCoords, const float* maskCoords, int indexCount,
                            const GLushort* indices) override;
@@ -81,9 +85,22 @@ private:
     // over the pass size): the source is then read texel for texel, so unfiltered.
     bool SourceReadTexelForTexel(const float* positions, const float* sourceCoords, const GLushort* indices,
                                  int indexCount) const;
+    void BindTextures(CGLProgram* program, GLuint additionalMap);
+    // For a pass whose source is read texel for texel: the fine map (filters/FineLookupMap.h)
+    // of the 4x4 lookup map, made again whenever the map's texels change, or 0 (the map read
+    // as it is) for a map that is not 64 x 64 RGBA read with linear filtering.
+    GLuint FineLookupMapOf(GLuint map);
+    // The kind's program with FINE_LOOKUP, built on first use; null when it cannot be.
+    CGLProgram* FineLookupProgram();
 
     BlendInfo mInfo;
     GLuint mNearestSampler = 0;  // owned: unfiltered reads of a source read texel for texel
+    CGLProgram* mFineProgram = nullptr;  // the pool's
+    bool mFineProgramFailed = false;
+    GLuint mFineMap = 0;                  // owned
+    GLuint mFineMapOf = 0;                // the map it was made from, whose texels were:
+    std::vector<uint8_t> mFineMapSource;
+    std::vector<uint8_t> mMapTexels;      // the map read back this draw
 };
 
 }  // namespace Orvix
