@@ -239,8 +239,8 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
     }
     glViewport(0, 0, mWidth, mHeight);
     // Sampler objects come with GL 3.3; without them the source keeps its own filtering.
-    const bool unfiltered = mInfo.source && glGenSamplers != nullptr &&
-                            SourceReadTexelForTexel(positions, sourceCoords, indices, indexCount);
+    const bool unfiltered = mInfo.source && SourceReadTexelForTexel(positions, sourceCoords, indices, indexCount) &&
+                            EnsureNearestSampler(&mNearestSampler);
     CGLProgram* program = mProgram;
     GLuint additionalMap = mExtraInputs[1];
     if (mInfo.additional && unfiltered) {
@@ -268,16 +268,7 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
             program->SetUniform2f("singleStepOffset", 1.0f / float(mWidth), 1.0f / float(mHeight));
         }
         BindTextures(program, additionalMap);
-        if (unfiltered) {
-            if (mNearestSampler == 0) {
-                glGenSamplers(1, &mNearestSampler);
-                glSamplerParameteri(mNearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                glSamplerParameteri(mNearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-                glSamplerParameteri(mNearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glSamplerParameteri(mNearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            }
-            glBindSampler(kSourceUnit, mNearestSampler);
-        }
+        if (unfiltered) glBindSampler(kSourceUnit, mNearestSampler);
         program->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
         if (mInfo.material) program->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, materialCoords);
         if (mInfo.mask) program->SetVertexAttribPointer("vMaskUV", 2, GL_FLOAT, false, 0, maskCoords);

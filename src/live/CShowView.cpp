@@ -226,6 +226,7 @@ void CShowView::Destroy() {
         if (mCopyPass) mCopyPass->Release();
         mCopyPass.reset();
         DropTexture(&mFrameTexture);
+        DeleteSampler(&mPresentSampler);
         DropTexture(&mMaskTexture);
         DropTexture(&mSmoothTexture);
         mSmoothOk = false;
@@ -477,13 +478,7 @@ void CShowView::Paint() {
     InstallPool();
     if (mFramePixels == nullptr) {
         // No new frame since the source looped or opened: the last picture stays on show.
-        if (mOutputTexture != 0) {
-            glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
-            glViewport(0, 0, mViewWidth, mViewHeight);
-            glClearColor(0.9411765f, 0.9411765f, 0.9411765f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            Present();
-        }
+        if (mOutputTexture != 0) Present();
         return;
     }
     PaintLocked();
@@ -505,8 +500,6 @@ void CShowView::PaintLocked() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
     glViewport(0, 0, mViewWidth, mViewHeight);
-    glClearColor(0.9411765f, 0.9411765f, 0.9411765f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
     const float s = FeaturePointScale(mDisplay.width, mZoom, mFrameWidth);
     glPointSize(3.0f * s);
     glLineWidth(s);
@@ -645,8 +638,23 @@ void CShowView::Present() {
     const nuvik::Matrix4 mvp = projection * model;
     const float positions[8] = {-w / 2, h / 2, w / 2, h / 2, -w / 2, -h / 2, w / 2, -h / 2};
     const float texcoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    // The picture's corners in the view. Grey around it; a picture that covers the whole
+    // view writes every pixel itself (no blending), so the view needs no clearing first.
+    const float left = vw / 2 + mPanX - w / 2 * mZoom, right = vw / 2 + mPanX + w / 2 * mZoom;
+    const float bottom = vh / 2 - mPanY - h / 2 * mZoom, top = vh / 2 - mPanY + h / 2 * mZoom;
+    if (!(left <= 0 && bottom <= 0 && right >= vw && top >= vh)) {
+        glClearColor(0.9411765f, 0.9411765f, 0.9411765f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Shown at its own size on whole pixels, every view pixel reads a texel centre: read
+    // unfiltered, as cheaply as the software rasteriser reads.
+    const bool texelForTexel = mZoom == 1.0f && mDisplay.width == mFrameWidth && mDisplay.height == mFrameHeight &&
+                               left == std::floor(left) && bottom == std::floor(bottom) &&
+                               EnsureNearestSampler(&mPresentSampler);
+    if (texelForTexel) glBindSampler(0, mPresentSampler);
     mCopyPass->BindSource(mOutputTexture, mFrameWidth, mFrameHeight, 0);
     mCopyPass->RenderSourceToScreen(mvp.getTranspose(), positions, texcoords, mViewWidth, mViewHeight);
+    if (texelForTexel) glBindSampler(0, 0);
 }
 
 bool CShowView::ReadOutput(std::vector<uint8_t>* rgba) const {

@@ -322,6 +322,7 @@ private:
     std::unique_ptr<LiveOverlayPass> mOverlay;
     uint32_t mFrameTexture = 0;
     uint32_t mOutputTexture = 0;
+    uint32_t mPresentSampler = 0;  // nearest: a picture shown texel for texel
     uint32_t mDefaultMask = 0;
     uint32_t mMaskTexture = 0;
     int mMaskWidth = 0;

@@ -71,4 +71,18 @@ inline void DeleteSampler(GLuint* sampler) {
     }
 }
 
+// Makes *sampler, when it is 0, a sampler object that reads the nearest texel, clamped to
+// the edge: for a texture read texel for texel, where filtering changes nothing but the
+// software rasteriser's cost. False (nothing made) without sampler objects (GL before 3.3).
+inline bool EnsureNearestSampler(GLuint* sampler) {
+    if (*sampler != 0) return true;
+    if (glGenSamplers == nullptr) return false;
+    glGenSamplers(1, sampler);
+    glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return *sampler != 0;
+}
+
 }  // namespace Orvix

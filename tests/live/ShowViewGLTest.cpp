@@ -146,6 +146,45 @@ TEST_F(ShowViewGLTest, CreationWithoutModelsLogsEachMissingFileAndStillRenders) 
     view.Destroy();
 }
 
+TEST_F(ShowViewGLTest, APictureOfTheViewsSizeIsShownTexelForTexelAndOnlyTheViewItLeavesIsGrey) {
+    const std::string video = sDir + "/square.mp4";
+    ASSERT_TRUE(MakeTestVideo(video, kGLTestWidth, kGLTestHeight, 4));
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.OpenVideo(video));
+    ASSERT_EQ(view.UpdateFrame(), 1);
+    view.Paint();
+    ASSERT_NE(view.CurrentFrame(), nullptr);
+    const Pixels frame(view.CurrentFrame(), view.CurrentFrame() + kGLTestWidth * kGLTestHeight * 4);
+    // Every view pixel is its frame pixel (the view's rows count from the bottom).
+    const Pixels shown = ReadPixels(0, 0, kGLTestWidth, kGLTestHeight);
+    int differing = 0;
+    for (int y = 0; y < kGLTestHeight; ++y)
+        for (int x = 0; x < kGLTestWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                differing += shown[(static_cast<size_t>(kGLTestHeight - 1 - y) * kGLTestWidth + x) * 4 + c] !=
+                             frame[(static_cast<size_t>(y) * kGLTestWidth + x) * 4 + c];
+    EXPECT_EQ(differing, 0);
+
+    // Dragged 10 pixels to the right: the ten columns it leaves on the left are grey, not
+    // the last picture.
+    view.MouseDown(CShowView::MouseButton::Left, 100, 100);
+    view.MouseUp(CShowView::MouseButton::Left, 110, 100);
+    ASSERT_FLOAT_EQ(view.PanX(), 10);
+    view.Paint();
+    for (int y : {0, 128, 255}) {
+        EXPECT_EQ(ReadPixel(9, y), Solid(240, 240, 240)) << y;
+        const Rgba moved = ReadPixel(10, y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(moved[c], frame[(static_cast<size_t>(kGLTestHeight - 1 - y) * kGLTestWidth) * 4 + c]) << y;
+    }
+    // Zoomed out, round the smaller picture.
+    view.ResetView();
+    view.MouseWheel(-120);
+    view.Paint();
+    EXPECT_EQ(ReadPixel(128, 3), Solid(240, 240, 240));
+    EXPECT_EQ(ReadPixel(252, 128), Solid(240, 240, 240));
+}
+
 TEST_F(ShowViewGLTest, CreationReadsThePartListsAndTheDefaultMask) {
     const std::string root = MakeTempDir("resources");
     const std::string lists = root + "/MakeUpMaterial/SmallPartPlist/MakeUpPart/";
