@@ -58,12 +58,11 @@ namespace {
 constexpr int kDensePoints = 310;     // the face's dense points, as the face mask reads them
 constexpr int kLandmarkPoints = 106;  // the landmark table given with them
 
-// The bounding box of the face outline (dense points 80 to 107).
-std::array<int, 4> OutlineBox(const float* dense, int width, int height) {
+}  // namespace
+
+std::array<int, 4> SkinTransferRegion(const float* dense, int width, int height) {
     return PointsPixelBox(dense + 2 * 80, 108 - 80, 1.0f, 1.0f, width, height);
 }
-
-}  // namespace
 
 bool SVFilterSkinTransfer::GetOrigData() {
     if (!CreateFrameBuffer()) {
@@ -157,7 +156,7 @@ GLuint SVFilterSkinTransfer::FilterSkinTransferToFBO(const float* dense, GLuint 
         OV_LOGE("SVFilterSkinTransfer::FilterSkinTransferToFBO: parameters is nullptr !");
         return 0;
     }
-    mRegion = OutlineBox(dense, mBufferWidth, mBufferHeight);
+    mRegion = SkinTransferRegion(dense, mBufferWidth, mBufferHeight);
     if (!GetOrigData() || !BuildSkinMask(dense, mLandmarks.data(), radius1, radius2) || !CalcSkinMean())
         return 0;
 

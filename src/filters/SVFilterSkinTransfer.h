@@ -37,6 +37,10 @@ namespace Orvix {
 std::array<int, 4> PointsPixelBox(const float* xy, int count, float scaleX, float scaleY, int width,
                                   int height);
 
+// The box a transfer measures the skin in (GetOrigData reads it from the target): around the
+// face outline (dense points 80 to 107), as PointsPixelBox gives it.
+std::array<int, 4> SkinTransferRegion(const float* dense, int width, int height);
+
 class SVFilterSkinTransfer : public SVFilterBase {
 public:
     static constexpr int kProgramType = 101;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DoubleBufferTarget.h"
 #include "engine/MakeupSuit.h"
 #include "engine/MaterialConfig.h"
 #include "render/GLProgramPool.h"
@@ -70,6 +71,31 @@ protected:
                     const std::string& name);
 
     CGLProgramPool mPool;
+};
+
+// A suit target that counts the whole-frame work the suit asks of it: fills of the back,
+// layings of the back onto the front and swaps of the two.
+class CountingTarget : public DoubleBufferTarget {
+public:
+    void FillBackFromSource() override {
+        ++fills;
+        DoubleBufferTarget::FillBackFromSource();
+    }
+    void FillBackFromFront() override {
+        ++fills;
+        DoubleBufferTarget::FillBackFromFront();
+    }
+    void DrawElements(const float* positions, const float* texCoords, int32_t indexCount,
+                      const uint16_t* indices) override {
+        ++copies;
+        DoubleBufferTarget::DrawElements(positions, texCoords, indexCount, indices);
+    }
+    bool SwapFrontBack() override {
+        const bool swapped = DoubleBufferTarget::SwapFrontBack();
+        swaps += swapped ? 1 : 0;
+        return swapped;
+    }
+    int fills = 0, copies = 0, swaps = 0;
 };
 
 }  // namespace Orvix::Test

@@ -69,30 +69,6 @@ std::vector<std::unique_ptr<MakeupPart>> Sample(const char* name) {
 
 using WholeFrameSwapGLTest = PartsGLTest;
 
-// Counts the whole-frame work the suit asks of its target.
-class CountingTarget : public DoubleBufferTarget {
-public:
-    void FillBackFromSource() override {
-        ++fills;
-        DoubleBufferTarget::FillBackFromSource();
-    }
-    void FillBackFromFront() override {
-        ++fills;
-        DoubleBufferTarget::FillBackFromFront();
-    }
-    void DrawElements(const float* positions, const float* texCoords, int32_t indexCount,
-                      const uint16_t* indices) override {
-        ++copies;
-        DoubleBufferTarget::DrawElements(positions, texCoords, indexCount, indices);
-    }
-    bool SwapFrontBack() override {
-        const bool swapped = DoubleBufferTarget::SwapFrontBack();
-        swaps += swapped ? 1 : 0;
-        return swapped;
-    }
-    int fills = 0, copies = 0, swaps = 0;
-};
-
 // A whole-frame filter sample costs its own pass only: no copy of the frame into the back
 // before it and no copy of the back onto the front after it (a swap instead).
 TEST_F(WholeFrameSwapGLTest, WholeFrameSamplesDrawOnePassAFrame) {

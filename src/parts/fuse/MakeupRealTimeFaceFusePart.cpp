@@ -42,6 +42,13 @@ private:
     SavedScissorState mSaved;
 };
 
+// The smallest box (x, y, width, height) holding both boxes.
+std::array<int, 4> UnionBox(const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    const int x0 = std::min(a[0], b[0]), y0 = std::min(a[1], b[1]);
+    const int x1 = std::max(a[0] + a[2], b[0] + b[2]), y1 = std::max(a[1] + a[3], b[1] + b[3]);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // A face-point file holds 171 short pairs; anything far larger is not one.
 constexpr std::uintmax_t kMaxPointsFileBytes = 64 * 1024;
 
@@ -236,6 +243,9 @@ bool MakeupRealTimeFaceFusePart::LoadMaterialFacePoints() {
 }
 
 void MakeupRealTimeFaceFusePart::Prepare() {
+    // Its drawing writes the whole back without reading it (Render): the suit owes the
+    // back no copy of the frame first.
+    mOverwritesBack = true;
     ReleaseTextures();
     mPointsRead = false;
     int width = 0, height = 0;
@@ -280,10 +290,18 @@ void MakeupRealTimeFaceFusePart::Prepare() {
 }
 
 void MakeupRealTimeFaceFusePart::UpdateFace(SuitFace* face) {
-    // The part draws its own geometry: the face's shared mesh is emptied.
+    // The part draws its own geometry; the centred picture it leaves in the back covers the
+    // whole frame, so the suit lays all of the back onto the front (or makes the back the
+    // front) after it.
     if (face == nullptr) return;
-    const FaceMeshBuffers buffers = face->MeshBuffers();
-    if (buffers.indexCount) *buffers.indexCount = 0;
+    if (!Ready() || !IsVisible() || face->IsNoFace()) {
+        const FaceMeshBuffers buffers = face->MeshBuffers();
+        if (buffers.indexCount) *buffers.indexCount = 0;
+        mQuad.indexCount = 0;
+        return;
+    }
+    const float frame[4] = {0.0f, 0.0f, static_cast<float>(face->FrameWidth()), static_cast<float>(face->FrameHeight())};
+    BuildQuad(face, frame);
 }
 
 void MakeupRealTimeFaceFusePart::Render(SuitRenderTarget* target, SuitFace* face) {
@@ -350,21 +368,28 @@ void MakeupRealTimeFaceFusePart::Render(SuitRenderTarget* target, SuitFace* face
 
     // 5. Skin colour toward the material's. The fusion reads the recoloured frame only under
     // the mesh's user points, and the centring below rewrites the whole back, so the colour
-    // pass is drawn over that box alone.
+    // pass is drawn over that box alone; the back gets the frame there and where the
+    // transfer measures the skin (it reads the back).
     if (mNeedSkinTransfer) {
         const int radius1[1] = {0}, radius2[1] = {0};  // the hull mask does not use them
+        const std::array<int, 4> box =
+            PointsPixelBox(mMesh.UserTexCoords(), CFaceFuseMesh::kVertexCount, float(width), float(height), width, height);
+        const std::array<int, 4> copied = UnionBox(box, SkinTransferRegion(mDensePoints.data(), width, height));
+        if (copied[2] > 0 && copied[3] > 0 &&
+            !CopyTextureRect(first, second, width, height, copied[0], copied[1], copied[2], copied[3]))
+            target->FillBackFromFront();
         mSkin->BindSource(first, width, height, 0);
         mSkin->SetTargetFrameBuffer(target->FrameBuffer());
         mSkin->SetTargetTexture(second);
-        ScopedScissorBox scissor(PointsPixelBox(mMesh.UserTexCoords(), CFaceFuseMesh::kVertexCount,
-                                                 float(width), float(height), width, height));
+        ScopedScissorBox scissor(box);
         mSkin->FilterSkinTransferToFBO(mDensePoints.data(), 0, radius1, radius2, mSkinMean[0],
                                        mSkinMean[1], mSkinMean[2]);
     }
 
-    // 6. The fused picture at the material's size.
+    // 6. The fused picture at the material's size, from the recoloured frame in the back
+    // or, without recolouring, the frame itself (the back then holds no copy of it).
     mFuse->BindSource(mMaterialTexture, mMaterialWidth, mMaterialHeight, 0);
-    mFuse->BindSource(second, mMaterialWidth, mMaterialHeight, 1);
+    mFuse->BindSource(mNeedSkinTransfer ? second : first, mMaterialWidth, mMaterialHeight, 1);
     mFuse->BindSource(mMaskTexture, mMaterialWidth, mMaterialHeight, 2);
     mFuse->SetTargetFrameBuffer(mTempFramebuffer);
     mFuse->SetTargetTexture(mResultTexture);
@@ -374,15 +399,12 @@ void MakeupRealTimeFaceFusePart::Render(SuitRenderTarget* target, SuitFace* face
                       mMesh.SecondMaterialTexCoords(), reinterpret_cast<const GLushort*>(mMesh.Indices()),
                       mMesh.IndexCount());
 
-    // 7. Centred into both textures of the frame: drawn into the back, copied to the front.
+    // 7. Centred into the back, every pixel of it (black round the picture); the suit lays
+    // it onto the front.
     mCenter->BindSource(mResultTexture, width, height, 0);
     mCenter->SetTargetFrameBuffer(target->FrameBuffer());
     mCenter->SetTargetTexture(second);
-    mCenter->FilterCenterToFBO(mMaterialWidth, mMaterialHeight);
-    if (!CopyTextureTexels(second, first, width, height)) {
-        mCenter->SetTargetTexture(first);
-        mCenter->FilterCenterToFBO(mMaterialWidth, mMaterialHeight);
-    }
+    if (mCenter->FilterCenterToFBO(mMaterialWidth, mMaterialHeight) != 0) target->NoteBackOverwritten();
 }
 
 bool RegisterRealTimeFaceFuseKind() {

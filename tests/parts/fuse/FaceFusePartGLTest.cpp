@@ -416,6 +416,38 @@ TEST_F(FaceFusePartTest, TheSkinPassCoversAllTheFusionReads) {
     }
 }
 
+// The fused picture covers the whole frame: the live view's suit makes the back the front
+// instead of copying it, and owes the back no copy of the frame before the part, with and
+// without the skin transfer; the pictures are those of the copying suit.
+TEST_F(FaceFusePartTest, TheFusedFrameIsTheCopyingSuitsWithNoWholeFrameCopy) {
+    MaterialFolder m;
+    for (const char* skinTransfer : {"0", "1"}) {
+        SCOPED_TRACE(std::string("NeedSkinTransfer ") + skinTransfer);
+        std::vector<Pixels> frames[2];
+        for (const bool swap : {false, true}) {
+            auto part = Make(With(With(Keys(m), "NeedSkinTransfer", skinTransfer), "MaterialSkinMean", "250, 20, 20"));
+            part->Prepare();
+            ASSERT_TRUE(part->Ready());
+            SuitScene scene(kWidth, kHeight);
+            auto target = std::make_unique<CountingTarget>();
+            CountingTarget* counts = target.get();
+            scene.Suit().SetRenderTarget(std::move(target));
+            scene.Suit().SetSwapWholeFrame(swap);
+            scene.Suit().SetParts({part.get()}, SuitFlags{});
+            TrackedFace face(0.2f, 40.0f, 60.0f, kWidth, kHeight);
+            for (int i = 0; i < 3; ++i) frames[swap].push_back(scene.Render({face.Get()}, 40.0f));
+            if (swap) {
+                EXPECT_EQ(counts->fills, 0);
+                EXPECT_EQ(counts->copies, 0);
+                EXPECT_EQ(counts->swaps, 3);
+            }
+            EXPECT_GT(MaxDifferenceOf(frames[swap][0], scene.Frame()), 40);
+            scene.Suit().Clear();
+        }
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(frames[1][size_t(i)], frames[0][size_t(i)]) << "frame " << i;
+    }
+}
+
 TEST_F(FaceFusePartTest, TheSampleMaterialFusesAFace) {
     ASSERT_TRUE(RegisterRealTimeFaceFuseKind());
     SuitFlags flags;
