@@ -14,34 +14,30 @@ uniform vec4 vMixColor;
 varying vec2 srcUV;
 varying vec2 uv;
 
-#ifdef FINE_LOOKUP
 // With FINE_LOOKUP "additionalMap" is the map read at every 8-bit red and green level
 // (1024 x 1024, unfiltered: tile n of 256 x 256 at tile column n % 4, tile row n / 4) and
 // the colours are whole 8-bit levels (the source read texel for texel).
-vec3 lookup4x4(vec3 c)
-{
-    c = clamp(c, 0.0, 1.0);
-    float b = c.b * 15.0;
-    float b0 = floor(b);
-    float b1 = min(b0 + 1.0, 15.0);
-    vec2 rg = floor(c.rg * 255.0 + 0.5) + 0.5;
-    vec2 t0 = (vec2(mod(b0, 4.0), floor(b0 / 4.0)) * 256.0 + rg) / 1024.0;
-    vec2 t1 = (vec2(mod(b1, 4.0), floor(b1 / 4.0)) * 256.0 + rg) / 1024.0;
-    return mix(texture2D(additionalMap, t0).rgb, texture2D(additionalMap, t1).rgb, b - b0);
-}
+#ifdef FINE_LOOKUP
+#define TILE 256.0
 #else
+#define TILE 16.0
+#endif
+
 vec3 lookup4x4(vec3 c)
 {
     c = clamp(c, 0.0, 1.0);
     float b = c.b * 15.0;
     float b0 = floor(b);
     float b1 = min(b0 + 1.0, 15.0);
+#ifdef FINE_LOOKUP
+    vec2 rg = floor(c.rg * 255.0 + 0.5) + 0.5;
+#else
     vec2 rg = c.rg * 15.0 + 0.5;
-    vec2 t0 = (vec2(mod(b0, 4.0), floor(b0 / 4.0)) * 16.0 + rg) / 64.0;
-    vec2 t1 = (vec2(mod(b1, 4.0), floor(b1 / 4.0)) * 16.0 + rg) / 64.0;
+#endif
+    vec2 t0 = (vec2(mod(b0, 4.0), floor(b0 / 4.0)) * TILE + rg) / (4.0 * TILE);
+    vec2 t1 = (vec2(mod(b1, 4.0), floor(b1 / 4.0)) * TILE + rg) / (4.0 * TILE);
     return mix(texture2D(additionalMap, t0).rgb, texture2D(additionalMap, t1).rgb, b - b0);
 }
-#endif
 
 void main()
 {
