@@ -10,7 +10,6 @@
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
 #include "render/GLState.h"
-#include "render/GLUtils.h"
 
 namespace Orvix {
 namespace {
@@ -160,24 +159,25 @@ CGLProgram* SVFilterPhotoshopBlender::FineLookupProgram() {
 }
 
 GLuint SVFilterPhotoshopBlender::FineLookupMapOf(GLuint map) {
-    int width = 0, height = 0;
-    if (map == 0 || !TextureSize(map, &width, &height) || width != kLookupMapSize || height != kLookupMapSize)
-        return 0;
+    if (map == 0 || !glIsTexture(map)) return 0;
     // Read back and uploaded here only with no pixel buffers bound (they would take the texels).
     GLint packBuffer = 0, unpackBuffer = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
     if (packBuffer != 0 || unpackBuffer != 0) return 0;
-    // Drawn on the additional map's unit, which the draw binds again.
+    // Looked at on the additional map's unit, which the draw binds again.
     glActiveTexture(GL_TEXTURE0 + kAdditionalUnit);
     glBindTexture(GL_TEXTURE_2D, map);
-    GLint format = 0, minFilter = 0, magFilter = 0;
+    GLint width = 0, height = 0, format = 0, minFilter = 0, magFilter = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
     // An RGB map would be converted on its way out (a flush of the queued drawing); a map
     // read unfiltered or through mipmaps is read otherwise than the fine map stands for.
-    if ((format != GL_RGBA && format != GL_RGBA8) || minFilter != GL_LINEAR || magFilter != GL_LINEAR)
+    if (width != kLookupMapSize || height != kLookupMapSize || (format != GL_RGBA && format != GL_RGBA8) ||
+        minFilter != GL_LINEAR || magFilter != GL_LINEAR)
         return 0;
     // The map's texels, each draw: a map may be drawn or loaded into again under its name.
     mMapTexels.resize(static_cast<size_t>(kLookupMapSize) * kLookupMapSize * 4);
@@ -202,7 +202,7 @@ GLuint SVFilterPhotoshopBlender::FineLookupMapOf(GLuint map) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     mFineMapOf = map;
-    mFineMapSource = mMapTexels;
+    mFineMapSource.swap(mMapTexels);  // the scratch is sized again at the next draw
     return mFineMap;
 }
 
