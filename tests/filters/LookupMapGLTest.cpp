@@ -4,6 +4,7 @@
 // anew; a map read unfiltered stays unfiltered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
