@@ -150,11 +150,14 @@ bool PuzzleBoard::TouchDown(float x, float y, int finger, bool visible, float mw
     if (!visible) return false;
     // A pending drag is finished as a release would (the new finger stays active).
     const bool solved = mDragSlot >= 0 && FinishDrag();
-    if (x < 0 || y < 0 || x >= mw || y >= mh) return solved;
+    // Written so that a touch or board size that is no number lands outside.
+    if (!(x >= 0 && y >= 0 && x < mw && y < mh)) return solved;
     mDragStart[0] = x;
     mDragStart[1] = y;
-    const int column = static_cast<int>(x / (mw / mColumns));
-    const int row = static_cast<int>(y / (mh / mRows));
+    // In float, x / (mw / columns) can round up to the column count just below the
+    // board's edge: the slot is kept inside the grid.
+    const int column = std::min(static_cast<int>(x / (mw / mColumns)), mColumns - 1);
+    const int row = std::min(static_cast<int>(y / (mh / mRows)), mRows - 1);
     mDragSlot = row * mColumns + column;
     std::copy(mTiles[mDragSlot].position, mTiles[mDragSlot].position + 3, mSavedPosition);
     if (mTiles[mDragSlot].id == -1) mDragSlot = -1;

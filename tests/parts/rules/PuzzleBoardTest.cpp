@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -181,6 +182,52 @@ void ExpectWholeAndSolvable(const PuzzleBoard& b, const char* what) {
     const int c = b.Columns();
     const int distance = std::abs(hole / c - b.MissingSlot() / c) + std::abs(hole % c - b.MissingSlot() % c);
     EXPECT_EQ(transpositions % 2, distance % 2) << what << ": not reachable by slides";
+}
+
+// A touch just inside the board's right or bottom edge picks the last column or row, for
+// board sizes whose slot width rounds so that x / (width / columns) reaches the column
+// count; outside the board (or no number) picks nothing.
+TEST(PuzzleBoard, ATouchAtTheBoardsEdgeStaysOnTheGrid) {
+    struct Case {
+        float width, height;
+        int rows, columns;
+    } cases[] = {{400, 400, 3, 3}, {400, 300, 2, 6}, {480, 480, 7, 7}, {800, 600, 3, 3},
+                 {480, 400, 6, 7}, {1000, 700, 7, 6}, {300, 300, 5, 5}};
+    int roundedOver = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.width << "x" << k.height << " " << k.rows << "x" << k.columns);
+        const float x = std::nextafter(k.width, 0.0f), y = std::nextafter(k.height, 0.0f);
+        if (static_cast<int>(x / (k.width / k.columns)) >= k.columns ||
+            static_cast<int>(y / (k.height / k.rows)) >= k.rows)
+            ++roundedOver;
+        struct Touch {
+            float x, y;
+            int slot;  // -1: none
+        } touches[] = {{x, y, k.rows * k.columns - 1},
+                       {x, 0.0f, k.columns - 1},
+                       {0.0f, y, (k.rows - 1) * k.columns},
+                       {k.width, y, -1},
+                       {x, k.height, -1},
+                       {std::nanf(""), y, -1},
+                       {x, std::nanf(""), -1}};
+        for (const Touch& t : touches) {
+            PuzzleBoard b;
+            ASSERT_TRUE(b.SetSize(k.rows, k.columns));
+            b.SetMissingSlot(1);
+            b.SetScrambleLength(1);
+            b.SetRandom(Script({0}));  // the hole moves to slot 0: every touched slot holds a tile
+            b.Prepare();
+            b.ShuffleStep();
+            ASSERT_EQ(b.Hole(), 0);
+            const std::vector<int> before = b.Ids();
+            b.TouchDown(t.x, t.y, 0, true, k.width, k.height);
+            EXPECT_EQ(b.DragSlot(), t.slot) << t.x << ", " << t.y;
+            b.TouchMove(t.x - k.width / k.columns, t.y, 0, true, k.width, k.height);
+            b.TouchUp(0, true);
+            EXPECT_EQ(b.Ids().size(), before.size());
+        }
+    }
+    EXPECT_GT(roundedOver, 0) << "no case rounds over: the table no longer shows the fault";
 }
 
 // A scramble (part message 4 or 7) while a finger drags a tile cancels the drag: the drop
