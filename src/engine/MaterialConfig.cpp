@@ -1,5 +1,9 @@
 #include "engine/MaterialConfig.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "config/OVPathHelper.h"
 #include "config/OVPugiPlist.h"
 #include "engine/PartFactory.h"
@@ -21,7 +25,57 @@ void ReadFlag(const OVPugiDict& dict, const char* key, bool* flag) {
     if (it != dict.End()) *flag = it->second.ToBool();
 }
 
+// The chain of material files being loaded on this thread, outermost first, and how many
+// nested materials the outermost has loaded so far.
+struct LoadChain {
+    std::vector<std::string> files;
+    int nestedLoaded = 0;
+};
+thread_local LoadChain gChain;
+
+std::string CanonicalConfigPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
 }  // namespace
+
+NestedMaterialLoad::Owner::Owner(const std::string& file) {
+    const std::string self = file.empty() ? std::string("(material made in code)") : CanonicalConfigPath(file);
+    if (gChain.files.empty()) gChain.nestedLoaded = 0;
+    if (std::find(gChain.files.begin(), gChain.files.end(), self) != gChain.files.end()) return;
+    gChain.files.push_back(self);
+    mPushed = true;
+}
+
+NestedMaterialLoad::Owner::~Owner() {
+    if (mPushed && !gChain.files.empty()) gChain.files.pop_back();
+}
+
+NestedMaterialLoad::NestedMaterialLoad(const std::string& owner, const std::string& path, const char* what) {
+    const std::string file = CanonicalConfigPath(path);
+    const char* ownerName = owner.empty() ? "(material made in code)" : owner.c_str();
+    const int depth = static_cast<int>(gChain.files.size()) - 1;  // below the first material
+    if (std::find(gChain.files.begin(), gChain.files.end(), file) != gChain.files.end()) {
+        OV_LOGE("%s: \"%s\" %s refused: that material is already being loaded (it names itself, directly or "
+                "through another material)",
+                ownerName, what, path.c_str());
+    } else if (depth >= kMaxDepth) {
+        OV_LOGE("%s: \"%s\" %s refused: materials nest at most %d deep", ownerName, what, path.c_str(), kMaxDepth);
+    } else if (gChain.nestedLoaded >= kMaxNested) {
+        OV_LOGE("%s: \"%s\" %s refused: one material loads at most %d nested materials", ownerName, what,
+                path.c_str(), kMaxNested);
+    } else {
+        mAllowed = true;
+        ++gChain.nestedLoaded;
+        gChain.files.push_back(file);
+    }
+}
+
+NestedMaterialLoad::~NestedMaterialLoad() {
+    if (mAllowed && !gChain.files.empty()) gChain.files.pop_back();
+}
 
 PartList ReadSuitConfig(const OVPathHelper& pathHelper, SuitFlags* flags) {
     OVPugiPlist plist;

@@ -10,6 +10,7 @@
 // Entries without "Type" are skipped; an unknown type is logged with the material file
 // and skipped; the other entries still load. The caller owns the parts.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/MakeupPart.h"
@@ -28,5 +29,44 @@ PartList ReadSuitConfig(const OVPathHelper& pathHelper, SuitFlags* flags);
 
 // The parts of the dictionary's "FacePart" array, in array order.
 PartList ReadFaceParts(const OVPugiDict& dict);
+
+// Guards a material that loads other materials (a split screen's sub-effects, a freeze's
+// effect). The loading material holds an Owner while it loads them all, and a
+// NestedMaterialLoad while it reads each nested configuration and prepares its parts. A
+// nested load is refused, with a log line naming both files and the reason, when the
+// nested file (by canonical path) is already being loaded further up this thread's chain
+// (the material names itself, directly or through others), when the chain is already
+// kMaxDepth materials deep below the first, or when the first material has already loaded
+// kMaxNested nested materials in all. A refused load leaves its slot empty.
+class NestedMaterialLoad {
+public:
+    static constexpr int kMaxDepth = 4;
+    static constexpr int kMaxNested = 64;
+
+    // Puts the loading material on the chain (it starts the chain when nothing is being
+    // loaded); file: its configuration file, empty for a material made in code.
+    class Owner {
+    public:
+        explicit Owner(const std::string& file);
+        ~Owner();
+        Owner(const Owner&) = delete;
+        Owner& operator=(const Owner&) = delete;
+
+    private:
+        bool mPushed = false;
+    };
+
+    // owner: the loading material's configuration file (for the log); path: the
+    // configuration file it wants to load; what: its key, for the log.
+    NestedMaterialLoad(const std::string& owner, const std::string& path, const char* what);
+    ~NestedMaterialLoad();
+    NestedMaterialLoad(const NestedMaterialLoad&) = delete;
+    NestedMaterialLoad& operator=(const NestedMaterialLoad&) = delete;
+
+    bool Allowed() const { return mAllowed; }
+
+private:
+    bool mAllowed = false;
+};
 
 }  // namespace Orvix

@@ -210,13 +210,17 @@ void MakeupFabbyFreezePart::OpenLayer(LayerConfig& layer) {
 
 void MakeupFabbyFreezePart::LoadFilterConfig() {
     mEffectParts.clear();
+    const NestedMaterialLoad::Owner owner(ConfigFile());
     if (!mEffectPath.empty()) {
-        SuitFlags flags;
-        PartList parts = ReadSuitConfig(NestedPathHelper(mEffectPath + "/configuration.plist"), &flags);
-        for (auto& part : parts) {
-            if (!part) continue;
-            part->Prepare();
-            mEffectParts.push_back(std::move(part));
+        const std::string path = mEffectPath + "/configuration.plist";
+        if (const NestedMaterialLoad load(ConfigFile(), path, "EffectPath"); load.Allowed()) {
+            SuitFlags flags;
+            PartList parts = ReadSuitConfig(NestedPathHelper(path), &flags);
+            for (auto& part : parts) {
+                if (!part) continue;
+                part->Prepare();  // may load further materials
+                mEffectParts.push_back(std::move(part));
+            }
         }
     } else {
         OV_LOGI("没有配置中间层ar 确认时候确实不需要");

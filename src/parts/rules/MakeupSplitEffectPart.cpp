@@ -16,6 +16,7 @@
 #include "engine/FaceRecordAdapter.h"
 #include "engine/GlobalStateService.h"
 #include "engine/MakeupSuit.h"
+#include "engine/MaterialConfig.h"
 #include "engine/SuitFace.h"
 #include "face/Face.h"
 #include "parts/rules/FullFrameCopy.h"
@@ -236,24 +237,26 @@ void MakeupSplitEffectPart::Prepare() {
     const int count = std::min(std::max(mEffectCount, 0), kMaxEffects);
     std::string missing;  // indices without a file, told in one line
     int empty = 0;
+    // A sub-effect that is this material (directly or through others) or nests too deep is
+    // refused (logged) and left empty.
+    const NestedMaterialLoad::Owner owner(ConfigFile());
     for (int i = 0; i < count; ++i) {
         const std::string path = mModelRoot + std::to_string(i) + "/configuration.plist";
         std::error_code error;
-        PartList parts;
-        SuitFlags flags;
-        if (std::filesystem::is_regular_file(path, error)) {
-            parts = ReadSuitConfig(NestedPathHelper(path), &flags);  // says why it read no part
-        } else {
+        if (!std::filesystem::is_regular_file(path, error)) {
             missing += (missing.empty() ? "" : ", ") + std::to_string(i);
+        } else if (const NestedMaterialLoad load(ConfigFile(), path, "EffectPath"); load.Allowed()) {
+            SuitFlags flags;
+            PartList parts = ReadSuitConfig(NestedPathHelper(path), &flags);  // says why it read no part
+            if (!parts.empty()) {
+                AddSuit(std::move(parts), flags);  // prepares the parts, which may load further
+                continue;
+            }
         }
-        if (parts.empty()) {
-            // An empty slot keeps the indices aligned; its cells show the plain region.
-            mSuits.push_back(nullptr);
-            mPartLists.emplace_back();
-            ++empty;
-            continue;
-        }
-        AddSuit(std::move(parts), flags);
+        // An empty slot keeps the indices aligned; its cells show the plain region.
+        mSuits.push_back(nullptr);
+        mPartLists.emplace_back();
+        ++empty;
     }
     if (empty > 0)
         OV_LOGE("%s: %d of the %d sub-effects (\"EffectInfo\") have no part in %s<n>/configuration.plist "

@@ -430,6 +430,24 @@ TEST_F(FreezePartGLTest, EffectPartsDrawLiveAndOverTheStillScene) {
     EXPECT_EQ(PixelAt(out, kFreezeW, 1, 1), (Rgba{0, 0, 255, 255})) << "a hidden effect part does not draw";
 }
 
+// An effect folder whose material is a freeze naming its own folder as effect loads once:
+// the way back is refused with a line naming the file, the rest of the material loads.
+TEST_F(FreezePartGLTest, AnEffectThatNamesItselfIsRefused) {
+    std::filesystem::create_directories(mFolder + "/ar");
+    std::ofstream(mFolder + "/ar/configuration.plist")
+        << "<plist><array><dict><key>FacePart</key><array><dict><key>Type</key><string>FabbyFreeze</string>"
+           "<key>MiddleConfig</key><array><dict><key>EffectPath</key><string>.</string></dict></array>"
+           "</dict></array></dict></array></plist>";
+    LogCapture log;
+    auto* part = Load<MakeupFabbyFreezePart>(DictArray("MiddleConfig", {Entry("EffectPath", "ar")}));
+    ASSERT_EQ(part->EffectParts().size(), 1u);
+    auto* inner = dynamic_cast<MakeupFabbyFreezePart*>(part->EffectParts()[0].get());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->EffectParts().empty());
+    EXPECT_EQ(log.Count(LogLevel::Error, {"ar/configuration.plist: \"EffectPath\"", "already being loaded"}), 1)
+        << log.Dump();
+}
+
 // A layer plays its once sequence, then its loop for ever, at 24 frames a second on
 // the freeze clock; a loop without frames counts as none.
 TEST_F(FreezePartGLTest, LayerSequenceFramesByFreezeTime) {

@@ -4,6 +4,7 @@
 // the cell image's alpha), compared with the still frame worked out on the CPU.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include "../PartsTestUtil.h"
 #include "engine/GlobalStateService.h"
 #include "engine/HandRecord.h"
+#include "engine/MakeupSuit.h"
+#include "engine/MaterialConfig.h"
+#include "config/OVPathHelper.h"
 #include "engine/SuitRenderTarget.h"
 #include "support/LogCapture.h"
 #include "parts/rules/GameDraw.h"
@@ -206,10 +210,11 @@ TEST_F(MakeupSplitEffectPartGLTest, SubEffectGetsTheUnprocessedRegionAndCellsBle
 
 TEST_F(MakeupSplitEffectPartGLTest, CellsWhoseSubEffectDrawsNothingShowThePlainRegion) {
     // Layout 1 x 4 over a 128 x 64 frame, one sub-effect a cell: 0 paints its cell white
-    // (into the texture the sub-effects share), 1 waits for a thumbs-up, 2 has no file, 3
-    // no part. Cells 1 to 3 show the plain region, never sub-effect 0's white.
+    // (into the texture the sub-effects share), 1 has no file, 2 waits for a thumbs-up, 3
+    // has no part. Cells 1 to 3 show the plain region, never sub-effect 0's white (which
+    // the shared texture still holds when cell 1 is drawn).
     const fs::path dir = WriteSplitMaterial(
-        "split_draws_nothing", {SubEffect::White, SubEffect::HiddenWhite, SubEffect::Missing, SubEffect::NoParts});
+        "split_draws_nothing", {SubEffect::White, SubEffect::Missing, SubEffect::HiddenWhite, SubEffect::NoParts});
     const int w = 128, h = 64;
     SuitScene scene(w, h);
     ResetGlobalState(w, h);
@@ -221,16 +226,16 @@ TEST_F(MakeupSplitEffectPartGLTest, CellsWhoseSubEffectDrawsNothingShowThePlainR
     part.Prepare();
     ASSERT_EQ(part.SuitCount(), 4u);
     ASSERT_NE(part.Suit(0), nullptr);
-    ASSERT_NE(part.Suit(1), nullptr);
-    EXPECT_EQ(part.Suit(2), nullptr) << "no sub-suit for a missing configuration";
+    EXPECT_EQ(part.Suit(1), nullptr) << "no sub-suit for a missing configuration";
+    ASSERT_NE(part.Suit(2), nullptr);
     EXPECT_EQ(part.Suit(3), nullptr) << "no sub-suit for a configuration without parts";
     EXPECT_EQ(part.Suit(4), nullptr);
     // One line names the material, the sub-effects' files and the one that has none.
     EXPECT_TRUE(log.HasError({(dir / "material.plist").string(), (dir / "fx" / "fx").string(), "2 of the 4",
-                              "no file for n = 2)"}))
+                              "no file for n = 1)"}))
         << log.Dump();
-    ASSERT_FALSE(part.Suit(1)->Parts().empty());
-    EXPECT_FALSE(part.Suit(1)->Parts()[0]->IsVisible());
+    ASSERT_FALSE(part.Suit(2)->Parts().empty());
+    EXPECT_FALSE(part.Suit(2)->Parts()[0]->IsVisible());
     scene.Suit().SetParts({&part}, SuitFlags{});
 
     for (int frame = 0; frame < 2; ++frame) {
@@ -239,14 +244,15 @@ TEST_F(MakeupSplitEffectPartGLTest, CellsWhoseSubEffectDrawsNothingShowThePlainR
                               "frame " + std::to_string(frame)),
                   0);
     }
-    // The thumbs-up shows sub-effect 1's sticker: its cell turns white too.
+    // The thumbs-up shows sub-effect 2's sticker: its cell turns white too.
     HandRecord hand;
     hand.gesture = kGestureThumbsUp;
     GlobalStateService::getInstance()->SetHands(&hand, 1);
     Pixels out = scene.Render({}, 40.0f);
     GlobalStateService::getInstance()->SetHands(nullptr, 0);
-    EXPECT_TRUE(part.Suit(1)->Parts()[0]->IsVisible());
-    EXPECT_EQ(CompareGrid(out, w, h, 1, 4, [](int, int col) { return col <= 1; }, "after the trigger"), 0);
+    EXPECT_TRUE(part.Suit(2)->Parts()[0]->IsVisible());
+    EXPECT_EQ(CompareGrid(out, w, h, 1, 4, [](int, int col) { return col == 0 || col == 2; }, "after the trigger"),
+              0);
     scene.Suit().Clear();
 }
 
@@ -355,4 +361,121 @@ TEST_F(MakeupSplitEffectPartGLTest, OutOfRangeLayoutsAndCountsAreRefusedWhereRea
 }
 
 }  // namespace
+}  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+std::string SplitConfig(const std::string& effectPath, int effects) {
+    return "<plist><array><dict><key>FacePart</key><array><dict>" + Key("Type", "Split") +
+           Key("EffectPath", effectPath) + Key("EffectInfo", std::to_string(effects)) + Key("Models", "1,2") +
+           "</dict></array></dict></array></plist>";
+}
+
+// Loads a material as the suit does: its parts read, then prepared.
+PartList LoadMaterial(const fs::path& file) {
+    SuitFlags flags;
+    PartList parts = ReadSuitConfig(OVPathHelper(file.string()), &flags);
+    for (auto& p : parts) p->Prepare();
+    return parts;
+}
+
+}  // namespace
+
+// Split materials whose sub-effects lead back to themselves: "../b" in folder b names
+// folders b0 and b1 as its sub-effects, and b0 and b1 name b0 and b1 the same way (each
+// loading both again without end, twice as many each level; b0 and b1 name themselves).
+// The material loads at once, with each way back refused and logged naming the files;
+// the sub-effects that are other materials still load.
+TEST_F(MakeupSplitEffectPartGLTest, AMaterialThatNamesItselfLoadsOnceWithTheWayBackRefused) {
+    ResetGlobalState(kW, kH);
+    const fs::path dir = fs::path(testing::TempDir()) / "split_self";
+    fs::remove_all(dir);
+    for (const char* folder : {"b", "b0", "b1"}) WriteFile(dir / folder / "configuration.plist", SplitConfig("../b", 2));
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    PartList parts = LoadMaterial(dir / "b" / "configuration.plist");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    ASSERT_EQ(parts.size(), 1u);
+    // The split of each loaded sub-effect (nullptr when refused).
+    const auto sub = [](const MakeupSplitEffectPart* split, size_t i) -> MakeupSplitEffectPart* {
+        const MakeupSuit* suit = split ? split->Suit(i) : nullptr;
+        return suit && suit->Parts().size() == 1 ? dynamic_cast<MakeupSplitEffectPart*>(suit->Parts()[0]) : nullptr;
+    };
+    const auto* top = dynamic_cast<MakeupSplitEffectPart*>(parts[0].get());
+    ASSERT_NE(top, nullptr);
+    // b: b0 and b1 load. b > b0: b0 refused (itself), b1 loads, and refuses b0 and b1.
+    // b > b1: b0 loads and refuses both, b1 refused.
+    ASSERT_NE(sub(top, 0), nullptr) << log.Dump();
+    ASSERT_NE(sub(top, 1), nullptr) << log.Dump();
+    EXPECT_EQ(sub(top, 0)->Suit(0), nullptr);
+    ASSERT_NE(sub(sub(top, 0), 1), nullptr);
+    EXPECT_EQ(sub(sub(top, 0), 1)->Suit(0), nullptr);
+    EXPECT_EQ(sub(sub(top, 0), 1)->Suit(1), nullptr);
+    ASSERT_NE(sub(sub(top, 1), 0), nullptr);
+    EXPECT_EQ(sub(top, 1)->Suit(1), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error, {"already being loaded"}), 6) << log.Dump();
+    // Each line names the loading material's file and the one refused.
+    EXPECT_EQ(log.Count(LogLevel::Error, {"b0/configuration.plist: \"EffectPath\"", "b0/configuration.plist refused"}),
+              2)
+        << log.Dump();
+
+    // A copy (one a face) loads the same way.
+    LogCapture copyLog;
+    std::unique_ptr<MakeupPart> copy = top->Clone();
+    EXPECT_NE(sub(static_cast<MakeupSplitEffectPart*>(copy.get()), 1), nullptr);
+    EXPECT_EQ(copyLog.Count(LogLevel::Error, {"already being loaded"}), 6) << copyLog.Dump();
+}
+
+// A chain of split materials each nesting the next: four levels below the first load, the
+// fifth is refused with the limit named; a material with many sub-effects that each nest
+// stops at the limit of nested materials in all.
+TEST_F(MakeupSplitEffectPartGLTest, NestingIsBoundedInDepthAndInAll) {
+    ResetGlobalState(kW, kH);
+    const fs::path dir = fs::path(testing::TempDir()) / "split_deep";
+    fs::remove_all(dir);
+    // Level k lives in L(k); "EffectPath" n makes its sub-effect 0 L(k)/n/n0.
+    fs::path level = dir;
+    for (int k = 0; k < 8; ++k, level = level / "n" / "n0") WriteFile(level / "configuration.plist", SplitConfig("n", 1));
+    LogCapture log;
+    PartList parts = LoadMaterial(dir / "configuration.plist");
+    int depth = 0;
+    for (MakeupPart* p = parts.empty() ? nullptr : parts[0].get(); p;) {
+        auto* split = dynamic_cast<MakeupSplitEffectPart*>(p);
+        ASSERT_NE(split, nullptr);
+        const MakeupSuit* suit = split->Suit(0);
+        p = suit && !suit->Parts().empty() ? suit->Parts()[0] : nullptr;
+        if (p) ++depth;
+    }
+    EXPECT_EQ(depth, NestedMaterialLoad::kMaxDepth);
+    EXPECT_TRUE(log.HasError({"nest at most 4 deep"})) << log.Dump();
+
+    // 64 sub-effects, each a split of two sub-effects of its own (each a plain material):
+    // 64 * 3 nested loads without the limit.
+    const fs::path wide = fs::path(testing::TempDir()) / "split_wide";
+    fs::remove_all(wide);
+    WriteFile(wide / "configuration.plist", SplitConfig("w", 64));
+    for (int i = 0; i < 64; ++i) {
+        const fs::path sub = wide / "w" / ("w" + std::to_string(i));
+        WriteFile(sub / "configuration.plist", SplitConfig("v", 2));
+        for (int j = 0; j < 2; ++j)
+            WriteFile(sub / "v" / ("v" + std::to_string(j)) / "configuration.plist",
+                      "<plist><array><dict><key>FacePart</key><array><dict>" + Key("Type", "Static") +
+                          "</dict></array></dict></array></plist>");
+    }
+    LogCapture wideLog;
+    PartList many = LoadMaterial(wide / "configuration.plist");
+    ASSERT_EQ(many.size(), 1u);
+    auto* top = static_cast<MakeupSplitEffectPart*>(many[0].get());
+    EXPECT_NE(top->Suit(0), nullptr);
+    EXPECT_EQ(top->Suit(63), nullptr);
+    EXPECT_TRUE(wideLog.HasError({(wide / "w").string(), "at most 64 nested materials"})) << wideLog.Dump().substr(0, 2000);
+}
+
 }  // namespace Orvix::Test
