@@ -218,6 +218,7 @@ void CShowView::Destroy() {
         mFaceCount = 0;
         mSource.reset();
         mFramePixels = nullptr;
+        mFrameFresh = false;
         if (SegmentationState::Installed() == mSegmentationState.get())
             SegmentationState::Install(nullptr);
         mSegmentationState.reset();
@@ -259,6 +260,7 @@ void CShowView::SizeFrameTexture(int width, int height) {
     // A frame of the old size in flight is not painted into the new texture.
     mAnalysis.Reset();
     mFramePixels = nullptr;
+    mFrameFresh = false;
 }
 
 void CShowView::RestartRecordingForNewSource() {
@@ -345,7 +347,13 @@ int CShowView::UpdateFrame() {
     if (frame == nullptr) {
         OV_LOGI("last frame");
         mSource->Restart();
-        mFramePixels = nullptr;
+        // The clip's last frame may still be in the analysis's road: it is painted next.
+        if (const AnalysedFrame* last = mAnalysis.Drain()) {
+            TakeAnalysedFrame(*last);
+        } else {
+            mFramePixels = nullptr;
+            mFrameFresh = false;
+        }
         return 0;
     }
     // A source whose frames change size (a camera switching modes) gets a frame texture
@@ -365,12 +373,28 @@ int CShowView::UpdateFrame() {
     const AnalysedFrame* analysed = mAnalysis.Analyse(
         frame, mFrameWidth, mFrameHeight, [source](std::vector<uint8_t>* buffer) { return source->TakeFrame(buffer); });
     if (analysed == nullptr) return 1;  // the analysis's road fills: the last frame stays
-    mFramePixels = analysed->pixels;
-    mFrameSequence = analysed->sequence;
-    if (analysed->handsTracked) PublishHands(*analysed);
-    KeepFaceRecords(*analysed);
-    if (analysed->maskTried) PublishMask(*analysed);
+    TakeAnalysedFrame(*analysed);
     return 1;
+}
+
+bool CShowView::DrainFrame() {
+    std::lock_guard<std::mutex> frameLock(mFrameMutex);
+    if (!mCreated || mFrameTexture == 0) return false;
+    std::lock_guard<std::mutex> renderLock(mRenderMutex);
+    const AnalysedFrame* last = mAnalysis.Drain();
+    if (last == nullptr) return false;
+    InstallPool();
+    TakeAnalysedFrame(*last);
+    return true;
+}
+
+void CShowView::TakeAnalysedFrame(const AnalysedFrame& frame) {
+    mFramePixels = frame.pixels;
+    mFrameSequence = frame.sequence;
+    mFrameFresh = true;
+    if (frame.handsTracked) PublishHands(frame);
+    KeepFaceRecords(frame);
+    if (frame.maskTried) PublishMask(frame);
 }
 
 void CShowView::PublishMask(const AnalysedFrame& frame) {
@@ -481,13 +505,16 @@ void CShowView::Paint() {
         if (mOutputTexture != 0) Present();
         return;
     }
+    const bool fresh = mFrameFresh;
     PaintLocked();
+    mFrameFresh = false;
     // The searches held for this frame (the face tracker's search for new faces, and the
     // palm search when hands are tracked) may run now, between frames: once the frame is
     // drawn (the wait the presentation would make anyway), so that they share the
     // processor neither with the renderer's threads nor with the next frame's tracking.
+    // A frame painted again is not shown anew.
     glFinish();
-    mAnalysis.FrameShown();
+    if (fresh) mAnalysis.FrameShown();
 }
 
 void CShowView::PaintLocked() {
@@ -518,9 +545,13 @@ void CShowView::PaintLocked() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     mOutputTexture = mFrameTexture;
 
+    // The frame the last paint drew, painted again (the analysis's road filling, or a
+    // paint without a tick): the picture and the recording take it again, but the faces
+    // see no motion, no trigger begins and no frame is counted.
+    const bool repeated = !mFrameFresh;
     if (!mShowOriginal && mSuit) {
         auto state = GlobalStateService::getInstance();
-        state->frameCounter += 1;
+        if (!repeated) state->frameCounter += 1;
         if (mFaceCount > 0) {
             std::lock_guard<std::mutex> frameLock(mFrameMutex);
             // The feature points are drawn into a copy of the frame; without them the
@@ -536,10 +567,11 @@ void CShowView::PaintLocked() {
                 face.SetIndex(i);
                 face.SetTrackerId(mIds[static_cast<size_t>(i)]);
                 const float* r = &mRects[static_cast<size_t>(i) * 4];
-                face.AdvanceLandmarks(&mLandmarks[static_cast<size_t>(i) * 154],
-                                      nuvik::OvRectF(r[0], r[1], r[2], r[3]));
+                if (!repeated)
+                    face.AdvanceLandmarks(&mLandmarks[static_cast<size_t>(i) * 154],
+                                          nuvik::OvRectF(r[0], r[1], r[2], r[3]));
                 face.SetImageSize(mFrameWidth, mFrameHeight);
-                face.Update(dtMs);
+                if (!repeated) face.Update(dtMs);
             }
             if (mFeaturePoints && mOverlay)
                 for (int i = 0; i < mFaceCount; ++i) DrawFeaturePoints(i);

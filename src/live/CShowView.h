@@ -117,11 +117,19 @@ public:
     // The tick: 1 when a frame was read and analysed, 0 without a source or at the end of
     // a video (which restarts it). The frame painted next is the one the analysis hands
     // back: this one, or with segmentation on the one before it (the tick that fills the
-    // analysis's road hands none back: the last frame is painted again).
+    // analysis's road hands none back: the last frame is painted again). At the end of a
+    // video the frame still in the road (the last one) is handed back for the next paint.
     int UpdateFrame();
+    // Hands the frame still in the analysis's road over for the next paint (a host that
+    // stops reading a clip); false when none is in flight.
+    bool DrainFrame();
+    // A frame the analysis handed back that no paint has drawn yet.
+    bool HasNewFrame() const { return mFrameFresh; }
     // Uploads the frame, updates the face records, renders the material, records and
     // presents into the view framebuffer. Nothing without a source; without a new frame
-    // (the tick that loops a video) the last picture is presented again.
+    // (the tick that loops a video) the last picture is presented again. A paint that
+    // draws the frame the last paint drew (no new frame since) still records it while
+    // recording, but moves no face record on, counts no frame and lets no held search run.
     void Paint();
 
     // --- materials -------------------------------------------------------------------
@@ -278,6 +286,8 @@ private:
     // One Face record per face of the frame; music paused when faces go, parts reset when
     // they come back.
     void KeepFaceRecords(const AnalysedFrame& frame);
+    // The analysed frame becomes the one the next paint draws (both mutexes held).
+    void TakeAnalysedFrame(const AnalysedFrame& frame);
     void PaintLocked();
     void DrawFeaturePoints(int face);
     void Present();
@@ -375,6 +385,7 @@ private:
     const uint8_t* mFramePixels = nullptr;
     std::vector<uint8_t> mFrameBgra;  // the frame as the frame texture stores it
     uint64_t mFrameSequence = 0;
+    bool mFrameFresh = false;  // mFramePixels not painted yet
 
     // Tracker output of the frame the next paint draws.
     int mFaceCount = 0;

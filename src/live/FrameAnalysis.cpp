@@ -179,6 +179,17 @@ const AnalysedFrame* FrameAnalysis::Analyse(const uint8_t* rgba, int width, int 
     return nullptr;
 }
 
+const AnalysedFrame* FrameAnalysis::Drain() {
+    if (mPending < 0) return nullptr;
+    const int last = mPending;
+    FinishMask(last);
+    DrawHands(last);
+    mPending = -1;
+    mShown = last;
+    mPrimed = false;
+    return &mSlots[static_cast<size_t>(last)].frame;
+}
+
 void FrameAnalysis::Fill(int i, const uint8_t* rgba, int width, int height, const FrameTaker& take) {
     Slot& slot = mSlots[static_cast<size_t>(i)];
     // The source's own vector when it hands it over (the slot's old one goes back to it);

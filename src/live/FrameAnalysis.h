@@ -26,7 +26,9 @@
 //    of another frame. The first frame after Reset (or after segmentation is switched on)
 //    is analysed whole before the call returns, so the first picture shows at once; the
 //    call after it returns null (no new frame: the view shows the last one again) while
-//    the road fills. Switching segmentation off drops the frame in flight.
+//    the road fills. Switching segmentation off drops the frame in flight. At the end of
+//    a clip Drain hands the frame in flight back, so that the last frame is painted too;
+//    the road is then empty and the next frame primes it again.
 //  - Face search and hand tracking: the face tracker's search for new faces and the hand
 //    tracker's palm search run on workers of their own, started between frames once
 //    FrameShown has been called (tracking/MeshFaceTracker.h, tracking/HandTracker.h).
@@ -142,6 +144,11 @@ public:
     // With take, a frame kept past the call (the segmentation road) is taken from the source
     // instead of copied when the source can hand it over.
     const AnalysedFrame* Analyse(const uint8_t* rgba, int width, int height, const FrameTaker& take = {});
+    // Completes the frame in flight and hands it back (waiting for its mask): the end of a
+    // clip, where no next frame pushes it out. The road is then empty: the next frame is
+    // analysed whole, as after Reset. Null when no frame is in flight. The returned frame
+    // stays valid like one Analyse returned.
+    const AnalysedFrame* Drain();
     // Forgets the frame in flight and the last returned frame (a new source or frame
     // size); the next frame primes the road again.
     void Reset();

@@ -328,6 +328,29 @@ TEST_F(FrameAnalysisTest, SwitchingAndResettingKeepFramesAligned) {
     EXPECT_FALSE(mSegmenter.Overlapped());
 }
 
+// The end of a clip: no next frame pushes the one in flight out, so Drain hands it back
+// with its own mask and faces; the road is then empty and the next frame primes it again.
+TEST_F(FrameAnalysisTest, DrainHandsBackTheFrameInFlight) {
+    EXPECT_EQ(mAnalysis.Drain(), nullptr) << "nothing in flight without segmentation";
+    ExpectFrame(Feed(1), 1, false);
+    EXPECT_EQ(mAnalysis.Drain(), nullptr);
+    UseSegmenter();
+    ExpectFrame(Feed(2), 2, true);
+    EXPECT_EQ(mAnalysis.Drain(), nullptr) << "the first frame came back whole";
+    EXPECT_EQ(Feed(3), nullptr);
+    ExpectFrame(Feed(4), 3, true);
+    ExpectFrame(mAnalysis.Drain(), 4, true);
+    EXPECT_EQ(mAnalysis.FramesInFlight(), 0);
+    EXPECT_EQ(mAnalysis.Drain(), nullptr);
+    // Primed again: the next frame comes back at once, the one after fills the road.
+    ExpectFrame(Feed(5), 5, true);
+    EXPECT_EQ(Feed(6), nullptr);
+    ExpectFrame(mAnalysis.Drain(), 6, true);
+    EXPECT_FALSE(mSegmenter.Overlapped());
+    const std::vector<int> seen = mSegmenter.Seen();
+    EXPECT_EQ(seen, (std::vector<int>{2, 3, 4, 5, 6})) << "each frame's mask is computed once";
+}
+
 TEST_F(FrameAnalysisTest, BadFramesAreRefused) {
     UseSegmenter();
     PaintFrame(&mBuffer, 1);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +54,58 @@ bool MakeTestVideo(const std::string& path, int width, int height, int frames) {
     const bool ok = recorder.Finish() == 1;
     recorder.Release();
     return ok;
+}
+
+Rgba CounterColour(int k) {
+    return {static_cast<uint8_t>(16 + 14 * k), static_cast<uint8_t>(240 - 13 * k), static_cast<uint8_t>(60 + 50 * (k % 4)),
+            255};
+}
+
+bool MakeCounterVideo(const std::string& path, int width, int height, int frames) {
+    if (frames < 1 || frames > kCounterFrames) return false;
+    FrameRecorder recorder;
+    if (recorder.OpenOutput(path.c_str(), width, height) != 0) return false;
+    if (recorder.OpenVideoEncoder(width, height) != 0) return false;
+    if (recorder.WriteHeader() != 0) return false;
+    Pixels frame(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int k = 1; k <= frames; ++k) {
+        const Rgba colour = CounterColour(k);
+        for (size_t i = 0; i < frame.size(); i += 4) std::copy(colour.begin(), colour.end(), frame.begin() + i);
+        if (recorder.RecordFrame(frame.data(), width, height, (k - 1) * 0.04) != 1) return false;
+    }
+    const bool ok = recorder.Finish() == 1;
+    recorder.Release();
+    return ok;
+}
+
+int CounterFrameOf(const uint8_t* rgba, int width, int height) {
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (rgba == nullptr || pixels == 0) return 0;
+    double mean[3] = {0, 0, 0};
+    for (size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c) mean[c] += rgba[i * 4 + static_cast<size_t>(c)];
+    int best = 0;
+    double bestDistance = 12.0;
+    for (int k = 1; k <= kCounterFrames; ++k) {
+        const Rgba colour = CounterColour(k);
+        double distance = 0;
+        for (int c = 0; c < 3; ++c) distance += std::fabs(mean[c] / static_cast<double>(pixels) - colour[static_cast<size_t>(c)]);
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = k;
+        }
+    }
+    return best;
+}
+
+std::vector<int> CounterFramesOf(const std::string& path) {
+    std::vector<int> frames;
+    CVideoDecoder decoder;
+    if (decoder.Open(path.c_str()) != 0) return frames;
+    while (const uint8_t* rgba = decoder.ReadFrame())
+        frames.push_back(CounterFrameOf(rgba, decoder.OutputWidth(), decoder.OutputHeight()));
+    decoder.Close();
+    return frames;
 }
 
 int CountVideoFrames(const std::string& path, int* width, int* height) {

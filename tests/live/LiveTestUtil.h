@@ -27,6 +27,18 @@ bool MakeTestVideo(const std::string& path, int width, int height, int frames);
 // Frames our decoder reads from the file (-1 when it does not open); size out when given.
 int CountVideoFrames(const std::string& path, int* width = nullptr, int* height = nullptr);
 
+// A counter clip: frame k (from 1, at most kCounterFrames) is one flat colour of its own,
+// which survives encoding and blurring, so a recording tells which frames it holds.
+constexpr int kCounterFrames = 16;
+Rgba CounterColour(int k);
+// Writes an H.264 MP4 of `frames` counter frames at 25 frames a second; false on failure.
+bool MakeCounterVideo(const std::string& path, int width, int height, int frames);
+// The counter frame a picture shows: the counter colour nearest its mean colour, 0 when
+// none is near (more than 12 levels off, summed over red, green and blue).
+int CounterFrameOf(const uint8_t* rgba, int width, int height);
+// The counter frames of every picture in a video file, in order (empty when it does not open).
+std::vector<int> CounterFramesOf(const std::string& path);
+
 // One face of a face script: the reference face (1000 x 1500 units) scaled and moved.
 struct ScriptFace {
     int id = 1;

@@ -777,6 +777,100 @@ TEST_F(ShowViewGLTest, RecordedFramesAreThePaintedPicturesInOrder) {
     for (size_t k = 0; k < painted.size(); ++k) EXPECT_NEAR(recorded[k], painted[k], 2.5) << k;
 }
 
+// With the person mask the analysis hands each frame back one tick late. Recording a
+// counter clip in the dialog's loop (tick, paint): every paint records a frame, so the
+// paint after the tick that fills the road records the first frame again; the tick that
+// meets the end of the clip hands its last frame back, so a recording stopped there holds
+// it, and after the loop the clip starts over the same way.
+TEST_F(ShowViewGLTest, TheLastFrameOfAClipIsPaintedAndRecordedWithTheMask) {
+    CShowView& view = MakeView();
+    constexpr int kMask = 16;
+    view.Analysis().ReplaceSegmenter(
+        [](const uint8_t*, int, int, uint8_t* mask) {
+            std::fill(mask, mask + kMask * kMask * 4, uint8_t{255});
+            return true;
+        },
+        kMask, kMask);
+    view.SetSegmentation(true);
+    const std::string clip = mEmpty + "/counter.mp4";
+    ASSERT_TRUE(MakeCounterVideo(clip, kW, kH, kFrames));
+    ASSERT_TRUE(view.OpenVideo(clip));
+    struct Pass {
+        int ticks;
+        std::vector<int> recorded;
+    };
+    std::vector<int> first = {1};
+    for (int k = 1; k <= kFrames; ++k) first.push_back(k);
+    const Pass passes[] = {{kFrames, first}, {2, {1, 1}}};
+    for (size_t p = 0; p < std::size(passes); ++p) {
+        const std::string out = mEmpty + "/pass" + std::to_string(p) + ".mp4";
+        view.SetRecordPath(out);
+        ASSERT_TRUE(view.StartRecording(true));
+        if (p == 0) view.Paint();
+        for (int tick = 0; tick < passes[p].ticks; ++tick) {
+            view.UpdateFrame();
+            view.Paint();
+        }
+        if (p == 0) {
+            Pixels shown;
+            ASSERT_TRUE(view.ReadOutput(&shown));
+            EXPECT_EQ(CounterFrameOf(shown.data(), kW, kH), kFrames) << "the end of the clip shows its last frame";
+        }
+        ASSERT_TRUE(view.StartRecording(false));
+        EXPECT_EQ(CounterFramesOf(out), passes[p].recorded) << "pass " << p;
+    }
+}
+
+// A paint of the frame the last paint drew (the tick that fills the mask's road hands no
+// new frame back; a host may also paint without a tick) shows and records the picture
+// again, but moves no face record on and counts no frame; the next new frame moves the
+// records on from the frame before it.
+TEST_F(ShowViewGLTest, APaintOfTheSameFrameAgainMovesNoFaceAndCountsNoFrame) {
+    std::vector<std::vector<ScriptFace>> script;
+    for (int i = 0; i < 6; ++i) script.push_back({ScriptFace{1, 0.1f, 20.0f + 10.0f * static_cast<float>(i), 30.0f}});
+    auto state = GlobalStateService::getInstance();
+    for (const bool masked : {true, false}) {
+        CShowView& view = MakeView(script);
+        if (masked) {
+            view.Analysis().ReplaceSegmenter(
+                [](const uint8_t*, int, int, uint8_t* mask) {
+                    std::fill(mask, mask + 8 * 8 * 4, uint8_t{255});
+                    return true;
+                },
+                8, 8);
+            view.SetSegmentation(true);
+        }
+        ASSERT_TRUE(view.OpenVideo(sVideo));  // script frame 0
+        const uint64_t counter = state->frameCounter;
+        view.Paint();
+        EXPECT_EQ(state->frameCounter, counter + 1);
+        ASSERT_EQ(view.FaceRecordCount(), 1);
+        const Face& face = *view.FaceRecord(0);
+        EXPECT_FLOAT_EQ(face.Rect().x, 20.0f);
+        const nuvik::OvRectF previous = face.PreviousRect();
+        const std::vector<float> landmarks(face.PreviousLandmarks(), face.PreviousLandmarks() + 154);
+        // The repeated paint: the road fills (script frame 1 goes in), or no tick at all.
+        if (masked) {
+            ASSERT_EQ(view.UpdateFrame(), 1);
+            EXPECT_FALSE(view.HasNewFrame());
+        }
+        view.Paint();
+        EXPECT_EQ(state->frameCounter, counter + 1) << (masked ? "masked" : "plain");
+        EXPECT_FLOAT_EQ(face.Rect().x, 20.0f);
+        EXPECT_FLOAT_EQ(face.PreviousRect().x, previous.x) << "the repeated paint moved the face on";
+        EXPECT_EQ(std::vector<float>(face.PreviousLandmarks(), face.PreviousLandmarks() + 154), landmarks);
+        // The next new frame: with the mask the frame of script frame 1, without it frame 1.
+        ASSERT_EQ(view.UpdateFrame(), 1);
+        EXPECT_TRUE(view.HasNewFrame());
+        view.Paint();
+        EXPECT_FALSE(view.HasNewFrame());
+        EXPECT_EQ(state->frameCounter, counter + 2);
+        EXPECT_FLOAT_EQ(face.Rect().x, 30.0f);
+        EXPECT_FLOAT_EQ(face.PreviousRect().x, 20.0f) << "the face moves on from the frame painted before";
+        mView.reset();
+    }
+}
+
 TEST_F(ShowViewGLTest, DestroyingWhileRecordingCompletesTheFile) {
     CShowView& view = MakeView();
     ASSERT_TRUE(view.OpenVideo(sVideo));

@@ -133,6 +133,48 @@ TEST_F(SolvaneRenderTest, AMaterialThatReadsThePersonMaskSwitchesSegmentationOn)
     EXPECT_GT(meanDifference(plain, off), 2.0) << "the network's mask and the default mask give the same picture";
 }
 
+// A clip whose frames count (each a flat colour of its own) recorded through a material
+// with the person mask (background_blur: the mask road hands frames back one tick late)
+// and one without (face_sticker): the recording holds every frame read once, in order,
+// the last included, also when the reading goes past the end of the clip and it loops.
+TEST_F(SolvaneRenderTest, RecordingsHoldEachFrameOnceInOrderWithAndWithoutTheMask) {
+    const std::string models = std::string(OV_SOURCE_ROOT) + "/models";
+    if (!std::filesystem::exists(models + "/selfie_segmentation.onnx"))
+        GTEST_SKIP() << models << "/selfie_segmentation.onnx is missing (scripts/fetch)";
+    constexpr int kClip = 12;
+    const std::string clip = sDir + "/counter.mp4";
+    ASSERT_TRUE(MakeCounterVideo(clip, 160, 120, kClip));
+    const std::string noFaces = sDir + "/no_faces.ovface";
+    ASSERT_TRUE(WriteFaceScript(noFaces, {{}}));
+    std::vector<int> once(kClip);
+    for (int k = 1; k <= kClip; ++k) once[static_cast<size_t>(k - 1)] = k;
+    std::vector<int> looped = once;
+    looped.insert(looped.end(), {1, 2, 3});
+    std::vector<int> part(once.begin(), once.begin() + 5);
+    struct Case {
+        std::string material;
+        int frames;
+        bool masked;
+        std::vector<int> recorded;
+    };
+    const Case cases[] = {
+        {"background_blur", kClip, true, once},    {"face_sticker", kClip, false, once},
+        {"background_blur", kClip + 3, true, looped}, {"face_sticker", kClip + 3, false, looped},
+        {"background_blur", 5, true, part},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const std::string record = sDir + "/counter_" + std::to_string(run++) + ".mp4";
+        const RunResult r = RunTool("--video " + clip + " --material " + std::string(OV_SOURCE_ROOT) +
+                                    "/samples/materials/" + c.material + " --frames " + std::to_string(c.frames) +
+                                    " --landmarks " + noFaces + " --record " + record);
+        ASSERT_EQ(r.exitCode, 0) << c.material << "\n" << r.output;
+        EXPECT_EQ(r.output.find("segmentation switched on") != std::string::npos, c.masked) << r.output;
+        EXPECT_EQ(r.output.find("network is missing"), std::string::npos) << r.output;
+        EXPECT_EQ(CounterFramesOf(record), c.recorded) << c.material << ", " << c.frames << " frames";
+    }
+}
+
 TEST_F(SolvaneRenderTest, BadInputNamesTheFile) {
     const std::string sticker = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist";
     struct Case {

@@ -168,10 +168,6 @@ int main(int argc, char** argv) {
         view.Destroy();
         return Fail(args.landmarks + ": not a usable face script");
     }
-    if (!view.OpenVideo(args.video)) {
-        view.Destroy();
-        return Fail(args.video + ": the video cannot be decoded");
-    }
     if (!view.LoadMakeupConfig(plist)) {
         view.Destroy();
         return Fail(plist + ": not a usable material (no effect part could be read)");
@@ -193,6 +189,12 @@ int main(int argc, char** argv) {
                              "solvane_render: warning: the segmentation network is missing; the default mask is used\n");
         }
     }
+    // The video is opened once segmentation is settled: its first frame is analysed with
+    // the mask when the material reads it.
+    if (!view.OpenVideo(args.video)) {
+        view.Destroy();
+        return Fail(args.video + ": the video cannot be decoded");
+    }
     if (!args.record.empty()) {
         view.SetRecordPath(args.record);
         if (!view.StartRecording(true)) {
@@ -201,17 +203,29 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Each frame read from the video is painted (and recorded) once, in order. With the
+    // person mask the analysis hands frames back one tick late: the tick that fills its
+    // road brings nothing to paint, and the frame still in the road when the reading
+    // stops (or the video ends) is drained and painted last.
     int framesWithFaces = 0;
     int mostFaces = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < args.frames; ++i) {
-        // OpenVideo read the first frame; at the end of the video the tick restarts it
-        // and the next tick reads the first frame again.
-        if (i > 0 && view.UpdateFrame() == 0) view.UpdateFrame();
+    const auto paintNewFrame = [&] {
+        if (!view.HasNewFrame()) return;
         view.Paint();
         if (view.FaceCount() > 0) ++framesWithFaces;
         mostFaces = std::max(mostFaces, view.FaceCount());
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < args.frames; ++i) {
+        // OpenVideo read the first frame; at the end of the video the tick hands back the
+        // last frame and restarts the video, and the next tick reads the first frame again.
+        if (i > 0 && view.UpdateFrame() == 0) {
+            paintNewFrame();
+            view.UpdateFrame();
+        }
+        paintNewFrame();
     }
+    if (view.DrainFrame()) paintNewFrame();
     glFinish();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / args.frames;
