@@ -32,9 +32,15 @@ bool CheckMarker(char* buffer, size_t* length);
 // False, with nothing done, for a null buffer or length 0.
 bool ScrambleBuffer(char* buffer, size_t length);
 
+// Whether text[0, length) starts with the UTF-8 byte-order mark EF BB BF.
+bool StartsWithUtf8Bom(const char* text, size_t length);
+
 // Whether a shader source looks scrambled: one of its first 10 bytes (after a UTF-8
 // byte-order mark) is a control byte other than tab, line feed and carriage return, or
-// is 128 or above. Sources shorter than 10 bytes are never scrambled.
+// is 128 or above without being part of a valid UTF-8 character (a comment in Chinese is
+// plain text). Scrambled text always is: the key turns the first byte of ASCII text into
+// one of 128 or above and the second into one below 128, which no UTF-8 character has.
+// Sources shorter than 10 bytes are never scrambled.
 bool LooksScrambled(const char* source, size_t length);
 
 }  // namespace Orvix

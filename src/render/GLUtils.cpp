@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "config/FileReader.h"
@@ -60,51 +62,110 @@ int BytesPerPixel(GLenum format) {
     }
 }
 
-// Skips blanks and comments; returns the offset of the first other character.
-size_t SkipBlanksAndComments(const char* s, size_t i) {
-    for (;;) {
-        while (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n') ++i;
-        if (s[i] == '/' && s[i + 1] == '/') {
-            while (s[i] && s[i] != '\n') ++i;
-        } else if (s[i] == '/' && s[i + 1] == '*') {
-            const char* end = std::strstr(s + i + 2, "*/");
-            if (!end) return std::strlen(s);
-            i = static_cast<size_t>(end - s) + 2;
-        } else {
-            return i;
+// The source with every comment turned into blanks (line breaks kept): offsets and line
+// numbers stay the source's, and no word or '#' inside a comment is taken for code.
+std::string WithoutComments(const char* source) {
+    std::string code(source);
+    size_t i = 0;
+    while (i + 1 < code.size()) {
+        if (code[i] != '/' || (code[i + 1] != '/' && code[i + 1] != '*')) {
+            ++i;
+            continue;
+        }
+        const bool line = code[i + 1] == '/';
+        const size_t close = line ? code.find('\n', i) : code.find("*/", i + 2);
+        const size_t end = close == std::string::npos ? code.size() : (line ? close : close + 2);
+        for (; i < end; ++i) {
+            if (code[i] != '\n') code[i] = ' ';
         }
     }
+    return code;
 }
 
-// The offset just after the #version line, or npos when the source has none.
-size_t VersionLineEnd(const char* source) {
-    size_t i = SkipBlanksAndComments(source, 0);
-    if (source[i] != '#') return std::string::npos;
-    ++i;
-    while (source[i] == ' ' || source[i] == '\t') ++i;
-    if (std::strncmp(source + i, "version", 7) != 0) return std::string::npos;
-    while (source[i] && source[i] != '\n') ++i;
-    return source[i] == '\n' ? i + 1 : i;
+// The #version line of a source (read without its comments).
+struct VersionLine {
+    bool present = false;
+    size_t end = 0;      // offset just after the line and its line break
+    std::string text;    // "#version 300 es", without comment or trailing blanks
+    int number = 110;    // a source without the line is GLSL 1.10
+    bool es = false;     // "#version 100" or "#version ... es"
+};
+
+VersionLine FindVersionLine(const std::string& code) {
+    VersionLine version;
+    const size_t hash = code.find_first_not_of(" \t\r\n\f\v");
+    if (hash == std::string::npos || code[hash] != '#') return version;
+    const size_t word = code.find_first_not_of(" \t", hash + 1);
+    if (word == std::string::npos || code.compare(word, 7, "version") != 0) return version;
+    const size_t lineEnd = code.find('\n', word);
+    version.present = true;
+    version.end = lineEnd == std::string::npos ? code.size() : lineEnd + 1;
+    version.text = code.substr(hash, version.end - hash);
+    version.text.erase(version.text.find_last_not_of(" \t\r\n") + 1);
+    std::istringstream words(version.text.substr(word - hash + 7));
+    std::string profile;
+    words >> version.number >> profile;
+    version.es = version.number == 100 || profile == "es";
+    return version;
 }
 
-bool HasPrecisionStatement(const char* source) {
-    for (const char* p = std::strstr(source, "precision"); p; p = std::strstr(p + 1, "precision")) {
-        const bool startsWord = p == source || !(std::isalnum(static_cast<unsigned char>(p[-1])) || p[-1] == '_');
-        const char after = p[9];
-        if (startsWord && (after == ' ' || after == '\t')) return true;
+bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool HasPrecisionStatement(const std::string& code) {
+    for (size_t at = code.find("precision"); at != std::string::npos; at = code.find("precision", at + 1)) {
+        const char after = at + 9 < code.size() ? code[at + 9] : '\0';
+        if ((at == 0 || !IsIdentifierChar(code[at - 1])) && (after == ' ' || after == '\t')) return true;
     }
     return false;
 }
 
+// Whether the code has a "#define name" line.
+bool DefinesMacro(const std::string& code, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    for (size_t hash = code.find('#'); hash != std::string::npos; hash = code.find('#', hash + 1)) {
+        const size_t word = code.find_first_not_of(" \t", hash + 1);
+        if (word == std::string::npos || code.compare(word, 6, "define") != 0) continue;
+        const size_t at = code.find_first_not_of(" \t", word + 6);
+        if (at == word + 6 || at == std::string::npos) continue;  // no blank after "define"
+        if (code.compare(at, nameLength, name) == 0 &&
+            (at + nameLength == code.size() || !IsIdentifierChar(code[at + nameLength])))
+            return true;
+    }
+    return false;
+}
+
+// GLSL ES precision qualifiers are hints. Mesa's software renderer takes mediump and lowp
+// as 16-bit floats, which it emulates at about twice the cost of 32-bit ones (a vignette
+// pass over a 1920 x 1080 frame: 22 against 11 ms); the desktop drivers these shaders were
+// written against compute them in full precision, and so do we, unless the source (or the
+// define string) defines the name itself.
+std::string FullPrecisionDefines(const std::string& code, const std::string& defineText) {
+    std::string text;
+    for (const char* name : {"lowp", "mediump"}) {
+        if (!DefinesMacro(code, name) && !DefinesMacro(defineText, name))
+            text += std::string("#define ") + name + " highp\n";
+    }
+    return text;
+}
+
+// A #line directive that gives the next line the number nextLine. Mesa's compiler takes
+// "#line n" as "the next line is n" in GLSL ES and from GLSL 3.30 on, and as "the next line
+// is n + 1" in older desktop GLSL. (Its preprocessor takes the first meaning everywhere, so
+// its own messages about an older desktop source that got define lines name the line before.)
+std::string LineDirective(int nextLine, const VersionLine& version) {
+    const bool namesNextLine = version.es || version.number >= 330;
+    return "#line " + std::to_string(namesNextLine ? nextLine : nextLine - 1) + "\n";
+}
+
 GLuint CompileShaderSource(GLenum shaderType, const char* source, const char* defines,
-                           const char* name, bool forceEs) {
+                           const char* name, const char* versionLine) {
     const GLuint shader = glCreateShader(shaderType);
     if (shader == 0) {
         ReportError(-2, "error to gen shader ! Check OpenGLES context!");
         OV_LOGE("error to gen shader");
         return 0;
     }
-    const std::string full = AssembleShaderSource(source, defines, forceEs);
+    const std::string full = AssembleShaderSource(source, defines, versionLine);
     const char* text = full.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -198,6 +259,8 @@ std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length) {
     std::memcpy(copy.get(), buffer, length);
     if (LooksScrambled(buffer, length)) ScrambleBuffer(copy.get(), length);
     copy[length] = '\0';
+    // A UTF-8 byte-order mark is no GLSL: the compiler gets the text after it.
+    if (StartsWithUtf8Bom(copy.get(), length)) std::memmove(copy.get(), copy.get() + 3, length - 2);
     return copy;
 }
 
@@ -216,67 +279,67 @@ void BuildDefineText(const char* defines, std::string* text) {
     *text = std::move(result);
 }
 
-namespace {
-
-// GLSL ES precision qualifiers are hints. Mesa's software renderer takes mediump and lowp
-// as 16-bit floats, which it emulates at about twice the cost of 32-bit ones (a vignette
-// pass over a 1920 x 1080 frame: 22 against 11 ms); the desktop drivers these shaders were
-// written against compute them in full precision, and so do we.
-constexpr const char* kFullPrecision = "#define lowp highp\n#define mediump highp\n";
-
-// Whether a #version line (the text from `#` to its end) names an ES version.
-bool IsEsVersionLine(const std::string& line) {
-    const size_t at = line.find("version");
-    if (at == std::string::npos) return false;
-    size_t i = at + 7;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (line.compare(i, 3, "100") == 0 && (i + 3 >= line.size() || !std::isdigit(static_cast<unsigned char>(line[i + 3]))))
-        return true;
-    return line.find(" es", i) != std::string::npos;
-}
-
-}  // namespace
-
 bool IsEsStyleSource(const char* source) {
-    return source && VersionLineEnd(source) == std::string::npos && HasPrecisionStatement(source);
+    if (!source) return false;
+    const std::string code = WithoutComments(source);
+    return !FindVersionLine(code).present && HasPrecisionStatement(code);
 }
 
-std::string AssembleShaderSource(const char* source, const char* defines, bool forceEsVersion) {
+std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSource) {
+    for (const char* source : {vertexSource, fragmentSource}) {
+        const VersionLine version = FindVersionLine(WithoutComments(source ? source : ""));
+        if (version.es) return version.text;
+    }
+    if (IsEsStyleSource(vertexSource) || IsEsStyleSource(fragmentSource)) return "#version 100";
+    return std::string();
+}
+
+std::string AssembleShaderSource(const char* source, const char* defines, const char* versionLine) {
     if (!source) source = "";
     std::string defineText;
     BuildDefineText(defines, &defineText);
-    const size_t versionEnd = VersionLineEnd(source);
-    if (versionEnd != std::string::npos) {
-        std::string full(source, versionEnd);
-        if (!full.empty() && full.back() != '\n') full += '\n';
-        if (IsEsVersionLine(full.substr(full.rfind('#')))) full += kFullPrecision;
-        full += defineText;
-        full += source + versionEnd;
-        return full;
+    const std::string code = WithoutComments(source);
+    VersionLine version = FindVersionLine(code);
+    const size_t rest = version.present ? version.end : 0;  // where the source goes on
+    std::string head;  // the source up to the inserted lines: its #version line
+    std::string inserted;
+    if (version.present) {
+        head.assign(source, rest);
+        if (head.back() != '\n') head += '\n';
+    } else {
+        std::string line = versionLine ? versionLine : "";
+        if (line.empty() && HasPrecisionStatement(code)) line = "#version 100";
+        if (!line.empty()) {
+            inserted = line + "\n";
+            version = FindVersionLine(inserted);
+        }
     }
-    if (forceEsVersion || HasPrecisionStatement(source)) {
-        return std::string("#version 100\n") + kFullPrecision + defineText + "\n" + source;
-    }
-    return defineText + "\n" + source;
+    if (version.es) inserted += FullPrecisionDefines(code, defineText);
+    inserted += defineText;
+    if (inserted.empty()) return source;
+    // Compiler messages name the lines of the source, not of the text it was given.
+    const int nextLine = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+    return head + inserted + LineDirective(nextLine, version) + (source + rest);
 }
 
 GLuint CompileShader(GLenum shaderType, const char* source, const char* defines,
                      const char* name) {
-    return CompileShaderSource(shaderType, source, defines, name, false);
+    return CompileShaderSource(shaderType, source, defines, name, nullptr);
 }
 
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* defines,
                    const char* vertexName, const char* fragmentName) {
-    const bool es = IsEsStyleSource(vertexSource) || IsEsStyleSource(fragmentSource);
+    // Both stages get one version: GLSL ES stages link only with stages of their own version.
+    const std::string versionLine = ProgramVersionLine(vertexSource, fragmentSource);
     const GLuint vertexShader =
-        CompileShaderSource(GL_VERTEX_SHADER, vertexSource, defines, vertexName, es);
+        CompileShaderSource(GL_VERTEX_SHADER, vertexSource, defines, vertexName, versionLine.c_str());
     if (vertexShader == 0) {
         const GLenum error = glGetError();
         ReportError(-2, "ERROR in load vertex shader! glGetError = %d", static_cast<int>(error));
         return 0;
     }
     const GLuint fragmentShader =
-        CompileShaderSource(GL_FRAGMENT_SHADER, fragmentSource, defines, fragmentName, es);
+        CompileShaderSource(GL_FRAGMENT_SHADER, fragmentSource, defines, fragmentName, versionLine.c_str());
     if (fragmentShader == 0) {
         const GLenum error = glGetError();
         ReportError(-2, "ERROR in load pixel shader! glGetError = %d", static_cast<int>(error));

@@ -32,30 +32,37 @@ void ReportError(int code, const char* format, ...) __attribute__((format(printf
 std::unique_ptr<char[]> ReadFileBytes(const std::string& path, size_t* length);
 
 // Copies a shader source, unscrambling it when it looks scrambled (LooksScrambled of
-// config/FileReader.h). Null for a null buffer or fewer than 10 bytes (logged).
+// config/FileReader.h) and leaving out a UTF-8 byte-order mark; NUL-terminated. Null for a
+// null buffer or fewer than 10 bytes (logged).
 std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length);
 
 // "A;B 1" gives "#define A\n#define B 1\n"; a null or empty string gives "".
 void BuildDefineText(const char* defines, std::string* text);
 
-// The text handed to the compiler: the define lines go after the #version line when the
-// source has one; a source without #version that contains precision statements (or
-// any source when forceEsVersion is set and it has no #version) is compiled as
-// "#version 100"; otherwise the define lines and a newline go in front. ES sources (those
-// and sources with their own ES #version line) get "#define lowp highp" and "#define
-// mediump highp" before the define lines: computed in full precision, as desktop drivers
-// do, where Mesa's software renderer would emulate 16-bit floats at twice the cost.
+// The text handed to the compiler. The define lines go after the source's #version line
+// (comments are no code: a '#' or the word "precision" in a comment counts for nothing). A
+// source without #version takes versionLine (the other stage's, see ProgramVersionLine)
+// or, when it has a precision statement, "#version 100"; otherwise the define lines go in
+// front. GLSL ES sources then get "#define lowp highp" and "#define mediump highp" for the
+// names they do not define themselves: computed in full precision, as desktop drivers do,
+// where Mesa's software renderer would emulate 16-bit floats at twice the cost. After
+// inserted lines a #line directive gives the source's own lines their numbers again, so
+// the compiler's messages name the lines of the file.
 std::string AssembleShaderSource(const char* source, const char* defines,
-                                 bool forceEsVersion = false);
+                                 const char* versionLine = nullptr);
 // True when the source has no #version line and contains a precision statement.
 bool IsEsStyleSource(const char* source);
+// The #version line the stages of a program without one take, so that both stages have
+// one version (GLSL ES stages link only with stages of the same version): the first ES
+// #version line of the two, else "#version 100" when either is ES-style, else "" (desktop
+// stages of different versions link).
+std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSource);
 
 // Compiles one shader; 0 after logging the driver's message (and the name, when given).
 GLuint CompileShader(GLenum shaderType, const char* source, const char* defines,
                      const char* name = nullptr);
-// Compiles and links a program; 0 after logging. When either source is ES-style (see
-// IsEsStyleSource), both sources without #version compile as "#version 100" so they
-// can be linked together.
+// Compiles and links a program; 0 after logging. Stages without #version take the
+// program's version line (ProgramVersionLine).
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* defines,
                    const char* vertexName = nullptr, const char* fragmentName = nullptr);
 // Reads both files (unscrambling them when needed) and links them; 0 after logging.

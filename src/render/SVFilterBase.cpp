@@ -24,6 +24,13 @@ void UseClientArrays() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+// Texture coordinates for the program's "texcoord", when it reads them: a pass whose colours
+// come from positions alone (or constants) is as valid.
+void SetTexcoords(CGLProgram* program, const float* texcoords) {
+    if (program->AttribLocation("texcoord") != -1)
+        program->SetVertexAttribPointer("texcoord", 2, GL_FLOAT, false, 0, texcoords);
+}
+
 }  // namespace
 
 SVFilterBase::SVFilterBase() = default;
@@ -109,7 +116,11 @@ void SVFilterBase::BindTexture() {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, mSources[0]);
-    mProgram->SetUniform1i("texture", 0);
+    // Source 0 is on unit 0, where a sampler points unless told otherwise: a program that
+    // names its source differently reads it as well (in GLSL 1.30 and ES 3.00 "texture" is
+    // the sampling function, so such shaders cannot call their sampler "texture").
+    const GLint location = mProgram->UniformLocation("texture");
+    if (location != -1) glUniform1i(location, 0);
 }
 
 bool SVFilterBase::CreateFrameBuffer() {
@@ -194,7 +205,7 @@ GLuint SVFilterBase::FilterToFBO() {
         const float positions[8] = {0, h, w, h, 0, 0, w, 0};
         const float texcoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
         mProgram->SetVertexAttribPointer("position", 2, GL_FLOAT, false, 0, positions);
-        mProgram->SetVertexAttribPointer("texcoord", 2, GL_FLOAT, false, 0, texcoords);
+        SetTexcoords(mProgram, texcoords);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     });
 }
@@ -210,7 +221,7 @@ GLuint SVFilterBase::FilterToFBOMesh(const float* positions, const float* /*coor
     }
     return RunPass("SVFilterBase::FilterToFBOMesh", [&] {
         mProgram->SetVertexAttribPointer("position", 2, GL_FLOAT, false, 0, positions);
-        mProgram->SetVertexAttribPointer("texcoord", 2, GL_FLOAT, false, 0, texcoords);
+        SetTexcoords(mProgram, texcoords);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
     });
 }
@@ -223,7 +234,7 @@ GLuint SVFilterBase::FilterToFBOWithTexCoords(const float* positions, const floa
     const float* coords = texcoords ? texcoords : kDefaultTexcoords;
     return RunPass("SVFilterBase::FilterToFBOWithTexCoords", [&] {
         mProgram->SetVertexAttribPointer("position", 2, GL_FLOAT, false, 0, positions);
-        mProgram->SetVertexAttribPointer("texcoord", 2, GL_FLOAT, false, 0, coords);
+        SetTexcoords(mProgram, coords);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     });
 }

@@ -6,7 +6,8 @@
 // Output:  the pass's own RGBA texture of the source-0 size, or the borrowed target
 //          texture when both SetTargetFrameBuffer and SetTargetTexture are given.
 // Program: preset type 0 of the global pool ("OVFilter_Base": attributes "position" and
-//          "texcoord", uniform "mvpMatrix", sampler "texture" on unit 0), borrowed.
+//          "texcoord", uniform "mvpMatrix", sampler "texture" on unit 0), borrowed. A
+//          program may leave out "texcoord" and name its source sampler otherwise.
 // Colour fields for derived passes: opacity (default 1.0), colour RGBA (0), brightness (0).
 //
 // Driving a pass:  Initialize() once with the context current; per frame BindSource()
@@ -76,7 +77,8 @@ public:
     virtual void UpdateSourceSubImage(const uint8_t* rgba, int x, int y, int w, int h, int slot);
     // Frees the pass's GL objects (the program belongs to the pool).
     virtual void Release();
-    // Base: source 0 on unit 0, "texture" = 0; "Not initialized!" without a program.
+    // Base: source 0 on unit 0, "texture" = 0 when the program has that sampler (any other
+    // sampler left unset reads unit 0 too); "Not initialized!" without a program.
     virtual void BindTexture();
     // Binds the render target (the borrowed target or the own frame buffer and texture).
     virtual bool CreateFrameBuffer();

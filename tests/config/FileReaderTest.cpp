@@ -158,6 +158,11 @@ TEST(FileReaderTest, LooksScrambledOnlyForScrambledSources) {
         {"scrambled shader", scrambledShader, true},
         {"scrambled one-liner", scrambledShort, true},
         {"control byte", std::string("void\x01main() {}"), true},
+        {"Chinese comment", "// \xe7\xbe\x8e\xe9\xa2\x9c\xe6\xbb\xa4\xe9\x95\x9c\nvoid main() {}\n", false},
+        {"Chinese after a byte-order mark", "\xef\xbb\xbf\xe7\xbe\x8e\xe9\xa2\x9c\xe6\xbb\xa4\xe9\x95\x9c x", false},
+        {"stray continuation byte", "// \x9c void main() {}", true},
+        {"lead byte before ASCII", "// \xe7x void main() {}", true},
+        {"overlong form", "// \xc0\xaf void main() {}", true},
     };
     for (const SourceCase& c : cases) {
         std::unique_ptr<char[]> copy(new char[c.source.size() + 1]);

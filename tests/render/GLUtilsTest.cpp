@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "RenderTestUtil.h"
 #include "config/FileReader.h"
@@ -47,46 +48,66 @@ TEST(GLUtilsTest, PlacesDefinesAfterTheVersionLine) {
         const char* defines;
         const char* expected;
     } cases[] = {
-        // no #version: define lines and a newline in front
-        {"void main(){}", "A;B 1", "#define A\n#define B 1\n\nvoid main(){}"},
-        {"void main(){}", nullptr, "\nvoid main(){}"},
+        // no #version: define lines in front, then the source's own line numbers (GLSL 1.10:
+        // "#line n" numbers the next line n + 1); nothing inserted, nothing changed
+        {"void main(){}", "A;B 1", "#define A\n#define B 1\n#line 0\nvoid main(){}"},
+        {"void main(){}", nullptr, "void main(){}"},
         // #version (after a comment) stays first
-        {"// c\n#version 120\nvoid main(){}", "A", "// c\n#version 120\n#define A\nvoid main(){}"},
-        {"#version 120", "A", "#version 120\n#define A\n"},
+        {"// c\n#version 120\nvoid main(){}", "A", "// c\n#version 120\n#define A\n#line 2\nvoid main(){}"},
+        {"#version 120", "A", "#version 120\n#define A\n#line 1\n"},
+        {"#version 330\nvoid main(){}", "A", "#version 330\n#define A\n#line 2\nvoid main(){}"},
         // ES-style source without #version compiles as ES 1.00, in full precision
         {"precision mediump float;\nvoid main(){}", "A",
-         "#version 100\n#define lowp highp\n#define mediump highp\n#define A\n\nprecision mediump float;\nvoid main(){}"},
+         "#version 100\n#define lowp highp\n#define mediump highp\n#define A\n#line 1\nprecision mediump float;\nvoid main(){}"},
         // so does a source with its own ES version line
-        {"#version 100\nvoid main(){}", "A", "#version 100\n#define lowp highp\n#define mediump highp\n#define A\nvoid main(){}"},
-        {"#version 300 es\nvoid main(){}", nullptr, "#version 300 es\n#define lowp highp\n#define mediump highp\nvoid main(){}"},
+        {"#version 100\nvoid main(){}", "A", "#version 100\n#define lowp highp\n#define mediump highp\n#define A\n#line 2\nvoid main(){}"},
+        {"#version 300 es\nvoid main(){}", nullptr, "#version 300 es\n#define lowp highp\n#define mediump highp\n#line 2\nvoid main(){}"},
         {"#version 130\nvoid main(){}", nullptr, "#version 130\nvoid main(){}"},
         {"#version 1000\nvoid main(){}", nullptr, "#version 1000\nvoid main(){}"},
-        // the word inside an identifier is no precision statement
-        {"float myprecision = 1.0;", nullptr, "\nfloat myprecision = 1.0;"},
+        // a '#' in the version line's comment hides nothing
+        {"#version 100 // ES #2\nvoid main(){}", nullptr,
+         "#version 100 // ES #2\n#define lowp highp\n#define mediump highp\n#line 2\nvoid main(){}"},
+        // a name the source defines itself is not defined again
+        {"precision lowp float;\n#define lowp\nvoid main(){}", nullptr,
+         "#version 100\n#define mediump highp\n#line 1\nprecision lowp float;\n#define lowp\nvoid main(){}"},
+        // the word inside an identifier or a comment is no precision statement
+        {"float myprecision = 1.0;", nullptr, "float myprecision = 1.0;"},
+        {"// full precision always\n/* precision highp */ void main(){}", nullptr,
+         "// full precision always\n/* precision highp */ void main(){}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AssembleShaderSource(c.source, c.defines), c.expected) << c.source;
     }
     EXPECT_TRUE(IsEsStyleSource("precision highp float;"));
     EXPECT_FALSE(IsEsStyleSource("#version 100\nprecision highp float;"));
-    EXPECT_EQ(AssembleShaderSource("void main(){}", nullptr, true),
-              "#version 100\n#define lowp highp\n#define mediump highp\n\nvoid main(){}");
+    EXPECT_EQ(AssembleShaderSource("void main(){}", nullptr, "#version 100"),
+              "#version 100\n#define lowp highp\n#define mediump highp\n#line 1\nvoid main(){}");
+    // A program's stages without #version take its ES version.
+    EXPECT_EQ(ProgramVersionLine("void main(){}", "#version 300 es // ES #3\nvoid main(){}"), "#version 300 es");
+    EXPECT_EQ(ProgramVersionLine("void main(){}", "precision highp float;"), "#version 100");
+    EXPECT_EQ(ProgramVersionLine("void main(){}", "#version 120\nvoid main(){}"), "");
 }
 
 TEST(GLUtilsTest, PreparesPlainAndScrambledSources) {
+    const auto scramble = [](std::string text) {
+        EXPECT_TRUE(ScrambleBuffer(text.data(), text.size()));
+        return text;
+    };
     const std::string plain = "// a\nvoid main() { gl_FragColor = vec4(1.0); }\n";
-    std::string scrambled = plain;
-    ASSERT_TRUE(ScrambleBuffer(scrambled.data(), scrambled.size()));
     const std::string tabs = "a\tb\tc\td\tef";  // exactly 10 printable bytes and tabs
     const std::string bom = "\xEF\xBB\xBF#version 120\nvoid main(){}";
+    const std::string chinese = "// 美颜滤镜\nvoid main(){}";
     struct Case {
         std::string input;
         std::string expected;
     } cases[] = {
         {plain, plain},  // a short first line is no sign of scrambling
-        {scrambled, plain},
+        {scramble(plain), plain},
         {tabs, tabs},
-        {bom, bom},
+        {bom, bom.substr(3)},  // the byte-order mark is left out
+        {scramble(bom), bom.substr(3)},
+        {chinese, chinese},
+        {scramble(chinese), chinese},
     };
     for (const auto& c : cases) {
         auto out = PrepareShaderSource(c.input.data(), c.input.size());
@@ -94,6 +115,28 @@ TEST(GLUtilsTest, PreparesPlainAndScrambledSources) {
         EXPECT_EQ(std::string(out.get()), c.expected);
         EXPECT_EQ(out[c.input.size()], '\0');
     }
+}
+
+// Every shipped shader is plain text, and its scrambled form is recognised and gives it back.
+TEST(GLUtilsTest, ShippedShadersAndTheirScrambledForms) {
+    const std::filesystem::path folder = std::filesystem::path(OV_SOURCE_ROOT) / "shaders";
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        size_t length = 0;
+        auto bytes = ReadFileBytes(entry.path().string(), &length);
+        ASSERT_TRUE(bytes) << entry.path();
+        const std::string plain(bytes.get(), length);
+        std::string scrambled = plain;
+        ScrambleBuffer(scrambled.data(), scrambled.size());
+        EXPECT_FALSE(LooksScrambled(plain.data(), plain.size())) << entry.path();
+        EXPECT_TRUE(LooksScrambled(scrambled.data(), scrambled.size())) << entry.path();
+        auto prepared = PrepareShaderSource(scrambled.data(), scrambled.size());
+        ASSERT_TRUE(prepared) << entry.path();
+        EXPECT_EQ(std::string(prepared.get()), plain) << entry.path();
+        ++count;
+    }
+    EXPECT_GT(count, 100);
 }
 
 TEST(GLUtilsTest, RefusesShortAndNullSources) {
