@@ -181,6 +181,9 @@ public:
     void SetRecordPath(const std::string& file) { mRecordPath = file; }
     const std::string& RecordPath() const { return mRecordPath; }
     void SetRecordQuality(int level) { mQuality = level; }
+    // How the recording's encoder thread is scheduled (FrameRecordingWorker.h); from the
+    // next recording on.
+    void SetRecordingPriority(FrameRecordingWorker::PriorityPolicy policy) { mRecorder.SetPriorityPolicy(policy); }
     // Starts (true) or stops (false) recording. Any running recording is finished first.
     // Starting needs an open source; false (logged with the file) when the output cannot
     // be opened. Each painted frame is read back through a pixel buffer and lent, mapped, to

@@ -1,7 +1,6 @@
 #include "media/FrameRecordingWorker.h"
 
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +33,23 @@ int FrameRecordingWorker::Open(const std::string& path, int width, int height, i
     mHeight = height;
     mLastTick = -1;
     mHaveFilling = false;
+    // The encoding runs below the caller when its priority can be raised back for the
+    // times the caller would wait on it (or when asked to stay below whatever comes).
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+    const bool niceKnown = errno == 0;
+    mCallerNice = niceKnown ? nice : 0;
+    const int lowered = std::min(mCallerNice + kWorkerNice, 19);
+    mRaisable = niceKnown && mPolicy == PriorityPolicy::kRaisedWhenFull && lowered > mCallerNice &&
+                ThreadNiceCanReturn(lowered, mCallerNice);
+    mLoweredNice = mRaisable || mPolicy == PriorityPolicy::kFixed ? lowered : mCallerNice;
+    mScheduled = niceKnown;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEncodingThreads.clear();
+        mRaised = false;
+        mRaises = 0;
+    }
     // The worker opens the file and the encoder (see Run); its answer is awaited here.
     mThread = std::thread(&FrameRecordingWorker::Run, this, path, quality);
     int rc = 0;
@@ -57,6 +73,7 @@ uint8_t* FrameRecordingWorker::BeginFrame() {
         std::unique_lock<std::mutex> lock(mMutex);
         // Buffers in use: the queued ones and the one the worker holds (counted by the
         // queue depth); wait while the queue is full.
+        if (mQueue.size() >= mDepth) RaiseLocked();
         mChanged.wait(lock, [this] { return mQueue.size() < mDepth; });
         if (!mFree.empty()) {
             mFilling = std::move(mFree.back());
@@ -74,6 +91,7 @@ void FrameRecordingWorker::EndFrame(double timeSeconds) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mQueue.push_back(std::move(mFilling));
+        if (mQueue.size() >= mDepth) RaiseLocked();  // the next frame would wait
     }
     mFilling = Frame();
     mHaveFilling = false;
@@ -89,8 +107,10 @@ uint64_t FrameRecordingWorker::EndBorrowedFrame(const uint8_t* pixels, double ti
     frame.time = timeSeconds;
     {
         std::unique_lock<std::mutex> lock(mMutex);
+        if (mQueue.size() >= mDepth) RaiseLocked();
         mChanged.wait(lock, [this] { return mQueue.size() < mDepth; });
         mQueue.push_back(std::move(frame));
+        if (mQueue.size() >= mDepth) RaiseLocked();  // the next frame would wait
     }
     mChanged.notify_all();
     return mNextTicket;
@@ -99,15 +119,18 @@ uint64_t FrameRecordingWorker::EndBorrowedFrame(const uint8_t* pixels, double ti
 void FrameRecordingWorker::WaitReturned(uint64_t ticket) {
     std::unique_lock<std::mutex> lock(mMutex);
     // Lent frames are taken in order, so a ticket at or below the last given back is free.
+    if (ticket > mReturnedTicket && mOpen) RaiseLocked();
     mChanged.wait(lock, [this, ticket] { return ticket <= mReturnedTicket || !mOpen; });
 }
 
 void FrameRecordingWorker::Run(std::string path, int quality) {
-    // Below the caller, with a short time slice: threads the encoder starts from here
-    // inherit both.
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));  // the caller's
-    if (errno == 0) ScheduleThisThread(std::min(nice + kWorkerNice, 19), kWorkerSliceNs);
+    // Below the caller (Open), with a short time slice: threads the encoder starts from
+    // here inherit both.
+    const long self = CurrentThreadId();
+    if (mScheduled) ScheduleThisThread(mLoweredNice, kWorkerSliceNs);
+    // The encoder's threads are the ones that appear while it opens, at the worker's nice:
+    // they are raised and lowered with the worker.
+    const std::vector<long> before = mRaisable ? ProcessThreadIds() : std::vector<long>();
 
     mRecorder.SetQuality(quality);
     mRecorder.SetRealTime(true, std::min(UsableProcessors(), kEncoderThreads));
@@ -115,13 +138,38 @@ void FrameRecordingWorker::Run(std::string path, int quality) {
     if (rc == 0) rc = mRecorder.OpenVideoEncoder(mWidth, mHeight);
     if (rc == 0) rc = mRecorder.WriteHeader();
     if (rc != 0) mRecorder.Release();
+    std::vector<long> encoding;
+    if (mRaisable && rc == 0) {
+        encoding.push_back(self);
+        for (const long id : ProcessThreadIds()) {
+            int nice = 0;
+            if (!std::binary_search(before.begin(), before.end(), id) && ThreadNice(id, &nice) && nice == mLoweredNice)
+                encoding.push_back(id);
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mMutex);
+        mEncodingThreads = encoding;
         mOpened = true;
         mOpenResult = rc;
     }
     mChanged.notify_all();
     if (rc == 0) Encode();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mEncodingThreads.erase(std::remove(mEncodingThreads.begin(), mEncodingThreads.end(), self), mEncodingThreads.end());
+}
+
+void FrameRecordingWorker::RaiseLocked() {
+    if (!mRaisable || mRaised) return;
+    for (const long id : mEncodingThreads) SetThreadNice(id, mCallerNice);
+    mRaised = true;
+    ++mRaises;
+}
+
+void FrameRecordingWorker::LowerLocked() {
+    if (!mRaised) return;
+    for (const long id : mEncodingThreads) SetThreadNice(id, mLoweredNice);
+    mRaised = false;
 }
 
 void FrameRecordingWorker::Encode() {
@@ -135,6 +183,7 @@ void FrameRecordingWorker::Encode() {
             mQueue.pop_front();
         }
         mChanged.notify_all();
+        if (mBeforeFrame) mBeforeFrame();
         // The next free tick at or after the frame's own: no two frames share a slot.
         const double scaled = std::floor(frame.time * FrameRecorder::kTimeBaseDen + 0.5);
         int tick = std::isfinite(scaled) && scaled < 1.0e9 ? static_cast<int>(std::max(scaled, 0.0)) : 0;
@@ -157,6 +206,8 @@ void FrameRecordingWorker::Encode() {
             std::lock_guard<std::mutex> lock(mMutex);
             if (rc == 1) ++mWritten;
             if (!lent) mFree.push_back(std::move(frame));
+            // Caught up: back below the caller (not while Finish waits for the rest).
+            if (mQueue.empty() && !mStopping) LowerLocked();
         }
     }
 }
@@ -167,6 +218,7 @@ int FrameRecordingWorker::Finish() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStopping = true;
+        RaiseLocked();  // the caller waits for the rest
     }
     mChanged.notify_all();
     if (mThread.joinable()) mThread.join();
@@ -178,9 +230,16 @@ int FrameRecordingWorker::Finish() {
         std::lock_guard<std::mutex> lock(mMutex);
         mFree.clear();
         mQueue.clear();
+        mEncodingThreads.clear();
+        mRaised = false;
     }
     mFilling = Frame();
     return rc;
+}
+
+int FrameRecordingWorker::PriorityRaises() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRaises;
 }
 
 int FrameRecordingWorker::FramesWritten() const {

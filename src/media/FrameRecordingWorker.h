@@ -23,7 +23,13 @@
 //          The worker runs below the caller's priority (nice + kWorkerNice) and opens the
 //          encoder itself, so the encoder's own threads (at most kEncoderThreads) inherit
 //          it: on a machine with few cores the encoding takes the time the drawing leaves
-//          idle instead of sharing the cores with it. Where the kernel lets a thread choose
+//          idle instead of sharing the cores with it. But the caller must never wait on an
+//          encoder starved by other busy programs: while the queue is full (or the caller
+//          waits for the worker: a lent frame, Finish) the worker and the encoder's threads
+//          are raised back to the caller's nice, and lowered again once the queue has
+//          drained. Where this process may not raise a thread's priority back (no
+//          CAP_SYS_NICE, RLIMIT_NICE 0) the worker is not lowered at all: it runs at the
+//          caller's nice. Where the kernel lets a thread choose
 //          its time slice (EEVDF), the worker's is kWorkerSliceNs, also inherited: a drawing
 //          thread that wakes takes the processor back within that time instead of waiting
 //          out the default slice (a few ms). The encoder is set for real time
@@ -33,6 +39,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,6 +55,12 @@ public:
     static constexpr int kWorkerNice = 10;      // above the caller's nice value (at most 19)
     static constexpr int kEncoderThreads = 2;   // at most; fewer on a machine with fewer cores
     static constexpr uint64_t kWorkerSliceNs = 100000;  // 0.1 ms, the kernel's shortest
+
+    // How the encoding's priority follows the queue.
+    enum class PriorityPolicy {
+        kRaisedWhenFull,  // lowered, raised back to the caller's while the caller would wait (above)
+        kFixed,           // lowered for the whole recording, whatever the queue (for comparison)
+    };
 
     explicit FrameRecordingWorker(int depth = kDefaultDepth);
     // Finishes a running recording.
@@ -82,6 +95,20 @@ public:
     // Frames written into the current (or last) file; read after Finish for the total.
     int FramesWritten() const;
 
+    // Applies from the next Open.
+    void SetPriorityPolicy(PriorityPolicy policy) { mPolicy = policy; }
+    PriorityPolicy Policy() const { return mPolicy; }
+    // The nice values of the current recording: the caller's, and the one the worker and the
+    // encoder's threads run at while the queue is not full (the caller's when they may not be
+    // lowered and raised back).
+    int CallerNice() const { return mCallerNice; }
+    int LoweredNice() const { return mLoweredNice; }
+    // Times the encoding was raised to the caller's priority in the current (or last) recording.
+    int PriorityRaises() const;
+    // Called on the worker thread before each frame is converted (none: nothing is called).
+    // Set it before Open.
+    void SetBeforeFrame(std::function<void()> hook) { mBeforeFrame = std::move(hook); }
+
 private:
     struct Frame {
         std::vector<uint8_t> rgba;
@@ -93,6 +120,10 @@ private:
     void Run(std::string path, int quality);
     // The frames loop of the worker thread.
     void Encode();
+    // The worker and the encoder's threads to the caller's nice / back to the lowered one
+    // (mMutex held).
+    void RaiseLocked();
+    void LowerLocked();
 
     const size_t mDepth;
     FrameRecorder mRecorder;
@@ -113,6 +144,16 @@ private:
     int mWritten = 0;                  // guarded
     uint64_t mNextTicket = 0;          // caller's
     uint64_t mReturnedTicket = 0;      // guarded: lent frames up to this one are given back
+
+    PriorityPolicy mPolicy = PriorityPolicy::kRaisedWhenFull;
+    int mCallerNice = 0;
+    int mLoweredNice = 0;
+    bool mRaisable = false;            // lowered, and may be raised back
+    bool mScheduled = false;           // the caller's nice is known: the worker is scheduled
+    std::vector<long> mEncodingThreads;  // guarded: the worker's and the encoder's thread ids
+    bool mRaised = false;              // guarded
+    int mRaises = 0;                   // guarded
+    std::function<void()> mBeforeFrame;
 };
 
 }  // namespace Orvix

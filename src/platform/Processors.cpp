@@ -5,7 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 namespace Orvix {
@@ -56,6 +60,45 @@ uint64_t ThreadTimeSlice(long threadId) {
     (void)threadId;
 #endif
     return 0;
+}
+
+long CurrentThreadId() { return syscall(SYS_gettid); }
+
+std::vector<long> ProcessThreadIds() {
+    std::vector<long> ids;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) return ids;
+    while (const dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && id > 0) ids.push_back(id);
+    }
+    closedir(dir);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool ThreadNice(long threadId, int* nice) {
+    errno = 0;
+    const int value = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId));
+    if (errno != 0) return false;
+    if (nice != nullptr) *nice = value;
+    return true;
+}
+
+bool SetThreadNice(long threadId, int nice) {
+    // setpriority changes the weight only: a time slice the thread chose stays.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), nice) == 0;
+}
+
+bool ThreadNiceCanReturn(int lowered, int nice) {
+    bool returned = false;
+    std::thread probe([&] {
+        const long self = CurrentThreadId();
+        returned = SetThreadNice(self, lowered) && SetThreadNice(self, nice);
+    });
+    probe.join();
+    return returned;
 }
 
 }  // namespace Orvix

@@ -7,19 +7,24 @@
 
 #include <string>
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <sstream>
 #include <vector>
@@ -249,15 +254,42 @@ bool KernelLetsThreadsChooseTimeSlices() {
     return chosen;
 }
 
+// The caller's nice value and the one the encoding is lowered to; skips the test when the
+// suite runs at nice 19 (nothing is below it).
+#define LOWERED_NICE_OR_SKIP(mine, lowered)                                                                    \
+    errno = 0;                                                                                                 \
+    const int mine = getpriority(PRIO_PROCESS, 0);                                                             \
+    ASSERT_EQ(errno, 0);                                                                                       \
+    const int lowered = std::min(mine + FrameRecordingWorker::kWorkerNice, 19);                                \
+    if (lowered <= mine)                                                                                       \
+        GTEST_SKIP() << "the suite runs at nice " << mine << ": the worker cannot be niced below the process"; \
+    static_assert(true, "")
+
+// The threads of the process that are not in `before` and run at nice `nice`.
+std::vector<int> NewThreadsAt(const std::map<int, int>& before, int nice) {
+    std::vector<int> threads;
+    for (const auto& [tid, value] : ThreadNiceValues())
+        if (before.count(tid) == 0 && value == nice) threads.push_back(tid);
+    return threads;
+}
+
+// The worker, and with two processors or more the encoder's slice threads.
+size_t EncodingThreadsExpected() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+    return CPU_COUNT(&set) >= 2 ? 3 : 1;
+}
+
 // The encoding runs below the caller's priority, the encoder's own threads included (they
 // are started by the worker and inherit its niceness, and its short time slice where the
-// kernel lets threads choose one); the caller keeps its own.
+// kernel lets threads choose one); the caller keeps its own. With the default policy the
+// encoding is lowered only where its priority can be raised back.
 TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
-    errno = 0;
-    const int mine = getpriority(PRIO_PROCESS, 0);
-    ASSERT_EQ(errno, 0);
-    const int lowered = std::min(mine + FrameRecordingWorker::kWorkerNice, 19);
-    ASSERT_GT(lowered, mine) << "run the test below nice 19";
+    LOWERED_NICE_OR_SKIP(mine, lowered);
+    if (!ThreadNiceCanReturn(lowered, mine))
+        GTEST_SKIP() << "this process may not raise a thread from nice " << lowered << " back to " << mine
+                     << " (CAP_SYS_NICE, RLIMIT_NICE): the encoding is not lowered";
     const std::map<int, int> before = ThreadNiceValues();
     const long caller = syscall(SYS_gettid);
     const uint64_t callerSlice = ThreadTimeSlice(caller);
@@ -274,11 +306,8 @@ TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
             EXPECT_EQ(ThreadTimeSlice(tid), FrameRecordingWorker::kWorkerSliceNs) << "thread " << tid;
         }
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
-    // The worker, and with two processors or more the encoder's slice threads.
-    EXPECT_GE(niced, CPU_COUNT(&set) >= 2 ? 3 : 1);
+    EXPECT_GE(static_cast<size_t>(niced), EncodingThreadsExpected());
+    EXPECT_EQ(worker.LoweredNice(), lowered);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
     EXPECT_EQ(ThreadTimeSlice(caller), callerSlice) << "the caller keeps its time slice";
     for (int k = 0; k < 3; ++k) {
@@ -290,6 +319,170 @@ TEST_F(FrameRecordingWorkerTest, TheEncodingRunsBelowTheCallersPriority) {
     EXPECT_EQ(worker.Finish(), 1);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(worker.FramesWritten(), 3);
+}
+
+// The caller must never wait on an encoder starved by other busy programs. The worker is
+// held at its first frame (as a starved encoder is): frames queue up, and the moment the
+// queue is full (the next frame would wait) the worker and the encoder's threads are raised
+// to the caller's nice, their time slice kept; a caller waiting for a lent frame raises them
+// too. Once the worker has caught up (the caller handing frames at the 40 ms tick) they are
+// lowered again. With the fixed policy they stay lowered whatever the queue.
+TEST_F(FrameRecordingWorkerTest, TheEncodingIsRaisedToTheCallersPriorityWhileTheQueueIsFull) {
+    LOWERED_NICE_OR_SKIP(mine, lowered);
+    if (!ThreadNiceCanReturn(lowered, mine))
+        GTEST_SKIP() << "this process may not raise a thread from nice " << lowered << " back to " << mine
+                     << " (CAP_SYS_NICE, RLIMIT_NICE)";
+    using Policy = FrameRecordingWorker::PriorityPolicy;
+    for (const Policy policy : {Policy::kRaisedWhenFull, Policy::kFixed}) {
+        const bool raising = policy == Policy::kRaisedWhenFull;
+        SCOPED_TRACE(raising ? "raised when full" : "fixed");
+        constexpr int kDepth = 2;
+        FrameRecordingWorker worker(kDepth);
+        worker.SetPriorityPolicy(policy);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false, released = false;
+        std::vector<int> niceAtFrame;  // the worker's nice as it takes each frame
+        worker.SetBeforeFrame([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            niceAtFrame.push_back(getpriority(PRIO_PROCESS, 0));
+            if (niceAtFrame.size() > 1) return;
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        });
+        const auto release = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+            changed.notify_all();
+        };
+        const std::map<int, int> before = ThreadNiceValues();
+        ::testing::internal::CaptureStdout();
+        constexpr int kWidth = 320, kHeight = 240;  // big enough for the encoder's slice threads
+        const int opened = worker.Open(mDir + "/raised.mp4", kWidth, kHeight, FrameRecorder::kDefaultQuality);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(opened, 0);
+        const std::vector<int> encoding = NewThreadsAt(before, lowered);
+        EXPECT_GE(encoding.size(), EncodingThreadsExpected());
+        const auto nicesOfEncoding = [&] {
+            const std::map<int, int> now = ThreadNiceValues();
+            std::vector<int> values;
+            for (const int tid : encoding) values.push_back(now.count(tid) != 0 ? now.at(tid) : -100);
+            return values;
+        };
+        const bool slices = KernelLetsThreadsChooseTimeSlices();
+        int k = 0;
+        const auto hand = [&] {
+            std::memset(worker.BeginFrame(), 20 + 10 * k, kWidth * kHeight * 4);
+            worker.EndFrame(0.04 * k++);
+        };
+        hand();  // taken by the worker, which is held there
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+        }
+        hand();  // one frame waits: not full
+        EXPECT_EQ(worker.PriorityRaises(), 0);
+        EXPECT_EQ(nicesOfEncoding(), std::vector<int>(encoding.size(), lowered));
+        hand();  // two wait: full, the next frame would wait for the held worker
+        EXPECT_EQ(worker.PriorityRaises(), raising ? 1 : 0);
+        EXPECT_EQ(nicesOfEncoding(), std::vector<int>(encoding.size(), raising ? mine : lowered));
+        if (slices) {
+            for (const int tid : encoding) EXPECT_EQ(ThreadTimeSlice(tid), FrameRecordingWorker::kWorkerSliceNs) << tid;
+        }
+        release();
+        // The worker catches up; frames come at the view's tick from now on.
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            hand();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        const std::vector<int> caughtUp = nicesOfEncoding();
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(worker.Finish(), 1);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(worker.FramesWritten(), k);
+        EXPECT_EQ(caughtUp, std::vector<int>(encoding.size(), lowered)) << "lowered again once the queue drained";
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(niceAtFrame.size(), static_cast<size_t>(k));
+        EXPECT_EQ(niceAtFrame[0], lowered);
+        EXPECT_EQ(niceAtFrame[1], raising ? mine : lowered) << "the frames queued while full";
+        EXPECT_EQ(niceAtFrame.back(), lowered) << "a frame handed once the queue had drained";
+    }
+}
+
+// A caller waiting for a lent frame the worker has not converted yet raises the encoding.
+TEST_F(FrameRecordingWorkerTest, WaitingForALentFrameRaisesTheEncoding) {
+    LOWERED_NICE_OR_SKIP(mine, lowered);
+    if (!ThreadNiceCanReturn(lowered, mine))
+        GTEST_SKIP() << "this process may not raise a thread from nice " << lowered << " back to " << mine;
+    FrameRecordingWorker worker(3);
+    std::atomic<bool> released{false};
+    worker.SetBeforeFrame([&] {
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ::testing::internal::CaptureStdout();
+    const int opened = worker.Open(mDir + "/lent.mp4", kW, kH, FrameRecorder::kDefaultQuality);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(opened, 0);
+    std::vector<uint8_t> pixels(static_cast<size_t>(kW * kH * 4));
+    Fill(pixels.data(), 0);
+    const uint64_t ticket = worker.EndBorrowedFrame(pixels.data(), 0.0);
+    EXPECT_EQ(worker.PriorityRaises(), 0) << "one lent frame in a queue of three";
+    std::thread releaser([&] {
+        // The worker is let go once the caller waits (the raise is what it waits on), or
+        // after ten seconds without it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (worker.PriorityRaises() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
+    });
+    worker.WaitReturned(ticket);
+    releaser.join();
+    EXPECT_EQ(worker.PriorityRaises(), 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(worker.Finish(), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(worker.FramesWritten(), 1);
+}
+
+// Where the priority could not be raised back (no CAP_SYS_NICE, RLIMIT_NICE 0: a thread
+// started here without the capability) the encoding is not lowered at all: it runs at the
+// caller's nice, and a full queue has nothing to raise.
+TEST_F(FrameRecordingWorkerTest, WhereThePriorityCannotBeRaisedBackTheEncodingIsNotLowered) {
+    LOWERED_NICE_OR_SKIP(mine, lowered);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NICE, &limit), 0);
+    const rlimit none{0, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NICE, &none), 0);
+    std::thread caller([&, mine = mine, lowered = lowered] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        ASSERT_EQ(syscall(SYS_capget, &header, caps), 0);
+        caps[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+        ASSERT_EQ(syscall(SYS_capset, &header, caps), 0);
+        ASSERT_FALSE(ThreadNiceCanReturn(lowered, mine));
+        const std::map<int, int> before = ThreadNiceValues();
+        FrameRecordingWorker worker(1);
+        ::testing::internal::CaptureStdout();
+        const int opened = worker.Open(mDir + "/unlowered.mp4", 320, 240, FrameRecorder::kDefaultQuality);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(opened, 0);
+        EXPECT_EQ(worker.LoweredNice(), mine);
+        EXPECT_TRUE(NewThreadsAt(before, lowered).empty());
+        EXPECT_GE(NewThreadsAt(before, mine).size(), EncodingThreadsExpected());
+        for (int k = 0; k < 4; ++k) {
+            std::memset(worker.BeginFrame(), 20 + 10 * k, 320 * 240 * 4);
+            worker.EndFrame(0.04 * k);
+        }
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(worker.Finish(), 1);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(worker.PriorityRaises(), 0);
+        EXPECT_EQ(worker.FramesWritten(), 4);
+    });
+    caller.join();
+    setrlimit(RLIMIT_NICE, &limit);
 }
 
 TEST_F(FrameRecordingWorkerTest, NothingOpenTakesNoFrames) {
