@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/Log.h"
+#include "render/GLProgramPool.h"
 
 namespace Orvix {
 namespace {
@@ -23,7 +29,107 @@ Between LevelBetween(int level) {
     return {lower, at - lower};
 }
 
+// The fine maps that exist, by program pool and a hash of the map's texels. The registry is
+// never destroyed, so a fine map let go during the program's exit still finds it.
+struct Registry {
+    struct Slot {
+        const SharedFineLookupMap* map;
+        std::weak_ptr<SharedFineLookupMap> weak;
+    };
+    std::mutex mutex;
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<Slot>> maps;
+    size_t count = 0;
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+uint64_t HashTexels(const std::vector<uint8_t>& texels) {
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (uint8_t byte : texels) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+GLuint UploadFineLookupMap(const std::vector<uint8_t>& mapTexels) {
+    const std::vector<uint16_t> fine = MakeFineLookupMap(mapTexels.data());
+    GLint bound = 0, unpackAlignment = 4, unpackBuffer = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (unpackBuffer != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, kFineLookupMapSize, kFineLookupMapSize, 0, GL_RGBA, GL_UNSIGNED_SHORT,
+                 fine.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    if (unpackBuffer != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return texture;
+}
+
 }  // namespace
+
+SharedFineLookupMap::SharedFineLookupMap(uint64_t poolId, std::vector<uint8_t> mapTexels, GLuint texture)
+    : mPoolId(poolId), mMapTexels(std::move(mapTexels)), mTexture(texture) {}
+
+SharedFineLookupMap::~SharedFineLookupMap() {
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        const auto key = std::make_pair(mPoolId, HashTexels(mMapTexels));
+        auto found = registry.maps.find(key);
+        if (found != registry.maps.end()) {
+            auto& slots = found->second;
+            slots.erase(std::remove_if(slots.begin(), slots.end(), [this](const Registry::Slot& s) { return s.map == this; }),
+                        slots.end());
+            if (slots.empty()) registry.maps.erase(found);
+        }
+        --registry.count;
+    }
+    if (mTexture != 0 && CGLProgramPool::IsLive(mPoolId)) glDeleteTextures(1, &mTexture);
+}
+
+std::shared_ptr<SharedFineLookupMap> AcquireFineLookupMap(uint64_t poolId, const std::vector<uint8_t>& mapTexels) {
+    if (mapTexels.size() != static_cast<size_t>(kLookupMapSize) * kLookupMapSize * 4) return nullptr;
+    Registry& registry = TheRegistry();
+    const auto key = std::make_pair(poolId, HashTexels(mapTexels));
+    // Declared before the lock: a fine map whose last holder lets it go meanwhile is
+    // destroyed after the lock is given back (its destructor takes the lock).
+    std::vector<std::shared_ptr<SharedFineLookupMap>> candidates;
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto found = registry.maps.find(key);
+    if (found != registry.maps.end()) {
+        for (const Registry::Slot& slot : found->second) {
+            candidates.push_back(slot.weak.lock());
+            const auto& held = candidates.back();
+            if (held && held->MapTexels() == mapTexels) return held;
+        }
+    }
+    const GLuint texture = UploadFineLookupMap(mapTexels);
+    if (texture == 0) {
+        OV_LOGE("AcquireFineLookupMap(): no texture could be made for a fine lookup map");
+        return nullptr;
+    }
+    auto made = std::make_shared<SharedFineLookupMap>(poolId, mapTexels, texture);
+    registry.maps[key].push_back({made.get(), made});
+    ++registry.count;
+    return made;
+}
+
+size_t FineLookupMapCount() {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.count;
+}
 
 std::vector<uint16_t> MakeFineLookupMap(const uint8_t* map) {
     std::vector<uint16_t> fine(static_cast<size_t>(kFineLookupMapSize) * kFineLookupMapSize * 4);

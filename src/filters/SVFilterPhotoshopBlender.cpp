@@ -5,11 +5,13 @@
 
 #include "filters/FilterResources.h"
 #include "filters/FineLookupMap.h"
+#include "nuvik/Matrix4.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
 #include "render/GLProgram.h"
 #include "render/GLProgramPool.h"
 #include "render/GLState.h"
+#include "render/GLUtils.h"
 
 namespace Orvix {
 namespace {
@@ -41,6 +43,41 @@ void DisableIfPresent(CGLProgram* program, const char* attribute) {
     if (program->AttribLocation(attribute) >= 0) program->DisableVertexAttribArray(attribute);
 }
 
+// The orthographic projection over width x height to the program's "mvpMatrix".
+void UploadProjection(CGLProgram* program, int width, int height) {
+    const nuvik::Matrix4 projection = nuvik::setOrthoFrustum(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
+    program->SetUniformMatrix4fv("mvpMatrix", projection.getTranspose());
+}
+
+// What a blend table and a curve must be: the shaders read entry x of 0..255 at
+// (x + 0.5) / 256 (a table's rows likewise; a curve's middle row).
+constexpr int kBlendTableSize = 256;
+
+// The kinds whose blend table is read at the source colour and the mix colour (their
+// layer: ColorOverlay, ColorOverlayMask, MaskHightlightShadow, ColorLipstick and
+// ColorLipstickMask); the others read it at a product of colours or a looked-up colour.
+bool TableLayerIsMixColour(int kind) {
+    return (kind >= 3 && kind <= 17 && kind % 2 == 1) || kind == 28 || kind == 29 || kind == 30;
+}
+
+// Whether a colour component is a whole 8-bit level (0..255).
+bool IsWholeLevel(float value) {
+    const float level = value * 255.0f;
+    return level >= 0.0f && level <= 255.0f && std::fabs(level - std::round(level)) < 1e-3f;
+}
+
+// Whether a source's red, green and blue are stored in 8 bits (so a texel-for-texel read
+// gives whole 8-bit levels). Binds it on unit 0, the source's unit, which the draw binds.
+bool StoresEightBitLevels(GLuint texture) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint red = 0, green = 0, blue = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &red);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &green);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &blue);
+    return red == 8 && green == 8 && blue == 8;
+}
+
 }  // namespace
 
 std::unique_ptr<SVFilterPhotoshopBlender> SVFilterPhotoshopBlender::Create(int kind, bool needMask) {
@@ -58,10 +95,7 @@ SVFilterPhotoshopBlender::SVFilterPhotoshopBlender(const BlendInfo& info) : mInf
     mBrightness = 0.0f;
 }
 
-SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() {
-    DeleteSampler(&mNearestSampler);
-    DeleteTexture(&mFineMap);
-}
+SVFilterPhotoshopBlender::~SVFilterPhotoshopBlender() { DeleteSampler(&mNearestSampler); }
 
 void SVFilterPhotoshopBlender::Initialize() {
     Release();
@@ -70,29 +104,81 @@ void SVFilterPhotoshopBlender::Initialize() {
     mProgram = pool->AddProgram(mInfo.programType, mInfo.vertexShader.c_str(),
                                 mInfo.fragmentShader.c_str(), nullptr);
     mProgramPoolId = pool->Id();
+    // The lookups keep the linear filtering they are loaded with: the shaders read them
+    // between entries too. A lookup that is missing or of another size is refused.
     if (mInfo.lookup) {
         if (mInfo.lookupImage.empty()) {
             LoadMaterialFile(nullptr, 0);  // logs the parameter error
+            OV_LOGE("SVFilterPhotoshopBlender::Initialize(): blend kind %d has no blend table; the pass draws "
+                    "its source unchanged",
+                    mInfo.kind);
+            mLookupsRefused = true;
         } else {
-            LoadMaterialFile(FilterResources::ResolveResourcePath(mInfo.lookupImage).c_str(), 0);
+            const std::string path = FilterResources::ResolveResourcePath(mInfo.lookupImage);
+            LoadMaterialFile(path.c_str(), 0);
+            if (!CheckLoadedLookup(0, path, kBlendTableSize, kBlendTableSize)) mLookupsRefused = true;
         }
     }
     int slot = 1;
     for (const auto& [sampler, image] : mInfo.extraLookups) {
         (void)sampler;
         if (slot >= kMaterialCount) break;
-        LoadMaterialFile(FilterResources::ResolveResourcePath(image).c_str(), slot++);
-    }
-    // The shaders read the lookups at texel centres: the nearest texel is the value, read
-    // without filtering (a quarter of the texel reads of a filtered lookup).
-    for (int i = 0; i < slot && i < kMaterialCount; ++i) {
-        const GLuint lookup = mMaterials[static_cast<size_t>(i)];
-        if (lookup == 0) continue;
-        glBindTexture(GL_TEXTURE_2D, lookup);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const std::string path = FilterResources::ResolveResourcePath(image);
+        LoadMaterialFile(path.c_str(), slot);
+        if (!CheckLoadedLookup(slot, path, kBlendTableSize, 0)) mLookupsRefused = true;
+        ++slot;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool SVFilterPhotoshopBlender::CheckLoadedLookup(int slot, const std::string& path, int width, int height) {
+    int w = 0, h = 0;
+    const GLuint lookup = mMaterials[static_cast<size_t>(slot)];
+    if (lookup == 0 || !TextureSize(lookup, &w, &h)) {
+        OV_LOGE("SVFilterPhotoshopBlender::Initialize(): blend kind %d: the lookup image %s does not load; the "
+                "pass draws its source unchanged",
+                mInfo.kind, path.c_str());
+        return false;
+    }
+    if (w != width || (height > 0 && h != height)) {
+        const std::string needed = height > 0 ? "a blend table of " + std::to_string(width) + "x" + std::to_string(height)
+                                              : "a curve " + std::to_string(width) + " texels wide";
+        OV_LOGE("SVFilterPhotoshopBlender::Initialize(): blend kind %d: the lookup image %s is %dx%d; the kind "
+                "reads %s; the pass draws its source unchanged",
+                mInfo.kind, path.c_str(), w, h, needed.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string SVFilterPhotoshopBlender::LookupMapProblem(GLuint map) {
+    if (map == 0) return "is not given";
+    int w = 0, h = 0;
+    if (!TextureSize(map, &w, &h)) return "is no texture";
+    if (w != kLookupMapSize || h != kLookupMapSize) {
+        return "is " + std::to_string(w) + "x" + std::to_string(h) + "; a 4x4 lookup map is " +
+               std::to_string(kLookupMapSize) + "x" + std::to_string(kLookupMapSize) +
+               " (sixteen 16x16 tiles)";
+    }
+    return {};
+}
+
+bool SVFilterPhotoshopBlender::LookupMapUsable(GLuint map) {
+    const std::string problem = LookupMapProblem(map);
+    if (problem.empty()) {
+        mReportedMapProblem.clear();
+        return true;
+    }
+    const std::string what = mLookupMapOrigin.empty()
+                                 ? "the 4x4 lookup map (texture " + std::to_string(map) + ")"
+                                 : "the 4x4 lookup map of " + mLookupMapOrigin;
+    const std::string message = what + " " + problem;
+    if (message != mReportedMapProblem) {
+        OV_LOGE("SVFilterPhotoshopBlender: blend kind %d: %s; the pass draws its source unchanged", mInfo.kind,
+                message.c_str());
+        mReportedMapProblem = message;
+    }
+    return false;
 }
 
 bool SVFilterPhotoshopBlender::SourceReadTexelForTexel(const float* positions, const float* sourceCoords,
@@ -111,9 +197,9 @@ bool SVFilterPhotoshopBlender::SourceReadTexelForTexel(const float* positions, c
 
 void SVFilterPhotoshopBlender::Release() {
     DeleteSampler(&mNearestSampler);
-    DeleteTexture(&mFineMap);
-    mFineMapOf = 0;
-    mFineMapSource.clear();
+    mFineMap.reset();
+    mLookupsRefused = false;
+    mReportedMapProblem.clear();
     mFineProgram = nullptr;
     mFineProgramFailed = false;
     SVFilterBase::Release();
@@ -186,24 +272,46 @@ GLuint SVFilterPhotoshopBlender::FineLookupMapOf(GLuint map) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, mMapTexels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    if (mFineMap != 0 && mFineMapOf == map && mFineMapSource == mMapTexels) return mFineMap;
+    if (mFineMap && mFineMap->PoolId() == mProgramPoolId && mFineMap->MapTexels() == mMapTexels)
+        return mFineMap->Texture();
+    // Another pass (a clone for another face, a part of the same look) may hold it already.
+    mFineMap = AcquireFineLookupMap(mProgramPoolId, mMapTexels);
+    return mFineMap ? mFineMap->Texture() : 0;
+}
 
-    const std::vector<uint16_t> fine = MakeFineLookupMap(mMapTexels.data());
-    if (mFineMap == 0) glGenTextures(1, &mFineMap);
-    glBindTexture(GL_TEXTURE_2D, mFineMap);
-    GLint unpackAlignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, kFineLookupMapSize, kFineLookupMapSize, 0, GL_RGBA,
-                 GL_UNSIGNED_SHORT, fine.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    mFineMapOf = map;
-    mFineMapSource.swap(mMapTexels);  // the scratch is sized again at the next draw
-    return mFineMap;
+bool SVFilterPhotoshopBlender::BlendTableReadAtCentres(bool sourceLevels) const {
+    return sourceLevels && mInfo.lookup && TableLayerIsMixColour(mInfo.kind) && IsWholeLevel(mColor[0]) &&
+           IsWholeLevel(mColor[1]) && IsWholeLevel(mColor[2]);
+}
+
+GLuint SVFilterPhotoshopBlender::DrawSourceUnchanged(const float* positions, const float* sourceCoords,
+                                                     int indexCount, const GLushort* indices, bool unfiltered) {
+    // The material copy of kind -1, reading the source where the kind would.
+    BlendInfo copy;
+    MakeBlendInfo(-1, false, &copy);
+    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+    CGLProgram* program = pool && pool->Id() == mProgramPoolId
+                              ? pool->AddProgram(copy.programType, copy.vertexShader.c_str(),
+                                                 copy.fragmentShader.c_str(), nullptr)
+                              : nullptr;
+    if (!program || program->Program() == 0) {
+        OV_LOGE("SVFilterPhotoshopBlender: blend kind %d: the copy program (type %d) is missing; nothing drawn",
+                mInfo.kind, copy.programType);
+        return 0;
+    }
+    glUseProgram(program->Program());
+    UploadProjection(program, mWidth, mHeight);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindUnit(program, kSourceUnit, mSources[0], "materialMap");
+    if (unfiltered) glBindSampler(kSourceUnit, mNearestSampler);
+    program->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
+    program->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, sourceCoords);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+    if (unfiltered) glBindSampler(kSourceUnit, 0);
+    DisableIfPresent(program, "vUV");
+    DisableIfPresent(program, "vPosition");
+    return OutputTexture();
 }
 
 GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions,
@@ -241,21 +349,33 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
     // Sampler objects come with GL 3.3; without them the source keeps its own filtering.
     const bool unfiltered = mInfo.source && SourceReadTexelForTexel(positions, sourceCoords, indices, indexCount) &&
                             EnsureNearestSampler(&mNearestSampler);
+    // A lookup that cannot be read would mix black (or a misread grade) into the picture.
+    if (mLookupsRefused || (mInfo.additional && !LookupMapUsable(mExtraInputs[1]))) {
+        const GLuint drawn = DrawSourceUnchanged(positions, sourceCoords, indexCount, indices, unfiltered);
+        UnbindFrameBuffer();
+        return drawn;
+    }
+    // Read texel for texel from an 8-bit source, the colours are whole 8-bit levels.
+    static_assert(kSourceUnit == 0, "the source is looked at on its own unit");
+    const bool sourceLevels =
+        unfiltered && (mInfo.additional || mInfo.lookup) && StoresEightBitLevels(mSources[0]);
     CGLProgram* program = mProgram;
     GLuint additionalMap = mExtraInputs[1];
-    if (mInfo.additional && unfiltered) {
+    if (mInfo.additional && sourceLevels) {
         const GLuint fine = FineLookupMapOf(additionalMap);
         CGLProgram* fineProgram = fine != 0 ? FineLookupProgram() : nullptr;
         if (fineProgram) {
             program = fineProgram;
             additionalMap = fine;
+            ++mFineDraws;
         }
     }
+    const bool tableAtCentres = BlendTableReadAtCentres(sourceLevels);
     {
         const bool blendKind = mInfo.kind == 0 || mInfo.kind == 23;
         ScopedBlend blend(blendKind, mInfo.kind == 0 ? GL_SRC_ALPHA : GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(program->Program());
-        SetProjection(mWidth, mHeight);
+        UploadProjection(program, mWidth, mHeight);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         if (mInfo.source) program->SetVertexAttribPointer("vSrcUV", 2, GL_FLOAT, false, 0, sourceCoords);
@@ -269,11 +389,13 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
         }
         BindTextures(program, additionalMap);
         if (unfiltered) glBindSampler(kSourceUnit, mNearestSampler);
+        if (tableAtCentres) glBindSampler(kLookupUnit, mNearestSampler);
         program->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
         if (mInfo.material) program->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, materialCoords);
         if (mInfo.mask) program->SetVertexAttribPointer("vMaskUV", 2, GL_FLOAT, false, 0, maskCoords);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
         if (unfiltered) glBindSampler(kSourceUnit, 0);
+        if (tableAtCentres) glBindSampler(kLookupUnit, 0);
         DisableIfPresent(program, "vSrcUV");
         if (mInfo.mask) DisableIfPresent(program, "vMaskUV");
         if (mInfo.material) DisableIfPresent(program, "vUV");

@@ -8,7 +8,15 @@
 //          colour (r, g, b, a; default 1), opacity (default 1), brightness (default 0).
 // Lookups: the record's lookup image in material texture 0 and the extra lookups in
 //          material textures 1, 2, ... (name order), loaded by Initialize from the
-//          resource root (filters/FilterResources.h).
+//          resource root (filters/FilterResources.h), read with linear filtering as
+//          loaded: the shaders read curves and tables between their entries (a
+//          luminance, a coverage, a product of colours). Only a read that falls on entry
+//          centres (see FilterToFBOMesh) is made unfiltered.
+// Refusal: a lookup the kind reads that is missing or of a size the kind cannot read (a
+//          blend table 256 x 256, a curve 256 wide, a 4x4 lookup map 64 x 64) is logged
+//          once (naming the file, its size and the size needed) and the pass draws its
+//          source unchanged over the mesh instead of mixing in the black of an empty or
+//          misread map.
 // Output:  the pass's own texture or the borrowed target; the draw does not clear it,
 //          so only the mesh or quad is written.
 // Program: pool program of the record's type, built from its shader pair with AddProgram
@@ -27,9 +35,11 @@
 //   pass->SetColor(r, g, b, a); pass->SetOpacity(o);
 //   pass->FilterToFBOMesh(positions, sourceUV, materialUV, maskUV, count, indices);
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "filters/BlendInfo.h"
+#include "filters/FineLookupMap.h"
 #include "render/SVFilterBase.h"
 
 namespace Orvix {
@@ -62,10 +72,13 @@ public:
     // Where the source coordinates are the positions over the pass size (the quad passes
     // always), the source is read texel for texel and so sampled without filtering: the
     // software rasteriser's filtered reads cost a third of such a pass, and at texel
-    // centres both give the same value. Its colours are then whole 8-bit levels, so a 4x4
-    // lookup map (64 x 64, read with linear filtering) is read through its fine map
-    // (filters/FineLookupMap.h), unfiltered: the same values within a level, at half the
-    // cost of the filtered lookups.
+    // centres both give the same value. Its colours are then whole 8-bit levels (for an
+    // 8-bit source), so a 4x4 lookup map (64 x 64, read with linear filtering) is read
+    // through its fine map (filters/FineLookupMap.h, one shared by every pass reading a map
+    // of the same texels), unfiltered: the same values within a level, at half the cost of
+    // the filtered lookups. Likewise a blend table read at the source colour and the mix
+    // colour (the colour kinds' layer) is read unfiltered when the mix colour is whole
+    // 8-bit levels: every read then falls on an entry's centre.
     GLuint FilterToFBOMesh(const float* positions, const float* sourceCoords,
                            const float* materialCoords, const float* maskCoords, int indexCount,
                            const GLushort* indices) override;
@@ -77,6 +90,18 @@ public:
 
     const BlendInfo& Info() const { return mInfo; }
 
+    // What the 4x4 lookup map (extra input 1) comes from, for the pass's messages (e.g.
+    // "look.plist: \"AdditionalTexture\" = \"lut.png\""); empty: the texture's name.
+    void SetLookupMapOrigin(std::string origin) { mLookupMapOrigin = std::move(origin); }
+    // Why a 4x4 lookup map cannot be read ("is no texture", "is 1x1; a 4x4 lookup map is
+    // 64x64"), or empty when it can. GL thread.
+    static std::string LookupMapProblem(GLuint map);
+    // Whether a lookup the pass loaded itself was refused (Initialize logged it).
+    bool LookupsRefused() const { return mLookupsRefused; }
+    // The fine map the pass holds (0: none), and how many draws read it so far.
+    GLuint FineLookupMapTexture() const { return mFineMap ? mFineMap->Texture() : 0; }
+    int FineLookupDraws() const { return mFineDraws; }
+
 private:
     GLuint Draw(const char* caller, const float* positions, const float* sourceCoords,
                 const float* materialCoords, const float* maskCoords, int indexCount,
@@ -87,20 +112,34 @@ private:
                                  int indexCount) const;
     void BindTextures(CGLProgram* program, GLuint additionalMap);
     // For a pass whose source is read texel for texel: the fine map (filters/FineLookupMap.h)
-    // of the 4x4 lookup map, made again whenever the map's texels change, or 0 (the map read
+    // of the 4x4 lookup map, taken again whenever the map's texels change, or 0 (the map read
     // as it is) for a map that is not 64 x 64 RGBA read with linear filtering.
     GLuint FineLookupMapOf(GLuint map);
     // The kind's program with FINE_LOOKUP, built on first use; null when it cannot be.
     CGLProgram* FineLookupProgram();
+    // Whether the blend table is read at entry centres this draw: the colour kinds (layer =
+    // the mix colour) with whole 8-bit mix colour levels, when the source colours are whole
+    // 8-bit levels (sourceLevels: an 8-bit source read texel for texel).
+    bool BlendTableReadAtCentres(bool sourceLevels) const;
+    // The 4x4 lookup map a kind with an additional map reads, checked; false (logged once
+    // for each map and problem) when it cannot be read.
+    bool LookupMapUsable(GLuint map);
+    // Draws source 0 unchanged over the mesh (a lookup was refused). Returns the output.
+    GLuint DrawSourceUnchanged(const float* positions, const float* sourceCoords, int indexCount,
+                               const GLushort* indices, bool unfiltered);
+    // Checks a lookup Initialize loaded into a material slot; false (logged) when refused.
+    bool CheckLoadedLookup(int slot, const std::string& path, int width, int height);
 
     BlendInfo mInfo;
     GLuint mNearestSampler = 0;  // owned: unfiltered reads of a source read texel for texel
     CGLProgram* mFineProgram = nullptr;  // the pool's
     bool mFineProgramFailed = false;
-    GLuint mFineMap = 0;                  // owned
-    GLuint mFineMapOf = 0;                // the map it was made from, whose texels were:
-    std::vector<uint8_t> mFineMapSource;
-    std::vector<uint8_t> mMapTexels;      // the map read back this draw
+    std::shared_ptr<SharedFineLookupMap> mFineMap;  // shared with the passes reading such a map
+    std::vector<uint8_t> mMapTexels;                // the map read back this draw
+    int mFineDraws = 0;
+    bool mLookupsRefused = false;      // a lookup loaded by Initialize was refused
+    std::string mLookupMapOrigin;
+    std::string mReportedMapProblem;   // the last 4x4 lookup map problem logged
 };
 
 }  // namespace Orvix

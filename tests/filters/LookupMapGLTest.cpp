@@ -1,14 +1,18 @@
 // The 4x4 lookup map kinds on the whole frame, every 8-bit red and green level: the frame
 // comes out as the map filtered linearly between its texels (red, green) and between two
 // tiles (blue), for a steep, uneven map; a map loaded again under the same name is read
-// anew; a map read unfiltered stays unfiltered.
+// anew; a map read unfiltered stays unfiltered; passes on maps of the same texels share
+// one fine map, released with the last of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "FilterTestUtil.h"
+#include "filters/FineLookupMap.h"
 #include "filters/SVFilterPhotoshopBlender.h"
 #include "support/LogCapture.h"
 
@@ -112,6 +116,8 @@ TEST_F(LookupMapGLTest, EveryLevelReadsTheMapFilteredAndIsReadAnewWhenTheMapChan
     pass->Initialize();
     ExpectNear(Draw(*pass, frame, map), Expected(SteepMap, false));
     ExpectNear(Draw(*pass, frame, map), Expected(SteepMap, false));
+    EXPECT_EQ(pass->FineLookupDraws(), 2) << "both draws read the fine map";
+    EXPECT_NE(pass->FineLookupMapTexture(), 0u);
 
     // New texels under the same name.
     const Pixels inverted = MapPixels(InvertedMap);
@@ -119,6 +125,7 @@ TEST_F(LookupMapGLTest, EveryLevelReadsTheMapFilteredAndIsReadAnewWhenTheMapChan
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMapSize, kMapSize, GL_RGBA, GL_UNSIGNED_BYTE, inverted.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     ExpectNear(Draw(*pass, frame, map), Expected(InvertedMap, false));
+    EXPECT_EQ(pass->FineLookupDraws(), 3);
     EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
 }
 
@@ -133,6 +140,40 @@ TEST_F(LookupMapGLTest, AMapReadUnfilteredGivesItsNearestTexels) {
     ASSERT_NE(pass, nullptr);
     pass->Initialize();
     ExpectNear(Draw(*pass, frame, map), Expected(SteepMap, true));
+    EXPECT_EQ(pass->FineLookupDraws(), 0) << "a map read unfiltered is read as it is";
+}
+
+TEST_F(LookupMapGLTest, PassesReadingMapsOfTheSameTexelsShareOneFineMap) {
+    const GLuint frame = Texture(Frame(), kSize, kSize);
+    const GLuint steep = Texture(MapPixels(SteepMap), kMapSize, kMapSize, true);
+    const GLuint steepCopy = Texture(MapPixels(SteepMap), kMapSize, kMapSize, true);  // a clone's own map
+    const GLuint inverted = Texture(MapPixels(InvertedMap), kMapSize, kMapSize, true);
+    const size_t before = FineLookupMapCount();
+    std::vector<std::unique_ptr<SVFilterPhotoshopBlender>> passes;
+    const GLuint maps[] = {steep, steep, steepCopy, inverted};
+    for (GLuint map : maps) {
+        passes.push_back(SVFilterPhotoshopBlender::Create(50, false));
+        passes.back()->Initialize();
+        ExpectNear(Draw(*passes.back(), frame, map), Expected(map == inverted ? InvertedMap : SteepMap, false));
+        EXPECT_EQ(passes.back()->FineLookupDraws(), 1);
+    }
+    const GLuint shared = passes[0]->FineLookupMapTexture();
+    ASSERT_NE(shared, 0u);
+    EXPECT_EQ(passes[1]->FineLookupMapTexture(), shared) << "two passes on one map";
+    EXPECT_EQ(passes[2]->FineLookupMapTexture(), shared) << "a map of the same texels under another name";
+    EXPECT_NE(passes[3]->FineLookupMapTexture(), shared) << "a different map";
+    EXPECT_NE(passes[3]->FineLookupMapTexture(), 0u);
+    EXPECT_EQ(FineLookupMapCount(), before + 2);
+    // Released with its last user.
+    passes[0].reset();
+    passes[1]->Release();
+    EXPECT_EQ(FineLookupMapCount(), before + 2);
+    EXPECT_TRUE(glIsTexture(shared));
+    passes[2].reset();
+    EXPECT_EQ(FineLookupMapCount(), before + 1);
+    EXPECT_FALSE(glIsTexture(shared));
+    passes.clear();
+    EXPECT_EQ(FineLookupMapCount(), before);
 }
 
 }  // namespace

@@ -289,6 +289,9 @@ void MakeupStaticPart::Prepare() {
     LoadMaterialTexture(mMaterialPath);
     LoadAdditionalTexture(mAdditionalPath);
     LoadAdditionalMapTexture(mAdditionalMapPath);
+    // A 4x4 lookup map the pass cannot read is named by its file in the pass's message.
+    if (auto* blender = dynamic_cast<SVFilterPhotoshopBlender*>(mMainPass))
+        blender->SetLookupMapOrigin(mConfigFile + ": \"AdditionalTexture\" = \"" + mAdditionalMapPath + "\"");
     mPrepared = true;
 }
 

@@ -11,6 +11,9 @@
 //          the part without a pass (it draws nothing). The pass gets the colour and the
 //          strength x the suit's alpha; the "AdditionalTexture" image is its extra input 1
 //          (the 4x4 lookup map of kinds 50..54).
+// A kind that reads a 4x4 lookup map whose map is not given (a misspelt key is named),
+// does not load or has another size than 64 x 64 is logged once, naming the material
+// file, the key and the picture, and the part draws nothing: the frame stays as it was.
 // Keys (after the base part's):
 //   "FilterType"        int (-1)
 //   "AdditionalTexture" path of an image (none)
@@ -54,12 +57,16 @@ public:
     float Strength() const { return mStrength; }
     SVFilterBase* Pass() const { return mFilter; }
     GLuint AdditionalTexture() const { return mAdditionalTexture; }
+    // Why the pass's 4x4 lookup map was refused by the last Prepare (empty: it was not).
+    const std::string& LookupMapProblem() const { return mMapProblem; }
 
 protected:
     MakeupFilterPart(const MakeupFilterPart&) = default;
 
 private:
     void ReleaseRuntime();
+    // Refuses (logged once) a 4x4 lookup map the pass cannot read.
+    void CheckLookupMap();
 
     int32_t mFilterType = -1;
     std::string mAdditionalPath;
@@ -69,6 +76,10 @@ private:
     // copies before anything could delete them twice).
     SVFilterBase* mFilter = nullptr;
     GLuint mAdditionalTexture = 0;
+    // A key of the dictionary that looks like a misspelt "AdditionalTexture", and its text.
+    std::string mNearMissKey;
+    std::string mNearMissValue;
+    std::string mMapProblem;  // copied into clones, so that they do not log it again
 };
 
 }  // namespace Orvix
