@@ -26,13 +26,19 @@
 //    default mask);
 //  - no_material: the view with nothing loaded against, in the same iterations, a bare
 //    decode, one tracker call and one full-frame pass (counter ratio = frame / that sum).
+//  - recording_busy_1280x960/{fixed_nice,raised_when_full}: face_sticker recorded at
+//    1280x960 while busy threads keep the same processors busy, with the encoding lowered
+//    for the whole recording or raised while the road would wait on it.
 // Run on two cores: taskset -c 0,1 build/.../live_bench
 #include <benchmark/benchmark.h>
 
 #include <cxxabi.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -57,6 +63,7 @@
 #include "live/CShowView.h"
 #include "media/CVideoDecoder.h"
 #include "media/FrameRecorder.h"
+#include "media/FrameRecordingWorker.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
 #include "render/SVFilterBase.h"
@@ -581,6 +588,110 @@ BENCHMARK_CAPTURE(BM_HandOptionNoHand, hand_option_off_1280x720, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(300);
+
+// ---------------------------------------------------------------------------------------
+// Recording on a busy machine
+
+// One busy thread on each processor this process may use, pinned there, at the road's own
+// nice: other programs keeping the same cores busy.
+class BusyProcessors {
+public:
+    BusyProcessors() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            mThreads.emplace_back([this, cpu] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                uint64_t x = static_cast<uint64_t>(cpu) + 1;
+                while (!mStop.load(std::memory_order_relaxed))
+                    for (int i = 0; i < 4096; ++i) x = x * 6364136223846793005ull + 1442695040888963407ull;
+                mSink += x;
+            });
+        }
+    }
+    ~BusyProcessors() {
+        mStop = true;
+        for (std::thread& thread : mThreads) thread.join();
+    }
+    int Count() const { return static_cast<int>(mThreads.size()); }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<uint64_t> mSink{0};
+    std::vector<std::thread> mThreads;
+};
+
+RealClip gClip960;
+
+// face_sticker on the talking head at 1280x960 (4:3, the clip's own shape) through the real
+// tracker, recorded, frame after frame, while BusyProcessors keeps every allowed processor
+// busy. The encoding is lowered for the whole recording (fixed_nice, as the recorder used
+// to run) or raised to the road's nice while the road would wait on it (raised_when_full).
+// Counters: frame_ms (tick + paint, the recording's read-back and hand-over included),
+// median_ms and p99_ms of the frames, tick_ms, paint_ms, busy_threads.
+void BM_RecordingOnBusyProcessors(benchmark::State& state, FrameRecordingWorker::PriorityPolicy policy) {
+    if (gClip960.path.empty() && std::ifstream(kTalkingHead)) {
+        const std::string path = gDir + "/real_960.mp4";
+        if (MakeRealClip(path, 1280, 960)) gClip960 = RealClip{1280, 960, path};
+    }
+    if (gClip960.path.empty()) {
+        state.SkipWithError("run scripts/fetch for the clip and the networks");
+        return;
+    }
+    CShowView view(RealOptions());
+    view.SetRecordingPriority(policy);
+    if (!view.Create(gClip960.width, gClip960.height) || !view.OpenVideo(gClip960.path) ||
+        !view.LoadMakeupConfig(Sample("face_sticker"))) {
+        state.SkipWithError("the view could not be set up");
+        return;
+    }
+    view.SetRecordPath(gDir + "/busy_record.mp4");
+    if (!view.StartRecording(true)) {
+        state.SkipWithError("the recording could not be opened");
+        return;
+    }
+    BusyProcessors busy;
+    for (int i = 0; i < 10; ++i) Frame(view);
+    std::vector<double> frameMs;
+    double tickSeconds = 0, paintSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (view.UpdateFrame() == 0) view.UpdateFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        view.Paint();
+        glFinish();
+        const auto t2 = std::chrono::steady_clock::now();
+        tickSeconds += std::chrono::duration<double>(t1 - t0).count();
+        paintSeconds += std::chrono::duration<double>(t2 - t1).count();
+        frameMs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double n = static_cast<double>(std::max<size_t>(frameMs.size(), 1));
+    const Spread frames = SpreadOf(frameMs);
+    state.counters["frame_ms"] = (tickSeconds + paintSeconds) / n * 1e3;
+    state.counters["median_ms"] = frames.median;
+    state.counters["p99_ms"] = frames.p99;
+    state.counters["tick_ms"] = tickSeconds / n * 1e3;
+    state.counters["paint_ms"] = paintSeconds / n * 1e3;
+    state.counters["busy_threads"] = busy.Count();
+    view.StartRecording(false);
+    view.Destroy();
+}
+BENCHMARK_CAPTURE(BM_RecordingOnBusyProcessors, recording_busy_1280x960/fixed_nice,
+                  FrameRecordingWorker::PriorityPolicy::kFixed)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(5.0);
+BENCHMARK_CAPTURE(BM_RecordingOnBusyProcessors, recording_busy_1280x960/raised_when_full,
+                  FrameRecordingWorker::PriorityPolicy::kRaisedWhenFull)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(5.0);
 
 }  // namespace
 
