@@ -1,8 +1,10 @@
 #include "editor/SkyBoxEditorController.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "editor/EmitterFieldRules.h"
+#include "render/CubeFaces.h"
 #include "render/ImageLoader.h"
 #include "shell/UiText.h"
 
@@ -90,36 +92,44 @@ bool SkyBoxEditorController::OnApply() {
     // Images.
     for (const std::string& face : mFaces)
         if (face.empty()) return Fail(UiText(TextId::SbPathEmpty));
-    int width = 0, height = 0;
+    // The engine's own check of a cube map's pictures, with the sides the form allows.
+    std::array<CubeFace, 6> faces;
     for (size_t k = 0; k < 6; ++k) {
         int w = 0, h = 0;
-        if (!mReader(mFaces[k], &w, &h) || w < 1 || h < 1) {
-            return Fail(UiFormat(TextId::SbPictureBad, {std::to_string(k + 1)}) + "\n" +
-                        UiFormat(TextId::SbPictureUnreadable, {FaceName(k), mFaces[k]}) + "\n" + SkyBoxRule());
-        }
-        if (k == 0) {
-            width = w;
-            height = h;
-        } else if (w != width || h != height) {
-            return Fail(UiFormat(TextId::SbPictureSize, {std::to_string(k + 1)}) + "\n" +
-                        UiFormat(TextId::SbPictureSizeDetail, {FaceName(k), mFaces[k], SizeText(w, h), FaceName(0),
-                                                               mFaces[0], SizeText(width, height)}) +
-                        "\n" + SkyBoxRule());
-        }
+        const bool readable = mReader(mFaces[k], &w, &h);
+        faces[k] = {readable, w, h};
+        if (!readable || w < 1 || h < 1) break;  // the check stops here; the rest need not be read
     }
-    if (width != height)
-        return Fail(std::string(UiText(TextId::SbNotSquare)) + "\n" + UiFormat(TextId::SbAllNotSquare, {SizeText(width, height)}) +
-                    "\n" + SkyBoxRule());
-    bool allowed = false;
-    for (int side : AllowedSides()) allowed = allowed || side == width;
-    if (!allowed) {
-        std::string sizes;
-        for (int side : AllowedSides()) {
-            if (!sizes.empty()) sizes += UiText(TextId::SbSizeSeparator);
-            sizes += std::to_string(side) + "x" + std::to_string(side);
+    const std::vector<int> sides(AllowedSides().begin(), AllowedSides().end());
+    const CubeFaceCheck check = CheckCubeFaces(faces, sides);
+    const std::string k = std::to_string(check.face + 1);
+    const std::string size = SizeText(check.width, check.height);
+    switch (check.fault) {
+        case CubeFaceFault::kNone:
+        case CubeFaceFault::kTooLarge:  // not asked for
+            break;
+        case CubeFaceFault::kUnreadable:
+            return Fail(UiFormat(TextId::SbPictureBad, {k}) + "\n" +
+                        UiFormat(TextId::SbPictureUnreadable, {FaceName(check.face), mFaces[check.face]}) + "\n" +
+                        SkyBoxRule());
+        case CubeFaceFault::kSizeDiffers:
+            return Fail(UiFormat(TextId::SbPictureSize, {k}) + "\n" +
+                        UiFormat(TextId::SbPictureSizeDetail,
+                                 {FaceName(check.face), mFaces[check.face], size, FaceName(0), mFaces[0],
+                                  SizeText(check.firstWidth, check.firstHeight)}) +
+                        "\n" + SkyBoxRule());
+        case CubeFaceFault::kNotSquare:
+            return Fail(std::string(UiText(TextId::SbNotSquare)) + "\n" + UiFormat(TextId::SbAllNotSquare, {size}) +
+                        "\n" + SkyBoxRule());
+        case CubeFaceFault::kSideNotAllowed: {
+            std::string sizes;
+            for (int side : AllowedSides()) {
+                if (!sizes.empty()) sizes += UiText(TextId::SbSizeSeparator);
+                sizes += std::to_string(side) + "x" + std::to_string(side);
+            }
+            return Fail(UiFormat(TextId::SbSizeNotAllowed, {sizes}) + "\n" + UiFormat(TextId::SbAllSize, {size}) + "\n" +
+                        SkyBoxRule());
         }
-        return Fail(UiFormat(TextId::SbSizeNotAllowed, {sizes}) + "\n" +
-                    UiFormat(TextId::SbAllSize, {SizeText(width, height)}) + "\n" + SkyBoxRule());
     }
     mEdited.facePaths = mFaces;
     if (!mHost || !mHost->SendToOwner(mEditedName, mEdited)) return Fail(UiText(TextId::NoOwnerWindow));

@@ -5,8 +5,9 @@
 // order and hands the title and the settings to the editor.
 //
 // Checks: a non-empty title; blend factors exactly 770 and 771; FovY 1..179; six face
-// paths, each an image of at least 1 x 1, all of one size, square, with a side of 1, 2,
-// 4, ..., 1024. The first failing check shows its message and nothing is sent.
+// paths, each an image of at least 1 x 1, all of one size, square (the check the engine
+// runs on a sky box's pictures, render/CubeFaces.h), with a side of 1, 2, 4, ..., 1024.
+// The first failing check shows its message and nothing is sent.
 #include <array>
 #include <functional>
 #include <string>

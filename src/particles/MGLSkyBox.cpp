@@ -5,6 +5,7 @@
 
 #include "particles/ParticleMath.h"
 #include "platform/Log.h"
+#include "render/CubeFaces.h"
 #include "render/GLProgram.h"
 
 namespace Orvix {
@@ -21,6 +22,26 @@ void MGLSkyBox::Initialize() {
 void MGLSkyBox::SetCubeTexture(GLuint texture) {
     if (mCubeTexture != 0 && mCubeTexture != texture) glDeleteTextures(1, &mCubeTexture);
     mCubeTexture = texture;
+    mCubeUsable = texture != 0 && CubeFacesUsable(texture);
+}
+
+bool MGLSkyBox::CubeFacesUsable(GLuint texture) {
+    // A cube whose faces are not six squares of one size is incomplete: it reads opaque black.
+    std::array<CubeFace, 6> faces;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    for (GLenum face = 0; face < 6; ++face) {
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_TEXTURE_HEIGHT, &height);
+        faces[face] = {width > 0 && height > 0, width, height};
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    const CubeFaceCheck check = CheckCubeFaces(faces);
+    if (check.fault == CubeFaceFault::kNone) return true;
+    std::array<std::string, 6> names;
+    for (size_t face = 0; face < 6; ++face) names[face] = "of cube texture " + std::to_string(texture);
+    OV_LOGE("MGLSkyBox: %s; the sky box draws nothing", DescribeCubeFaceFault(check, names).c_str());
+    return false;
 }
 
 void MGLSkyBox::ComputeCornerRays(const nuvik::Matrix4& rotation, const nuvik::Matrix4& extra) {
@@ -55,7 +76,7 @@ GLuint MGLSkyBox::Render(const nuvik::Matrix4& rotation, const nuvik::Matrix4& e
         glEnable(GL_BLEND);
         glBlendFunc(static_cast<GLenum>(mBlend[0]), static_cast<GLenum>(mBlend[1]));
     }
-    if (mCubeTexture != 0 && mProgram && ProgramPoolAlive() && mProgram->Program() != 0) {
+    if (mCubeTexture != 0 && mCubeUsable && mProgram && ProgramPoolAlive() && mProgram->Program() != 0) {
         ComputeCornerRays(rotation, extra);
         glUseProgram(mProgram->Program());
         glActiveTexture(GL_TEXTURE3);

@@ -30,7 +30,9 @@ public:
     GLuint Render(const nuvik::Matrix4& rotation, const nuvik::Matrix4& extra);
     void ComputeCornerRays(const nuvik::Matrix4& rotation, const nuvik::Matrix4& extra);
 
-    // Adopts a cube texture (the one held before is deleted); 0 clears it.
+    // Adopts a cube texture (the one held before is deleted); 0 clears it. A cube whose
+    // faces are not six squares of one size (incomplete: it would read opaque black) is
+    // logged and not drawn.
     void SetCubeTexture(GLuint texture);
     GLuint CubeTexture() const { return mCubeTexture; }
     void SetBlend(const std::array<int32_t, 4>& blend) { mBlend = blend; }
@@ -41,7 +43,10 @@ public:
     const std::array<std::array<float, 3>, 4>& CornerRays() const { return mCornerRays; }
 
 private:
+    static bool CubeFacesUsable(GLuint texture);
+
     GLuint mCubeTexture = 0;
+    bool mCubeUsable = false;
     std::array<int32_t, 4> mBlend{{0, 0, 0, 0}};
     float mFovY = 90.0f;
     std::array<std::array<float, 3>, 4> mCornerRays{};

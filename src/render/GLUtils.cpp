@@ -13,6 +13,7 @@
 #include "config/FileReader.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "render/CubeFaces.h"
 #include "render/ImageLoader.h"
 
 namespace Orvix {
@@ -573,32 +574,45 @@ bool CopyTextureTexels(GLuint source, GLuint target, int width, int height) {
     return CopyTextureRect(source, target, width, height, 0, 0, width, height);
 }
 
-GLuint CreateCubeTexture(const std::array<std::string, 6>& paths) {
-    for (const auto& path : paths) {
-        if (path.empty()) return 0;
+GLuint CreateCubeTexture(const std::array<std::string, 6>& paths, std::string* problem) {
+    const auto refuse = [problem](const std::string& why) -> GLuint {
+        if (problem) *problem = why;
+        else OV_LOGE("CreateCubeTexture(): %s", why.c_str());
+        return 0;
+    };
+    // All six pictures first: GL takes six square faces of one size (others leave the cube
+    // incomplete, read as opaque black, and a non-square face is an error).
+    std::array<std::unique_ptr<uint8_t[]>, 6> pixels;
+    std::array<CubeFace, 6> faces;
+    for (size_t face = 0; face < 6; ++face) {
+        int width = 0, height = 0;
+        if (!paths[face].empty()) pixels[face] = LoadImagePixels(paths[face], &width, &height);
+        faces[face] = {pixels[face] != nullptr, width, height};
+    }
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &largest);
+    const CubeFaceCheck check = CheckCubeFaces(faces, {}, largest);
+    if (check.fault != CubeFaceFault::kNone) return refuse(DescribeCubeFaceFault(check, paths, {}, largest));
+    while (glGetError() != GL_NO_ERROR) {  // errors of earlier calls are not this upload's
     }
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    if (texture == 0) return 0;
+    if (texture == 0) return refuse("no texture could be made");
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
-    bool failed = false;
     UnpackAlignment alignment(4);
     for (GLenum face = 0; face < 6; ++face) {
-        int width = 0, height = 0;
-        auto pixels = LoadImagePixels(paths[face], &width, &height);
-        if (!pixels || width <= 0 || height <= 0) {
-            failed = true;
-            continue;
-        }
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, width, height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, pixels.get());
-        SetLinearClamp(GL_TEXTURE_CUBE_MAP);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, faces[face].width, faces[face].height, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, pixels[face].get());
     }
+    SetLinearClamp(GL_TEXTURE_CUBE_MAP);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    if (failed) {
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
         glDeleteTextures(1, &texture);
-        return 0;
+        return refuse("the upload of six " + std::to_string(faces[0].width) + "x" + std::to_string(faces[0].height) +
+                      " pictures failed (GL error " + std::to_string(error) + ")");
     }
+    if (problem) problem->clear();
     return texture;
 }
 

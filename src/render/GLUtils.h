@@ -109,8 +109,10 @@ bool IsSoftwareRenderer();
 // Size of level 0 of a 2D texture; false (sizes untouched) for 0 or a name that is no texture.
 bool TextureSize(GLuint texture, int* width, int* height);
 // A cube map from six image files in the order +X, -X, +Y, -Y, +Z, -Z; 0 (and nothing
-// left behind) when any face fails.
-GLuint CreateCubeTexture(const std::array<std::string, 6>& paths);
+// left behind) when any face fails: a picture that does not load, pictures of different
+// sizes or not square (render/CubeFaces.h), or too large for a cube face. Why, naming the
+// picture, its size and the rule, goes to *problem, or to the log when problem is null.
+GLuint CreateCubeTexture(const std::array<std::string, 6>& paths, std::string* problem = nullptr);
 
 // RGBA pixels of an image file (LoadImagePixels of render/ImageLoader.h); width and
 // height may be null.

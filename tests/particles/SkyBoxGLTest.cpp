@@ -1,6 +1,6 @@
 // Sky-box pass with GL: with the device turned so that the view centre looks along each
 // axis, the centre pixel shows that cube face's colour; corner-ray depth, blending and
-// the pass without a cube texture.
+// the pass without a cube texture, or with faces that differ.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "render/GLUtils.h"
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
+#include "support/TestTextures.h"
 
 namespace Orvix::Test {
 namespace {
@@ -127,6 +128,41 @@ TEST_F(SkyBoxGLTest, BlendingOverTheTargetAndNoCubeTexture) {
     EXPECT_EQ(px[2], 200);
     EXPECT_EQ(px[0], 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &target);
+}
+
+TEST_F(SkyBoxGLTest, ACubeOfFacesThatDifferIsNotDrawn) {
+    // Faces of 4 x 4 but -Y 2 x 2: an incomplete cube, which would read opaque black. The
+    // target keeps its picture and the refusal names the face and the sizes once.
+    std::vector<uint8_t> grey(kW * kH * 4, 64);
+    GLuint target = CreateTextureEx(grey.data(), kW, kH, GL_RGBA, false, false);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    GLuint cube = 0;
+    glGenTextures(1, &cube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    for (GLenum face = 0; face < 6; ++face) {
+        const int side = face == 3 ? 2 : 4;
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     white.data());
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    LogCapture log;
+    MGLSkyBox sky;
+    sky.Initialize();
+    sky.SetCubeTexture(cube);
+    EXPECT_EQ(log.Count(LogLevel::Error, {"MGLSkyBox", "picture 4 (bottom)", "is 2x2", "4x4", "square"}), 1)
+        << log.Dump();
+    sky.BindSource(mSource, kW, kH, 0);
+    sky.SetTargetFrameBuffer(fbo);
+    sky.SetTargetTexture(target);
+    sky.SetBlend({{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA}});
+    for (int i = 0; i < 2; ++i) sky.Render(nuvik::Matrix4(), nuvik::Matrix4());
+    EXPECT_EQ(ReadTexture(target, kW, kH), grey);
+    EXPECT_EQ(log.ErrorCount(), 1) << log.Dump();
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &target);
 }

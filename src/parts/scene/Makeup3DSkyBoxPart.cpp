@@ -40,10 +40,14 @@ void Makeup3DSkyBoxPart::Prepare() {
     if (mFacePaths.size() == 6) {
         std::array<std::string, 6> paths;
         for (size_t i = 0; i < 6; ++i) paths[i] = mFacePaths[i];
-        cube = CreateCubeTexture(paths);
-        if (cube == 0) OV_LOGE("Makeup3DSkyBoxPart::Prepare(): %s ...: a face image does not load", paths[0].c_str());
+        std::string problem;
+        cube = CreateCubeTexture(paths, &problem);
+        if (cube == 0)
+            OV_LOGE("Makeup3DSkyBoxPart::Prepare(): %s: the sky box is refused and draws nothing: %s",
+                    mConfigFile.c_str(), problem.c_str());
     } else {
-        OV_LOGE("Makeup3DSkyBoxPart::Prepare(): %zu of the six face paths given", mFacePaths.size());
+        OV_LOGE("Makeup3DSkyBoxPart::Prepare(): %s: %zu of the six face paths given; the sky box draws nothing",
+                mConfigFile.c_str(), mFacePaths.size());
     }
     mSkyBox->SetCubeTexture(cube);
     mSkyBox->SetBlend(mBlendFunc);

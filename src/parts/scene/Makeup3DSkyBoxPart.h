@@ -11,8 +11,9 @@
 // Example:
 //   <key>Type</key><string>3DSkyBox</string>
 //   <key>RightPath</key><string>sky_px.png</string> ... <key>BackPath</key><string>sky_nz.png</string>
-// With fewer than six face keys, or a face image that does not load, the part logs
-// "SkyBox is not Ready!" once and draws nothing.
+// With fewer than six face keys, a face image that does not load, or six pictures that are
+// not square and of one size, the part logs why (naming the material, the picture, its size
+// and the rule) and "SkyBox is not Ready!" once, and draws nothing: the frame stays as it was.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,12 @@
 // Sky-box part with GL: its keys and defaults, the not-ready cases (a missing face key or
-// image leaves the frame as it was, logged once), and the sky drawn through the suit
+// image, or pictures of different sizes or not square, leave the frame as it was, logged
+// once, naming the picture), and the sky drawn through the suit
 // with the face the device-turned view looks at.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "../PartsGLTestUtil.h"
 #include "ScenePlist.h"
@@ -84,6 +87,53 @@ TEST_F(SkyBoxPartGLTest, NotReadyLeavesTheFrameAndLogsOnce) {
         EXPECT_EQ(scene.Render({}, 40.0f), scene.Frame());
         EXPECT_EQ(scene.Render({}, 40.0f), scene.Frame());
         EXPECT_EQ(log.Count(LogLevel::Error, {"SkyBox is not ready !"}), 1);
+        scene.Suit().Clear();
+    }
+}
+
+TEST_F(SkyBoxPartGLTest, PicturesOfDifferentSizesOrNotSquareLeaveTheFrameAndAreNamed) {
+    // Six 4 x 4 pictures with one of another size, or six of one size that is not square:
+    // GL would make an incomplete cube of them, drawn as opaque black over the frame.
+    const auto write = [](const std::string& name, int w, int h) {
+        const std::string path = ::testing::TempDir() + "material/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        for (int p = 0; p < w * h; ++p) out.write(reinterpret_cast<const char*>(kFaces[2]), 3);
+        return path;
+    };
+    std::filesystem::create_directories(::testing::TempDir() + "material");
+    struct Case {
+        const char* name;
+        std::array<std::string, 6> faces;
+        std::vector<std::string> named;  // the picture, its size, the rule
+    };
+    std::array<std::string, 6> square, bigTop, flat;
+    for (size_t i = 0; i < 6; ++i) {
+        square[i] = write("sky_square_" + std::to_string(i) + ".ppm", 4, 4);
+        flat[i] = write("sky_flat_" + std::to_string(i) + ".ppm", 4, 2);
+    }
+    bigTop = square;
+    bigTop[2] = write("sky_big_top.ppm", 8, 8);
+    const Case cases[] = {
+        {"top larger", bigTop, {"picture 3 (top)", bigTop[2], "is 8x8", square[0], "4x4", "square pictures of one size"}},
+        {"not square", flat, {flat[0], "4x2", "not square", "square pictures of one size"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body;
+        for (size_t i = 0; i < 6; ++i) body += Key(kFaceKeys[i], c.faces[i]);
+        LogCapture log;
+        SuitScene scene(32, 32);
+        auto part = ReadPart(body);
+        part->Prepare();
+        EXPECT_FALSE(part->Ready());
+        std::vector<std::string> named = c.named;
+        named.push_back(kTempMaterial);
+        EXPECT_EQ(log.Count(LogLevel::Error, named), 1) << log.Dump();
+        EXPECT_EQ(log.Count(LogLevel::Error, {"glerror"}), 0) << log.Dump();
+        scene.Suit().SetParts({part.get()}, SuitFlags{});
+        for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(scene.Render({}, 40.0f), scene.Frame()) << frame;
+        EXPECT_EQ(log.Count(LogLevel::Error, {"glerror"}), 0) << log.Dump();
         scene.Suit().Clear();
     }
 }
