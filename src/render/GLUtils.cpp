@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -558,7 +559,20 @@ bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x,
     GLint sw = 0, sh = 0, sf = 0, tw = 0, th = 0, tf = 0;
     if (!TextureLevel(source, &sw, &sh, &sf) || !TextureLevel(target, &tw, &th, &tf)) return false;
     if (sw != width || sh != height || tw != width || th != height || !IsRgba8(sf) || !IsRgba8(tf)) return false;
+    while (glGetError() != GL_NO_ERROR) {  // errors of earlier calls are not this copy's
+    }
     glCopyImageSubData(source, GL_TEXTURE_2D, 0, x, y, 0, target, GL_TEXTURE_2D, 0, x, y, 0, w, h, 1);
+    // The driver may still refuse the copy (a texture it finds incomplete, say): nothing is
+    // copied then, and the caller takes its drawn road.
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true))
+            OV_LOGW("CopyTextureRect(): glCopyImageSubData of texture %u into %u failed (GL error 0x%x); such copies "
+                    "are drawn instead",
+                    source, target, static_cast<unsigned>(error));
+        return false;
+    }
     return true;
 }
 

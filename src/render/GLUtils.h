@@ -94,7 +94,8 @@ void UpdateTextureRows(GLuint texture, const uint8_t* pixels, int width, int row
 bool CopyTextureTexels(GLuint source, GLuint target, int width, int height);
 // Copies the rectangle x, y, w, h (texels from row 0 / column 0) of source into the same
 // place of target, texel for texel, when both are RGBA8 textures of width x height and the
-// rectangle lies inside; false (nothing copied) otherwise.
+// rectangle lies inside; false (nothing copied) otherwise, and when the driver refuses the
+// copy (a GL error, the first one logged as a warning): the caller then draws the copy.
 bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x, int y, int w, int h);
 // Reads level 0 of a width x height texture into pixels (rows from row 0, in `format`:
 // GL_BGRA is a plain copy out of the textures CreateTexture makes) through framebuffer, which

@@ -146,6 +146,32 @@ TEST_F(GLUtilsGLTest, TextureSizeAndRectangleCopies) {
     glDeleteTextures(1, &to);
 }
 
+TEST_F(GLUtilsGLTest, ACopyTheDriverRefusesIsReportedAsNotCopied) {
+    // A target whose base level (1) has no image is incomplete: glCopyImageSubData refuses
+    // it with a GL error, so the copy must say it copied nothing (its callers then draw the
+    // copy) and leave no error behind.
+    constexpr int kW = 8, kH = 6;
+    const auto source = OvTest::Gradient(kW, kH);
+    GLuint from = CreateTextureEx(source.data(), kW, kH, GL_RGBA, false, false);
+    GLuint to = CreateTexture(kW, kH);
+    const std::vector<uint8_t> zeros(static_cast<size_t>(kW) * kH * 4, 0);
+    UpdateSubTexture(to, zeros.data(), kW, kH);
+    glBindTexture(GL_TEXTURE_2D, to);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    OvTest::LogCapture log;
+    EXPECT_FALSE(CopyTextureTexels(from, to, kW, kH));
+    EXPECT_FALSE(CopyTextureRect(from, to, kW, kH, 1, 1, 2, 2));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_LE(log.Count(Orvix::LogLevel::Warning, {"glCopyImageSubData"}), 1) << log.Dump();
+    glBindTexture(GL_TEXTURE_2D, to);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(OvTest::ReadTexture(to, kW, kH), zeros) << "nothing was copied";
+    glDeleteTextures(1, &from);
+    glDeleteTextures(1, &to);
+}
+
 TEST_F(GLUtilsGLTest, CubeMapNeedsAllSixFaces) {
     OvTest::TempDir dir;
     std::array<std::string, 6> paths;
