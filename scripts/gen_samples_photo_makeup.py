@@ -233,16 +233,17 @@ def main():
                   plist(colour(ident, opacity, rgb), "Colour %d of %s" % (ident, kind[:-5])))
     # Whole looks: json "position" 1 mouth, 2 blusher, 4 brows, 5 eye shadow, 6 liner,
     # 7 lashes, 18 hair; 11-14 the colour of blusher, brows, liner, lashes.
-    def look(ident, title, entries, alpha=80):
-        return {"material_id": ident, "title_zh": title, "filter": alpha,
+    # "title_en" is the look's name in an English window.
+    def look(ident, title, title_en, entries, alpha=80):
+        return {"material_id": ident, "title_zh": title, "title_en": title_en, "filter": alpha,
                 "materials": [dict({"position": p, "material_id": m}, **({"filter": f} if f else {}))
                               for p, m, f in entries]}
     looks = [
-        look(1, "清新", [(1, 2, 85), (2, 1, 80), (11, 2, 0), (4, 1, 80), (12, 1, 0)]),
-        look(2, "晚宴", [(1, 3, 95), (2, 1, 90), (11, 1, 0), (4, 1, 90), (12, 2, 0), (5, 1, 90), (6, 1, 95),
-                       (13, 1, 0), (7, 1, 95), (14, 1, 0)]),
-        look(3, "秋日", [(1, 1, 90), (2, 1, 85), (11, 2, 0), (4, 1, 85), (12, 1, 0), (5, 1, 80), (6, 1, 90),
-                       (13, 2, 0), (7, 1, 90), (14, 2, 0), (18, 1, 80)]),
+        look(1, "清新", "Fresh", [(1, 2, 85), (2, 1, 80), (11, 2, 0), (4, 1, 80), (12, 1, 0)]),
+        look(2, "晚宴", "Evening", [(1, 3, 95), (2, 1, 90), (11, 1, 0), (4, 1, 90), (12, 2, 0), (5, 1, 90),
+                                  (6, 1, 95), (13, 1, 0), (7, 1, 95), (14, 1, 0)]),
+        look(3, "秋日", "Autumn", [(1, 1, 90), (2, 1, 85), (11, 2, 0), (4, 1, 85), (12, 1, 0), (5, 1, 80),
+                                 (6, 1, 90), (13, 2, 0), (7, 1, 90), (14, 2, 0), (18, 1, 80)]),
     ]
     write("MakingUpPlist/makeup.json", json.dumps([{"makeups": looks}], ensure_ascii=False, indent=1) + "\n")
 

@@ -13,6 +13,7 @@ namespace Orvix {
 struct MakingUpMaterialInfo {
     int32_t materialId = 0;        // json "material_id"; plist "ID"
     std::string name;              // json "%05d_%s" of id and "title_zh"; plist "Name"
+    std::string englishName;       // json "%05d_%s" of id and "title_en"; empty without one
     bool supportsRealTime = false; // json "support_real"; always true from the plist reader
     int32_t mouthType = -1;        // json "mouthType" of the mouth entry; plist "MouthType"
     int32_t defaultAlpha = 70;     // json "filter"; plist "DefaultAlpha"

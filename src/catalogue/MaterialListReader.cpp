@@ -58,10 +58,10 @@ void ReadMaterial(const std::string& path, const OVRapidDict& source, bool suppo
     for (auto it = source.Begin(); it != source.End(); ++it) {
         const std::string_view key = it->first;
         const OVRapidAny& value = it->second;
-        if (key == "title_zh") {
+        if (key == "title_zh" || key == "title_en") {
             char id[16];
             std::snprintf(id, sizeof id, "%05d_", material->materialId);
-            material->name = std::string(id) + value.GetValue();
+            (key == "title_zh" ? material->name : material->englishName) = std::string(id) + value.GetValue();
         } else if (key == "filter") {
             material->defaultAlpha = value.ToInt();
         } else if (key == "real_filter") {

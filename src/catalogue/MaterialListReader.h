@@ -16,7 +16,8 @@
 // the colour type of a category (11 blusher, 12 eyebrow, 13 eyeliner, 14 eyelash), set to
 // the entry's "material_id". The mouth entry also sets the material's "mouthType". A
 // category named twice keeps the later entry's values. The name is "%05d_%s" of the
-// material id and "title_zh" (UTF-8). Entries without a usable "position", objects
+// material id and "title_zh" (UTF-8), the English name the same of "title_en" (the name an
+// English window shows; empty without one). Entries without a usable "position", objects
 // without "makeups" and materials that are not objects are logged and passed over.
 //
 // Property-list catalogue (ReadMakeupMaterialList): plist > array of dicts, one per

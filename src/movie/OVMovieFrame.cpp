@@ -363,7 +363,7 @@ std::shared_ptr<OVBufferFrame> OVMovieFrame::getFrameByFrameIndex(int32_t frameI
     Context& ctx = *mContext;
     const int64_t t = int64_t(frameIndex) + 1;
     if (t < 1) {
-        OV_LOGE("Frame numer err![%lld]!", static_cast<long long>(t));
+        OV_LOGE("Frame number error: %lld (frames count from 1)", static_cast<long long>(t));
         return CurrentView();
     }
     if (t > mFrameCount) {

@@ -92,6 +92,11 @@ enum class TextId {
     ReasonNotMakeupList, PeNothingToExport, PeExported, PeExportMissingTextures, PeNotPropertyList, PeNoScenePart,
     SbFaceName, SbPictureUnreadable, SbPictureSizeDetail, SbAllNotSquare, SbAllSize, SbRule, RtStatusListFailed,
     RtStatusListLoaded,
+    // Later additions
+    RtEmptyConfig, StillFaceEntry, PeEmitterDrawsNothing, PeGapNoId, PeGapNeverTriggered, PeGapNoParticles,
+    PeGapNoPicture, PeGapPictureMissing, PeGapSeparator, StillLookIncomplete, StillPartLine, StillReasonPictureMissing,
+    StillReasonPartFileMissing, StillReasonPartFileEmpty, StillReasonNoHair, StillReasonNoHairNetwork,
+    StillProblemNoFaceNetwork, StillProblemFacePoints, StillCannotOpen,
     Count
 };
 

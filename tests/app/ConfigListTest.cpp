@@ -1,11 +1,13 @@
 #include "app/controllers/ConfigList.h"
 #include "app/controllers/PartTypeLabel.h"
+#include "shell/UiText.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Orvix {
@@ -65,10 +67,17 @@ TEST_F(ConfigListTest, ResourceFoldersOfMaterialsAreLeftOut) {
     EXPECT_FALSE(IsInResourceFolder("/m", "/m/face/res"));
 }
 
+// The entry "Empty" reads as the language's word for none.
 TEST_F(ConfigListTest, ComboShowsTheLastThreeComponents) {
-    EXPECT_EQ(ConfigDisplayNames({"Empty", "/home/u/materials/face/material.plist", "D:\\a\\b\\c\\d.plist",
-                                  "x.plist"}),
-              (std::vector<std::string>{"Empty", "materials/face/material.plist", "b\\c\\d.plist", "x.plist"}));
+    struct Restore {
+        ~Restore() { SetUiLanguage(UiLanguage::Chinese); }
+    } restore;
+    for (const auto& [language, none] : {std::pair{UiLanguage::Chinese, "无"}, std::pair{UiLanguage::English, "None"}}) {
+        SetUiLanguage(language);
+        EXPECT_EQ(ConfigDisplayNames({"Empty", "/home/u/materials/face/material.plist", "D:\\a\\b\\c\\d.plist",
+                                      "x.plist"}),
+                  (std::vector<std::string>{none, "materials/face/material.plist", "b\\c\\d.plist", "x.plist"}));
+    }
 }
 
 TEST(ConfigFileTest, DroppedFilesAreAcceptedByTheLayersSuffixes) {

@@ -18,6 +18,7 @@ public:
     }
     bool OpenCamera() override {
         calls.push_back("OpenCamera");
+        if (!cameraOpens && !cameraFailure.empty()) OV_LOGE("%s", cameraFailure.c_str());
         hasSource = hasSource || cameraOpens;
         return cameraOpens;
     }
@@ -80,6 +81,7 @@ public:
 
     bool videoOpens = true;
     bool cameraOpens = true;
+    std::string cameraFailure;     // logged as an error by a failing camera open
     bool clearsOnFailure = false;  // a failed load leaves the layer empty (else as it was)
     std::string failure;           // logged as an error by every load
     bool frameShown = false;

@@ -367,7 +367,7 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
             samples.push_back(entry.path().string());
     }
     std::sort(samples.begin(), samples.end());
-    std::vector<std::string> expected{"Empty"};
+    std::vector<std::string> expected{"无"};  // the entry "Empty"
     for (const std::string& path : samples) {
         const fs::path p(path);
         expected.push_back((p.parent_path().parent_path().filename() / p.parent_path().filename() / p.filename()).string());
@@ -376,9 +376,9 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     EXPECT_EQ(makeupTexts, expected);
     const auto sticker = std::find(makeupTexts.begin(), makeupTexts.end(), "materials/face_sticker/material.plist");
     ASSERT_NE(sticker, makeupTexts.end());
-    EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("fabbyCombo")), std::vector<std::string>{"Empty"});
+    EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("fabbyCombo")), std::vector<std::string>{"无"});
     EXPECT_EQ(ComboTexts(dialog.findChild<QComboBox*>("filterCombo")),
-              (std::vector<std::string>{"Empty", "materials/colour_filter/material.plist"}));
+              (std::vector<std::string>{"无", "materials/colour_filter/material.plist"}));
     EXPECT_EQ(dialog.findChild<QComboBox*>("recordQuality")->currentText().toStdString(), "中");
     EXPECT_EQ(dialog.findChild<QComboBox*>("recordQuality")->currentData().toString().toStdString(), "Medium");
 
@@ -660,7 +660,7 @@ TEST_F(GuiTest, AFailedCameraOpenLeavesVideoOpening) {
 }
 
 // A material that fails is named on the status line with the reason; the makeup combo and part
-// list name what the view shows (the previous material or "Empty").
+// list name what the view shows (the previous material or none, "无").
 TEST_F(GuiTest, FailedMaterialLoadsAreNamedAndTheListsFollowTheView) {
     Orvix::Test::LogCapture log;
     const fs::path sample = fs::path(OV_SOURCE_ROOT) / "samples" / "materials" / "face_sticker";
@@ -696,7 +696,7 @@ TEST_F(GuiTest, FailedMaterialLoadsAreNamedAndTheListsFollowTheView) {
     EXPECT_NE(status->text().toStdString().find("无法载入"), std::string::npos);
     const size_t shown = view->LayerParts(ConfigKind::Makeup).size();
     EXPECT_EQ(static_cast<size_t>(parts->count()), shown);
-    EXPECT_EQ(combo->currentText().toStdString(), shown == 0 ? "Empty" : "materials/face_sticker/material.plist");
+    EXPECT_EQ(combo->currentText().toStdString(), shown == 0 ? "无" : "materials/face_sticker/material.plist");
 
     // A missing picture: named (the picture's file), and the part draws nothing.
     DropFile(parts->viewport(), noImage.string());

@@ -410,6 +410,13 @@ TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
         auto* dialog = qobject_cast<CindralDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
         Check("still-image tool", dialog);
+        // The sample looks, by their English titles.
+        dialog->LoadMakeupJson(QString::fromStdString(std::string(OV_SOURCE_ROOT) +
+                                                      "/samples/MakeUpMaterial/MakingUpPlist/makeup.json"));
+        auto* looks = dialog->findChild<QComboBox*>("lookCombo");
+        ASSERT_GT(looks->count(), 1);
+        EXPECT_EQ(looks->itemText(1).toStdString(), "00001_Fresh");
+        Check("still-image tool with the sample looks", dialog);
         dialog->LoadMaterialFolder(QStringLiteral("/tmp/makeupmaterial"));
         CheckOpenMessageBox("still-image folder message", dialog, "cindralMessage");
         CheckNextFileDialog("still-image open picture", [&] { dialog->findChild<QPushButton*>("openPicture")->click(); });
@@ -470,7 +477,7 @@ TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
     chooser.ToolButton(ChooserTool::SkyBoxEditor)->click();
     EXPECT_TRUE(skyBoxShown);
 
-    EXPECT_EQ(mWalked.size(), 25u);
+    EXPECT_EQ(mWalked.size(), 26u);
     std::string all;
     for (const std::string& line : mCjk) all += line + "\n";
     EXPECT_TRUE(mCjk.empty()) << mCjk.size() << " texts with CJK characters:\n" << all;

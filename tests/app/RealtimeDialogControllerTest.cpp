@@ -74,7 +74,7 @@ TEST_F(RealtimeDialogControllerTest, CombosAreFilledFromTheSettings) {
               (std::vector<std::string>{"Empty", Path("makeup") + "/a/material.plist",
                                         Path("makeup") + "/b/material.plist"}));
     EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup),
-              (std::vector<std::string>{"Empty", "makeup/a/material.plist", "makeup/b/material.plist"}));
+              (std::vector<std::string>{"无", "makeup/a/material.plist", "makeup/b/material.plist"}));
     EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Fabby),
               (std::vector<std::string>{"Empty", Path("fabby") + "/bg.plist"}));  // no suffixes: .plist
     EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Filter), std::vector<std::string>{"Empty"});
@@ -284,7 +284,7 @@ TEST_F(RealtimeDialogControllerTest, JsonMaterialListFillsTheMakeupComboWithNumb
 
     // Filling the combos from the settings again brings the configuration files back.
     mController.FillConfigCombo(ConfigLayer::Makeup);
-    EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup).front(), "Empty");
+    EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup).front(), "无");
 }
 
 TEST_F(RealtimeDialogControllerTest, ResetViewResetsAndRedraws) {
@@ -401,13 +401,15 @@ TEST_F(RealtimeDialogControllerTest, AMaterialThatReadsThePersonMaskTicksSegment
 TEST_F(RealtimeDialogControllerTest, AFailedCameraKeepsVideosOpenable) {
     Orvix::Test::LogCapture log;
     mView.cameraOpens = false;
+    mView.cameraFailure = "VideoCaptureOpenCV::Open(): camera 0: no camera could be opened";
     mView.switches["drops"] = true;
     EXPECT_FALSE(mController.OnOpenCamera());
     EXPECT_TRUE(mController.VideoButtonEnabled());
     EXPECT_TRUE(mController.ViewAcceptsDrops());
     EXPECT_TRUE(mView.switches["drops"]);
     EXPECT_TRUE(mController.StatusIsError());
-    EXPECT_EQ(mController.StatusText().rfind("无法打开摄像头", 0), 0u) << mController.StatusText();
+    // The reason in the dialog's language, without the log's name of the device.
+    EXPECT_EQ(mController.StatusText(), "无法打开摄像头：没有可用的摄像头；仍可打开视频");
     EXPECT_TRUE(mController.OpenVideoFile("/v/clip.mp4"));
     EXPECT_EQ(mController.StatusText(), "已打开视频：/v/clip.mp4");
 }
@@ -456,8 +458,9 @@ TEST_F(RealtimeDialogControllerTest, EnglishTextsWhenEnglishIsChosen) {
     }
 
     mView.cameraOpens = false;
+    mView.cameraFailure = "VideoCaptureOpenCV::Open(): camera 0: no camera could be opened";
     mController.OnOpenCamera();
-    EXPECT_EQ(mController.StatusText().rfind("Cannot open the camera", 0), 0u) << mController.StatusText();
+    EXPECT_EQ(mController.StatusText(), "Cannot open the camera: no camera is available; videos can still be opened");
     EXPECT_TRUE(mController.OpenVideoFile("/v/clip.mp4"));
     EXPECT_EQ(mController.StatusText(), "Opened video: /v/clip.mp4");
     EXPECT_EQ(mController.VideoTooltip(), "Solvane real-time makeup: /v/clip.mp4, Size: 640x480");

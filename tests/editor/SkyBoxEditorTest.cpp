@@ -106,7 +106,7 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
          "视角范围 0 < fov < 180 !"},
         {"empty fov", [](SkyBoxEditorTest& t) { t.sky.SetText(SkyBoxEditorController::kFovY, ""); },
          "视图大小不能为空！"},
-        {"empty face", [](SkyBoxEditorTest& t) { t.sky.SetFacePath(5, ""); }, "SkyBox路径不能为空！"},
+        {"empty face", [](SkyBoxEditorTest& t) { t.sky.SetFacePath(5, ""); }, "天空盒图片路径不能为空！"},
         {"unreadable face", [](SkyBoxEditorTest& t) { t.sky.SetFacePath(2, "missing.png"); },
          "第3张图片数据错误！\n第3张（上）：missing.png 不存在或不是可读的图片。" + rule},
         {"fourth face larger", [](SkyBoxEditorTest& t) { t.sizes["face3.png"] = {512, 512}; },

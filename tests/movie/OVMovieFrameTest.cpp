@@ -189,7 +189,7 @@ TEST_F(OVMovieFrameTest, RequestsOutsideTheMovieKeepThePreviousPicture) {
         EXPECT_EQ(frame->data[0], shown->data[0]) << index;
         EXPECT_EQ(player.GetCurrentIndex(), 3) << index;
     }
-    EXPECT_TRUE(log.HasError({"Frame numer err![0]!"})) << log.Dump();
+    EXPECT_TRUE(log.HasError({"Frame number error: 0 (frames count from 1)"})) << log.Dump();
     EXPECT_TRUE(log.HasError({"More than video stream frame number!"})) << log.Dump();
     ExpectFrame(sPlain, player, 3);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,36 @@ TEST_F(UiTextTest, EnglishTextsHaveNoCjkAndKeepThePlaceholders) {
         const std::string chinese = UiText(static_cast<TextId>(id), UiLanguage::Chinese);
         EXPECT_FALSE(HasCjk(english)) << "id " << id << ": " << english;
         EXPECT_EQ(Placeholders(english), Placeholders(chinese)) << "id " << id << ": " << english << " / " << chinese;
+    }
+}
+
+// A Chinese text holds no English word: Latin letters only in names the user types or
+// sees as such (file names and patterns, acronyms, units, the program's name, json keys,
+// the command that fetches the networks).
+TEST_F(UiTextTest, ChineseTextsHoldNoEnglishWords) {
+    const std::set<std::string> kNames{"Solvane", "SampleVideo", "MakeUpMaterial", "FovY",    "fov",
+                                       "src",     "dst",         "ms",             "s",       "makeups",
+                                       "3DSkyBox", "3DScene",    "scripts",        "fetch"};
+    for (int id = 0; id < static_cast<int>(TextId::Count); ++id) {
+        const std::string chinese = UiText(static_cast<TextId>(id), UiLanguage::Chinese);
+        std::string word;
+        const auto check = [&] {
+            bool letters = false, lower = false, name = word.find('.') != std::string::npos;
+            for (char c : word) {
+                letters |= std::isalpha(static_cast<unsigned char>(c)) != 0;
+                lower |= std::islower(static_cast<unsigned char>(c)) != 0;
+            }
+            if (letters && lower && !name && !kNames.count(word))
+                ADD_FAILURE() << "id " << id << ": \"" << word << "\" in " << chinese;
+            word.clear();
+        };
+        for (char c : chinese) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '*' || c == '_')
+                word += c;
+            else
+                check();
+        }
+        check();
     }
 }
 

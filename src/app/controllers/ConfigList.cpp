@@ -2,6 +2,7 @@
 
 #include "engine/StartupGlobals.h"
 #include "shell/PathHelpers.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -37,7 +38,8 @@ std::vector<std::string> BuildConfigList(const std::vector<std::string>& directo
 std::vector<std::string> ConfigDisplayNames(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     names.reserve(paths.size());
-    for (const std::string& path : paths) names.push_back(path == kEmptyConfig ? path : GetPathTail(path, 3));
+    for (const std::string& path : paths)
+        names.push_back(path == kEmptyConfig ? std::string(UiText(TextId::RtEmptyConfig)) : GetPathTail(path, 3));
     return names;
 }
 

@@ -5,7 +5,7 @@
 // Folders are searched recursively, each listed by name; folders keep the settings' order; the
 // resource folders ("res") of the materials are left out. A
 // layer without suffixes uses ".plist". The combo shows each entry by its last three path
-// components ("Empty" stays "Empty").
+// components, and "Empty" as the language's word for none ("无", "None").
 #include <string>
 #include <vector>
 
@@ -28,7 +28,7 @@ bool IsInResourceFolder(const std::string& directory, const std::string& path);
 std::vector<std::string> BuildConfigList(const std::vector<std::string>& directories,
                                          const std::vector<std::string>& suffixes);
 
-// The combo texts of a list.
+// The combo texts of a list ("Empty" in the user interface's language).
 std::vector<std::string> ConfigDisplayNames(const std::vector<std::string>& paths);
 
 // True when the file's name ends with one of the (effective) suffixes; "*.*" accepts every file.

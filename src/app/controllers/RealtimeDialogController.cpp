@@ -35,6 +35,11 @@ std::string UserReason(std::string message, const std::string& file) {
     const size_t call = message.find("(): ");
     if (call != std::string::npos && message.find(' ') > call) message.erase(0, call + 4);
     if (!file.empty() && message.compare(0, file.size() + 2, file + ": ") == 0) message.erase(0, file.size() + 2);
+    // The capture's name of the device ("camera 0: ") is the log's; the text around the reason
+    // says which source failed.
+    int device = 0, consumed = 0;
+    if (std::sscanf(message.c_str(), "camera %d: %n", &device, &consumed) == 1 && consumed > 0)
+        message.erase(0, static_cast<size_t>(consumed));
     if (message == "Could not open camera") return UiText(TextId::ReasonNoCamera);
     if (!file.empty() && message == "Could not open " + file) return UiText(TextId::ReasonNotVideo);
     // Parser messages: where, in words (the parser's own wording is for the log).

@@ -54,7 +54,6 @@ void Makeup3DSkyBoxPart::Prepare() {
     mSkyBox->SetFovY((mFovY <= 0.0f || mFovY >= 180.0f || mFovY != mFovY) ? 90.0f : mFovY);
     mReportedNotReady = false;
     if (!Ready()) OV_LOGE("SkyBox is not Ready!");
-    OV_LOGI("SkyBox");
 }
 
 bool Makeup3DSkyBoxPart::Ready() const {

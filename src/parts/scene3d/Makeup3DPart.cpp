@@ -62,7 +62,6 @@ bool Makeup3DPart::ReadConfig(const OVPugiDict& dict) {
     for (auto it = dict.Begin(); it != dict.End(); ++it) {
         const std::string_view key = it->first;
         const OVPugiAny& value = it->second;
-        OV_LOGI("%s", value.GetString() ? value.GetString() : "");
         const char* text = value.GetString();
         if (key == "Path") {
             mModelPath = value.ToPath();

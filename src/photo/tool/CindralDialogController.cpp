@@ -25,12 +25,12 @@ struct CaptionRow {
 
 const CaptionRow kCaptions[] = {
     {1002, "打开图片", "Open Picture"},       {1044, "保存结果图", "Save Picture"},
-    {1046, "打开模特图", "Open model figure"}, {1045, "编辑点", "Edite Point"},
+    {1046, "打开模特图", "Open model figure"}, {1045, "编辑点", "Edit points"},
     {1047, "染发涂抹", "Daub Hair Color"},     {1125, "Json载入", "Load Json"},
     {1126, "局部刷新", "Refresh part"},            {1127, "目录载入", "Load folder"},
-    {1032, "显示原图", "Original Image"},      {1043, "显示特征点", "Show Point"},
+    {1032, "显示原图", "Original Image"},      {1043, "显示特征点", "Show points"},
     {1011, "染发涂抹", "Daub Hair Color"},     {1013, "去除眉毛", "Remove eyebrows"},
-    {1061, "半脸模式", "half-face mode"},    {1064, "海外", "OverSeas"},
+    {1061, "半脸模式", "Half-face mode"},    {1064, "海外", "Overseas"},
     {1054, "人脸", "Face"},                    {1055, "一键妆容", "MakeUp"},
     {1056, "部位", "Part"},                    {1057, "局部妆容", "Makeup part"},
     {1033, "眉毛颜色", "Color"},               {1036, "妆容透明度:100", "Makeup Alpha:100"},
@@ -125,7 +125,7 @@ std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::stri
     }
     if (!reason.empty()) OV_LOGE("CindralDialogController: %s: %s\n", path.c_str(), reason.c_str());
     if (error) *error = told;
-    for (const std::string& name : catalogue.WholeLookNames()) names.push_back(name);
+    for (const std::string& name : catalogue.WholeLookNames(mEnglish)) names.push_back(name);
     return names;
 }
 
@@ -147,7 +147,7 @@ CindralDialogController::FolderResult CindralDialogController::LoadMaterialFolde
     const std::string path = name + "/MakingUpPlist/makeup.json";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return FolderResult::NoList;
-    OV_LOGI("%s\n", path.c_str());
+    OV_LOGI("CindralDialogController::LoadMaterialFolder(): loading %s\n", path.c_str());
     std::string reason;
     std::vector<std::string> names = LoadMakeupJson(path, &reason);
     if (error) *error = reason;
@@ -189,7 +189,9 @@ CindralDialogController::OpenResult CindralDialogController::Open(const std::str
 std::vector<std::string> CindralDialogController::FaceEntries() const {
     std::vector<std::string> faces;
     if (mView) {
-        for (int f = 0; f < mView->FaceCount(); ++f) faces.push_back("FaceIndex:" + std::to_string(f));
+        const UiLanguage language = mEnglish ? UiLanguage::English : UiLanguage::Chinese;
+        for (int f = 0; f < mView->FaceCount(); ++f)
+            faces.push_back(UiFormat(TextId::StillFaceEntry, language, {std::to_string(f + 1)}));
     }
     return faces;
 }
@@ -227,7 +229,7 @@ PartPanel CindralDialogController::OnPartChanged(int part) {
         switch (part) {
             case 1:
                 panel.colourLabel = mEnglish ? "Lipstick Type" : "唇彩类型";
-                panel.colourNames = mEnglish ? std::vector<std::string>{"Sstin", "Glossy", "Matte", "Lips"}
+                panel.colourNames = mEnglish ? std::vector<std::string>{"Satin", "Glossy", "Matte", "Lips"}
                                              : std::vector<std::string>{"滋润", "亮泽", "哑光", "咬唇"};
                 break;
             case 2: panel.colourLabel = mEnglish ? "Color" : "腮红颜色"; break;

@@ -82,7 +82,8 @@ public:
     std::string SaveFailedText(const std::string& path, const std::string& reason) const;
     // Part files that failed since the last call, each "<path>: <reason>".
     std::vector<std::string> TakeProblems();
-    // Opens a photo; the face entries "FaceIndex:%d". False when the file is refused (a photo
+    // Opens a photo; the face entries "人脸 1", "人脸 2", ... ("Face 1", ...; entry i is face i).
+    // False when the file is refused (a photo
     // whose opening waits for the view is not refused); when it opens the photo's folder is
     // kept as "LastMakeupImagePath".
     bool OpenPicture(const std::string& path, std::vector<std::string>* faces);

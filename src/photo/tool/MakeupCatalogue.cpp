@@ -89,9 +89,10 @@ const std::vector<MaterialColorInfo>& MakeupCatalogue::Colours(int position) con
     return ValidPosition(position) ? mColours[position] : kNone;
 }
 
-std::vector<std::string> MakeupCatalogue::WholeLookNames() const {
+std::vector<std::string> MakeupCatalogue::WholeLookNames(bool english) const {
     std::vector<std::string> names;
-    for (const MakingUpMaterialInfo& look : mLooks) names.push_back(look.name);
+    for (const MakingUpMaterialInfo& look : mLooks)
+        names.push_back(english && !look.englishName.empty() ? look.englishName : look.name);
     return names;
 }
 

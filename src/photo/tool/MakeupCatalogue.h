@@ -38,7 +38,8 @@ public:
     const std::vector<MakeupPartItem>& Items(int position) const;
     const std::string& FolderName(int position) const;
     const std::vector<MaterialColorInfo>& Colours(int position) const;
-    std::vector<std::string> WholeLookNames() const;
+    // The looks' names: with english, each look's English name ("title_en") where it has one.
+    std::vector<std::string> WholeLookNames(bool english = false) const;
     // Whole look number look of the dialog (1 = the first material); null for 0 or beyond.
     const MakingUpMaterialInfo* WholeLook(int look) const;
     int WholeLookCount() const { return static_cast<int>(mLooks.size()); }

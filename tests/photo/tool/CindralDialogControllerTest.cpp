@@ -17,9 +17,9 @@ TEST(CindralDialogController, CaptionsFollowTheLanguage) {
         const char* chinese;
         const char* english;
     };
-    for (const Case& c : {Case{1002, "打开图片", "Open Picture"}, Case{1045, "编辑点", "Edite Point"},
+    for (const Case& c : {Case{1002, "打开图片", "Open Picture"}, Case{1045, "编辑点", "Edit points"},
                           Case{1125, "Json载入", "Load Json"}, Case{1036, "妆容透明度:100", "Makeup Alpha:100"},
-                          Case{1064, "海外", "OverSeas"}, Case{1061, "半脸模式", "half-face mode"}}) {
+                          Case{1064, "海外", "Overseas"}, Case{1061, "半脸模式", "Half-face mode"}}) {
         EXPECT_STREQ(CindralDialogController::Caption(c.id, false), c.chinese) << c.id;
         EXPECT_STREQ(CindralDialogController::Caption(c.id, true), c.english) << c.id;
     }
@@ -46,7 +46,7 @@ TEST(CindralDialogController, PartPanelsOfColourPositionsAndTheLipTypes) {
     PartPanel lips = english.OnPartChanged(1);
     EXPECT_TRUE(lips.colourEnabled);
     EXPECT_EQ(lips.colourLabel, "Lipstick Type");
-    EXPECT_EQ(lips.colourNames, (std::vector<std::string>{"Sstin", "Glossy", "Matte", "Lips"}));
+    EXPECT_EQ(lips.colourNames, (std::vector<std::string>{"Satin", "Glossy", "Matte", "Lips"}));
     EXPECT_EQ(english.CurrentPosition(), 2);
     CindralDialogController chinese(false);
     EXPECT_EQ(chinese.OnPartChanged(9).colourLabel, "眼线颜色");

@@ -104,7 +104,7 @@ TEST(CindralDlgGui, OpensAPhotoRendersItAndIsScreenshotted) {
     ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo))) << log.Dump();
     auto* faces = dialog.findChild<QComboBox*>("faceCombo");
     ASSERT_EQ(faces->count(), 1);
-    EXPECT_EQ(faces->itemText(0).toStdString(), "FaceIndex:0");
+    EXPECT_EQ(faces->itemText(0).toStdString(), "Face 1");
     EXPECT_TRUE(dialog.Controller().HasPicture());
     view->update();
     QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -265,7 +265,7 @@ TEST(CindralDlgGui, PhotoPickedBeforeTheViewExistsOpensLater) {
         ASSERT_TRUE(WaitFor([&] { return dialog.Controller().HasPicture(); })) << log.Dump();
         auto* faces = dialog.findChild<QComboBox*>("faceCombo");
         ASSERT_TRUE(WaitFor([&] { return faces->count() == 1; }));
-        EXPECT_EQ(faces->itemText(0).toStdString(), "FaceIndex:0");
+        EXPECT_EQ(faces->itemText(0).toStdString(), "人脸 1");
         EXPECT_EQ(LastMessage(dialog), "");
         EXPECT_EQ(view->view()->PhotoPath(), photo);
         dialog.reject();

@@ -94,14 +94,16 @@ TEST_F(MakeupCatalogueTest, ColourListsOfTheFourColourPositions) {
 
 TEST_F(MakeupCatalogueTest, WholeLooksComeFromTheListAndAReloadReplacesThem) {
     const std::string first = Write("MakeUpMaterial/MakingUpPlist/makeup.json",
-                                    R"([{"makeups":[{"material_id":42,"title_zh":"Rose","filter":80,
+                                    R"([{"makeups":[{"material_id":42,"title_zh":"玫瑰","title_en":"Rose","filter":80,
                                          "materials":[{"position":1,"material_id":3,"filter":60}]},
                                         {"material_id":7,"title_zh":"Plain","materials":[]}]}])");
     const std::string mouth = Part("Mouth", "3.ovdata");
     MakeupCatalogue catalogue;
     catalogue.SetRoot(mRoot);
     ASSERT_TRUE(catalogue.LoadPartList(first));
-    EXPECT_EQ(catalogue.WholeLookNames(), (std::vector<std::string>{"00042_Rose", "00007_Plain"}));
+    EXPECT_EQ(catalogue.WholeLookNames(), (std::vector<std::string>{"00042_玫瑰", "00007_Plain"}));
+    // An English window shows a look's English title where it has one.
+    EXPECT_EQ(catalogue.WholeLookNames(true), (std::vector<std::string>{"00042_Rose", "00007_Plain"}));
     EXPECT_EQ(catalogue.WholeLook(0), nullptr);
     ASSERT_NE(catalogue.WholeLook(1), nullptr);
     EXPECT_EQ(catalogue.WholeLook(1)->defaultAlpha, 80);
