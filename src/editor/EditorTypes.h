@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "particles/ParticleEmitterInfo.h"
 
@@ -44,5 +45,24 @@ struct BackgroundEntry {
 // of the working directory, or when it has none, of the resource root (OV_RESOURCE_ROOT,
 // by default resources/ of the source tree, where scripts/gen_skybox.py writes them).
 SkyBoxSettings DefaultSkyBox();
+
+// The picture a new emitter starts with: Particles/dot.png of the working directory, or when
+// it has none, of the resource root (FilterResources; written by scripts/gen_skybox.py).
+std::string DefaultParticleTexture();
+
+// The configuration of an emitter added to the scene: one that draws at once in the
+// editor's preview. Its id is the lowest one (0 .. kEmitterLimit - 1) no emitter of the
+// scene has (-1 when all are taken); it loops ("正常循环"), starts with 200 particles spread
+// through the scene box ("均匀生成粒子") and adds 20 a second ("默认发射"), each a soft white
+// dot (DefaultParticleTexture) of 20 units drifting slowly for 4 to 8 seconds.
+ParticleEmitterInfo NewEmitterInfo(const std::vector<ParticleEmitterInfo>& scene);
+
+// Why an emitter draws nothing by itself, in the order of the form: no id (-1, or one
+// outside 0 .. kEmitterLimit - 1), the trigger "永不触发", no particle to start with and none
+// emitted (or no room for any), no picture (or one that does not exist). A sub-emitter
+// (started by another emitter's particles being born, refreshed or dying) draws what the
+// other emitter starts, so only its id and picture are asked for. Empty when it draws.
+enum class EmitterGap { None = 0, NoId, NeverTriggered, NoParticles, NoPicture, PictureMissing };
+std::vector<EmitterGap> EmitterDrawGaps(const ParticleEmitterInfo& info);
 
 }  // namespace Orvix

@@ -170,6 +170,23 @@ void EmitterFormController::SetEmitterInfo(const ParticleEmitterInfo& info) {
     mLoaded.info = info;
     mEdited.info = info;
     LoadFields();
+    if (mHost) mHost->ShowDrawGaps(DrawGapsText(info));
+}
+
+std::string EmitterFormController::DrawGapsText(const ParticleEmitterInfo& info) {
+    std::string gaps;
+    for (EmitterGap gap : EmitterDrawGaps(info)) {
+        if (!gaps.empty()) gaps += UiText(TextId::PeGapSeparator);
+        switch (gap) {
+            case EmitterGap::NoId: gaps += UiText(TextId::PeGapNoId); break;
+            case EmitterGap::NeverTriggered: gaps += UiText(TextId::PeGapNeverTriggered); break;
+            case EmitterGap::NoParticles: gaps += UiText(TextId::PeGapNoParticles); break;
+            case EmitterGap::NoPicture: gaps += UiText(TextId::PeGapNoPicture); break;
+            case EmitterGap::PictureMissing: gaps += UiFormat(TextId::PeGapPictureMissing, {info.Path}); break;
+            case EmitterGap::None: break;
+        }
+    }
+    return gaps.empty() ? gaps : UiFormat(TextId::PeEmitterDrawsNothing, {gaps});
 }
 
 void EmitterFormController::LoadFields() {
@@ -433,6 +450,7 @@ bool EmitterFormController::ConfirmChanges() {
         if (mHost) mHost->ShowMessage(UiText(TextId::NoOwnerWindow));
         return false;
     }
+    mHost->ShowDrawGaps(DrawGapsText(mEdited.info));
     return true;
 }
 

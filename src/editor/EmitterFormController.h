@@ -8,6 +8,7 @@
 //   form.SetEmitterName("snow");          // from the editor
 //   form.SetEmitterInfo(info);            // fills every control, all rows locked
 //   form.OnFieldButton(kIdConfirm);       // validates, then host.SendToOwner(title, info)
+//                                         // and host.ShowDrawGaps(why it draws nothing)
 //
 // Box ids: the title 1283, the texture path 1320 and the numeric boxes 1287..1438; list
 // ids 1290, 1292, 1294, 1299, 1304; check boxes 1436, 1316, 1317, 1318, 1386; modify
@@ -40,6 +41,9 @@ public:
     virtual bool ChooseTexture(const std::string& initialFolder, std::string* path) = 0;
     // The texture preview is to be drawn again.
     virtual void TextureChanged() {}
+    // Why the emitter as loaded or as last confirmed draws nothing (DrawGapsText); empty
+    // when it draws.
+    virtual void ShowDrawGaps(const std::string& text) { (void)text; }
 };
 
 struct FormListEntry {
@@ -96,8 +100,12 @@ public:
     // Validation and storing into the edited copy; false after the first failing row
     // (its message shown).
     bool StoreFields();
-    // StoreFields, then the entry to the owner ("获得父窗口句柄失败！" without one).
+    // StoreFields, then the entry to the owner ("获得父窗口句柄失败！" without one), then
+    // the host is told what keeps the confirmed emitter from drawing.
     bool ConfirmChanges();
+    // "此发射器不会绘制：…。" with the reasons of EmitterDrawGaps in the form's order, in the
+    // user interface's language; empty for an emitter that draws.
+    static std::string DrawGapsText(const ParticleEmitterInfo& info);
 
     const std::string& Text(int id) const;
     int ListSelection(int listId) const;

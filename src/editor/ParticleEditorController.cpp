@@ -182,7 +182,10 @@ void ParticleEditorController::OpenEmitterEditor(size_t index) {
 
 void ParticleEditorController::OnAddEmitter() {
     if (!ConfirmCloseEditors()) return;
-    mEmitters.push_back({UiText(TextId::PeNewEmitterName), ParticleEmitterInfo{}});
+    // A new emitter draws as soon as it is confirmed: a free id, looping, with a picture.
+    std::vector<ParticleEmitterInfo> scene;
+    for (const EmitterEntry& entry : mEmitters) scene.push_back(entry.info);
+    mEmitters.push_back({UiText(TextId::PeNewEmitterName), NewEmitterInfo(scene)});
     mItems.push_back({UiText(TextId::PeNewEmitterName), true});
     mEditedEntry = static_cast<int>(mItems.size()) - 1;
     if (mHost) mHost->ListChanged();

@@ -9,7 +9,7 @@
 //
 //   ParticleEditorController editor(&host, &preview);
 //   editor.Init();                       // the sky-box item, one background, first scene
-//   editor.OnAddEmitter();               // opens the emitter form on the new entry
+//   editor.OnAddEmitter();               // opens the emitter form on a new entry that draws
 //   editor.OnEmitterChanged(info);       // the form confirmed: rebuilt and drawn
 //
 // The window (Qt) implements ParticleEditorHost: message boxes, the two property

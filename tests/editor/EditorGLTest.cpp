@@ -211,7 +211,7 @@ TEST_F(EditorGLTest, DeleteRefreshAndChecksSurviveRebuilds) {
     host.answer = false;
     editor.OnRefresh();
     EXPECT_EQ(editor.Emitters().size(), 4u);
-    EXPECT_EQ(host.questions.back(), "Emitter正在编辑中，确认退出？");
+    EXPECT_EQ(host.questions.back(), "粒子发射器正在编辑中，确认退出？");
     host.answer = true;
     editor.OnListSelChange(0);  // the sky-box item unchecked
     editor.OnRefresh();
@@ -491,6 +491,36 @@ TEST_F(EditorGLTest, PreviewDrawsTheSkyBoxAndTheParticles) {
     // While the editor holds the scene mutex the frame is skipped.
     std::lock_guard<std::mutex> hold(preview.SceneMutex());
     EXPECT_FALSE(preview.PaintFrame(40.0f));
+}
+
+// An emitter added with "添加粒子" and confirmed as the form shows it draws at once: the
+// white dots of its picture over the red sky.
+TEST_F(EditorGLTest, AnAddedEmitterConfirmedAsItCameDraws) {
+    editor.Init();
+    editor.OnBackgroundCheck(false);
+    editor.OnResolutionChange(0);  // 540 x 960
+    editor.OnListDblClk(0);
+    editor.OnSkyBoxChanged(RedSky());
+    host.skyVisible = false;
+    editor.OnAddEmitter();
+    ASSERT_TRUE(host.formVisible);
+    host.formVisible = false;
+    editor.OnEmitterChanged(host.formInfo);  // "确认修改" without a change
+    ASSERT_NE(ScenePart(), nullptr);
+    ASSERT_TRUE(preview.PaintFrame(0.0f));
+    ASSERT_TRUE(preview.PaintFrame(40.0f));
+    const std::vector<uint8_t> picture = preview.ReadPicture();
+    // Red sky where no particle is; a white dot lifts green and blue together.
+    const int dotted = CountPixels(picture, [](const uint8_t* p) { return p[0] > 200 && p[1] > 60 && p[2] > 60; });
+    EXPECT_GT(dotted, 200) << "the new emitter draws its dots";
+    EXPECT_GT(CountPixels(picture, IsRed), 540 * 960 / 2) << "over the sky";
+    // The next one takes the next free id, so both are drawn and toggled on their own.
+    editor.OnAddEmitter();
+    EXPECT_EQ(host.formInfo.EmitterID, 1);
+    editor.OnEmitterChanged(host.formInfo);
+    ASSERT_EQ(ScenePart()->EmitterCount(), 2u);
+    EXPECT_EQ(ScenePart()->Records()[0].EmitterID, 0);
+    EXPECT_EQ(ScenePart()->Records()[1].EmitterID, 1);
 }
 
 TEST_F(EditorGLTest, PreviewFitAndOrbitCamera) {

@@ -6,22 +6,28 @@
 #include "editor/qt/ParticleSystemsEditorDlg.h"  // GLEW first
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
 #include "parts/PartKinds.h"
 #include "parts/scene/Makeup3DScenePart.h"
+#include "shell/qt/UiQt.h"
 
 #include "support/GuiTestApp.h"
 
@@ -141,8 +147,9 @@ void Type(QLineEdit* edit, const QString& text) {
 }
 
 // Where an editor window opens, worked out by hand for a 1600 x 1000 screen and a 440 x
-// 560 form; the dialogs are 560 high with their preview 10 pixels in from the top.
-TEST(EditorFormPlacement, BesideTheDialogElseCoveringTheLeastOfThePreview) {
+// 560 form; the dialogs are 560 high with their preview 10 pixels in from the top and the
+// panel of buttons and entries right of the preview, 10 pixels from the dialog's right edge.
+TEST(EditorFormPlacement, BesideTheDialogElseCoveringThePreviewRatherThanThePanel) {
     const QRect screen(0, 0, 1600, 1000);
     const QSize form(440, 560);
     struct Case {
@@ -155,19 +162,50 @@ TEST(EditorFormPlacement, BesideTheDialogElseCoveringTheLeastOfThePreview) {
     const Case cases[] = {
         {"room on the right", {0, 100, 1000, 560}, 10, 700, {1008, 100}},
         {"room on the left only", {600, 100, 1000, 560}, 10, 700, {152, 100}},
-        // Neither side has room: the screen's right edge covers nothing of the preview.
-        {"centred", {300, 220, 1000, 560}, 10, 700, {1160, 220}},
-        // Nothing is free of the preview (columns 200 to 1699): the screen's right edge
-        // covers 440 of its columns, the left edge 240, so the left edge wins; a dialog
-        // low on the screen lifts the form onto it.
-        {"wide preview", {-100, 700, 1800, 560}, 300, 1500, {0, 440}},
+        // Neither side has room: the screen's right edge would cover the panel (columns 1020
+        // to 1289), the left edge covers 130 columns of the preview only.
+        {"centred", {300, 220, 1000, 560}, 10, 700, {0, 220}},
+        // The right edge covers the panel and the preview, the left edge 440 columns of the
+        // preview only; a dialog low on the screen lifts the form onto it.
+        {"wide preview", {-100, 700, 1800, 560}, 10, 1500, {0, 440}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QRect preview(c.dialog.left() + c.previewLeft, c.dialog.top() + 10, c.previewWidth, 540);
-        const QPoint at = ParticleSystemsEditorDlg::FormPosition(c.dialog, preview, form, screen);
+        const QRect panel(QPoint(preview.right() + 11, c.dialog.top() + 10),
+                          QPoint(c.dialog.right() - 10, c.dialog.bottom() - 10));
+        const QPoint at = ParticleSystemsEditorDlg::FormPosition(c.dialog, preview, panel, form, screen);
         EXPECT_EQ(at, c.expected) << at.x() << ", " << at.y();
         EXPECT_TRUE(screen.contains(QRect(at, form)));
+        EXPECT_FALSE(QRect(at, form).intersects(panel)) << "the panel stays in sight";
+    }
+}
+
+// How far the dialog moves so that a 440-wide form fits beside it on a 1600-wide screen.
+TEST(EditorFormPlacement, TheDialogMovesOverToMakeRoom) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize form(440, 560);
+    struct Case {
+        const char* name;
+        QRect dialog;
+        int shift;
+    };
+    const Case cases[] = {
+        {"room on the right", {0, 100, 1000, 560}, 0},
+        {"room on the left", {500, 100, 1000, 560}, 0},
+        // 300 free on each side, 448 needed: moving left by 148 frees the right.
+        {"centred", {300, 220, 1000, 560}, -148},
+        // 350 free on the left, 250 on the right: moving right by 98 is shorter.
+        {"nearer the right edge", {350, 220, 1000, 560}, 98},
+        // 1200 + 448 do not fit into 1600: the dialog stays.
+        {"too wide for both", {200, 100, 1200, 560}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int shift = ParticleSystemsEditorDlg::RoomShift(c.dialog, form, screen);
+        EXPECT_EQ(shift, c.shift);
+        const QRect moved = c.dialog.translated(shift, 0);
+        EXPECT_TRUE(screen.contains(moved) || shift == 0);
     }
 }
 
@@ -222,6 +260,7 @@ TEST_F(EditorGuiTest, PreviewKeepsDrawingWhileAFormIsOpen) {
     ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
     const QRect preview(editor.PreviewWidget()->mapToGlobal(QPoint(0, 0)), editor.PreviewWidget()->size());
     EXPECT_FALSE(form->frameGeometry().intersects(preview)) << "the form leaves the preview in sight";
+    EXPECT_FALSE(form->frameGeometry().intersects(editor.PanelRect())) << "and the panel";
     EXPECT_GT(form->frameGeometry().left(), editor.frameGeometry().right());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -245,6 +284,81 @@ TEST_F(EditorGuiTest, PreviewKeepsDrawingWhileAFormIsOpen) {
     EXPECT_TRUE(PictureMoves(editor));
     sky->hide();
     editor.close();
+}
+
+// A dialog in the middle of the screen leaves no room on either side for the emitter form:
+// it moves over, and the form covers neither the preview nor the panel.
+TEST_F(EditorGuiTest, ADialogInTheMiddleMovesOverForTheForm) {
+    ParticleSystemsEditorDlg editor;
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    const QRect screen = editor.screen()->availableGeometry();
+    const int need = editor.EmitterForm()->width() + ParticleSystemsEditorDlg::kFormGap;
+    ASSERT_GE(screen.width(), editor.frameGeometry().width() + need) << "the test screen is 1600 wide";
+    ASSERT_LT(screen.width(), editor.frameGeometry().width() + 2 * need) << "no room on either side when centred";
+    editor.move(screen.left() + (screen.width() - editor.frameGeometry().width()) / 2, screen.top());
+    ASSERT_TRUE(WaitFor([&] { return editor.frameGeometry().right() + need > screen.right(); }));
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ParticleEmitterEditorDlg* form = editor.EmitterForm();
+    ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
+    QApplication::processEvents();
+    const QRect preview(editor.PreviewWidget()->mapToGlobal(QPoint(0, 0)), editor.PreviewWidget()->size());
+    EXPECT_FALSE(form->frameGeometry().intersects(preview));
+    EXPECT_FALSE(form->frameGeometry().intersects(editor.PanelRect()));
+    EXPECT_TRUE(screen.contains(editor.frameGeometry()));
+    EXPECT_TRUE(screen.contains(form->frameGeometry()));
+    const QString shot = QString::fromStdString((mDir / "form_beside_the_editor.png").string());
+    EXPECT_TRUE(editor.screen()->grabWindow(0).save(shot));
+    form->hide();
+    editor.close();
+}
+
+// Texts that do not fit their label, button or check box, "window: text".
+std::vector<std::string> CutTexts(QWidget* window, const char* name) {
+    std::vector<std::string> cut;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        QString text;
+        bool fits = true;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+            fits = !l->pixmap().isNull() || l->wordWrap() ||
+                   l->fontMetrics().horizontalAdvance(text) <= l->contentsRect().width();
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            text = c->text();
+            fits = c->sizeHint().width() <= c->width();
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            text = b->text();
+            fits = b->fontMetrics().horizontalAdvance(text) + 4 <= b->width();
+        }
+        if (!fits) cut.push_back(std::string(name) + ": " + text.toStdString());
+    }
+    return cut;
+}
+
+// In either language every label, button and check box of the two forms shows its text whole.
+TEST_F(EditorGuiTest, EveryTextOfTheFormsShowsWhole) {
+    struct Restore {
+        ~Restore() { ApplyUiLanguage(UiLanguage::Chinese); }
+    } restore;
+    for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
+        ApplyUiLanguage(language);
+        ParticleEmitterEditorDlg form;
+        SkyBoxEditorDlg sky;
+        form.show();
+        sky.show();
+        ASSERT_TRUE(WaitFor([&] { return form.isVisible() && sky.isVisible(); }));
+        std::vector<std::string> cut = CutTexts(&form, "emitter form");
+        for (const std::string& text : CutTexts(&sky, "sky-box form")) cut.push_back(text);
+        std::string all;
+        for (const std::string& text : cut) all += "\n  " + text;
+        EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut off:" << all;
+        const std::string lang = language == UiLanguage::English ? "en" : "zh";
+        EXPECT_TRUE(form.grab().save(QString::fromStdString((mDir / ("emitter_form_" + lang + ".png")).string())));
+        form.hide();
+        sky.hide();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // while typing, and the checks and conversions of a confirmation.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ public:
         sent.push_back({title, info});
         return hasOwner;
     }
+    void ShowDrawGaps(const std::string& text) override { gaps.push_back(text); }
     bool ChooseTexture(const std::string& folder, std::string* path) override {
         chooserFolder = folder;
         if (chosen.empty()) return false;
@@ -48,6 +51,7 @@ public:
     bool hasOwner = true;
     std::string chosen;
     std::string chooserFolder;
+    std::vector<std::string> gaps;  // what the form said keeps the emitter from drawing
 };
 
 // A record every row of the form accepts and shows without loss.
@@ -205,6 +209,33 @@ TEST_F(EmitterFormTest, ConversionsOfListsChecksAndColours) {
 // The lists hold the start-up constants' labels themselves, in their order; what they show is
 // the label's entry of the language tables, whose Chinese text is the constant and whose
 // English text is English.
+// The form says in its window what keeps the emitter from drawing: when it opens and after
+// every confirmation, nothing once the emitter draws.
+TEST_F(EmitterFormTest, TheFormSaysWhyTheEmitterDrawsNothing) {
+    const std::string picture = (std::filesystem::path(::testing::TempDir()) / "form_gap_dot.png").string();
+    std::ofstream(picture) << "a picture";
+    Open(ParticleEmitterInfo{});
+    ASSERT_EQ(host.gaps.size(), 1u);
+    EXPECT_EQ(host.gaps.back(), "此发射器不会绘制：没有发射器ID（应为 0 至 19）；触发条件是“永不触发”；没有素材图片。");
+    // The user gives it an id, a loop and a picture that is not there.
+    form.OnFieldButton(1288);
+    Type(1287, "2");
+    form.OnListSelected(EmitterFormController::kIdTriggerList, 1);
+    form.OnListSelected(EmitterFormController::kIdInitialList, 2);
+    host.texts[EmitterFormController::kIdPath] = "/no/such/flake.png";
+    form.OnEditChanged(EmitterFormController::kIdPath, "/no/such/flake.png");
+    ASSERT_TRUE(form.ConfirmChanges());
+    EXPECT_EQ(host.gaps.back(), "此发射器不会绘制：素材图片 /no/such/flake.png 不存在。");
+    form.OnEditChanged(EmitterFormController::kIdPath, picture);
+    ASSERT_TRUE(form.ConfirmChanges());
+    EXPECT_EQ(host.gaps.back(), "");
+    SetUiLanguage(UiLanguage::English);
+    EXPECT_EQ(EmitterFormController::DrawGapsText(ParticleEmitterInfo{}),
+              "This emitter draws nothing: it has no emitter ID (0 to 19); its trigger is “Never”; it has no picture.");
+    SetUiLanguage(UiLanguage::Chinese);
+    std::filesystem::remove(picture);
+}
+
 TEST(EmitterFormLists, TextsAreTheStartupLabels) {
     using namespace StartupGlobals;
     const std::pair<int, std::vector<const char*>> lists[] = {

@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "shell/qt/UiQt.h"
 
@@ -30,14 +34,26 @@ ParticleEmitterEditorDlg::ParticleEmitterEditorDlg(QWidget* parent) : QDialog(pa
     InstallUiTextFilter();
     setWindowTitle(Tr(TextId::EfTitle));
     setObjectName("emitterForm");
-    resize(440, 560);
     auto* layout = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
     auto* page = new QWidget;
-    page->setFixedSize(380, 2300);
+    page->setFixedSize(kPageWidth, 2300);
     CreateControls(page);
     scroll->setWidget(page);
     layout->addWidget(scroll);
+    mDrawGaps = new QLabel(this);
+    mDrawGaps->setObjectName("drawGaps");
+    mDrawGaps->setWordWrap(true);
+    mDrawGaps->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    mDrawGaps->hide();
+    layout->addWidget(mDrawGaps);
+    // As wide as the page with the vertical scroll bar beside it: no sideways scrolling.
+    const QMargins margins = layout->contentsMargins();
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    resize(page->width() + 2 * scroll->frameWidth() + scroll->verticalScrollBar()->sizeHint().width() +
+               margins.left() + margins.right(),
+           560);
     mController.Build();
 }
 
@@ -204,6 +220,43 @@ void ParticleEmitterEditorDlg::CreateControls(QWidget* page) {
     font.setPixelSize(12);
     font.setBold(true);
     for (QWidget* w : page->findChildren<QWidget*>()) w->setFont(font);
+    FitTexts(page);
+}
+
+double ParticleEmitterEditorDlg::TextWidthScale(const QWidget* page) {
+    double scale = 1.0;
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        QString text;
+        int room = w->width();
+        if (const auto* l = qobject_cast<const QLabel*>(w)) {
+            if (l->pixmap().isNull()) text = l->text();
+            room -= 2 * l->frameWidth() + 2 * l->margin();
+        } else if (const auto* b = qobject_cast<const QPushButton*>(w)) {
+            text = b->text();
+            room -= 6;  // the button's frame and padding
+        } else if (const auto* c = qobject_cast<const QCheckBox*>(w)) {
+            text = c->text();
+            room -= c->sizeHint().width() - c->fontMetrics().horizontalAdvance(text);  // the box and its gap
+        }
+        if (text.isEmpty() || room <= 0) continue;
+        const int needed = w->fontMetrics().horizontalAdvance(text);
+        if (needed > room) scale = std::max(scale, static_cast<double>(needed + w->width() - room) / w->width());
+    }
+    return scale;
+}
+
+void ParticleEmitterEditorDlg::FitTexts(QWidget* page) {
+    // The columns are the Chinese layout's; a language whose words are longer gets the whole
+    // page widened evenly until every label, button and check box shows its text whole.
+    const double scale = TextWidthScale(page);
+    if (scale <= 1.0) return;
+    const auto x = [scale](int v) { return static_cast<int>(std::ceil(v * scale)); };
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->parentWidget() != page) continue;
+        const QRect g = w->geometry();
+        w->setGeometry(x(g.left()), g.top(), x(g.left() + g.width()) - x(g.left()), g.height());
+    }
+    page->setFixedSize(x(page->width()), page->height());
 }
 
 QLineEdit* ParticleEmitterEditorDlg::Edit(int id) const {
@@ -263,6 +316,11 @@ bool ParticleEmitterEditorDlg::ChooseTexture(const std::string& initialFolder, s
     if (chosen.isEmpty()) return false;
     *path = U(chosen);
     return true;
+}
+
+void ParticleEmitterEditorDlg::ShowDrawGaps(const std::string& text) {
+    mDrawGaps->setText(Q(text));
+    mDrawGaps->setVisible(!text.empty());
 }
 
 void ParticleEmitterEditorDlg::TextureChanged() {

@@ -3,7 +3,8 @@
 // page of every field of one particle emitter laid out at fixed pixel positions (380 x
 // 2300). The logic is EmitterFormController's; this window makes the controls, reports
 // their changes to it and shows what it sets. A successful "确认修改" calls the owner's
-// callback with the title and the record.
+// callback with the title and the record. Under the page a red line says what keeps the
+// emitter from drawing, if anything does.
 #include <QDialog>
 
 #include <functional>
@@ -25,6 +26,8 @@ class ParticleEmitterEditorDlg : public QDialog, public EmitterFormHost {
 public:
     using Confirm = std::function<void(const std::string& title, const ParticleEmitterInfo& info)>;
 
+    static constexpr int kPageWidth = 380;
+
     explicit ParticleEmitterEditorDlg(QWidget* parent = nullptr);
 
     EmitterFormController& Controller() { return mController; }
@@ -42,9 +45,18 @@ public:
     bool SendToOwner(const std::string& title, const ParticleEmitterInfo& info) override;
     bool ChooseTexture(const std::string& initialFolder, std::string* path) override;
     void TextureChanged() override;
+    void ShowDrawGaps(const std::string& text) override;
+    // The line under the form that says why the emitter draws nothing (hidden when it draws).
+    QLabel* DrawGapsLabel() const { return mDrawGaps; }
+
+    // How much wider the page's columns must be for every text of its labels, buttons and
+    // check boxes to show whole in the current font (1 when they all fit).
+    static double TextWidthScale(const QWidget* page);
 
 private:
     void CreateControls(QWidget* page);
+    // Widens the page evenly by TextWidthScale.
+    void FitTexts(QWidget* page);
 
     EmitterFormController mController{this};
     std::map<int, QLineEdit*> mEdits;
@@ -52,6 +64,7 @@ private:
     std::map<int, QComboBox*> mLists;
     std::map<int, QCheckBox*> mChecks;
     QLabel* mTexturePreview = nullptr;
+    QLabel* mDrawGaps = nullptr;
     Confirm mConfirm;
 };
 

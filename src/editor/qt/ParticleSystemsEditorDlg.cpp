@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
@@ -42,6 +43,7 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
 
     auto* side = new QVBoxLayout;
     auto* operations = new QGroupBox(Tr(TextId::PeOperations), this);
+    mOperations = operations;
     auto* opLayout = new QGridLayout(operations);
     auto addButton = [&](const char* name, TextId text, int row, int col, std::function<void()> action) {
         auto* b = new QPushButton(Tr(text), operations);
@@ -56,6 +58,7 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     side->addWidget(operations);
 
     auto* config = new QGroupBox(Tr(TextId::PeConfiguration), this);
+    mConfig = config;
     auto* configLayout = new QGridLayout(config);
     mList = new QListWidget(config);
     mList->setObjectName("entries");
@@ -158,25 +161,45 @@ void ParticleSystemsEditorDlg::WithContext(const std::function<void()>& call) { 
 
 int ParticleSystemsEditorDlg::Selection() const { return mList->currentRow(); }
 
-QPoint ParticleSystemsEditorDlg::FormPosition(const QRect& editor, const QRect& preview, const QSize& form,
-                                              const QRect& screen) {
-    constexpr int kGap = 8;
+QPoint ParticleSystemsEditorDlg::FormPosition(const QRect& editor, const QRect& preview, const QRect& panel,
+                                              const QSize& form, const QRect& screen) {
     const int maxX = std::max(screen.left(), screen.right() + 1 - form.width());
     const int maxY = std::max(screen.top(), screen.bottom() + 1 - form.height());
     const int y = std::clamp(editor.top(), screen.top(), maxY);
-    const int candidates[] = {editor.right() + 1 + kGap, editor.left() - kGap - form.width(), maxX, screen.left()};
+    const int candidates[] = {editor.right() + 1 + kFormGap, editor.left() - kFormGap - form.width(), maxX,
+                              screen.left()};
+    const auto area = [](const QRect& a, const QRect& b) {
+        const QRect covered = a.intersected(b);
+        return covered.isEmpty() ? 0LL : static_cast<long long>(covered.width()) * covered.height();
+    };
     QPoint best;
-    long long bestCover = -1;
+    std::pair<long long, long long> bestCover{-1, -1};
     for (int x : candidates) {
         const QPoint at(std::clamp(x, screen.left(), maxX), y);
-        const QRect covered = QRect(at, form).intersected(preview);
-        const long long cover = covered.isEmpty() ? 0 : static_cast<long long>(covered.width()) * covered.height();
-        if (bestCover < 0 || cover < bestCover) {
+        const std::pair<long long, long long> cover{area(QRect(at, form), panel), area(QRect(at, form), preview)};
+        if (bestCover.first < 0 || cover < bestCover) {
             best = at;
             bestCover = cover;
         }
     }
     return best;
+}
+
+int ParticleSystemsEditorDlg::RoomShift(const QRect& editor, const QSize& form, const QRect& screen) {
+    const int need = form.width() + kFormGap;
+    const int roomRight = screen.right() - editor.right();
+    const int roomLeft = editor.left() - screen.left();
+    if (roomRight >= need || roomLeft >= need) return 0;
+    if (editor.width() + need > screen.width()) return 0;
+    // Free the side that needs the shorter move; the dialog stays on the screen.
+    const int left = need - roomRight;   // moving left frees the right side
+    const int right = need - roomLeft;   // moving right frees the left side
+    return left <= right ? -left : right;
+}
+
+QRect ParticleSystemsEditorDlg::PanelRect() const {
+    const QRect local = mOperations->geometry().united(mConfig->geometry());
+    return QRect(mapToGlobal(local.topLeft()), local.size());
 }
 
 void ParticleSystemsEditorDlg::ShowBeside(QWidget* form) {
@@ -185,9 +208,14 @@ void ParticleSystemsEditorDlg::ShowBeside(QWidget* form) {
         const QSize size = form->testAttribute(Qt::WA_WState_Created) ? form->frameGeometry().size()
                            : form->testAttribute(Qt::WA_Resized)      ? form->size()
                                                                       : form->sizeHint();
-        const QRect previewRect(mPreview->mapToGlobal(QPoint(0, 0)), mPreview->size());
         const QRect area = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), size);
-        form->move(FormPosition(frameGeometry(), previewRect, size, area));
+        // A dialog that leaves no room on either side moves over, unless the user made it fill the screen.
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            const int shift = RoomShift(frameGeometry(), size, area);
+            if (shift != 0) move(pos() + QPoint(shift, 0));
+        }
+        const QRect previewRect(mPreview->mapToGlobal(QPoint(0, 0)), mPreview->size());
+        form->move(FormPosition(frameGeometry(), previewRect, PanelRect(), size, area));
     }
     form->show();
 }

@@ -9,9 +9,11 @@
 // A single click on an item toggles its check once the double-click interval has passed
 // without a second click; a double click opens the item's editor instead.
 //
-// An editor window opens beside the dialog, so the preview stays in sight and keeps
-// drawing while the entry is edited: to the right of the dialog, else to its left, else
-// at the screen's edge that covers the least of the preview.
+// An editor window opens beside the dialog, so the preview and the panel of buttons and
+// entries stay in sight and the preview keeps drawing while the entry is edited: to the right
+// of the dialog, else to its left; when neither side has room the dialog first moves over
+// on the screen to make room, and only when the screen is too narrow for both does the
+// window open at the screen's edge that covers the least of the preview, never the panel.
 #include "editor/qt/EditorPreviewWidget.h"  // GLEW first
 
 #include <QDialog>
@@ -49,9 +51,18 @@ public:
     ParticleEmitterEditorDlg* EmitterForm() const { return mEmitterForm; }
     // Where an editor window of `form` size opens (its top-left corner, screen pixels):
     // beside the dialog's frame `editor` on the `screen` area, covering as little of the
-    // `preview` rectangle as it can; the first of right of the dialog, left of it, the
-    // screen's right edge and its left edge that covers the least.
-    static QPoint FormPosition(const QRect& editor, const QRect& preview, const QSize& form, const QRect& screen);
+    // `panel` (the buttons and the entry list) as it can, then as little of the `preview`;
+    // the first of right of the dialog, left of it, the screen's right edge and its left
+    // edge that covers the least.
+    static QPoint FormPosition(const QRect& editor, const QRect& preview, const QRect& panel, const QSize& form,
+                               const QRect& screen);
+    // How far the dialog moves along x so that a window of `form` width fits beside it on
+    // the screen: 0 when one side has room already, or when the screen is narrower than
+    // the dialog and the window together; else the shortest move that frees the nearer side.
+    static int RoomShift(const QRect& editor, const QSize& form, const QRect& screen);
+    static constexpr int kFormGap = 8;
+    // The panel of buttons, entries and choices right of the preview (screen pixels).
+    QRect PanelRect() const;
     // Runs a controller call with the preview's GL context current.
     void WithContext(const std::function<void()>& call);
     // The next showing of the dialog opens the sky-box form as a double click on the sky-box
@@ -78,11 +89,13 @@ protected:
 
 private:
     int Selection() const;
-    // Moves a hidden editor window beside the dialog (FormPosition), then shows it.
+    // Moves a hidden editor window beside the dialog (RoomShift, FormPosition), then shows it.
     void ShowBeside(QWidget* form);
 
     EditorPreviewWidget* mPreview = nullptr;
     QListWidget* mList = nullptr;
+    QWidget* mOperations = nullptr;
+    QWidget* mConfig = nullptr;
     QComboBox* mBackground = nullptr;
     QComboBox* mResolution = nullptr;
     QCheckBox* mBackgroundCheck = nullptr;
