@@ -23,6 +23,7 @@
 #include "app/controllers/ConfigPathMessage.h"
 #include "app/qt/ConfigPathServer.h"
 #include "app/qt/DropFilesCheckList.h"
+#include "app/qt/StatusElide.h"
 #include "shell/qt/UiQt.h"
 
 namespace Orvix {
@@ -38,48 +39,6 @@ const char* LayerKey(ConfigLayer layer) {
         case ConfigLayer::Filter: return "filter";
     }
     return "makeup";
-}
-
-// text fitted into width pixels: the longest path in it (from a '/' to the next blank or
-// full-width punctuation) loses its middle first, the whole text only when that is not enough.
-QString ElideStatus(const QString& text, const QFontMetrics& metrics, int width) {
-    if (width <= 0 || metrics.horizontalAdvance(text) <= width) return text;
-    int pathStart = -1, pathLength = 0;
-    for (int i = 0; i < text.size();) {
-        if (text[i] != QLatin1Char('/')) {
-            ++i;
-            continue;
-        }
-        int end = i;
-        while (end < text.size() && text[end] != QLatin1Char(' ') && text[end].unicode() < 0x2E80) ++end;
-        if (end - i > pathLength) {
-            pathStart = i;
-            pathLength = end - i;
-        }
-        i = end;
-    }
-    if (pathStart >= 0 && pathLength > 12) {
-        // The fewest path characters to drop (kept: both ends of the path) so that the line fits.
-        const auto with = [&](int dropped) {
-            const int keep = pathLength - dropped;
-            const int head = keep / 2;
-            return text.left(pathStart + head) + QChar(0x2026) +
-                   text.mid(pathStart + pathLength - (keep - head));
-        };
-        int low = 1, high = pathLength - 8;
-        if (metrics.horizontalAdvance(with(high)) <= width) {
-            while (low < high) {
-                const int mid = (low + high) / 2;
-                if (metrics.horizontalAdvance(with(mid)) <= width)
-                    high = mid;
-                else
-                    low = mid + 1;
-            }
-            return with(high);
-        }
-        return metrics.elidedText(with(pathLength - 8), Qt::ElideMiddle, width);
-    }
-    return metrics.elidedText(text, Qt::ElideMiddle, width);
 }
 
 }  // namespace
@@ -388,7 +347,7 @@ void CQuibrelDlg::RefreshState() {
 void CQuibrelDlg::ShowStatusText() {
     const QString full = Q(mController.StatusText());
     mStatusLine->setToolTip(full);
-    mStatusLine->setText(ElideStatus(full, mStatusLine->fontMetrics(), mStatusLine->contentsRect().width()));
+    mStatusLine->setText(ElideStatusPaths(full, mStatusLine->fontMetrics(), mStatusLine->contentsRect().width()));
 }
 
 void CQuibrelDlg::resizeEvent(QResizeEvent* event) {

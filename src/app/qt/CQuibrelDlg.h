@@ -53,8 +53,8 @@ protected:
     void done(int result) override;
 
 private:
-    // The status line on one line: a long path loses its middle ("…") so that the whole
-    // line fits; the full text is the tooltip.
+    // The status line on one line: the folders of long paths lose characters ("…"), never
+    // a file name, so that the whole line fits (ElideStatusPaths); the full text is the tooltip.
     void ShowStatusText();
     QWidget* BuildLayerGroup(ConfigLayer layer, const QString& title);
     void BindLayer(ConfigLayer layer);
