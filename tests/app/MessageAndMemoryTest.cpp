@@ -92,30 +92,101 @@ TEST(MemoryMonitorTest, ResidentMemoryFromProcStatus) {
     EXPECT_GT(kb, 0);
 }
 
-TEST(MemoryMonitorTest, LabelLevelsAndTheWarningOnce) {
+// The label follows what the loads took, not the process: growth after a load is not the
+// effect's, and the label is red only over the 100 MB limit, the box shown once per crossing.
+TEST(MemoryMonitorTest, EachLoadIsMeasuredOnceAndRedOnlyOverTheLimit) {
+    constexpr int kMakeup = 0, kFabby = 1, kFilter = 2;
+    constexpr long long MB = 1024;
     MemoryMonitor monitor;
-    const long long base = 200 * 1024;
-    monitor.Start(base);
     bool warn = true;
-    monitor.Check(base + 500 * 1024, &warn);  // monitoring off: nothing counted
+    long long rss = 900 * MB;
+    // Nothing loaded: the process grows by 300 MB and the label says there is no effect.
+    monitor.Check(rss + 300 * MB, 0, true, &warn);
     EXPECT_FALSE(warn);
     EXPECT_EQ(monitor.LabelText(), "无效果");
-    EXPECT_EQ(monitor.WarnLevel(), 0);
-    monitor.SetMonitoring(true);
-    monitor.SetVideoKB(50 * 1024);  // the video's own 50 MB is not the effect's
-    struct Step { long long effectMB; int level; bool warn; const char* label; };
+    EXPECT_FALSE(monitor.OverLimit());
+    rss += 300 * MB;
+
+    struct Step {
+        const char* name;
+        int load;           // layer loaded before the ticks (-1 none)
+        int clear;          // layer cleared before the ticks (-1 none)
+        long long loadMB;   // what the load adds to the process
+        long long creepMB;  // what the process grows by afterwards, not the effect's
+        const char* label;
+        bool red;
+        bool warn;
+    };
     const Step steps[] = {
-        {0, 0, false, "低于1M"},  {1, 0, false, "1 M"},    {61, 1, false, "61 M"}, {86, 2, false, "86 M"},
-        {101, 3, true, "101 M"}, {120, 3, false, "120 M"}, {70, 1, false, "70 M"},  // not below 60: no re-arm
-        {101, 3, false, "101 M"}, {59, 0, false, "59 M"}, {101, 3, true, "101 M"},
+        {"a small sticker", kMakeup, -1, 3, 40, "3 M", false, false},
+        {"the process creeps on", -1, -1, 0, 200, "3 M", false, false},
+        {"a filter of 60 MB: 63 in all, under the limit", kFilter, -1, 60, 10, "63 M", false, false},
+        {"a background of 50 MB: over the limit", kFabby, -1, 50, 0, "113 M", true, true},
+        {"still over: the box is not shown again", -1, -1, 0, 30, "113 M", true, false},
+        {"the background cleared", -1, kFabby, 0, 0, "63 M", false, false},
+        {"the makeup replaced by a 45 MB one: over again, the box not yet re-armed", kMakeup, -1, 45, 0, "105 M",
+         true, false},
+        {"the filter cleared: under 60 re-arms", -1, kFilter, 0, 0, "45 M", false, false},
+        {"a 70 MB filter: over, the box again", kFilter, -1, 70, 0, "115 M", true, true},
+        {"a load under 1 MB alone", kMakeup, kFilter, 0, 0, "低于1M", false, false},
     };
     for (const Step& s : steps) {
-        const int mb = monitor.Check(base + 50 * 1024 + s.effectMB * 1024 + 512, &warn);
-        EXPECT_EQ(mb, s.effectMB);
-        EXPECT_EQ(monitor.WarnLevel(), s.level) << s.effectMB;
-        EXPECT_EQ(warn, s.warn) << s.effectMB;
+        SCOPED_TRACE(s.name);
+        if (s.clear >= 0) monitor.ClearLayer(s.clear);
+        if (s.load >= 0) {
+            monitor.BeginLoad(s.load, rss, 0);
+            rss += s.loadMB * MB;
+            monitor.LoadDone(s.load, true);
+        }
+        bool shown = false;
+        // Two ticks measure the load; the creep comes after.
+        for (int tick = 0; tick < 3; ++tick) {
+            monitor.Check(rss + 100, 0, true, &warn);
+            shown = shown || warn;
+        }
+        rss += s.creepMB * MB;
+        monitor.Check(rss, 0, true, &warn);
+        shown = shown || warn;
         EXPECT_EQ(monitor.LabelText(), s.label);
+        EXPECT_EQ(monitor.OverLimit(), s.red);
+        EXPECT_EQ(shown, s.warn);
     }
+    // Everything cleared: no effect.
+    monitor.ClearLayer(kMakeup);
+    EXPECT_EQ(monitor.LabelText(), "无效果");
+}
+
+// A load is measured once the view has drawn frames with it, at its second tick; what videos
+// opened in between took is left out; a failed load keeps what the layer held.
+TEST(MemoryMonitorTest, TheMeasureWaitsForFramesAndLeavesOutVideos) {
+    constexpr long long MB = 1024;
+    MemoryMonitor monitor;
+    bool warn = false;
+    monitor.BeginLoad(0, 1000 * MB, 0);
+    monitor.LoadDone(0, true);
+    EXPECT_EQ(monitor.LabelText(), "低于1M");  // loaded, not measured yet
+    monitor.Check(1010 * MB, 0, false, &warn);  // no frame drawn yet: not measured
+    monitor.Check(1010 * MB, 0, false, &warn);
+    EXPECT_EQ(monitor.EffectMB(), 0);
+    monitor.Check(1020 * MB, 0, true, &warn);  // the first tick with frames
+    EXPECT_EQ(monitor.EffectMB(), 0);
+    monitor.Check(1030 * MB, 12 * MB, true, &warn);  // a 12 MB video opened meanwhile
+    EXPECT_EQ(monitor.EffectMB(), 18);
+    monitor.Check(2000 * MB, 12 * MB, true, &warn);
+    EXPECT_EQ(monitor.EffectMB(), 18);
+    // A failed load of the layer keeps the measured effect.
+    monitor.BeginLoad(0, 2000 * MB, 12 * MB);
+    monitor.LoadDone(0, false);
+    monitor.Check(2100 * MB, 12 * MB, true, &warn);
+    monitor.Check(2100 * MB, 12 * MB, true, &warn);
+    EXPECT_EQ(monitor.EffectMB(), 18);
+    // A memory that cannot be read measures nothing.
+    monitor.BeginLoad(1, -1, 0);
+    monitor.LoadDone(1, true);
+    monitor.Check(-1, 0, true, &warn);
+    monitor.Check(3000 * MB, 0, true, &warn);
+    monitor.Check(3000 * MB, 0, true, &warn);
+    EXPECT_EQ(monitor.EffectMB(), 18);
 }
 
 }  // namespace

@@ -294,31 +294,48 @@ TEST_F(RealtimeDialogControllerTest, ResetViewResetsAndRedraws) {
     EXPECT_EQ(mView.redraws, redraws + 1);
 }
 
-TEST_F(RealtimeDialogControllerTest, MemoryLabelLeavesOutTheVideosOfThisDialog) {
-    mView.videoKB = 4000;  // videos opened before the dialog started
-    mController.Init(&mView, &mHost);
-    mController.Memory().Start(0);  // a baseline of 0: the whole process counts
+// The label measures each load: what the process held before the dialog, videos opened
+// meanwhile and the growth after the load are not the effect's.
+TEST_F(RealtimeDialogControllerTest, MemoryLabelMeasuresTheLoadOnly) {
+    long long rss = 2000 * 1024;  // the process is far over the limit already
+    mController.SetMemoryReader([&rss] { return rss; });
+    mView.frameShown = true;
+    mView.videoKB = 4000;  // videos opened before
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "无效果");
+    EXPECT_FALSE(mController.MemoryLabelRed());
     mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
-    mView.videoKB = 4000 + (1LL << 30);  // videos took more than the whole process (1 TB)
+    rss += 5 * 1024 + 30 * 1024;  // the effect's 5 MB and a 30 MB video opened meanwhile
+    mView.videoKB += 30 * 1024;
     mController.OnMemoryTimer();
-    EXPECT_EQ(mController.MemoryLabel(), "低于1M");
-    mView.videoKB = 4000;
     mController.OnMemoryTimer();
-    EXPECT_NE(mController.MemoryLabel(), "低于1M");  // this process holds more than 1 MB
+    EXPECT_EQ(mController.MemoryLabel(), "5 M");
+    rss += 500 * 1024;  // the process grows on
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "5 M");
+    EXPECT_FALSE(mController.MemoryLabelRed());
+    EXPECT_EQ(mHost.warnings, 0);
+    // "Empty": no effect again.
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 0);
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "无效果");
 }
 
 TEST_F(RealtimeDialogControllerTest, MemoryTimerWarnsOnceOverTheLimit) {
-    mController.Memory().Start(0);  // a baseline of 0: this process is far over 1 MB
-    mController.OnMemoryTimer();
-    EXPECT_EQ(mController.MemoryLabel(), "无效果");  // nothing loaded yet
-    EXPECT_FALSE(mController.MemoryLabelRed());
+    long long rss = 500 * 1024;
+    mController.SetMemoryReader([&rss] { return rss; });
+    mView.frameShown = true;
     mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    rss += 101 * 1024;
+    for (int tick = 0; tick < 4; ++tick) mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "101 M");
+    EXPECT_TRUE(mController.MemoryLabelRed());
+    EXPECT_EQ(mHost.warnings, 1);
+    // Cleared with "清空": not red; nothing loaded.
+    mController.OnClearLayer(ConfigLayer::Makeup);
     mController.OnMemoryTimer();
-    const long long mb = ResidentMemoryKB() / 1024;
-    EXPECT_NE(mController.MemoryLabel().find(" M"), std::string::npos);
-    EXPECT_EQ(mHost.warnings, mb > 100 ? 1 : 0);
-    mController.OnMemoryTimer();
-    EXPECT_LE(mHost.warnings, 1);
+    EXPECT_FALSE(mController.MemoryLabelRed());
+    EXPECT_EQ(mController.MemoryLabel(), "无效果");
 }
 
 // A failed load is told naming the file and the reason; the combo then names what the view
@@ -466,16 +483,20 @@ TEST_F(RealtimeDialogControllerTest, EnglishTextsWhenEnglishIsChosen) {
     EXPECT_EQ(mController.VideoTooltip(), "Solvane real-time makeup: /v/clip.mp4, Size: 640x480");
 }
 
-// The label measures the effect against the memory after the first shown frame, not against
-// the memory before the program's own start-up growth.
-TEST_F(RealtimeDialogControllerTest, TheMemoryBaselineIsTakenAfterTheFirstShownFrame) {
-    mController.Memory().Start(0);  // as if the start-up growth counted: the whole process
+// The load is measured once the view has drawn frames with it, not before the first one.
+TEST_F(RealtimeDialogControllerTest, TheMemoryIsMeasuredAfterFramesWereShown) {
+    long long rss = 300 * 1024;
+    mController.SetMemoryReader([&rss] { return rss; });
     mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    rss += 2 * 1024;
     mController.OnMemoryTimer();
-    EXPECT_NE(mController.MemoryLabel(), "低于1M");
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "低于1M");  // no frame yet: not measured
+    rss += 6 * 1024;  // the first frames make the effect's textures
     mView.frameShown = true;
     mController.OnMemoryTimer();
-    EXPECT_EQ(mController.MemoryLabel(), "低于1M");
+    mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "8 M");
     EXPECT_FALSE(mController.MemoryLabelRed());
 }
 

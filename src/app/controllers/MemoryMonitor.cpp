@@ -1,5 +1,6 @@
 #include "app/controllers/MemoryMonitor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,37 +34,63 @@ long long ResidentMemoryKB() {
     return ResidentMemoryKBFromStatus(text.str());
 }
 
-void MemoryMonitor::Start(long long baselineKB) {
-    *this = MemoryMonitor();
-    mBaselineKB = baselineKB < 0 ? 0 : baselineKB;
+void MemoryMonitor::BeginLoad(int layer, long long residentKB, long long videoKB) {
+    if (layer < 0 || layer >= kLayerCount) return;
+    Layer& l = mLayers[static_cast<size_t>(layer)];
+    l.startedKB = residentKB < 0 ? -1 : residentKB;
+    l.startedVideoKB = videoKB;
 }
 
-int MemoryMonitor::Check(long long residentKB, bool* warn) {
+void MemoryMonitor::LoadDone(int layer, bool loaded) {
+    if (layer < 0 || layer >= kLayerCount || !loaded) return;
+    Layer& l = mLayers[static_cast<size_t>(layer)];
+    l.loaded = true;
+    l.pending = l.startedKB >= 0;
+    l.startKB = l.startedKB;
+    l.startVideoKB = l.startedVideoKB;
+    l.effectKB = 0;
+    l.ticks = 0;
+}
+
+void MemoryMonitor::ClearLayer(int layer) {
+    if (layer < 0 || layer >= kLayerCount) return;
+    mLayers[static_cast<size_t>(layer)] = Layer();
+}
+
+int MemoryMonitor::Check(long long residentKB, long long videoKB, bool frameShown, bool* warn) {
     if (warn) *warn = false;
-    mWarnLevel = 0;
-    if (!mMonitorOn || residentKB < 0) return mEffectMB;
-    const long long mb = (residentKB - mBaselineKB - mVideoKB) / 1024;
-    mEffectMB = static_cast<int>(mb);
-    if (mEffectMB < 60) mWarned = false;
-    if (mEffectMB > 100) {
-        mWarnLevel = 3;
-        if (!mWarned) {
-            mWarned = true;
-            if (warn) *warn = true;
+    if (residentKB >= 0 && frameShown) {
+        for (Layer& l : mLayers) {
+            if (!l.pending || ++l.ticks < 2) continue;
+            l.pending = false;
+            l.effectKB = std::max(0LL, residentKB - l.startKB - std::max(0LL, videoKB - l.startVideoKB));
         }
-    } else if (mEffectMB > 85) {
-        mWarnLevel = 2;
-    } else if (mEffectMB > 60) {
-        mWarnLevel = 1;
     }
-    return mEffectMB;
+    const int mb = EffectMB();
+    if (mb < kRearmMB) mWarned = false;
+    if (mb > kLimitMB && !mWarned) {
+        mWarned = true;
+        if (warn) *warn = true;
+    }
+    return mb;
+}
+
+bool MemoryMonitor::Monitoring() const {
+    return std::any_of(mLayers.begin(), mLayers.end(), [](const Layer& l) { return l.loaded; });
+}
+
+int MemoryMonitor::EffectMB() const {
+    long long kb = 0;
+    for (const Layer& l : mLayers) kb += l.effectKB;
+    return static_cast<int>(kb / 1024);
 }
 
 std::string MemoryMonitor::LabelText() const {
-    if (!mMonitorOn) return UiText(TextId::MemoryNoEffect);
-    if (mEffectMB < 1) return UiText(TextId::MemoryUnder1M);
+    if (!Monitoring()) return UiText(TextId::MemoryNoEffect);
+    const int mb = EffectMB();
+    if (mb < 1) return UiText(TextId::MemoryUnder1M);
     char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%d M", mEffectMB);
+    std::snprintf(buffer, sizeof(buffer), "%d M", mb);
     return buffer;
 }
 

@@ -134,9 +134,7 @@ void RealtimeDialogController::Init(LiveViewPort* view, RealtimeDialogHost* host
     for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) FillConfigCombo(layer);
     mQualityName = "Medium";
     if (mView) mView->SetRecordQuality(2);
-    mMemory.Start(ResidentMemoryKB());
-    mVideoKBAtInit = mView ? mView->OpenedVideoMemoryKB() : 0;
-    mBaselineAtFirstFrame = false;
+    mMemory.Reset();
     SetStatus(std::string(), false);
 }
 
@@ -162,13 +160,16 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
     state.current = path;
     bool loaded = false;
     Log::ErrorCollector errors;
+    const int memoryLayer = static_cast<int>(Index(layer));
     if (mView) {
         if (path == kEmptyConfig) {
             mView->ClearConfig(layer);
+            mMemory.ClearLayer(memoryLayer);
             loaded = true;
         } else {
+            mMemory.BeginLoad(memoryLayer, mResidentKB(), mView->OpenedVideoMemoryKB());
             loaded = mView->LoadConfig(layer, path);
-            if (loaded) mMemory.SetMonitoring(true);
+            mMemory.LoadDone(memoryLayer, loaded);
         }
     }
     FillPartList(layer);
@@ -177,6 +178,7 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
         SetStatus(LoadFailureText(path, errors.Messages()), true);
         if (state.parts.empty()) {
             state.selection = 0;  // the view shows none of the layer
+            mMemory.ClearLayer(memoryLayer);
         } else {
             state.current = previous;  // the view kept the previous configuration
         }
@@ -254,6 +256,7 @@ void RealtimeDialogController::OnReload(ConfigLayer layer) {
 void RealtimeDialogController::OnClearLayer(ConfigLayer layer) {
     mLayers[Index(layer)].selection = 0;
     if (mView) mView->ClearConfig(layer);
+    mMemory.ClearLayer(static_cast<int>(Index(layer)));
     FillPartList(layer);
     SetStatus(std::string(), false);  // a red line about an earlier action goes
 }
@@ -399,17 +402,8 @@ void RealtimeDialogController::OnFrameTimer() {
 }
 
 void RealtimeDialogController::OnMemoryTimer() {
-    // The effect's share is measured against the memory once the view has shown its first
-    // frame: what the program grows by while it starts (GL, trackers, the first frame) is not
-    // the effect's.
-    if (!mBaselineAtFirstFrame && mView && mView->HasShownFrame()) {
-        mBaselineAtFirstFrame = true;
-        mMemory.SetBaseline(ResidentMemoryKB());
-        mVideoKBAtInit = mView->OpenedVideoMemoryKB();
-    }
     bool warn = false;
-    if (mView) mMemory.SetVideoKB(mView->OpenedVideoMemoryKB() - mVideoKBAtInit);
-    mMemory.Check(ResidentMemoryKB(), &warn);
+    mMemory.Check(mResidentKB(), mView ? mView->OpenedVideoMemoryKB() : 0, mView && mView->HasShownFrame(), &warn);
     if (warn && mHost) mHost->ShowMemoryWarning();
 }
 

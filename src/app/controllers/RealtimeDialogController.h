@@ -11,6 +11,7 @@
 // paths (entry 0 "Empty"), a current path ("Empty" at start) and a part list. Loading "Empty"
 // clears the layer in the view; any other path loads it; either way the part list is refilled.
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -152,8 +153,11 @@ public:
 
     // --- memory label
     std::string MemoryLabel() const { return mMemory.LabelText(); }
-    bool MemoryLabelRed() const { return mMemory.WarnLevel() != 0; }
+    // Red only over the effects' limit (MemoryMonitor::kLimitMB).
+    bool MemoryLabelRed() const { return mMemory.OverLimit(); }
     MemoryMonitor& Memory() { return mMemory; }
+    // Where the resident memory is read (ResidentMemoryKB; tests give their own).
+    void SetMemoryReader(std::function<long long()> reader) { mResidentKB = std::move(reader); }
 
 private:
     struct LayerState {
@@ -183,8 +187,7 @@ private:
     std::string mVideoTooltip;
     std::string mQualityName{"Medium"};
     MemoryMonitor mMemory;
-    long long mVideoKBAtInit = 0;  // the view's video memory when the dialog started
-    bool mBaselineAtFirstFrame = false;  // the memory baseline was taken after the first shown frame
+    std::function<long long()> mResidentKB = [] { return ResidentMemoryKB(); };
     std::string mStatus;
     bool mStatusError = false;
 };
