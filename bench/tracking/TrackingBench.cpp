@@ -30,6 +30,7 @@
 #include "media/CVideoDecoder.h"
 #include "photo/algorithms/StillImageFaceDetector.h"
 #include "platform/Log.h"
+#include "support/RoadSchedule.h"
 #include "tracking/FaceDetector.h"
 #include "tracking/FaceFinder.h"
 #include "tracking/FaceMesh.h"
@@ -99,25 +100,33 @@ void BM_FaceTrackClip(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceTrackClip)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The portrait's head (RGBA) scaled so that its face is about `percent` % of `longSide`
+// (the portrait's face box is about 200 pixels wide; the head is 300 x 380 around it).
+cv::Mat Head(double percent, int longSide) {
+    const cv::Mat portrait = cv::imread(Repo("media/facedetect/grace_hopper_512x512.jpg"), cv::IMREAD_COLOR);
+    cv::Mat head;
+    if (portrait.empty()) return head;
+    const double scale = longSide * percent / 100.0 / 200.0;
+    cv::resize(portrait(cv::Rect(106, 40, 300, 380)), head, cv::Size(), scale, scale, cv::INTER_AREA);
+    cv::cvtColor(head, head, cv::COLOR_BGR2RGBA);
+    return head;
+}
+
+void Paste(const cv::Mat& head, cv::Mat& frame, int x, int y) {
+    const cv::Rect at = cv::Rect(x, y, head.cols, head.rows) & cv::Rect(0, 0, frame.cols, frame.rows);
+    head(cv::Rect(0, 0, at.width, at.height)).copyTo(frame(at));
+}
+
 // A frame (RGBA, 1280 x 720 unless given) with `faces` heads cut from the portrait side
 // by side, each face about `percent` % of the long side, on the ice picture scaled up.
 cv::Mat FrameWithFaces(int faces, cv::Size size = cv::Size(1280, 720), int percent = 18) {
     cv::Mat frame;
     const cv::Mat ice = cv::imread(Repo("media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"), cv::IMREAD_COLOR);
-    const cv::Mat portrait = cv::imread(Repo("media/facedetect/grace_hopper_512x512.jpg"), cv::IMREAD_COLOR);
-    if (ice.empty() || portrait.empty()) return frame;
+    const cv::Mat head = Head(percent, std::max(size.width, size.height));
+    if (ice.empty() || head.empty()) return frame;
     cv::resize(ice, frame, size, 0, 0, cv::INTER_LINEAR);
     cv::cvtColor(frame, frame, cv::COLOR_BGR2RGBA);
-    // The portrait's face box is about 200 pixels wide; the head is 300 x 380 around it.
-    const double scale = std::max(size.width, size.height) * percent / 100.0 / 200.0;
-    cv::Mat head;
-    cv::resize(portrait(cv::Rect(106, 40, 300, 380)), head, cv::Size(), scale, scale, cv::INTER_AREA);
-    cv::cvtColor(head, head, cv::COLOR_BGR2RGBA);
-    for (int i = 0; i < faces; ++i) {
-        const cv::Rect at = cv::Rect(size.width / 32 + i * head.cols * 6 / 5, (size.height - head.rows) / 2, head.cols, head.rows) &
-                            cv::Rect(0, 0, size.width, size.height);
-        head(cv::Rect(0, 0, at.width, at.height)).copyTo(frame(at));
-    }
+    for (int i = 0; i < faces; ++i) Paste(head, frame, size.width / 32 + i * head.cols * 6 / 5, (size.height - head.rows) / 2);
     return frame;
 }
 
@@ -161,7 +170,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 
 // Track of 1280 x 720 frames with one face (18 %), paced at 25 fps the way the live view
-// calls it (Track, then FrameShown, then the next frame on its tick), 300 frames with the
+// calls it (Track, a paint of 20 ms, FrameShown, then the next frame on its tick; with
+// fewer than 10 faces the search follows search), 300 frames with the
 // background search off and then on, in the same run, after kPacedWarmUp frames (the
 // first_second_slowest_over_median counter shows the slowest of those, after the first,
 // apart). Counters: the median and mean Track in ms of each, their ratios (on / off),
@@ -169,9 +179,11 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 // run the road's detector, and the searches. The machine's own noise in the same run: the
 // slowest of the frames without search and detector over the median
 // (off_tracking_slowest_over_median), and the frames over 1.5 x the median of each run;
-// search steps started while a frame was on the road (steps_beside_frames, none), and the
-// frames that started while a step still ran (frames_meeting_a_step, warm-up included).
+// search steps the worker started while Track ran (steps_during_track, none), steps run
+// on the road as a frame's share (steps_by_road), and the frames that started while a
+// worker's step still ran (frames_meeting_a_step, warm-up included).
 constexpr int kPacedWarmUp = 40;
+constexpr double kPacedPaintMs = 20.0;
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
                        "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
@@ -184,7 +196,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0, warmUpSlowest = 0;
         double trackingSlowest = 0;  // the slowest frame without the road's detector
         int overOneAndHalf = 0;      // frames slower than 1.5 x the median
-        long long searches = 0, stepsBesideFrames = 0, framesMeetingAStep = 0;
+        long long searches = 0, stepsDuringTrack = 0, stepsByRoad = 0, framesMeetingAStep = 0;
     };
     const auto run = [&](bool search) {
         Orvix::MeshFaceTracker tracker;
@@ -201,13 +213,15 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
             const double frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
             if (i >= kPacedWarmUp) ms.push_back(frameMs);
             else if (i > 0) warmUp.push_back(frameMs);  // the first frame loads nothing but runs the detector
+            Orvix::Test::PaintFor(kPacedPaintMs);
             tracker.FrameShown();
             tick += kFramePeriod;
             std::this_thread::sleep_until(tick);
         }
         Figures f;
         f.searches = tracker.SearchesQueued();
-        f.stepsBesideFrames = tracker.StepsStartedBesideFrames();
+        f.stepsDuringTrack = tracker.StepsStartedDuringTrack();
+        f.stepsByRoad = tracker.StepsRunByRoad();
         f.framesMeetingAStep = tracker.FramesMeetingAStep();
         double sum = 0;
         for (double v : ms) sum += v;
@@ -247,7 +261,8 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["off_detector_frame_ms"] = off.detectorFrames;
         state.counters["on_detector_frame_ms"] = on.detectorFrames;
         state.counters["searches"] = static_cast<double>(on.searches);
-        state.counters["steps_beside_frames"] = static_cast<double>(on.stepsBesideFrames);
+        state.counters["steps_during_track"] = static_cast<double>(on.stepsDuringTrack);
+        state.counters["steps_by_road"] = static_cast<double>(on.stepsByRoad);
         state.counters["frames_meeting_a_step"] = static_cast<double>(on.framesMeetingAStep);
     }
 }
@@ -290,6 +305,57 @@ void BM_FaceFoundAfterFrames(benchmark::State& state) {
 BENCHMARK(BM_FaceFoundAfterFrames)
     ->ArgsProduct({{2}, {4, 6}})
     ->ArgNames({"threads", "percent"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Frames until a second face of arg 2 % of the long side (on the right of a 1280 x 720
+// scene) is tracked beside a near face (18 %) that is tracked from the first frame, on the
+// live host's road: Track, a paint that keeps the processor busy for 20 ms, FrameShown,
+// then the next frame on its tick (arg 1: 40 ms, 25 fps; 0: back to back), confined to
+// arg 0 processors; over 5 starts. Counters: the mean and the most frames (250: never).
+void BM_SecondFaceJoinsOnTheRoad(benchmark::State& state) {
+    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                       "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
+                       "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
+        return;
+    }
+    const Orvix::Test::ProcessorScope processors(static_cast<int>(state.range(0)));
+    if (!processors.Confined()) {
+        state.SkipWithError("cannot confine the process to the processors asked for");
+        return;
+    }
+    constexpr int kStarts = 5, kGiveUp = 250;
+    const auto interval = std::chrono::milliseconds(state.range(1));
+    cv::Mat frame = FrameWithFaces(1);
+    const cv::Mat small = Head(static_cast<double>(state.range(2)), 1280);
+    Paste(small, frame, 900, 200);
+    sdm::FaceTracker tracker;
+    tracker.LoadModel(Repo(sdm::FaceTracker::kDetectorModel).c_str(), Repo(sdm::FaceTracker::kMeshModel).c_str(), nullptr);
+    tracker.SetDetectInterval(5);
+    for (auto _ : state) {
+        double sum = 0, most = 0;
+        for (int start = 0; start < kStarts; ++start) {
+            tracker.StartTracking();
+            int frames = 1;
+            auto tick = Clock::now();
+            while (frames < kGiveUp && tracker.Track(frame.data, nullptr, frame.cols, frame.rows, 0, nullptr) < 2) {
+                Orvix::Test::PaintFor(20.0);
+                tracker.FrameShown();
+                tick += interval;
+                std::this_thread::sleep_until(tick);
+                ++frames;
+            }
+            sum += frames;
+            most = std::max(most, static_cast<double>(frames));
+            tracker.StopTracking();
+        }
+        state.counters["mean_frames"] = sum / kStarts;
+        state.counters["most_frames"] = most;
+    }
+}
+BENCHMARK(BM_SecondFaceJoinsOnTheRoad)
+    ->ArgsProduct({{1, 2}, {40, 0}, {6}})
+    ->ArgNames({"processors", "interval_ms", "percent"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -31,6 +31,7 @@ bool FaceTracker::LoadModel(const char* detectorModel, const char* meshModel, co
     }
     mBackend->SetDetectInterval(mDetectInterval);
     mBackend->SetBackgroundSearch(mBackgroundSearch);
+    mBackend->SetSearchInStep(mSearchInStep);
     return true;
 }
 
@@ -59,6 +60,11 @@ void FaceTracker::SetDetectInterval(int frames) {
 void FaceTracker::SetBackgroundSearch(bool on) {
     mBackgroundSearch = on;
     if (mBackend) mBackend->SetBackgroundSearch(on);
+}
+
+void FaceTracker::SetSearchInStep(int frames) {
+    mSearchInStep = std::max(0, frames);
+    if (mBackend) mBackend->SetSearchInStep(mSearchInStep);
 }
 
 void FaceTracker::FrameShown() {

@@ -79,6 +79,11 @@ public:
     // Blocks until the background search has no frame left to search (tests and
     // benchmarks use it to make the hand-over deterministic; the frame road never calls it).
     void WaitForSearch();
+    // frames > 0: the background search runs in step with the frames, so the same frames
+    // give the same faces on every run (a frame's search is taken that many frames later;
+    // the headless renderer); 0 (the default): it runs when the host leaves room. Kept
+    // across LoadModel.
+    void SetSearchInStep(int frames);
 
     int GetNumPoint() const { return kPointCount; }
     // Copy the last Track's results into caller buffers sized for the returned count:
@@ -96,6 +101,7 @@ private:
     std::vector<Orvix::TrackedFace> mFaces;
     int mDetectInterval = 5;
     bool mBackgroundSearch = true;
+    int mSearchInStep = 0;
     bool mTracking = false;
 };
 

@@ -28,6 +28,10 @@ public:
     // Blocks until a back end's background search has no frame left to search (tests and
     // benchmarks; the frame road never calls it).
     virtual void WaitForSearch() {}
+    // frames > 0: a back end's background search runs in step with the frames, so that the
+    // same frames give the same faces on every run (the search of a frame is taken that
+    // many frames later); 0: it runs when the host leaves room.
+    virtual void SetSearchInStep(int /*frames*/) {}
 };
 
 }  // namespace Orvix

@@ -1,12 +1,11 @@
 #include "tracking/MeshFaceTracker.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 #include <opencv2/core/utility.hpp>
@@ -14,6 +13,7 @@
 
 #include "face/FaceReferenceData.h"
 #include "platform/Log.h"
+#include "platform/Processors.h"
 
 namespace Orvix {
 namespace {
@@ -21,6 +21,16 @@ namespace {
 constexpr float kDuplicateIou = 0.5f;
 // A tracked face is blanked out of the search's copy over its mesh box grown by this.
 constexpr float kBlankScale = 1.2f;
+
+// Thrown by the step runner when the search it runs is cancelled (a Reset, shutdown).
+struct SearchCancelled {};
+
+// The processor time the calling thread has used, in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -90,7 +100,8 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     mFinder.WarmUp();
     mSearchFinder.WarmUp();
     std::lock_guard<std::mutex> lock(mMutex);
-    mQueued = mDropped = mStepsBesideFrames = mFramesMeetingAStep = 0;
+    mQueued = mDropped = mStepsDuringTrack = mStepsByRoad = mFramesMeetingAStep = 0;
+    mManyProcessors = UsableProcessors() > 1;
     return true;
 }
 
@@ -107,15 +118,76 @@ void MeshFaceTracker::Reset() {
     mResult.clear();
     mFrameOnRoad = false;
     mIdle.notify_all();
+    mWake.notify_all();  // a search in flight stops at its next step
+}
+
+void MeshFaceTracker::SetSearchInStep(int frames) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mInStep = std::max(frames, 0);
+}
+
+double MeshFaceTracker::StepCostMs() const {
+    return mSteps == 0 ? kFirstStepMs : *std::max_element(mStepMs.begin(), mStepMs.begin() + std::min(mSteps, kStepsKept));
+}
+
+double MeshFaceTracker::RoadStepMs() const {
+    return mRoadSteps == 0 ? kFirstStepMs
+                           : *std::max_element(mRoadStepMs.begin(), mRoadStepMs.begin() + std::min(mRoadSteps, kStepsKept));
+}
+
+double MeshFaceTracker::TimeLeftMs(double* interval) const {
+    *interval = mIntervals == 0 ? 0.0
+                                : *std::min_element(mIntervalMs.begin(), mIntervalMs.begin() + std::min(mIntervals, kIntervalsKept));
+    return std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + *interval;
 }
 
 void MeshFaceTracker::FrameShown() {
+    bool share = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mHeldByFrames = true;
         mFrameOnRoad = false;
         ++mFramesShown;
+        // A frame in which no step ended gives the search its share: the step it waits with.
+        share = mInStep == 0 && mStepsEnded == mStepsEndedAtLastShown && mOffered != nullptr && !mOfferTaken;
+        if (mWorkerInStep) {
+            // A worker's step that has waited for the processor far longer than it costs:
+            // other programs keep the worker from it. The steps go to the road for a while,
+            // and this one runs at the road's priority where the worker may come back to it.
+            const double running = std::chrono::duration<double, std::milli>(Clock::now() - mWorkerStepStart).count();
+            if (running > kStarvedFactor * StepCostMs() + kStepMarginMs) {
+                mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+                if (mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice)) mWorkerRaised = true;
+            }
+        }
     }
+    mWake.notify_all();
+    // The frame's share, then the steps that fit before the next frame, here: the road is
+    // idle until then, so the steps use all of OpenCV's threads at the road's priority.
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mInStep == 0) {
+        ++mRoadTaking;
+        for (bool first = share;; first = false) {
+            double interval = 0;
+            const double spare = mIntervals == 0 ? 0.0 : TimeLeftMs(&interval) - RoadStepMs() - kStepMarginMs;
+            if (!first) {
+                // The worker offers its next step once it has done the work between steps.
+                const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                         std::chrono::duration<double, std::milli>(std::max(spare, 0.0)));
+                mWake.wait_until(lock, deadline, [this] {
+                    return mStop || (mOffered != nullptr && !mOfferTaken) || (!mSearching && mPendingFrame < 0);
+                });
+                if (mIntervals == 0 || TimeLeftMs(&interval) < RoadStepMs() + kStepMarginMs) break;
+            }
+            if (mOffered == nullptr || mOfferTaken) break;
+            lock.unlock();
+            RunOfferedStep();
+            lock.lock();
+        }
+        --mRoadTaking;
+    }
+    mStepsEndedAtLastShown = mStepsEnded;
+    lock.unlock();
     mWake.notify_all();
 }
 
@@ -133,9 +205,19 @@ long long MeshFaceTracker::SearchesQueued() const {
     return mQueued;
 }
 
-long long MeshFaceTracker::StepsStartedBesideFrames() const {
+long long MeshFaceTracker::StepsStartedDuringTrack() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mStepsBesideFrames;
+    return mStepsDuringTrack;
+}
+
+long long MeshFaceTracker::SearchStepsStarted() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSearchSteps;
+}
+
+long long MeshFaceTracker::StepsRunByRoad() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStepsByRoad;
 }
 
 long long MeshFaceTracker::FramesMeetingAStep() const {
@@ -165,62 +247,160 @@ bool MeshFaceTracker::SpareWanted() const {
 }
 
 bool MeshFaceTracker::StepMayStart() const {
-    if (mStop || mWaiters > 0) return true;
-    if (mFrameOnRoad) return false;
-    if (!mHeldByFrames) return true;
-    if (mFramesShown - mShownAtLastStep >= kStarvedFrames) return true;
-    if (mIntervals == 0) return mFramesShown != mShownAtLastStep;  // no interval seen yet: one step a frame
-    const double interval = *std::min_element(mIntervalMs.begin(), mIntervalMs.begin() + std::min(mIntervals, kIntervalsKept));
-    const double step = mSteps == 0 ? kFirstStepMs
-                                    : *std::max_element(mStepMs.begin(), mStepMs.begin() + std::min(mSteps, kStepsKept));
-    const double left = std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + interval;
+    if (mRoadTaking > 0) return false;  // the caller's thread runs them
+    if (mWaiters > 0) return true;
+    if (mTrackRunning) return false;  // the road's parallel loops
+    if (mInStep > 0) return true;
+    if (!mHeldByFrames) return !mFrameOnRoad;  // the first frame is held
+    if (mFrameOnRoad && !mManyProcessors) return false;  // the frame is painted on the only processor
+    // Other programs keep the worker from the processors: the frames' shares run the steps.
+    if (mFramesShown < mWorkerStarvedUntil && Clock::now() - mTrackStart < std::chrono::seconds(1)) return false;
+    if (mIntervals == 0) return !mFrameOnRoad;  // no interval seen yet: between frames
+    double interval = 0;
+    const double left = TimeLeftMs(&interval);
     if (left < -2 * interval) return true;  // no frame for two intervals: the host has stopped
-    return left >= step + kStepMarginMs;
+    return left >= StepCostMs() + kStepMarginMs;
 }
 
-void MeshFaceTracker::RunStep(const std::function<void()>& step) {
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        // A frame's end wakes the worker; the short waits see a host that has stopped.
-        while (!StepMayStart()) mWake.wait_for(lock, std::chrono::milliseconds(10));
-        mShownAtLastStep = mFramesShown;
-        if (mFrameOnRoad) ++mStepsBesideFrames;
-        mInStep = true;
+void MeshFaceTracker::RunStep(const std::function<void()>& step, long long generation, bool search) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    // Offered to the caller's thread while the worker waits for its turn.
+    mOffered = &step;
+    mOfferTaken = false;
+    mOfferDone = false;
+    mOfferIsSearch = search;
+    mWake.notify_all();
+    for (;;) {
+        if (mOfferTaken) {
+            mWake.wait(lock, [this] { return mOfferDone; });
+            mOffered = nullptr;
+            mOfferTaken = false;
+            return;
+        }
+        if (mStop || generation != mGeneration) {
+            mOffered = nullptr;
+            throw SearchCancelled();
+        }
+        if (StepMayStart()) break;
+        // A frame's end or start wakes the worker; the short waits follow the predicted gap.
+        mWake.wait_for(lock, std::chrono::milliseconds(5));
     }
+    mOffered = nullptr;
+    ++mStepsStarted;
+    if (search) ++mSearchSteps;
+    if (mTrackRunning) ++mStepsDuringTrack;
+    mWorkerInStep = true;
+    mWorkerStepStart = Clock::now();
+    lock.unlock();
     // In place: the step's layers run on this thread at its priority, and OpenCV's
     // parallel loops are free again as soon as the step ends.
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadCpuMs();
+    const Clock::time_point wallStart = Clock::now();
     cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::lock_guard<std::mutex> lock(mMutex);
-    mInStep = false;
+    const double ms = ThreadCpuMs() - start;
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wallStart).count();
+    lock.lock();
+    mWorkerInStep = false;
+    ++mStepsEnded;
+    if (mWorkerRaised) {
+        SetThreadNice(mWorkerThread, mWorkerNice);
+        mWorkerRaised = false;
+    }
     mStepMs[static_cast<size_t>(mSteps++ % kStepsKept)] = ms;
+    // A step that waited for the processor longer than it ran: the worker's priority loses
+    // to other programs, and its steps would hold the search up for frames.
+    if (mHeldByFrames && wallMs > kStarvedFactor * ms + kStepMarginMs) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+    lock.unlock();
+    mWake.notify_all();
+}
+
+void MeshFaceTracker::RunOfferedStep() {
+    const std::function<void()>* step = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mOffered == nullptr || mOfferTaken) return;
+        mOfferTaken = true;
+        step = mOffered;
+        ++mStepsStarted;
+        ++mStepsByRoad;
+        if (mOfferIsSearch) ++mSearchSteps;
+    }
+    // On the caller's thread, with all of OpenCV's threads: the road waits for it.
+    const Clock::time_point start = Clock::now();
+    (*step)();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOfferDone = true;
+        ++mStepsEnded;
+        mRoadStepMs[static_cast<size_t>(mRoadSteps++ % kStepsKept)] =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    mWake.notify_all();
+}
+
+bool MeshFaceTracker::SearchOf(long long frame) const {
+    return mPendingFrame == frame || (mSearching && mSearchingFrame == frame);
+}
+
+void MeshFaceTracker::FinishSearchOnRoad(long long searched) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!SearchOf(searched)) return;
+    ++mRoadTaking;
+    mWake.notify_all();
+    while (SearchOf(searched) && !mStop) {
+        if (mOffered != nullptr && !mOfferTaken) {
+            lock.unlock();
+            RunOfferedStep();
+            lock.lock();
+            continue;
+        }
+        mWake.wait(lock);  // the worker's step ends, it offers the next, or the search ends
+    }
+    --mRoadTaking;
 }
 
 void MeshFaceTracker::WorkerLoop() {
     // Below the frame road: on a machine with few cores a running search takes the cores
-    // the road leaves idle instead of sharing them with it.
-    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);  // the road's, inherited
-    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNice, 19));
+    // the road leaves idle instead of sharing them with it. Where it may come back to the
+    // road's priority, a step that other programs keep from the processor is raised.
+    const long self = CurrentThreadId();
+    int nice = 0;
+    const bool known = ThreadNice(self, &nice);  // the road's, inherited
+    const int lowered = std::min(nice + kWorkerNice, 19);
+    const bool mayReturn = known && ThreadNiceCanReturn(lowered, nice);
+    if (known) SetThreadNice(self, lowered);
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mWorkerThread = self;
+        mRoadNice = nice;
+        mWorkerNice = lowered;
+        mWorkerMayReturn = mayReturn;
+    }
     std::unique_lock<std::mutex> lock(mMutex);
     cv::Mat frame;
+    // A frame may be searched unless it is the first, held until it is shown or the next comes.
+    const auto searchable = [this] { return mPendingFrame >= 0 && !(mFrameOnRoad && !mHeldByFrames && mInStep == 0); };
     for (;;) {
-        mWake.wait(lock, [this] { return mStop || (mPendingFrame >= 0 && !mFrameOnRoad) || SpareWanted(); });
+        mWake.wait(lock, [&] { return mStop || searchable() || SpareWanted(); });
         if (mStop) return;
-        if (mPendingFrame < 0 || mFrameOnRoad) {
+        if (!searchable()) {
             // A buffer for the road's next copy, its pages touched here, between frames.
             const cv::Size size = mSpareSize;
             const int type = mSpareType;
+            const long long generation = mGeneration;
             lock.unlock();
             cv::Mat spare;
-            RunStep([&] {
-                spare.create(size, type);
-                spare.setTo(cv::Scalar::all(0));
-            });
+            try {
+                RunStep(
+                    [&] {
+                        spare.create(size, type);
+                        spare.setTo(cv::Scalar::all(0));
+                    },
+                    generation, false);
+            } catch (const SearchCancelled&) {
+            }
             lock.lock();
-            mSpares.push_back(spare);
+            if (!spare.empty()) mSpares.push_back(spare);
             continue;
         }
         cv::swap(frame, mPending);
@@ -230,9 +410,16 @@ void MeshFaceTracker::WorkerLoop() {
         const int room = mPendingRoom;
         mPendingFrame = -1;
         mSearching = true;
+        mSearchingFrame = searched;
         lock.unlock();
-        std::vector<MeshResult> found =
-            mSearchFinder.FindInStill(frame, room, [this](const std::function<void()>& step) { RunStep(step); });
+        std::vector<MeshResult> found;
+        bool cancelled = false;
+        try {
+            found = mSearchFinder.FindInStill(
+                frame, room, [this, generation](const std::function<void()>& step) { RunStep(step, generation, true); });
+        } catch (const SearchCancelled&) {
+            cancelled = true;
+        }
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
         const int width = sideways ? frame.rows : frame.cols, height = sideways ? frame.cols : frame.rows;
@@ -240,12 +427,16 @@ void MeshFaceTracker::WorkerLoop() {
         lock.lock();
         mSpares.push_back(frame);
         frame = cv::Mat();
-        mResult = std::move(found);
-        mResultFrame = searched;
-        mResultGeneration = generation;
-        mHasResult = true;
+        if (!cancelled) {
+            mResult = std::move(found);
+            mResultFrame = searched;
+            mResultGeneration = generation;
+            mHasResult = true;
+        }
         mSearching = false;
+        mSearchingFrame = -1;
         if (mPendingFrame < 0) mIdle.notify_all();
+        mWake.notify_all();
     }
 }
 
@@ -253,13 +444,15 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
     std::vector<MeshResult> found;
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mHasResult) return found;
+    // In step with the frames, the result waits for its frame.
+    if (mInStep > 0 && mResultGeneration == mGeneration && mFrame - mResultFrame < mInStep) return found;
     mHasResult = false;
     mLastSearchEnd = mFrame;
-    if (mResultGeneration != mGeneration) return found;
-    if (mFrame - mResultFrame > kMaxResultAge) {
+    if (mResultGeneration != mGeneration) {
         ++mDropped;
         return found;
     }
+    // However old: following the found meshes on this frame places the faces still there.
     found.swap(mResult);
     return found;
 }
@@ -272,8 +465,10 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mSearching || mHasResult) return;  // the frames after the result is taken
-        // A frame not started yet is replaced; else the road has kSearchSpacing frames
-        // free of the search after each one.
+        // A frame not started yet is replaced (not in step with the frames: its search is
+        // the one due); else the road has kSearchSpacing frames free of the search after
+        // each one.
+        if (mPendingFrame >= 0 && mInStep > 0) return;
         if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < kSearchSpacing))
             return;
         // The buffer of the frame it replaces, or one the worker has made ready: touching
@@ -330,12 +525,15 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
                             std::vector<TrackedFace>& faces) {
     faces.clear();
     if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
+    // In step with the frames, the search due on this frame ends here.
+    if (mInStep > 0 && mLastQueued >= 0 && mFrame - mLastQueued >= mInStep) FinishSearchOnRoad(mLastQueued);
     {
         std::lock_guard<std::mutex> lock(mMutex);
         // The first frame is held until it is shown or the next one comes: the host may
         // be one that says when its frames are shown.
-        mFrameOnRoad = mHeldByFrames || !mTrackStarted;
-        if (mInStep) ++mFramesMeetingAStep;
+        mFrameOnRoad = mInStep == 0 && (mHeldByFrames || !mTrackStarted);
+        mTrackRunning = true;
+        if (mWorkerInStep) ++mFramesMeetingAStep;
         const Clock::time_point now = Clock::now();
         if (mTrackStarted) {
             mIntervalMs[static_cast<size_t>(mIntervals++ % kIntervalsKept)] =
@@ -417,6 +615,11 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     QueueSearch(frame, turns);
     ++mFrame;
     Output(faces);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mTrackRunning = false;
+    }
+    mWake.notify_all();
 }
 
 void MeshFaceTracker::Output(std::vector<TrackedFace>& faces) const {

@@ -18,34 +18,55 @@
 // Search for new faces (the still-image search, FaceFinder::FindInStill: the given and the
 // full-range detector over the whole frame and overlapping tiles, a second look, the mesh
 // fit and its checks, and the frame turned by 90, 180 and 270 degrees when nothing is
-// found upright) runs on a worker thread of its own with its own networks, and never
-// holds Track up. While fewer than 10 faces are tracked, Track hands the worker a copy of
-// the frame, turned upright, with the tracked faces blanked out (they are not searched
-// again): on the first frame, and then kSearchSpacing frames after the one that took the
-// last search's result. A newer frame replaces one the worker has not started. The worker
-// runs kWorkerNice below the caller's priority and runs the search in steps
-// (FindInStill with a step runner: a network pass or two each), each on the worker's
-// thread (inside a one-item parallel loop, so its layers run in place: OpenCV lets one
-// parallel loop at a time use its shared threads, and those run at the road's priority).
-// Without FrameShown the steps run one after another (the first frame is held until it
-// is shown or the next one comes).
-// A host that says when each frame has been shown (FrameShown) has the steps run between
-// frames only: never from the start of Track to FrameShown, and a step starts only when
-// the time left before the next frame (its start predicted from the shortest of the last
-// kIntervalsKept frame intervals) holds the longest of the last kStepsKept steps and
-// kStepMarginMs more; when that leaves no step for kStarvedFrames frames, one runs right
-// after the frame is shown, so each search ends (and when the next frame is overdue by
-// two intervals, the host has stopped: the steps run). So OpenCV's parallel loops are
-// free for the road whenever a frame runs. WaitForSearch lets the steps run at once.
+// found upright) runs on a worker thread of its own with its own networks. While fewer
+// than 10 faces are tracked, Track hands the worker a copy of the frame, turned upright,
+// with the tracked faces blanked out (they are not searched again): on the first frame,
+// and then kSearchSpacing frames after the one that took the last search's result. A
+// newer frame replaces one the worker has not started. The search runs in steps
+// (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
+// time at 1280 x 720).
+// The worker runs kWorkerNice below the caller's priority and runs its steps in place
+// (inside a one-item parallel loop, so their layers run on its thread: OpenCV lets one
+// parallel loop at a time use its shared threads). It never starts a step while Track
+// runs (the road's own parallel loops). A step's cost is the processor time the worker's
+// thread spent in it (a step the machine pre-empted costs no more), the longest of the
+// last kStepsKept.
+//  - A host that does not say when its frames are shown (no FrameShown) has the steps run
+//    one after another beside its frames (the first frame is held until the next comes).
+//  - A host that says when each frame has been shown (FrameShown) has a step start when
+//    the time left before the next Track (its start predicted from the shortest of the
+//    last kIntervalsKept frame intervals) holds the step's cost and kStepMarginMs more:
+//    between frames, and, on a machine with more than one processor, also while the
+//    frame is painted (the worker takes the processors the road leaves idle). As many
+//    run as fit. When the next frame is overdue by two intervals, the host has stopped:
+//    the steps run.
+//  - A frame in which no step ended (frames back to back, or each longer than its
+//    interval) gives the search its share at FrameShown: one step, run on the caller's
+//    thread with all of OpenCV's threads. So a search ends within about as many frames as
+//    it has steps, whatever the speed of the frames.
+//  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
+//    pre-empted (other programs keep the low-priority worker from the processors): for
+//    the next kStarvedFrames frames the worker leaves the steps to the road, which runs
+//    them at FrameShown at its own priority (its share, and as many as fit before the next
+//    frame), and a step still running when a frame is shown is
+//    raised to the road's priority where the worker may come back to it (the right to
+//    lower a nice value: CAP_SYS_NICE or RLIMIT_NICE).
+//  - In step with the frames (SetSearchInStep(k), the headless renderer): the steps run
+//    beside the frames (never during Track), the search of frame N is taken by frame
+//    N + k and never earlier, its remaining steps run on the caller's thread at that
+//    frame when it has not ended, and a frame waiting for the worker is never replaced:
+//    the same frames give the same faces on every run.
+// WaitForSearch lets the steps run at once. Reset and shutdown cancel a search in flight
+// (its remaining steps do not run).
 // Fresh memory is slow to touch, so the road does not: the copies go into buffers the
 // worker has made ready (kSpareBuffers of the frame's size; only the first copy makes
-// its own), and Load runs every network once (FaceFinder::WarmUp). The
-// faces a search found on frame N are taken by the next Track (dropped when more than
-// kMaxResultAge frames old or from before a Reset): as many as there is room for, best
-// first, are followed (FaceFinder::Follow) from their found meshes on the current frame,
-// and each that overlaps no tracked face starts a new face with the next id. The missing
-// full-range detector is logged as a warning naming its file; the search then runs with
-// the given detector alone.
+// its own), and Load runs every network once (FaceFinder::WarmUp). The faces a search
+// found on frame N are taken by the next Track however old (from before a Reset they are
+// dropped): as many as there is room for, best first, are followed (FaceFinder::Follow)
+// from their found meshes on the current frame, which drops a face that is no longer
+// there, and each that overlaps no tracked face starts a new face with the next id. The
+// missing full-range detector is logged as a warning naming its file; the search then
+// runs with the given detector alone.
 // Output per face: the bounding box of its mesh and the mesh mapped to the 77 points by
 // MeshToLandmarks77, in the pixels of the frame as given.
 #include <array>
@@ -70,15 +91,15 @@ cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height);
 
 class MeshFaceTracker : public FaceTrackerBackend {
 public:
-    static constexpr int kSearchSpacing = 5;        // frames free of the search between two, at least
-    static constexpr long long kMaxResultAge = 25;  // frames
-    static constexpr int kWorkerNice = 10;         // the worker's nice value above the caller's (at most 19)
-    static constexpr int kIntervalsKept = 8;        // frame intervals the next frame is predicted from
-    static constexpr int kStepsKept = 16;           // step times a step's time is predicted from
-    static constexpr double kStepMarginMs = 2.0;    // left free before the predicted next frame
-    static constexpr int kStarvedFrames = 2;        // frames without a step before one runs regardless
-    static constexpr double kFirstStepMs = 10.0;    // a step's time before one has been seen
-    static constexpr int kSpareBuffers = 2;         // frame copies kept for the search
+    static constexpr int kSearchSpacing = 5;      // frames free of the search between two, at least
+    static constexpr int kWorkerNice = 10;        // the worker's nice value above the caller's (at most 19)
+    static constexpr int kIntervalsKept = 8;      // frame intervals the next frame is predicted from
+    static constexpr int kStepsKept = 3;          // step costs a step's cost is predicted from (a search runs steps of one kind in a row)
+    static constexpr double kStepMarginMs = 2.0;  // left free before the predicted next frame
+    static constexpr double kFirstStepMs = 10.0;  // a step's cost before one has been seen
+    static constexpr double kStarvedFactor = 2.0; // a worker's step this much longer than its cost was pre-empted
+    static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker leaves the steps to the shares
+    static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
     static constexpr const char* kFullRangeFile = "face_detection_full_range.onnx";
@@ -96,18 +117,25 @@ public:
     void SetDetectInterval(int frames) override { mDetectInterval = frames < 1 ? 1 : frames; }
     void FrameShown() override;
     void WaitForSearch() override;
+    // k > 0: the search runs in step with the frames (see above), its result taken k frames
+    // after the searched one; 0 (the default): on the frames' gaps and shares.
+    void SetSearchInStep(int frames) override;
     // Switches the background search on (the default) or off (benchmarks compare the frame
     // road with and without it); the detector's runs on the frame road stay.
     void SetBackgroundSearch(bool on) override { mSearchOn = on; }
 
-    // Searches handed to the worker and results dropped as too old, since Load.
+    // Searches handed to the worker, and results dropped (from before a Reset), since Load.
     long long SearchesQueued() const;
     long long StaleResultsDropped() const;
-    // Search steps started while a frame was on the road (from Track to FrameShown), since
-    // Load: none unless the search is waited for.
-    long long StepsStartedBesideFrames() const;
-    // Frames whose Track started while a search step ran (one that took longer than
-    // foreseen), since Load.
+    // Steps of searches started (by the worker or the caller's thread), since Load.
+    long long SearchStepsStarted() const;
+    // Search steps the worker started while Track ran, since Load: none.
+    long long StepsStartedDuringTrack() const;
+    // Search steps run on the caller's thread (a frame's share, or a search ended in step
+    // with the frames), since Load.
+    long long StepsRunByRoad() const;
+    // Frames whose Track started while a search step ran on the worker (one that took
+    // longer than foreseen), since Load.
     long long FramesMeetingAStep() const;
 
 private:
@@ -122,9 +150,22 @@ private:
     void QueueSearch(const cv::Mat& frame, int turns);
     void WorkerLoop();
     void StopWorker();
-    // The worker's step runner: waits until a step may start (see above), then runs it.
-    void RunStep(const std::function<void()>& step);
+    // The worker's step runner: offers the step to the caller's thread and waits until the
+    // worker may start it (see above) or the caller has run it; throws SearchCancelled when
+    // the search is cancelled.
+    void RunStep(const std::function<void()>& step, long long generation, bool search);
     bool StepMayStart() const;  // under mMutex
+    // On the caller's thread: runs the step the worker offers, if any (one step), or
+    // every step until the search of frame `searched` has ended.
+    void RunOfferedStep();
+    void FinishSearchOnRoad(long long searched);
+    bool SearchOf(long long frame) const;  // that frame's search is waiting or running (under mMutex)
+    // Under mMutex: a worker's step's cost (processor time), a step's wall time on the
+    // road, and the time left before the next Track is predicted to start (and the interval
+    // it is predicted from; 0 before one has been seen).
+    double StepCostMs() const;
+    double RoadStepMs() const;
+    double TimeLeftMs(double* interval) const;
     // Fewer than kSpareBuffers buffers of the copies' size are ready or in use (under mMutex).
     bool SpareWanted() const;
 
@@ -155,30 +196,55 @@ private:
     long long mPendingFrame = -1;
     long long mPendingGeneration = 0;
     bool mSearching = false;
+    long long mSearchingFrame = -1;
     bool mHeldByFrames = false;
-    bool mFrameOnRoad = false;
+    bool mFrameOnRoad = false;  // from Track to FrameShown (the first frame: to the next Track)
+    bool mTrackRunning = false;
     bool mHasResult = false;
     std::vector<MeshResult> mResult;
     long long mResultFrame = -1;
     long long mResultGeneration = 0;
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     bool mStop = false;
-    // The steps' schedule: when the frames start and end and how long steps take.
+    int mInStep = 0;          // frames from a searched frame to the one that takes its result
+    bool mManyProcessors = false;
+    // The step the worker offers to the caller's thread, and its hand-over.
+    const std::function<void()>* mOffered = nullptr;
+    bool mOfferTaken = false;
+    bool mOfferDone = false;
+    bool mOfferIsSearch = false;
+    int mRoadTaking = 0;  // the caller's thread runs the steps: the worker only offers them
+    // The steps' schedule: when the frames start and end and what steps cost.
     using Clock = std::chrono::steady_clock;
     Clock::time_point mTrackStart{};
     bool mTrackStarted = false;
     std::array<double, kIntervalsKept> mIntervalMs{};  // between Track starts, last ones
     int mIntervals = 0;
-    std::array<double, kStepsKept> mStepMs{};
+    std::array<double, kStepsKept> mStepMs{};  // processor time
     int mSteps = 0;
+    std::array<double, kStepsKept> mRoadStepMs{};  // wall time of the steps run on the road
+    int mRoadSteps = 0;
     long long mFramesShown = 0;
-    long long mShownAtLastStep = 0;
+    long long mStepsStarted = 0;  // a buffer made ready counts as a step
+    long long mSearchSteps = 0;
+    long long mStepsEnded = 0;
+    long long mStepsEndedAtLastShown = 0;  // steps ended when the last frame was shown
+    long long mWorkerStarvedUntil = 0;     // frames shown
+    Clock::time_point mWorkerStepStart{};
+    // The worker's thread and priorities: raised to the road's while a step is starved,
+    // where it may come back.
+    long mWorkerThread = 0;
+    int mRoadNice = 0;
+    int mWorkerNice = 0;
+    bool mWorkerMayReturn = false;
+    bool mWorkerRaised = false;
     int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
-    long long mStepsBesideFrames = 0;
+    long long mStepsDuringTrack = 0;
+    long long mStepsByRoad = 0;
     long long mFramesMeetingAStep = 0;
-    bool mInStep = false;
+    bool mWorkerInStep = false;
 };
 
 }  // namespace Orvix

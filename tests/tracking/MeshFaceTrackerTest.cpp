@@ -1,7 +1,10 @@
 // The network face tracker's background search on frames the tests make from the fetched
-// media: small faces in a scene, a group, rolled heads and pictures without a face. Each
-// frame's search is waited for before the next frame (WaitForSearch), so the frame counts
-// hold on any machine. Skipped when scripts/fetch has not placed the networks.
+// media: small faces in a scene, a group, rolled heads and pictures without a face, on
+// the live host's road (Track, a paint that keeps the processor busy, FrameShown, the
+// next frame on its tick; nothing waits for the search), on one and two processors and
+// with frames back to back; in step with the frames, the same faces on every schedule;
+// a Reset cancels the search in flight. Skipped when scripts/fetch has not placed the
+// networks.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,6 +33,16 @@ using namespace Orvix::Test;
 
 constexpr const char* kFullRange = "models/face_detection_full_range.onnx";
 constexpr const char* kDogs = "media/faces/dogs.jpg";
+
+// Frame bounds of the live road: the instrumented (sanitizer) build runs the tracker's own
+// code several times slower, so its frames carry less search; the release build holds
+// the bounds themselves.
+#ifdef OV_INSTRUMENTED_BUILD
+constexpr double kBoundScale = 1.4;
+#else
+constexpr double kBoundScale = 1.0;
+#endif
+int FrameBound(int frames) { return static_cast<int>(frames * kBoundScale); }
 
 #define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
 
@@ -93,10 +106,11 @@ TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
         }
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
+        LiveRoad road;
         std::vector<int> ids(placed.size(), -1);
         int allAt = -1;
         for (int i = 0; i < 40; ++i) {
-            const Faces f = TrackAndWait(tracker, frame);
+            const Faces f = road.Frame(tracker, frame);
             const std::vector<int> match = MatchFaces(f, placed);
             for (size_t p = 0; p < placed.size(); ++p) {
                 if (match[p] < 0) {
@@ -110,7 +124,7 @@ TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
             if (allAt < 0 && f.count == static_cast<int>(placed.size())) allAt = i;
         }
         EXPECT_GE(allAt, 0) << "every face found";
-        EXPECT_LT(allAt, 25) << "every face found within 25 frames";
+        EXPECT_LT(allAt, FrameBound(25)) << "every face found within 25 frames";
     }
 }
 
@@ -126,18 +140,21 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
     cv::Mat clipFace;
     cv::resize(clip(cv::Rect(50, 20, 300, 280)), clipFace, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
     const cv::Mat people[3] = {portrait, mirrored, clipFace};
-    cv::Mat frame = Scene(cv::Size(1280, 720));
+    // Three rows of four in a 1280 x 926 scene, faces of 3 to 6 % of the long side.
+    const float sizes[4] = {0.03f, 0.04f, 0.05f, 0.06f};
+    cv::Mat frame = Scene(cv::Size(1280, 926));
     ASSERT_FALSE(frame.empty());
     std::vector<cv::Rect> placed;
     for (int i = 0; i < 12; ++i) {
-        const int x = (i % 4) * 320 + 40 + (i / 4) * 30, y = (i / 4) * 240 + 30;
-        placed.push_back(PasteFace(frame, people[i % 3], i % 2 == 0 ? 0.05f : 0.06f, x, y));
+        const int x = (i % 4) * 320 + 40 + (i / 4) * 30, y = (i / 4) * 300 + 40;
+        placed.push_back(PasteFace(frame, people[i % 3], sizes[(i + i / 4) % 4], x, y));
     }
     sdm::FaceTracker tracker;
     ASSERT_TRUE(StartNetworks(tracker));
+    LiveRoad road;
     int tenAt = -1;
-    for (int i = 0; i < 30; ++i) {
-        const Faces f = TrackAndWait(tracker, frame);
+    for (int i = 0; i < FrameBound(25) + 5; ++i) {
+        const Faces f = road.Frame(tracker, frame);
         ASSERT_LE(f.count, 10);
         MatchFaces(f, placed);  // no false face, none twice
         if (tenAt < 0 && f.count == 10) tenAt = i;
@@ -146,7 +163,124 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
         }
     }
     EXPECT_GE(tenAt, 0) << "ten faces tracked";
-    EXPECT_LT(tenAt, 25) << "ten faces tracked within 25 frames";
+    EXPECT_LT(tenAt, FrameBound(25)) << "ten faces tracked within 25 frames";
+}
+
+// A second, small face beside a near one that is tracked from the first frame joins within
+// 25 frames on two processors and 50 on one, at 25 frames a second and with frames back
+// to back (no time between frames: the search has only its share of each frame), and
+// keeps its id.
+TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    struct Road {
+        int processors;
+        double intervalMs;
+        int bound;
+    } roads[] = {{2, 40, 25}, {2, 0, 25}, {1, 40, 50}, {1, 0, 50}};
+    for (const Road& r : roads) {
+        const ProcessorScope scope(r.processors);
+        if (!scope.Confined()) {
+            ADD_FAILURE() << "cannot confine the test to " << r.processors << " processors";
+            continue;
+        }
+        for (const float fraction : {0.04f, 0.06f, 0.08f}) {
+            SCOPED_TRACE(testing::Message() << r.processors << " processors, interval " << r.intervalMs << " ms, face "
+                                            << fraction);
+            cv::Mat frame = Scene(cv::Size(1280, 720));
+            ASSERT_FALSE(frame.empty());
+            const cv::Rect near = PasteFace(frame, portrait, 0.2f, 60, 150);
+            const cv::Rect small = PasteFace(frame, portrait, fraction, 900, 250);
+            sdm::FaceTracker tracker;
+            ASSERT_TRUE(StartNetworks(tracker));
+            LiveRoad road(r.intervalMs, 25.0);
+            int joinedAt = -1, smallId = -1;
+            for (int i = 0; i < FrameBound(r.bound) + 5; ++i) {
+                const Faces f = road.Frame(tracker, frame);
+                const std::vector<int> match = MatchFaces(f, {near, small});
+                if (i == 0) {
+                    EXPECT_GE(match[0], 0) << "the near face from the first frame";
+                }
+                if (match[1] < 0) {
+                    EXPECT_LT(joinedAt, 0) << "lost at frame " << i;
+                    continue;
+                }
+                if (joinedAt < 0) {
+                    joinedAt = i;
+                    smallId = f.ids[match[1]];
+                }
+                EXPECT_EQ(f.ids[match[1]], smallId) << "frame " << i;
+            }
+            EXPECT_GE(joinedAt, 0) << "the small face joined";
+            EXPECT_LT(joinedAt, FrameBound(r.bound)) << "within " << r.bound << " frames";
+        }
+    }
+}
+
+// In step with the frames, the search of a frame is taken a fixed number of frames later
+// whatever the speed of the frames and of the machine: the same frames give the same
+// faces, ids and points on a slow paced road and back to back, and the small face joins
+// on the frame its search is due.
+TEST(MeshFaceTrackerSearch, InStepWithTheFramesTheSameFramesGiveTheSameFaces) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat frame = Scene(cv::Size(1280, 720));
+    ASSERT_FALSE(frame.empty());
+    PasteFace(frame, portrait, 0.2f, 60, 150);
+    PasteFace(frame, portrait, 0.06f, 900, 250);
+    constexpr int kInStep = 8, kFrames = 30;
+    const auto run = [&](double intervalMs, double paintMs) {
+        sdm::FaceTracker tracker;
+        tracker.SetSearchInStep(kInStep);
+        EXPECT_TRUE(StartNetworks(tracker));
+        LiveRoad road(intervalMs, paintMs);
+        std::vector<Faces> out;
+        for (int i = 0; i < kFrames; ++i) {
+            // A frame that moves a little, so following shows any difference of timing.
+            cv::Mat moved;
+            const cv::Matx23d shift(1, 0, (i % 7) - 3, 0, 1, (i % 5) - 2);
+            cv::warpAffine(frame, moved, shift, frame.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+            out.push_back(road.Frame(tracker, moved));
+        }
+        return out;
+    };
+    const std::vector<Faces> slow = run(60.0, 30.0), fast = run(0.0, 0.0);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(slow[i].count, i < kInStep ? 1 : 2);
+        ASSERT_EQ(fast[i].count, slow[i].count);
+        for (int k = 0; k < slow[i].count; ++k) {
+            EXPECT_EQ(fast[i].ids[k], slow[i].ids[k]);
+            for (int p = 0; p < 154; ++p) ASSERT_EQ(fast[i].landmarks[154 * k + p], slow[i].landmarks[154 * k + p]);
+        }
+    }
+}
+
+// A Reset (tracking stopped) cancels the search in flight: no step of it runs afterwards,
+// even with the road idle.
+TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
+    ASSERT_FALSE(frame.empty());
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    std::vector<Orvix::TrackedFace> faces;
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    tracker.FrameShown();
+    // The search starts; a step or two run.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (tracker.SearchStepsStarted() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(tracker.SearchStepsStarted(), 2);
+    tracker.Reset();
+    const long long atReset = tracker.SearchStepsStarted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a search of the frame takes longer
+    EXPECT_LE(tracker.SearchStepsStarted(), atReset) << "no step of the cancelled search runs";
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    EXPECT_TRUE(faces.empty()) << "nothing of the cancelled search is taken";
 }
 
 TEST(MeshFaceTrackerSearch, RolledFaceWithoutOrientationIsFoundAndFollowsTheUprightResult) {
@@ -171,9 +305,10 @@ TEST(MeshFaceTrackerSearch, RolledFaceWithoutOrientationIsFoundAndFollowsTheUpri
             const cv::Mat turned = Turned(upright, degrees, toTurned);
             sdm::FaceTracker tracker;
             ASSERT_TRUE(StartNetworks(tracker));
+            LiveRoad road;
             int foundAt = -1;
-            for (int i = 0; i < 35; ++i) {
-                const Faces f = TrackAndWait(tracker, turned, 0);
+            for (int i = 0; i < FrameBound(25) + 10; ++i) {
+                const Faces f = road.Frame(tracker, turned, 0);
                 ASSERT_LE(f.count, 1) << "frame " << i;
                 if (f.count == 0) {
                     EXPECT_LT(foundAt, 0) << "lost at frame " << i;
@@ -184,7 +319,7 @@ TEST(MeshFaceTrackerSearch, RolledFaceWithoutOrientationIsFoundAndFollowsTheUpri
                 EXPECT_LT(MeanErrorOverEyeDistance(expected.landmarks, back.data()), 0.06f) << "frame " << i;
             }
             EXPECT_GE(foundAt, 0) << "found";
-            EXPECT_LT(foundAt, 25) << "found within 25 frames";
+            EXPECT_LT(foundAt, FrameBound(25)) << "found within 25 frames";
         }
     }
 }
@@ -204,12 +339,13 @@ TEST(MeshFaceTrackerSearch, RollingHeadIsFollowedWithOneIdThroughAHalfTurn) {
         ASSERT_EQ(upright.count, 1);
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
+        LiveRoad road;
         int id = -1;
         // Angles off the quarter turns: every frame has the same square canvas.
         for (int degrees = 3; degrees < 180; degrees += 5) {
             cv::Matx23d toTurned;
             const cv::Mat turned = Turned(picture, degrees, toTurned);
-            const Faces f = TrackAndWait(tracker, turned);
+            const Faces f = road.Frame(tracker, turned);
             ASSERT_EQ(f.count, 1) << "rolled " << degrees;
             if (id < 0) id = f.ids[0];
             EXPECT_EQ(f.ids[0], id) << "rolled " << degrees;
@@ -234,6 +370,7 @@ TEST(MeshFaceTrackerSearch, NoFaceOnPicturesWithoutOneOverAHundredFrames) {
         ASSERT_FALSE(picture.empty()) << name;
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
+        LiveRoad road(0.0, 5.0);  // back to back: the search has its share of each frame
         cv::RNG jitter(5);
         cv::Mat frame;
         int withFace = 0;
@@ -242,7 +379,7 @@ TEST(MeshFaceTrackerSearch, NoFaceOnPicturesWithoutOneOverAHundredFrames) {
             cv::Mat grain(picture.size(), CV_8UC4);
             jitter.fill(grain, cv::RNG::UNIFORM, 0, 4);
             cv::add(picture, grain, frame);
-            withFace += TrackAndWait(tracker, frame).count > 0 ? 1 : 0;
+            withFace += road.Frame(tracker, frame).count > 0 ? 1 : 0;
         }
         EXPECT_EQ(withFace, 0) << name;
     }
@@ -328,14 +465,13 @@ bool ParallelLoopsTaken() {
     return whole;
 }
 
-// A host that says when each frame is shown has no search step start from the start of
-// Track to FrameShown (its "painting"), while the search runs between frames: frames with
-// one tracked face and nothing else to find, so search follows search, every 250 ms. The
-// tracker counts the steps started beside a frame; the test also looks from outside: no
-// step runs while the first frame is painted (nothing has started before it), and steps
-// run between frames. (A step that ran longer than foreseen on a loaded machine may still
-// be running when a later frame comes: those frames are not counted.)
-TEST(MeshFaceTrackerSearch, StepsRunBetweenFramesOnly) {
+// A host that says when each frame is shown has no search step start while Track runs
+// (the road's own parallel loops), and the first frame's search is held until it is shown,
+// while the search runs between frames: frames with one tracked face and nothing else to
+// find, so search follows search, every 250 ms. The tracker counts the steps started
+// while Track ran; the test also looks from outside: no step runs while the first frame
+// is painted (nothing has started before it), and steps run between frames.
+TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
     const int threads = cv::getNumThreads();
@@ -380,7 +516,7 @@ TEST(MeshFaceTrackerSearch, StepsRunBetweenFramesOnly) {
     tracker.WaitForSearch();
     cv::setNumThreads(threads);
     EXPECT_EQ(tracked, 24);
-    EXPECT_EQ(tracker.StepsStartedBesideFrames(), 0);
+    EXPECT_EQ(tracker.StepsStartedDuringTrack(), 0);
     EXPECT_GT(between, 0) << "the search ran between frames";
 }
 

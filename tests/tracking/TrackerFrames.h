@@ -1,7 +1,13 @@
 #pragma once
 // Driving sdm::FaceTracker in the tracking tests: starting it on the fetched networks, one
-// frame's results, and a frame followed by a wait for the background search it started.
+// frame's results, frames on the live host's road (nothing waits for the background
+// search), and a frame followed by a wait for the search it started.
+#include <chrono>
+#include <thread>
+
 #include <opencv2/core.hpp>
+
+#include "support/RoadSchedule.h"
 
 #include "tracking/FaceTracker.h"
 #include "tracking/TrackingMedia.h"
@@ -35,6 +41,29 @@ inline Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, in
     tracker.GetListId(f.ids);
     return f;
 }
+
+// Frames as the live host runs them: Track, a paint that keeps the processor busy for
+// paintMs, FrameShown, then the next frame on its tick (intervalMs after the last one; 0:
+// back to back). The search gets only what the road leaves it.
+class LiveRoad {
+public:
+    explicit LiveRoad(double intervalMs = 40.0, double paintMs = 25.0) : mIntervalMs(intervalMs), mPaintMs(paintMs) {}
+    Faces Frame(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
+        if (mStarted) std::this_thread::sleep_until(mTick);
+        mTick = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double, std::milli>(mIntervalMs));
+        mStarted = true;
+        const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
+        PaintFor(mPaintMs);
+        tracker.FrameShown();
+        return f;
+    }
+
+private:
+    double mIntervalMs, mPaintMs;
+    std::chrono::steady_clock::time_point mTick{};
+    bool mStarted = false;
+};
 
 // Track, then wait for the background search the frame started, so that what it finds is
 // taken by the next frame whatever the speed of the machine.
