@@ -36,6 +36,26 @@ FaceFrame FrameOf(const float* lm) {
     return f;
 }
 
+// The head region of step 2: an ellipse round the face.
+struct HeadEllipse {
+    float cx = 0, cy = 0, rx = 1, ry = 1;
+    // (x, y) in units of the ellipse: below 1 inside.
+    float Distance(float x, float y) const {
+        const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+        return dx * dx + dy * dy;
+    }
+};
+
+HeadEllipse HeadOf(const FaceFrame& f) {
+    const float top = f.browY - 1.1f * f.height, bottom = f.chinY + 0.4f * f.height;
+    HeadEllipse e;
+    e.cx = f.cx;
+    e.cy = (top + bottom) * 0.5f;
+    e.rx = std::max(1.0f, 1.7f * f.halfWidth);
+    e.ry = std::max(1.0f, (bottom - top) * 0.5f);
+    return e;
+}
+
 std::vector<cv::Point> Scaled(const std::vector<float>& polygon, float scale, float shrink, float cx, float cy) {
     std::vector<cv::Point> points;
     for (size_t i = 0; i + 1 < polygon.size(); i += 2) {
@@ -80,6 +100,29 @@ std::vector<float> HairFacePolygon(const float* lm) {
     return polygon;
 }
 
+std::vector<uint8_t> HairRegionOfFace(const float* landmarks, int faceCount, int face, int width, int height) {
+    if (!landmarks || face < 0 || face >= faceCount || width < 1 || height < 1) return {};
+    std::vector<HeadEllipse> heads;
+    for (int n = 0; n < faceCount; ++n) heads.push_back(HeadOf(FrameOf(landmarks + 212 * n)));
+    const HeadEllipse& own = heads[static_cast<size_t>(face)];
+    std::vector<uint8_t> region(static_cast<size_t>(width) * height, 0);
+    const int x0 = std::max(0, static_cast<int>(std::floor(own.cx - own.rx)));
+    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(own.cx + own.rx)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(own.cy - own.ry)));
+    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(own.cy + own.ry)));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float d = own.Distance(px, py);
+            if (d > 1.0f) continue;
+            bool nearest = true;
+            for (size_t n = 0; n < heads.size() && nearest; ++n)
+                if (static_cast<int>(n) != face && heads[n].Distance(px, py) < d) nearest = false;
+            if (nearest) region[static_cast<size_t>(y) * width + x] = 255;
+        }
+    return region;
+}
+
 HairClassification ClassifyPhotoHair(const uint8_t* rgba, int width, int height, const float* landmarks,
                                      int faceCount, const std::string& modelRoot) {
     HairClassification result;
@@ -106,10 +149,10 @@ HairClassification ClassifyPhotoHair(const uint8_t* rgba, int width, int height,
         const float cy = (f.foreheadY + f.chinY) * 0.5f;
         cv::fillPoly(face, std::vector<std::vector<cv::Point>>{Scaled(polygon, scale, 1.0f, f.cx, cy)}, 255);
         cv::fillPoly(inner, std::vector<std::vector<cv::Point>>{Scaled(polygon, scale, 0.7f, f.cx, cy)}, 255);
-        const float top = f.browY - 1.1f * f.height, bottom = f.chinY + 0.4f * f.height;
-        cv::ellipse(head, cv::Point(static_cast<int>(f.cx * scale), static_cast<int>((top + bottom) * 0.5f * scale)),
-                    cv::Size(static_cast<int>(1.7f * f.halfWidth * scale), static_cast<int>((bottom - top) * 0.5f * scale)),
-                    0, 0, 360, 255, cv::FILLED);
+        const HeadEllipse e = HeadOf(f);
+        cv::ellipse(head, cv::Point(static_cast<int>(e.cx * scale), static_cast<int>(e.cy * scale)),
+                    cv::Size(static_cast<int>(e.rx * scale), static_cast<int>(e.ry * scale)), 0, 0, 360, 255,
+                    cv::FILLED);
         // Neck and collar: the middle below the jaw is never hair.
         cv::rectangle(neck, cv::Point(static_cast<int>((f.cx - 0.8f * f.halfWidth) * scale), static_cast<int>((f.chinY - 0.1f * f.height) * scale)),
                       cv::Point(static_cast<int>((f.cx + 0.8f * f.halfWidth) * scale), h), 255, cv::FILLED);

@@ -40,4 +40,10 @@ HairClassification ClassifyPhotoHair(const uint8_t* rgba, int width, int height,
 // The face polygon of one face (see above), photo pixels, as x, y pairs.
 std::vector<float> HairFacePolygon(const float* landmarks106);
 
+// Where the hair of face `face` can be: its head region (the ellipse of step 2), less the
+// pixels that lie more centrally in another face's head region (in units of each ellipse),
+// so that neighbours' regions never overlap. A w x h mask, 255 inside; empty for a face
+// outside 0 .. faceCount - 1.
+std::vector<uint8_t> HairRegionOfFace(const float* landmarks, int faceCount, int face, int width, int height);
+
 }  // namespace Orvix

@@ -63,7 +63,8 @@ constexpr int kPass2First = 3, kPass2End = 12;
 constexpr int kPass3First = 12, kPass3End = 14;
 constexpr int kPass4First = 14, kPass4End = 18;
 
-// Record index of a face and position (face-major); position 12 always uses face 0.
+// Record index of a face and position (face-major); position 12 always uses face 0: the
+// photo has one hair colour, drawn for the face it was chosen for (the renderer's HairFace).
 inline int MakeupRecordIndex(int face, int position) {
     return position + (position == kPositionHairColor ? 0 : face) * kMakeupPositionCount;
 }

@@ -47,7 +47,7 @@ void MultiFaceMakeupRenderer::PartMesh::SetQuad(const float* pos, const float* s
     indexCount = count;
 }
 
-MultiFaceMakeupRenderer::MultiFaceMakeupRenderer() = default;
+MultiFaceMakeupRenderer::MultiFaceMakeupRenderer() { ResetHairState(); }
 
 MultiFaceMakeupRenderer::~MultiFaceMakeupRenderer() {
     for (auto& record : mRecords) record.parts.clear();
@@ -81,8 +81,9 @@ bool MultiFaceMakeupRenderer::SetInput(CInterFacePoint* denseFace, MakeupBeautyS
     // the new photo's mask.
     mHairMask.clear();
     mHairMaskWidth = mHairMaskHeight = 0;
-    mHairCentre[0] = mHairCentre[1] = -1.0f;
-    for (float& v : mHairDyeState) v = -1.0f;
+    mHairRegions.clear();
+    mHairFace = 0;
+    ResetHairState();
     if (!mAlphaMixFilter) {
         mAlphaMixFilter = std::make_unique<BeautyAlphaMixPass>();
         mAlphaMixFilter->Initialize();
@@ -116,6 +117,8 @@ void MultiFaceMakeupRenderer::ForgetFilters(MakeupPositionRecord& record) {
 void MultiFaceMakeupRenderer::ClearPosition(int face, int position) {
     if (face < 0 || position < 0 || position >= kMakeupPositionCount) return;
     if (face >= kMakeupFaceCount) return;
+    // The photo's one hair colour is its face's: another face's look leaves it alone.
+    if (position == kPositionHairColor && face != mHairFace) return;
     MakeupPositionRecord& record = mRecords[MakeupRecordIndex(face, position)];
     ForgetFilters(record);
     record.parts.clear();
@@ -129,6 +132,10 @@ void MultiFaceMakeupRenderer::SetMakingUpPart(const MakeupPositionRecord& source
         OV_LOGE("MultiFaceMakeupRenderer::SetMakingUpPart(): face %d position %d out of range",
                 face, position);
         return;
+    }
+    if (position == kPositionHairColor) {
+        ClearPosition(mHairFace, position);
+        mHairFace = face;  // the hair colour dyes this face's hair from now on
     }
     ClearPosition(face, position);
     MakeupPositionRecord& target = mRecords[MakeupRecordIndex(face, position)];

@@ -103,6 +103,17 @@ public:
     // SetInput is refined. Other channel counts are refused (logged). SetInput drops the mask
     // of the previous photo; until a mask is set a hair colour dyes nothing.
     bool SetHairMask(const uint8_t* data, int width, int height, int channels);
+    // Where each face's hair can be (one w x h mask per face, 255 inside; the hair mask's
+    // size): a face's hair colour dyes the hair mask only inside its own region, never the
+    // hair of a neighbour. No regions (the default, and after SetInput): the whole mask is
+    // every face's, as for a mask painted by hand.
+    void SetHairRegions(std::vector<std::vector<uint8_t>> regions);
+    // The hair mask as the face's hair colour reads it (restricted to its region).
+    std::vector<uint8_t> FaceHairMask(int face) const;
+    // The face whose hair the photo's one hair colour dyes: the face it was last set for
+    // (SetMakingUpPart at the hair position); 0 after SetInput. Clearing the hair position
+    // of another face leaves it alone.
+    int HairFace() const { return mHairFace; }
     // The beauty slider: mix of the beautified (0) and tuned (1) photo, written back into
     // the beautification's working image. Returns the mixed texture (owned by the pass).
     GLuint MixBeautyAlpha(GLuint texture0, GLuint texture1, int width, int height, int alpha);
@@ -141,7 +152,7 @@ public:
     const std::vector<uint8_t>& HairMask() const { return mHairMask; }
     int HairMaskWidth() const { return mHairMaskWidth; }
     int HairMaskHeight() const { return mHairMaskHeight; }
-    const float* HairCentre() const { return mHairCentre; }
+    const float* HairCentre(int face = 0) const { return mHairCentre[face < 0 || face >= kMakeupFaceCount ? 0 : face]; }
     // Strength a static part gets at a makeup alpha (see the header comment).
     static float PartStrength(const MakeupStaticPart& part, int makeupAlpha);
 
@@ -231,8 +242,13 @@ private:
     GLuint mBeforeMakeupTexture = 0;
     GLuint mAfterHairTexture = 0;
     std::unique_ptr<SVFilterEraser> mEraserFilter;
-    float mHairCentre[2] = {-1.0f, -1.0f};
-    float mHairDyeState[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // box t, b, l, r; split line
+    // Per face: the hair's centre, and the dye's box t, b, l, r and split line.
+    float mHairCentre[kMakeupFaceCount][2];
+    float mHairDyeState[kMakeupFaceCount][8];
+    std::vector<std::vector<uint8_t>> mHairRegions;  // per face, empty: no restriction
+    int mHairFace = 0;
+    void ResetHairState();
+    void ReloadHairMasks();
     std::unique_ptr<BeautyAlphaMixPass> mAlphaMixFilter;
     GLuint mHairTexture = 0;
     std::vector<uint8_t> mHairMask;

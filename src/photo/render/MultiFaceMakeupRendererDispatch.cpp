@@ -27,9 +27,10 @@ void MultiFaceMakeupRenderer::DispatchPosition(int face, int position, GLuint ph
         mCurrentFace = face;
         mFaceMask.SetCurrentFace(face);
     }
-    // The record of the face being drawn: the single hair record is face 0's, so hair
-    // parts are drawn while face 0 is.
-    auto& record = mRecords[position + face * kMakeupPositionCount];
+    // The record of the face being drawn. The photo's one hair colour is drawn with the face
+    // it was chosen for, through that face's part of the hair mask (FaceHairMask).
+    if (position == kPositionHairColor && face != mHairFace) return;
+    auto& record = mRecords[MakeupRecordIndex(face, position)];
     if (position == kPositionHairColor && !record.parts.empty())
         mTarget->Buffer().CopyTo(&mHairTexture);
     for (size_t i = 0; i < record.parts.size(); ++i) {

@@ -37,14 +37,39 @@ bool MultiFaceMakeupRenderer::SetHairMask(const uint8_t* data, int width, int he
     mHairMask = std::move(mask);
     mHairMaskWidth = width;
     mHairMaskHeight = height;
-    for (int f = 0; f < mFaceCount; ++f) {
-        for (auto& part : mRecords[MakeupRecordIndex(f, kPositionHairColor)].parts) {
-            if (!part || part->TypeCode() != kPartTypeStatic) continue;
-            LoadMask(static_cast<MakeupStaticPart&>(*part).MainPass(), mHairMask.data(), width,
-                     height);
-        }
-    }
+    ReloadHairMasks();
     return true;
+}
+
+void MultiFaceMakeupRenderer::SetHairRegions(std::vector<std::vector<uint8_t>> regions) {
+    mHairRegions = std::move(regions);
+    ResetHairState();  // the dye's boxes follow the new masks
+    ReloadHairMasks();
+}
+
+std::vector<uint8_t> MultiFaceMakeupRenderer::FaceHairMask(int face) const {
+    std::vector<uint8_t> mask = mHairMask;
+    const size_t n = mask.size();
+    if (face < 0 || face >= static_cast<int>(mHairRegions.size())) return mask;
+    const std::vector<uint8_t>& region = mHairRegions[static_cast<size_t>(face)];
+    if (region.size() != n) return mask;  // a region of another size restricts nothing
+    for (size_t i = 0; i < n; ++i) mask[i] = static_cast<uint8_t>((mask[i] * region[i] + 127) / 255);
+    return mask;
+}
+
+void MultiFaceMakeupRenderer::ResetHairState() {
+    for (auto& centre : mHairCentre) centre[0] = centre[1] = -1.0f;
+    for (auto& state : mHairDyeState)
+        for (float& v : state) v = -1.0f;
+}
+
+void MultiFaceMakeupRenderer::ReloadHairMasks() {
+    if (mHairMask.empty()) return;
+    const std::vector<uint8_t> mask = FaceHairMask(mHairFace);
+    for (auto& part : mRecords[MakeupRecordIndex(mHairFace, kPositionHairColor)].parts) {
+        if (!part || part->TypeCode() != kPartTypeStatic) continue;
+        LoadMask(static_cast<MakeupStaticPart&>(*part).MainPass(), mask.data(), mHairMaskWidth, mHairMaskHeight);
+    }
 }
 
 GLuint MultiFaceMakeupRenderer::MixBeautyAlpha(GLuint texture0, GLuint texture1, int width,

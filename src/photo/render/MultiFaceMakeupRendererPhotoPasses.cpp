@@ -1,5 +1,6 @@
 // Passes that read the picture back to the CPU: teeth whitening and hair dyeing.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/DoubleBufferTarget.h"
@@ -138,31 +139,29 @@ void MultiFaceMakeupRenderer::DyeHairPass(MakeupStaticPart& part) {
     const int32_t* hair = part.HairAlpha();
     const int dye = static_cast<int>(hair[1] * a), colour = static_cast<int>(hair[0] * a),
               contrast = static_cast<int>(hair[2] * a);
-    int top = static_cast<int>(mHairDyeState[0]), bottom = static_cast<int>(mHairDyeState[1]);
-    int left = static_cast<int>(mHairDyeState[2]), right = static_cast<int>(mHairDyeState[3]);
+    // The face being drawn dyes its own hair: its part of the mask, its points, its box.
+    const int face = mCurrentFace < 0 ? 0 : mCurrentFace;
+    float* state = mHairDyeState[face];
+    int top = static_cast<int>(state[0]), bottom = static_cast<int>(state[1]);
+    int left = static_cast<int>(state[2]), right = static_cast<int>(state[3]);
     const bool boxKnown = top != -1;
-    std::vector<uint8_t> resized;
-    const uint8_t* mask = nullptr;
-    if (!mHairMask.empty()) {
-        if (mHairMaskWidth == mWidth && mHairMaskHeight == mHeight) {
-            mask = mHairMask.data();
-        } else {
-            resized.resize(static_cast<size_t>(mWidth) * mHeight);
-            nuvik::SFDSP::BilinearReSample(mHairMask.data(), mHairMaskWidth, mHairMaskHeight,
-                                           resized.data(), mWidth, mHeight, 1);
-            mask = resized.data();
-        }
+    std::vector<uint8_t> mask = FaceHairMask(face);
+    if (mHairMaskWidth != mWidth || mHairMaskHeight != mHeight) {
+        std::vector<uint8_t> resized(static_cast<size_t>(mWidth) * mHeight);
+        nuvik::SFDSP::BilinearReSample(mask.data(), mHairMaskWidth, mHairMaskHeight, resized.data(), mWidth,
+                                       mHeight, 1);
+        mask = std::move(resized);
     }
-    const FacePoint* face0 = mDenseFace->GetFacePoints(0);
-    if (!face0) return;
+    const FacePoint* points = mDenseFace->GetFacePoints(face);
+    if (!points) return;
     DyeHair dyer;
-    dyer.Run(src.data(), dst.data(), lut.get(), &face0[0].x, mWidth, mHeight, mask, dye, colour,
+    dyer.Run(src.data(), dst.data(), lut.get(), &points[0].x, mWidth, mHeight, mask.data(), dye, colour,
              contrast, &top, &bottom, &left, &right, colourMap.get(), secondMap.get(),
-             eraseMap.get(), &mHairDyeState[4], 0, boxKnown ? 1 : 0);
-    mHairDyeState[0] = float(top);
-    mHairDyeState[1] = float(bottom);
-    mHairDyeState[2] = float(left);
-    mHairDyeState[3] = float(right);
+             eraseMap.get(), &state[4], 0, boxKnown ? 1 : 0);
+    state[0] = float(top);
+    state[1] = float(bottom);
+    state[2] = float(left);
+    state[3] = float(right);
     GLuint texture = CreateTextureEx(dst.data(), mWidth, mHeight, GL_RGBA, false, false);
     if (!texture) return;
     db.DrawArrays(texture, db.FrontTexture());

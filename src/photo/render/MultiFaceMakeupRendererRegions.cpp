@@ -181,7 +181,9 @@ void MultiFaceMakeupRenderer::HairRoutine(MakeupStaticPart& part, int operation)
     if (mHairMask.empty() || mHairMaskWidth < 1 || mHairMaskHeight < 1) return;
     SVFilterBase* filter = part.MainPass();
     const bool first = !FilterHasMask(filter);
-    if (first) LoadMask(filter, mHairMask.data(), mHairMaskWidth, mHairMaskHeight);
+    const int face = mCurrentFace < 0 ? 0 : mCurrentFace;
+    const std::vector<uint8_t> hairMask = FaceHairMask(face);  // this face's hair only
+    if (first) LoadMask(filter, hairMask.data(), mHairMaskWidth, mHairMaskHeight);
     if (part.MaterialTexture()) filter->SetExtraTexture(part.MaterialTexture(), 0);
     if (part.AdditionalTexture()) filter->SetExtraTexture(part.AdditionalTexture(), 1);
     const float W = float(mWidth), H = float(mHeight);
@@ -192,15 +194,16 @@ void MultiFaceMakeupRenderer::HairRoutine(MakeupStaticPart& part, int operation)
         DrawMesh(filter);
         return;
     }
-    if (first && mHairCentre[0] == -1.0f && mHairCentre[1] == -1.0f) {
-        const FacePoint* dense = mDenseFace->GetFacePoints(mCurrentFace);
+    float* centre = mHairCentre[face];
+    if (first && centre[0] == -1.0f && centre[1] == -1.0f) {
+        const FacePoint* dense = mDenseFace->GetFacePoints(face);
         if (dense) {
-            mHairCentre[0] = dense[40].x;
-            mHairCentre[1] = dense[40].y;
+            centre[0] = dense[40].x;
+            centre[1] = dense[40].y;
         }
         int top = -1, bottom = -1;
         for (int y = 0; y < mHairMaskHeight; ++y) {
-            const uint8_t* row = &mHairMask[static_cast<size_t>(y) * mHairMaskWidth];
+            const uint8_t* row = &hairMask[static_cast<size_t>(y) * mHairMaskWidth];
             for (int x = 0; x < mHairMaskWidth; ++x) {
                 if (row[x] >= 200) {
                     if (top < 0) top = y;
@@ -209,7 +212,7 @@ void MultiFaceMakeupRenderer::HairRoutine(MakeupStaticPart& part, int operation)
                 }
             }
         }
-        if (top >= 0) mHairCentre[1] = (top + bottom) * 0.5f * (H / mHairMaskHeight);
+        if (top >= 0) centre[1] = (top + bottom) * 0.5f * (H / mHairMaskHeight);
     }
     static const uint16_t kNine[24] = {0, 6, 7, 7, 6, 4, 4, 6, 1, 4, 1, 8,
                                        7, 4, 2, 2, 4, 5, 5, 4, 8, 5, 8, 3};
@@ -223,7 +226,7 @@ void MultiFaceMakeupRenderer::HairRoutine(MakeupStaticPart& part, int operation)
         }
     };
     float pos[18], tex[18], copyPos[18], copyTex[18];
-    nine(mHairCentre[0], mHairCentre[1], pos, tex);
+    nine(centre[0], centre[1], pos, tex);
     nine(W * 0.5f, H * 0.5f, copyPos, copyTex);
     mMesh.SetQuad(pos, tex, tex, tex, 9, kNine, 24);
     filter->FilterToFBOMesh(&mMesh.positions[0].x, &mMesh.normalised[0].x, &mMesh.material[0].x,

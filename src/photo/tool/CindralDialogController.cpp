@@ -289,7 +289,7 @@ void CindralDialogController::OnMakeupAlpha(int value, bool endOfTrack, int face
         for (int p = 1; p < kMakeupPositionCount; ++p) alphas[p] = WholeLookAlpha(value, mPositionAlpha[p]);
         Run([view = mView, face, alphas] {
             for (int p = 1; p < kMakeupPositionCount; ++p)
-                view->SetPositionAlpha(p == kPositionHairColor ? 0 : face, p, alphas[p]);
+                view->SetPositionAlpha(face, p, alphas[p]);
         });
         return;
     }

@@ -1,8 +1,9 @@
 // solvane_look: the still-image tool without a window. Opens a portrait, finds its faces,
-// applies one whole look of a makeup list to the first face the way the tool's "一键妆容"
-// list does, and writes the finished picture.
+// applies one whole look of a makeup list to one face (the first, or --face N counted from 0
+// in the tool's face list) the way the tool's "一键妆容" list does, and writes the finished
+// picture.
 //
-//   solvane_look --photo FILE --list MAKEUP.json --look N --output OUT.jpg [--root DIR]
+//   solvane_look --photo FILE --list MAKEUP.json --look N --output OUT.jpg [--face N] [--root DIR]
 //   solvane_look --list MAKEUP.json --names
 //
 // --list is a whole-look list inside a material tree (<tree>/MakeUpMaterial/MakingUpPlist/
@@ -35,12 +36,13 @@ struct Arguments {
     std::string output;
     std::string root;  // empty: the program's own folders
     int look = -1;
+    int face = 0;
     bool names = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: solvane_look --photo FILE --list MAKEUP.json --look N --output OUT.jpg [--root DIR]\n"
+                 "usage: solvane_look --photo FILE --list MAKEUP.json --look N --output OUT.jpg [--face N] [--root DIR]\n"
                  "       solvane_look --list MAKEUP.json --names\n");
 }
 
@@ -74,15 +76,17 @@ int Parse(int argc, char** argv, Arguments* args) {
             args->output = value;
         } else if (key == "--root") {
             args->root = value;
-        } else if (key == "--look") {
+        } else if (key == "--look" || key == "--face") {
+            int number = -1;
             try {
                 size_t used = 0;
-                args->look = std::stoi(value, &used);
-                if (used != value.size()) args->look = -1;
+                number = std::stoi(value, &used);
+                if (used != value.size()) number = -1;
             } catch (const std::exception&) {
-                args->look = -1;
+                number = -1;
             }
-            if (args->look < 0) return Fail("--look " + value + ": not a look number (0 or more)");
+            if (number < 0) return Fail(key + " " + value + ": not a " + key.substr(2) + " number (0 or more)");
+            (key == "--look" ? args->look : args->face) = number;
         } else {
             Usage();
             return Fail(key + ": unknown option");
@@ -138,10 +142,14 @@ int main(int argc, char** argv) {
     } else if (view.FaceCount() == 0) {
         for (const std::string& problem : view.TakeProblems()) Fail(problem);
         status = Fail(args.photo + ": no face found (are the networks under " + view.ModelRoot() + "? scripts/fetch)");
+    } else if (args.face >= view.FaceCount()) {
+        status = Fail(args.photo + ": there is no face " + std::to_string(args.face) + " (the photo shows " +
+                      std::to_string(view.FaceCount()) + ")");
     } else {
         int selections[36], alphas[18] = {};
         std::fill(selections, selections + 36, -1);
-        view.ApplyWholeLook(view.FaceIndex(), args.look, selections, alphas);
+        view.SetFaceIndex(args.face);
+        view.ApplyWholeLook(args.face, args.look, selections, alphas);
         // The parts that can be applied are drawn and written; any part left out (named while
         // the look was applied and rendered) fails the run.
         const bool rendered = view.Render();

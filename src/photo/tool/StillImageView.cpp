@@ -142,6 +142,7 @@ void StillImageView::SetHairDaubMode(bool on) {
                 const ScopedPixelStore pack(GL_PACK_ALIGNMENT, 1);
                 glReadPixels(0, 0, mw, mh, GL_RGBA, GL_UNSIGNED_BYTE, mask.data());
                 mRenderer->SetHairMask(mask.data(), mw, mh, 4);
+                mRenderer->SetHairRegions({});  // what the user painted is hair, whoever's head it is on
                 mHairMaskDone = true;  // the painted mask is kept
             } else {
                 OV_LOGE("StillImageView::SetHairDaubMode(): the painted hair mask cannot be read back\n");
@@ -183,7 +184,7 @@ void StillImageView::SetHairDaubMode(bool on) {
         mask.assign(static_cast<size_t>(mw) * mh * 4, 0);
     }
     mPaint->SetHairColorInput(image.data(), mWidth, mHeight, mask.data(), mw, mh);
-    const MakeupPositionRecord& hairRecord = mRenderer->Record(0, kPositionHairColor);
+    const MakeupPositionRecord& hairRecord = mRenderer->Record(mFaceIndex > 0 ? mFaceIndex : 0, kPositionHairColor);
     if (!hairRecord.parts.empty()) {
         mPaint->SetHairColorRecord(hairRecord);
     } else if (CHairColor* hair = mPaint->HairColor(); hair && hair->DyedTexture()) {
@@ -532,7 +533,9 @@ void StillImageView::ApplyLocalMakeup(int face, int position, int item) {
 void StillImageView::ClassifyHair() {
     // Once per photo, and a hair mask painted by hand is kept.
     if (mHairMaskDone || !HasPhoto() || !mRenderer || !mDense) return;
-    if (mRenderer->Record(0, kPositionHairColor).parts.empty()) return;
+    bool wanted = false;  // a face has a hair colour
+    for (int f = 0; f < FaceCount(); ++f) wanted = wanted || !mRenderer->Record(f, kPositionHairColor).parts.empty();
+    if (!wanted) return;
     mHairMaskDone = true;
     std::vector<float> landmarks;
     for (int f = 0; f < FaceCount(); ++f) {
@@ -543,6 +546,11 @@ void StillImageView::ClassifyHair() {
         ClassifyPhotoHair(mOriginal.data(), mWidth, mHeight, landmarks.data(), FaceCount(), mModelRoot);
     if (hair.mask) {
         mRenderer->SetHairMask(hair.mask.get(), mWidth, mHeight, 1);
+        // The mask holds the hair of every face; each face's hair colour keeps to its own head.
+        std::vector<std::vector<uint8_t>> regions;
+        for (int f = 0; f < FaceCount(); ++f)
+            regions.push_back(HairRegionOfFace(landmarks.data(), FaceCount(), f, mWidth, mHeight));
+        mRenderer->SetHairRegions(std::move(regions));
         mDirty = true;
         return;
     }

@@ -125,8 +125,10 @@ public:
     // Item of the position's part list for a face (item < 0 clears the position). A hair
     // colour (chosen here, in a whole look, or kept from the previous photo at the next
     // Render) classifies the open photo's hair once for the renderer (ClassifyPhotoHair with
-    // the model root) unless a hair mask was painted; when no mask can be made the hair colour
-    // dyes nothing and a problem names the photo (and the missing network).
+    // the model root) unless a hair mask was painted; each face's hair colour then dyes only
+    // the hair in its own head region (HairRegionOfFace), never a neighbour's; a painted mask
+    // is every face's. When no mask can be made the hair colour dyes nothing and a problem
+    // names the photo (and the missing network).
     void ApplyLocalMakeup(int face, int position, int item);
     // Colour entry of the position's colour list, or for the lipstick the lip type of the
     // last chosen lipstick file.
@@ -162,7 +164,7 @@ public:
     bool OpenModelFigure(const std::string& path);
 
     // Hair painting. On: the painter takes the rendered picture and the renderer's hair mask
-    // (an empty mask when there is none yet), the hair colour of face 0 dyes its copy, the
+    // (an empty mask when there is none yet), the hair colour of the current face dyes its copy, the
     // view shows the dye laid in through the painted mask and the mouse paints (daub mode 1)
     // or erases (2) with a soft brush instead of panning. Off: the painted mask becomes the
     // renderer's hair mask (4 channels) and the painter goes. Needs a photo.

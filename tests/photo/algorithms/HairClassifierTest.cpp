@@ -101,3 +101,63 @@ TEST(HairClassifier, NoFaceOrNoNetworkGivesNoMaskAndSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// 106 landmarks of a level face centred at (cx, cy), jaw half width hw: the points the hair
+// region reads (jaw ends 0 and 32, chin 16, brows 33..50, eyes 55 and 61); the rest at the centre.
+std::vector<float> LevelFace(float cx, float cy, float hw) {
+    std::vector<float> lm(212);
+    for (size_t i = 0; i < 106; ++i) {
+        lm[2 * i] = cx;
+        lm[2 * i + 1] = cy;
+    }
+    lm[0] = cx - hw;
+    lm[64] = cx + hw;
+    lm[2 * 16 + 1] = cy + 1.2f * hw;
+    for (int i = 33; i <= 50; ++i) lm[2 * i + 1] = cy - 0.3f * hw;
+    lm[2 * 55 + 1] = lm[2 * 61 + 1] = cy - 0.1f * hw;
+    return lm;
+}
+
+// Two heads whose regions would overlap: every pixel goes to one face at most, the nearer
+// one in units of each head, so one face's hair colour never reaches the other's hair.
+TEST(HairRegionOfFace, NeighboursShareNoPixelAndTheOverlapIsSplit) {
+    const int w = 320, h = 240;
+    std::vector<float> landmarks = LevelFace(100, 140, 40);
+    const std::vector<float> right = LevelFace(220, 140, 40);
+    landmarks.insert(landmarks.end(), right.begin(), right.end());
+    const std::vector<uint8_t> a = HairRegionOfFace(landmarks.data(), 2, 0, w, h);
+    const std::vector<uint8_t> b = HairRegionOfFace(landmarks.data(), 2, 1, w, h);
+    ASSERT_EQ(a.size(), static_cast<size_t>(w) * h);
+    ASSERT_EQ(b.size(), a.size());
+    int shared = 0;
+    for (size_t i = 0; i < a.size(); ++i) shared += a[i] && b[i];
+    EXPECT_EQ(shared, 0);
+    const auto at = [w](const std::vector<uint8_t>& m, int x, int y) { return m[static_cast<size_t>(y) * w + x]; };
+    // Head ellipses: 68 wide a side (1.7 half widths); from 1.1 face heights (60) above the
+    // brows (128) to 0.4 below the chin (188): rows 62 to 212.
+    struct Probe {
+        int x, y;
+        bool inA, inB;
+    };
+    const Probe probes[] = {
+        {100, 80, true, false},   // above the left forehead
+        {220, 80, false, true},   // above the right one
+        {40, 140, true, false},   // beside the left temple
+        {158, 140, true, false},  // the overlap, nearer the left head
+        {162, 140, false, true},  // nearer the right one
+        {100, 40, false, false},  // above both heads
+        {300, 140, false, false}, // beyond the right head
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(at(a, p.x, p.y) != 0, p.inA);
+        EXPECT_EQ(at(b, p.x, p.y) != 0, p.inB);
+    }
+    EXPECT_TRUE(HairRegionOfFace(landmarks.data(), 2, 2, w, h).empty());
+    EXPECT_TRUE(HairRegionOfFace(landmarks.data(), 2, -1, w, h).empty());
+}
+
+}  // namespace
+

@@ -803,6 +803,60 @@ HairFaceShift MeasureHairFaceShift(StillImageView& view, const std::vector<uint8
     return m;
 }
 
+// A hair colour chosen for one face of a group photo dyes that face's hair and no
+// neighbour's. Measured in a box over each head, made here from the landmarks: between the
+// jaw's two ends, from 0.8 to 0.2 face heights (brows to chin) above the brows; the
+// red-over-blue shift of the dye, averaged over the box.
+TEST_F(StillImageViewGLTest, HairColourOfAGroupPhotoDyesTheChosenFaceOnly) {
+    const fs::path root(OV_SOURCE_ROOT);
+    const fs::path photo = root / "media/faces/2008_002506.jpg";
+    if (!PortraitFetched(true) || !fs::exists(photo)) GTEST_SKIP() << "group photo or networks not fetched";
+    static const bool kinds = RegisterAllPartKinds();
+    ASSERT_TRUE(kinds);
+    mView.SetModelRoot(root.string());
+    mView.SetResourceRoot((root / "resources").string());
+    mView.Catalogue().SetRoot((root / "samples").string());
+    ASSERT_TRUE(mView.Catalogue().LoadPartList((root / "samples/MakeUpMaterial/MakingUpPlist/makeup.json").string()));
+    for (int chosen = 0; chosen < 3; ++chosen) {
+        SCOPED_TRACE("face " + std::to_string(chosen));
+        ASSERT_TRUE(mView.OpenImage(photo.string()));
+        ASSERT_EQ(mView.FaceCount(), 3);
+        for (int f = 0; f < 3; ++f) mView.ClearPosition(f, kPositionHairColor);  // none kept from before
+        ASSERT_TRUE(mView.Render());
+        const std::vector<uint8_t> bare = mView.ResultPixels();
+        mView.SetFaceIndex(chosen);
+        mView.ApplyLocalMakeup(chosen, kPositionHairColor, 0);
+        ASSERT_TRUE(mView.Render());
+        EXPECT_TRUE(mView.SavePicture((OutDir() / ("group_hair_face" + std::to_string(chosen) + ".png")).string()));
+        const std::vector<uint8_t> dyed = mView.ResultPixels();
+        const int w = mView.Width();
+        for (int f = 0; f < 3; ++f) {
+            const float* lm = mView.DenseFace()->Block(f)->landmarks;
+            float browY = 0;
+            for (int i = 33; i <= 50; ++i) browY += lm[2 * i + 1] / 18.0f;
+            const float height = std::max(1.0f, lm[2 * 16 + 1] - browY);
+            const int x0 = std::max(0, static_cast<int>(lm[0])), x1 = std::min(w, static_cast<int>(lm[64]));
+            const int y0 = std::max(0, static_cast<int>(browY - 0.8f * height));
+            const int y1 = std::max(0, static_cast<int>(browY - 0.2f * height));
+            double shift = 0;
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const size_t i = 4 * (static_cast<size_t>(y) * w + x);
+                    shift += (dyed[i] - dyed[i + 2]) - (bare[i] - bare[i + 2]);
+                    ++n;
+                }
+            ASSERT_GT(n, 0);
+            shift /= n;
+            std::printf("chosen %d, head %d: box %d..%d x %d..%d, shift %.2f\n", chosen, f, x0, x1, y0, y1, shift);
+            if (f == chosen)
+                EXPECT_GT(shift, 1.0) << "the chosen face's hair is dyed";
+            else
+                EXPECT_LT(std::abs(shift), 0.2) << "face " << f << "'s hair is left alone";
+        }
+    }
+}
+
 // The first hair colour on the portrait classifies the hair: the dye changes the colour
 // where the mask holds hair and leaves the face polygon alone.
 TEST_F(StillImageViewGLTest, HairColourDyesTheClassifiedHairOnly) {
