@@ -205,6 +205,8 @@ public:
         mHandTracking = on;
         mAnalysis.SetHandTracking(on);
     }
+    // See FrameAnalysis::SetSearchInStep (the headless renderer).
+    void SetSearchInStep(int frames) { mAnalysis.SetSearchInStep(frames); }
     void SetTouchMode(bool on) { mTouchMode = on; }
     void SetGyroscopeMode(bool on) { mGyroscope = on; }
     void SetMaskNeeded(bool on) { mMaskNeeded = on; }
