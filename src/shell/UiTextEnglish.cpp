@@ -355,7 +355,7 @@ const UiTextEntry kUiTextEnglish[] = {
     {TextId::PeGapNoPicture, "it has no picture"},
     {TextId::PeGapPictureMissing, "its picture %1 does not exist"},
     {TextId::PeGapSeparator, "; "},
-    {TextId::StillLookIncomplete, "The look is applied, but not these parts of it:"},
+    {TextId::StillLookIncomplete, "The makeup is applied, but not these parts of it:"},
     {TextId::StillPartLine, "%1: %2"},
     {TextId::StillReasonPictureMissing, "the picture %1 does not exist"},
     {TextId::StillReasonPartFileMissing, "the part file %1 does not exist"},

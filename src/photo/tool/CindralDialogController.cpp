@@ -173,6 +173,51 @@ std::vector<std::string> CindralDialogController::TakeProblems() {
     return mView ? mView->TakeProblems() : std::vector<std::string>{};
 }
 
+ProblemReport CindralDialogController::TakeProblemReport() {
+    ProblemReport report;
+    if (!mView) return report;
+    const UiLanguage language = mEnglish ? UiLanguage::English : UiLanguage::Chinese;
+    std::string parts, others;
+    for (const StillProblem& p : mView->TakeProblemRecords()) {
+        std::string line;
+        switch (p.kind) {
+            case StillProblem::Kind::PartFileMissing:
+                line = UiFormat(TextId::StillReasonPartFileMissing, language, {p.file});
+                break;
+            case StillProblem::Kind::PartFileEmpty:
+                line = UiFormat(TextId::StillReasonPartFileEmpty, language, {p.file});
+                break;
+            case StillProblem::Kind::PictureMissing:
+                line = UiFormat(TextId::StillReasonPictureMissing, language, {p.file});
+                break;
+            case StillProblem::Kind::NoHair: line = UiText(TextId::StillReasonNoHair, language); break;
+            case StillProblem::Kind::NoHairNetwork:
+                line = UiFormat(TextId::StillReasonNoHairNetwork, language, {p.file});
+                break;
+            case StillProblem::Kind::NoFaceNetwork:
+                line = UiFormat(TextId::StillProblemNoFaceNetwork, language, {p.file});
+                break;
+            case StillProblem::Kind::FacePointsRefused:
+                line = UiFormat(TextId::StillProblemFacePoints, language, {p.file, p.detail});
+                break;
+            case StillProblem::Kind::Other: line = p.text; break;
+        }
+        if (p.position > 0) {
+            line = UiFormat(TextId::StillPartLine, language, {PositionLabel(p.position, mEnglish), line});
+            if (parts.find(line) == std::string::npos) parts += "\n" + line;
+        } else {
+            others += (others.empty() ? "" : "\n") + line;
+        }
+    }
+    if (parts.empty() && others.empty()) return report;
+    // Makeup left partly undone is a warning; a photo that did not open as asked, an error.
+    report.kind = others.empty() ? ProblemReport::Kind::Warning : ProblemReport::Kind::Error;
+    report.title = UiText(others.empty() ? TextId::Warning : TextId::Error, language);
+    if (!parts.empty()) report.text = UiText(TextId::StillLookIncomplete, language) + parts;
+    if (!others.empty()) report.text += (report.text.empty() ? "" : "\n") + others;
+    return report;
+}
+
 CindralDialogController::OpenResult CindralDialogController::Open(const std::string& path, bool modelFigure) {
     if (!mView) return OpenResult::Refused;
     // The call may run later (before the view exists): it holds its own copies.

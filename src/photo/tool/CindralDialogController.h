@@ -34,6 +34,14 @@ struct PartPanel {
     int makeupAlpha = 100;
 };
 
+// A message box's content: its kind (the icon), title and text.
+struct ProblemReport {
+    enum class Kind { None = 0, Warning, Error };
+    Kind kind = Kind::None;
+    std::string title;
+    std::string text;
+};
+
 class CindralDialogController {
 public:
     using ContextRunner = std::function<void(const std::function<void()>&)>;
@@ -80,8 +88,14 @@ public:
     std::string LoadFailedText(const std::string& path, const std::string& reason) const;
     std::string SavedText(const std::string& path) const;
     std::string SaveFailedText(const std::string& path, const std::string& reason) const;
-    // Part files that failed since the last call, each "<path>: <reason>".
+    // Part files that failed since the last call, each "<path>: <reason>" (as logged).
     std::vector<std::string> TakeProblems();
+    // What went wrong since the last call, worded for a message box in the dialog's
+    // language: makeup applied without some of its parts is a warning that names each part
+    // left out and why ("腮红：图片 …/blush.png 不存在"); a problem of opening a photo (a
+    // missing face network, a refused face-points file) is an error. Kind None when nothing
+    // went wrong.
+    ProblemReport TakeProblemReport();
     // Opens a photo; the face entries "人脸 1", "人脸 2", ... ("Face 1", ...; entry i is face i).
     // False when the file is refused (a photo
     // whose opening waits for the view is not refused); when it opens the photo's folder is

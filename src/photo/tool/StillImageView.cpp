@@ -321,9 +321,12 @@ bool StillImageView::OpenImage(const std::string& path) {
     if (count == 0 && !mFaceSource) {
         // Say why no face was found when the networks are not there.
         for (const std::string& network : StillImageFaceDetector::MissingNetworks(mModelRoot)) {
-            const std::string problem = network + ": the face network is missing, so no face can be found (scripts/fetch)";
-            OV_LOGE("StillImageView: %s\n", problem.c_str());
-            mProblems.push_back(problem);
+            StillProblem problem;
+            problem.kind = StillProblem::Kind::NoFaceNetwork;
+            problem.file = network;
+            problem.text = network + ": the face network is missing, so no face can be found (scripts/fetch)";
+            OV_LOGE("StillImageView: %s\n", problem.text.c_str());
+            AddProblem(std::move(problem));
         }
     }
 
@@ -475,23 +478,33 @@ std::vector<std::string> MissingPictures(const MakeupPart& part) {
 // Reads a part file. A part whose picture is missing is left out (it would draw an opaque
 // black face), each missing picture is a problem.
 MakeupPositionRecord ReadPartFile(const std::string& path, int lipType, int position,
-                                  std::vector<std::string>* problems) {
+                                  std::vector<StillProblem>* problems) {
     MakeupPositionRecord record;
     std::error_code ec;
+    const auto problem = [&](StillProblem::Kind kind, const std::string& file, const std::string& text) {
+        StillProblem p;
+        p.kind = kind;
+        p.position = position;
+        p.file = file;
+        p.text = text;
+        problems->push_back(std::move(p));
+    };
     if (!std::filesystem::is_regular_file(path, ec)) {
-        problems->push_back(path + ": the makeup part file does not exist");
+        problem(StillProblem::Kind::PartFileMissing, path, path + ": the makeup part file does not exist");
         return record;
     }
     ReadPositionConfig(OVPathHelper(path), &record, nullptr, lipType, position);
     if (record.parts.empty()) {
-        problems->push_back(path + ": the file holds no makeup part (unreadable or empty \"FacePart\")");
+        problem(StillProblem::Kind::PartFileEmpty, path,
+                path + ": the file holds no makeup part (unreadable or empty \"FacePart\")");
         return record;
     }
     PartList kept;
     for (auto& part : record.parts) {
         const std::vector<std::string> missing = part ? MissingPictures(*part) : std::vector<std::string>{};
         for (const std::string& picture : missing)
-            problems->push_back(picture + ": the picture does not exist; the part of " + path + " is skipped");
+            problem(StillProblem::Kind::PictureMissing, picture,
+                    picture + ": the picture does not exist; the part of " + path + " is skipped");
         if (missing.empty()) kept.push_back(std::move(part));
     }
     record.parts = std::move(kept);
@@ -501,17 +514,25 @@ MakeupPositionRecord ReadPartFile(const std::string& path, int lipType, int posi
 }  // namespace
 
 MakeupPositionRecord StillImageView::ReadPart(const std::string& path, int lipType, int position) {
-    std::vector<std::string> problems;
+    std::vector<StillProblem> problems;
     MakeupPositionRecord record = ReadPartFile(path, lipType, position, &problems);
-    for (const std::string& problem : problems) {
-        OV_LOGE("StillImageView: %s\n", problem.c_str());
-        mProblems.push_back(problem);
+    for (StillProblem& problem : problems) {
+        OV_LOGE("StillImageView: %s\n", problem.text.c_str());
+        AddProblem(std::move(problem));
     }
     return record;
 }
 
+void StillImageView::AddProblem(StillProblem problem) { mProblems.push_back(std::move(problem)); }
+
 std::vector<std::string> StillImageView::TakeProblems() {
-    std::vector<std::string> problems;
+    std::vector<std::string> texts;
+    for (const StillProblem& problem : TakeProblemRecords()) texts.push_back(problem.text);
+    return texts;
+}
+
+std::vector<StillProblem> StillImageView::TakeProblemRecords() {
+    std::vector<StillProblem> problems;
     problems.swap(mProblems);
     return problems;
 }
@@ -556,10 +577,18 @@ void StillImageView::ClassifyHair() {
     }
     const std::string network = PhotoModelFile(mModelRoot, OVSegmentCPU::kModel);
     std::error_code ec;
-    std::string problem = mPhotoPath + ": the hair is not found, so the hair colour is not applied";
-    if (!std::filesystem::is_regular_file(network, ec)) problem += " (the network " + network + " is missing)";
-    OV_LOGE("StillImageView: %s\n", problem.c_str());
-    mProblems.push_back(problem);
+    StillProblem problem;
+    problem.kind = StillProblem::Kind::NoHair;
+    problem.position = kPositionHairColor;
+    problem.file = mPhotoPath;
+    problem.text = mPhotoPath + ": the hair is not found, so the hair colour is not applied";
+    if (!std::filesystem::is_regular_file(network, ec)) {
+        problem.kind = StillProblem::Kind::NoHairNetwork;
+        problem.file = network;
+        problem.text += " (the network " + network + " is missing)";
+    }
+    OV_LOGE("StillImageView: %s\n", problem.text.c_str());
+    AddProblem(std::move(problem));
 }
 
 void StillImageView::ApplyColour(int position, int face, int colour) {
@@ -659,9 +688,13 @@ bool StillImageView::SavePicture(const std::string& path, std::string* error) co
 
 bool StillImageView::LoadFacePointsFile(const std::string& path) {
     const auto refuse = [&](const std::string& reason) {
-        const std::string problem = path + ": " + reason;
-        OV_LOGE("StillImageView::LoadFacePointsFile(): %s\n", problem.c_str());
-        mProblems.push_back(problem);
+        StillProblem problem;
+        problem.kind = StillProblem::Kind::FacePointsRefused;
+        problem.file = path;
+        problem.detail = reason;
+        problem.text = path + ": " + reason;
+        OV_LOGE("StillImageView::LoadFacePointsFile(): %s\n", problem.text.c_str());
+        AddProblem(std::move(problem));
         return false;
     };
     if (!mDense || mDense->FaceCount() < 1 || !mRenderer) return refuse("no face to take the points");

@@ -53,6 +53,27 @@ struct StillFace {
 // Finds the faces of a photo given as blue-green-red-alpha bytes.
 using StillFaceSource = std::function<std::vector<StillFace>(const uint8_t* bgra, int width, int height)>;
 
+// One thing the view could not do, for the window to word: what kind, the makeup position it
+// concerns (0 for none), the file it names and, for a refused face-points file, the reason.
+// text is the English line the log and solvane_look show.
+struct StillProblem {
+    enum class Kind {
+        Other = 0,
+        PartFileMissing,   // file: the part file
+        PartFileEmpty,     // file: the part file
+        PictureMissing,    // file: the picture; the part drawing with it is left out
+        NoHair,            // file: the photo; the hair colour dyes nothing
+        NoHairNetwork,     // file: the segmentation network that is missing
+        NoFaceNetwork,     // file: the face network that is missing
+        FacePointsRefused  // file: the face-points file; detail: why
+    };
+    Kind kind = Kind::Other;
+    int position = 0;
+    std::string file;
+    std::string detail;
+    std::string text;
+};
+
 class StillImageView {
 public:
     static constexpr int kMaxWidth = 1000;
@@ -138,8 +159,10 @@ public:
     // then the alpha of each position.
     void ApplyWholeLook(int face, int look, int selections[36], int alphas[18]);
     // What went wrong since the last call (a part file that is missing or holds no part,
-    // named with its path), oldest first; the list is emptied.
+    // named with its path), oldest first; the list is emptied. The texts (English, as logged)
+    // or the records a window words in its own language.
     std::vector<std::string> TakeProblems();
+    std::vector<StillProblem> TakeProblemRecords();
 
     void MarkDirty() { mDirty = true; }
     bool Dirty() const { return mDirty; }
@@ -232,7 +255,8 @@ private:
     std::string mModelRoot;
     std::string mResourceRoot;
     std::string mPhotoPath;
-    std::vector<std::string> mProblems;
+    std::vector<StillProblem> mProblems;
+    void AddProblem(StillProblem problem);
 
     std::vector<uint8_t> mOriginal;  // the fitted photo, RGBA
     std::vector<uint8_t> mResult;    // the finished picture, RGBA

@@ -311,10 +311,11 @@ TEST(CindralDlgGui, LookWithAMissingPictureNamesItAndKeepsTheFace) {
     looks->setCurrentIndex(1);  // 清新: lipstick, blusher, brows, ...
     const QList<QMessageBox*> boxes = dialog.findChildren<QMessageBox*>("cindralMessage");
     ASSERT_EQ(boxes.size(), 1);
+    // A warning that says which part was left out and why, in the dialog's language.
     const std::string text = boxes.back()->text().toStdString();
-    EXPECT_NE(text.find(blush.string() + ": the picture does not exist"), std::string::npos) << text;
-    EXPECT_NE(text.find("BlusherPlist/1.ovdata"), std::string::npos) << text;
-    EXPECT_EQ(boxes.back()->windowTitle().toStdString(), "错误");
+    EXPECT_EQ(text, "妆容已应用，但以下部分未能应用：\n腮红：图片 " + blush.string() + " 不存在") << text;
+    EXPECT_EQ(boxes.back()->windowTitle().toStdString(), "警告");
+    EXPECT_EQ(boxes.back()->icon(), QMessageBox::Warning);
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(boxes.back()->grab().save(QString::fromStdString((folder.dir / "missing_picture_message.png").string())));
     const fs::path shot = folder.dir / "missing_picture.png";
@@ -353,20 +354,25 @@ TEST(CindralDlgGui, OpeningProblemsAreNamedInTheWindow) {
     view->view()->SetModelRoot(models);
     ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
     std::string text = LastMessage(dialog);
-    EXPECT_NE(text.find(models + "/face_detection_front_128x128.onnx: the face network is missing"), std::string::npos)
+    EXPECT_NE(text.find("The face detection network " + models + "/face_detection_front_128x128.onnx is missing"),
+              std::string::npos)
         << text;
+    EXPECT_EQ(dialog.findChildren<QMessageBox*>("cindralMessage").back()->icon(), QMessageBox::Critical);
     CloseMessages(dialog);
 
     view->view()->SetFaceSource(ReferenceFace);
     const std::string points = (folder.dir / "model").string();
     ASSERT_TRUE(dialog.OpenModelFigure(QString::fromStdString(photo)));
     text = LastMessage(dialog);
-    EXPECT_NE(text.find(points + ": the face-points file does not exist"), std::string::npos) << text;
+    EXPECT_NE(text.find("The face-points file " + points + " cannot be used: the face-points file does not exist"),
+              std::string::npos)
+        << text;
     CloseMessages(dialog);
     std::ofstream(points) << "<plist><array><dict><key>FacePoints</key><string>1, 2, x</string></dict></array></plist>";
     ASSERT_TRUE(dialog.OpenModelFigure(QString::fromStdString(photo)));
     text = LastMessage(dialog);
-    EXPECT_NE(text.find(points + ": \"FacePoints\" holds a value that is not a number"), std::string::npos) << text;
+    EXPECT_NE(text.find(points + " cannot be used: \"FacePoints\" holds a value that is not a number"), std::string::npos)
+        << text;
     CloseMessages(dialog);
     dialog.reject();
 }

@@ -218,7 +218,8 @@ QLabel* CindralDlg::Label(int id, const char* name) {
 
 bool CindralDlg::ShowLoadedList(const QString& path, const std::vector<std::string>& looks, const std::string& error) {
     if (!error.empty()) {
-        ShowMessage(T(TextId::Error), Text(mController.LoadFailedText(path.toStdString(), error)));
+        ShowMessage(QMessageBox::Critical, T(TextId::Error),
+                    Text(mController.LoadFailedText(path.toStdString(), error)));
         return false;
     }
     ShowLooks(looks);
@@ -234,7 +235,7 @@ void CindralDlg::LoadMakeupJson(const QString& path) {
 void CindralDlg::LoadJsonFile(const QString& path) {
     std::string error;
     const std::vector<std::string> looks = mController.LoadJsonFile(path.toStdString(), &error);
-    if (ShowLoadedList(path, looks, error)) ShowMessage(QString(), T(TextId::Loaded));
+    if (ShowLoadedList(path, looks, error)) ShowMessage(QMessageBox::Information, QString(), T(TextId::Loaded));
 }
 
 void CindralDlg::LoadMaterialFolder(const QString& folder) {
@@ -242,24 +243,24 @@ void CindralDlg::LoadMaterialFolder(const QString& folder) {
     std::string error;
     switch (mController.LoadMaterialFolder(folder.toStdString(), &looks, &error)) {
         case CindralDialogController::FolderResult::WrongName:
-            ShowMessage(T(TextId::StillWrongFolderTitle), T(TextId::StillChooseMaterialFolder));
+            ShowMessage(QMessageBox::Warning, T(TextId::StillWrongFolderTitle), T(TextId::StillChooseMaterialFolder));
             return;
         case CindralDialogController::FolderResult::NoList:
-            ShowMessage(T(TextId::Error), T(TextId::StillNoMakeupJson));
+            ShowMessage(QMessageBox::Critical, T(TextId::Error), T(TextId::StillNoMakeupJson));
             return;
         case CindralDialogController::FolderResult::BadList:
-            ShowMessage(T(TextId::Error),
+            ShowMessage(QMessageBox::Critical, T(TextId::Error),
                         Text(mController.LoadFailedText(folder.toStdString() + "/MakingUpPlist/makeup.json", error)));
             return;
         case CindralDialogController::FolderResult::Loaded:
             ShowLooks(looks);
-            ShowMessage(QString(), T(TextId::Loaded));
+            ShowMessage(QMessageBox::Information, QString(), T(TextId::Loaded));
             return;
     }
 }
 
-void CindralDlg::ShowMessage(const QString& title, const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+void CindralDlg::ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, this);
     box->setObjectName("cindralMessage");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -277,7 +278,7 @@ void CindralDlg::ShowLooks(const std::vector<std::string>& looks) {
 }
 
 void CindralDlg::ReportRefused(const QString& path) {
-    ShowMessage(QString(), T(TextId::StillInvalidFile).arg(path));
+    ShowMessage(QMessageBox::Warning, T(TextId::Warning), T(TextId::StillInvalidFile).arg(path));
 }
 
 bool CindralDlg::OpenPicture(const QString& path) {
@@ -306,14 +307,14 @@ void CindralDlg::OnViewReady() {
         return;
     }
     if (mQueuedModel) {
-        ShowProblems(false);
+        ShowProblems();
         return;
     }
     ShowOpenedPicture();
 }
 
 void CindralDlg::ShowOpenedPicture() {
-    ShowProblems(false);
+    ShowProblems();
     const std::vector<std::string> faces = mController.FaceEntries();
     Fill(mFaceCombo, faces, faces.empty() ? -1 : 0);
     const int beauty = mController.BeautyValue();
@@ -336,25 +337,24 @@ bool CindralDlg::OpenModelFigure(const QString& path) {
         return true;
     }
     // A face-points file that is refused is named.
-    ShowProblems(false);
+    ShowProblems();
     return true;
 }
 
 bool CindralDlg::SavePicture(const QString& path) {
     std::string error;
     const bool ok = mController.SavePicture(path.toStdString(), &error);
-    ShowMessage(ok ? QString() : T(TextId::Error),
+    ShowMessage(ok ? QMessageBox::Information : QMessageBox::Critical, ok ? QString() : T(TextId::Error),
                 Text(ok ? mController.SavedText(path.toStdString())
                         : mController.SaveFailedText(path.toStdString(), error)));
     return ok;
 }
 
-void CindralDlg::ShowProblems(bool makeup) {
-    const std::vector<std::string> problems = mController.TakeProblems();
-    if (problems.empty()) return;
-    std::string text = makeup ? (mController.English() ? "Makeup not applied:" : "妆容载入失败:") : "";
-    for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
-    ShowMessage(T(TextId::Error), Text(text));
+void CindralDlg::ShowProblems() {
+    const ProblemReport report = mController.TakeProblemReport();
+    if (report.kind == ProblemReport::Kind::None) return;
+    ShowMessage(report.kind == ProblemReport::Kind::Warning ? QMessageBox::Warning : QMessageBox::Critical,
+                Text(report.title), Text(report.text));
 }
 
 void CindralDlg::OnPartChanged() {

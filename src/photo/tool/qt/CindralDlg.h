@@ -7,6 +7,7 @@
 #include "photo/tool/qt/CindralViewWidget.h"  // GLEW first
 
 #include <QDialog>
+#include <QMessageBox>
 
 #include <string>
 #include <vector>
@@ -57,11 +58,12 @@ private:
     void ShowLooks(const std::vector<std::string>& looks);
     // The looks of a loaded list, or its failure (naming the file) in a message box.
     bool ShowLoadedList(const QString& path, const std::vector<std::string>& looks, const std::string& error);
-    void ShowMessage(const QString& title, const QString& text);
-    // What went wrong in the view since the last call, in one message box: the part files
-    // and pictures of makeup that was not applied (makeup), or the problems of opening a
-    // photo (missing networks, a refused face-points file).
-    void ShowProblems(bool makeup = true);
+    // A message box "cindralMessage" with the icon of its kind, shown without waiting.
+    void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
+    // What went wrong in the view since the last call, in one message box: the parts of
+    // makeup that were not applied, each with why (a warning), or the problems of opening a
+    // photo (missing networks, a refused face-points file; an error).
+    void ShowProblems();
     // The open photo's faces, beauty value and look, after it opened (now or later).
     void ShowOpenedPicture();
     // The view got its GL context and ran the calls kept until then.
