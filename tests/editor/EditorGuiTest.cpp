@@ -77,6 +77,10 @@ TEST_F(EditorGuiTest, OpensShowsThePreviewAndEditsEntries) {
     EXPECT_EQ(editor.EntryList()->item(0)->text().toStdString(), "天空盒");
     EXPECT_EQ(editor.EntryList()->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(editor.findChild<QComboBox*>("resolution")->currentText().toStdString(), "720x1280");
+    for (QPushButton* b : editor.findChildren<QPushButton*>()) {
+        if (b->window() != &editor) continue;  // the forms' own buttons
+        EXPECT_FALSE(b->autoDefault() || b->isDefault()) << "Enter would press " << b->objectName().toStdString();
+    }
     Pump(300);  // a few timer frames
 
     // The preview shows the sky box: the middle of the picture is blue.

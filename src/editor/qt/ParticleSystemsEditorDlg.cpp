@@ -123,6 +123,9 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     connect(mBackgroundCheck, &QCheckBox::clicked, this,
             [this](bool on) { WithContext([this, on] { mController.OnBackgroundCheck(on); }); });
 
+    // No button is the dialog's default: Enter in the dialog must not empty the scene.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
     // The combos' contents; the scene itself is built once the preview has its context.
     for (const PreviewResolution& r : EditorPreview::Resolutions()) mResolution->addItem(QString::fromUtf8(r.name));
     mResolution->setCurrentIndex(EditorPreview::kInitialResolution);
