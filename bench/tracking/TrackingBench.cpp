@@ -268,16 +268,12 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceTrackPacedSearchOnOff)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Frames at 25 fps until a face of arg 1 % of the long side (1280 x 720 scene) is tracked,
-// over 5 starts. Counters: the mean and the most frames.
-void BM_FaceFoundAfterFrames(benchmark::State& state) {
-    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
-                       "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
-                       "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
-        return;
-    }
+// Frames on the live host's road (Track, a paint that keeps the processor busy for
+// 20 ms, FrameShown, the next frame `interval` after the last) until `faces` faces are
+// tracked, over 5 starts of the tracker; counters: the mean and the most frames (250:
+// never).
+void FramesUntilTracked(benchmark::State& state, const cv::Mat& frame, int faces, std::chrono::milliseconds interval) {
     constexpr int kStarts = 5, kGiveUp = 250;
-    const cv::Mat frame = FrameWithFaces(1, cv::Size(1280, 720), static_cast<int>(state.range(1)));
     sdm::FaceTracker tracker;
     tracker.LoadModel(Repo(sdm::FaceTracker::kDetectorModel).c_str(), Repo(sdm::FaceTracker::kMeshModel).c_str(), nullptr);
     tracker.SetDetectInterval(5);
@@ -287,58 +283,7 @@ void BM_FaceFoundAfterFrames(benchmark::State& state) {
             tracker.StartTracking();
             int frames = 1;
             auto tick = Clock::now();
-            while (frames < kGiveUp && tracker.Track(frame.data, nullptr, frame.cols, frame.rows, 0, nullptr) == 0) {
-                tracker.FrameShown();
-                tick += kFramePeriod;
-                std::this_thread::sleep_until(tick);
-                ++frames;
-            }
-            sum += frames;
-            most = std::max(most, static_cast<double>(frames));
-            tracker.StopTracking();
-            tracker.WaitForSearch();
-        }
-        state.counters["mean_frames"] = sum / kStarts;
-        state.counters["most_frames"] = most;
-    }
-}
-BENCHMARK(BM_FaceFoundAfterFrames)
-    ->ArgsProduct({{2}, {4, 6}})
-    ->ArgNames({"threads", "percent"})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
-// Frames until a second face of arg 2 % of the long side (on the right of a 1280 x 720
-// scene) is tracked beside a near face (18 %) that is tracked from the first frame, on the
-// live host's road: Track, a paint that keeps the processor busy for 20 ms, FrameShown,
-// then the next frame on its tick (arg 1: 40 ms, 25 fps; 0: back to back), confined to
-// arg 0 processors; over 5 starts. Counters: the mean and the most frames (250: never).
-void BM_SecondFaceJoinsOnTheRoad(benchmark::State& state) {
-    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
-                       "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
-                       "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
-        return;
-    }
-    const Orvix::Test::ProcessorScope processors(static_cast<int>(state.range(0)));
-    if (!processors.Confined()) {
-        state.SkipWithError("cannot confine the process to the processors asked for");
-        return;
-    }
-    constexpr int kStarts = 5, kGiveUp = 250;
-    const auto interval = std::chrono::milliseconds(state.range(1));
-    cv::Mat frame = FrameWithFaces(1);
-    const cv::Mat small = Head(static_cast<double>(state.range(2)), 1280);
-    Paste(small, frame, 900, 200);
-    sdm::FaceTracker tracker;
-    tracker.LoadModel(Repo(sdm::FaceTracker::kDetectorModel).c_str(), Repo(sdm::FaceTracker::kMeshModel).c_str(), nullptr);
-    tracker.SetDetectInterval(5);
-    for (auto _ : state) {
-        double sum = 0, most = 0;
-        for (int start = 0; start < kStarts; ++start) {
-            tracker.StartTracking();
-            int frames = 1;
-            auto tick = Clock::now();
-            while (frames < kGiveUp && tracker.Track(frame.data, nullptr, frame.cols, frame.rows, 0, nullptr) < 2) {
+            while (frames < kGiveUp && tracker.Track(frame.data, nullptr, frame.cols, frame.rows, 0, nullptr) < faces) {
                 Orvix::Test::PaintFor(20.0);
                 tracker.FrameShown();
                 tick += interval;
@@ -352,6 +297,40 @@ void BM_SecondFaceJoinsOnTheRoad(benchmark::State& state) {
         state.counters["mean_frames"] = sum / kStarts;
         state.counters["most_frames"] = most;
     }
+}
+
+bool TrackingMediaReady(benchmark::State& state) {
+    return Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                         "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
+                         "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"});
+}
+
+// Frames at 25 fps on the live road until a face of arg 1 % of the long side (alone in a
+// 1280 x 720 scene) is tracked.
+void BM_FaceFoundAfterFrames(benchmark::State& state) {
+    if (!TrackingMediaReady(state)) return;
+    FramesUntilTracked(state, FrameWithFaces(1, cv::Size(1280, 720), static_cast<int>(state.range(1))), 1, kFramePeriod);
+}
+BENCHMARK(BM_FaceFoundAfterFrames)
+    ->ArgsProduct({{2}, {4, 6}})
+    ->ArgNames({"threads", "percent"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Frames until a second face of arg 2 % of the long side (on the right of a 1280 x 720
+// scene) is tracked beside a near face (18 %) that is tracked from the first frame, on the
+// live road with frames every arg 1 ms (40: 25 fps; 0: back to back), confined to arg 0
+// processors.
+void BM_SecondFaceJoinsOnTheRoad(benchmark::State& state) {
+    if (!TrackingMediaReady(state)) return;
+    const Orvix::Test::ProcessorScope processors(static_cast<int>(state.range(0)));
+    if (!processors.Confined()) {
+        state.SkipWithError("cannot confine the process to the processors asked for");
+        return;
+    }
+    cv::Mat frame = FrameWithFaces(1);
+    Paste(Head(static_cast<double>(state.range(2)), 1280), frame, 900, 200);
+    FramesUntilTracked(state, frame, 2, std::chrono::milliseconds(state.range(1)));
 }
 BENCHMARK(BM_SecondFaceJoinsOnTheRoad)
     ->ArgsProduct({{1, 2}, {40, 0}, {6}})

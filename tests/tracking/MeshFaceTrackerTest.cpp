@@ -258,31 +258,6 @@ TEST(MeshFaceTrackerSearch, InStepWithTheFramesTheSameFramesGiveTheSameFaces) {
     }
 }
 
-// A Reset (tracking stopped) cancels the search in flight: no step of it runs afterwards,
-// even with the road idle.
-TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
-    SKIP_WITHOUT_SEARCH();
-    OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
-    ASSERT_FALSE(frame.empty());
-    Orvix::MeshFaceTracker tracker;
-    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
-    std::vector<Orvix::TrackedFace> faces;
-    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-    tracker.FrameShown();
-    // The search starts; a step or two run.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (tracker.SearchStepsStarted() < 2 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(tracker.SearchStepsStarted(), 2);
-    tracker.Reset();
-    const long long atReset = tracker.SearchStepsStarted();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a search of the frame takes longer
-    EXPECT_LE(tracker.SearchStepsStarted(), atReset) << "no step of the cancelled search runs";
-    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-    EXPECT_TRUE(faces.empty()) << "nothing of the cancelled search is taken";
-}
-
 TEST(MeshFaceTrackerSearch, RolledFaceWithoutOrientationIsFoundAndFollowsTheUprightResult) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -385,9 +360,10 @@ TEST(MeshFaceTrackerSearch, NoFaceOnPicturesWithoutOneOverAHundredFrames) {
     }
 }
 
-// A search started before a Reset is never tracked; the first frame after it starts a new
-// one.
-TEST(MeshFaceTrackerSearch, ResultFromBeforeAResetIsDropped) {
+// A Reset (tracking stopped) cancels the search in flight: no step of it runs afterwards,
+// even with the road idle, and nothing of it is tracked; the first frame after the Reset
+// starts a new search, which is.
+TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
     const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
@@ -397,13 +373,18 @@ TEST(MeshFaceTrackerSearch, ResultFromBeforeAResetIsDropped) {
     std::vector<Orvix::TrackedFace> faces;
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_TRUE(faces.empty()) << "a 5 % face is too small for the detector alone";
-    // Reset while the search of that frame runs (most likely after this pause; the
-    // result must be the same whenever the search ends).
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tracker.FrameShown();
+    // The search starts; a step or two run.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (tracker.SearchStepsStarted() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(tracker.SearchStepsStarted(), 2);
     tracker.Reset();
-    tracker.WaitForSearch();
+    const long long atReset = tracker.SearchStepsStarted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a search of the frame takes longer
+    EXPECT_LE(tracker.SearchStepsStarted(), atReset) << "no step of the cancelled search runs";
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-    EXPECT_TRUE(faces.empty()) << "the search of before the Reset is not taken";
+    EXPECT_TRUE(faces.empty()) << "nothing of the cancelled search is taken";
     tracker.WaitForSearch();
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_EQ(faces.size(), 1u) << "the search after the Reset is";
