@@ -245,11 +245,7 @@ GLuint SVFilterLipstickTeethWhiten::Run(const char* caller, Draw draw) {
         OV_LOGE("%s(): Not initialized!", caller);
         return 0;
     }
-    if (mProgram->Program() == 0) {
-        OV_LOGE("%s(): program type %d (%s, %s) was not built", caller, mProgram->Type(),
-                mProgram->VertexPath().c_str(), mProgram->FragmentPath().c_str());
-        return 0;
-    }
+    if (ProgramUnbuilt(caller)) return 0;
     if (mSources[0] == 0 || mWidth <= 0 || mHeight <= 0) {
         OV_LOGE("%s(): No texture", caller);
         return 0;

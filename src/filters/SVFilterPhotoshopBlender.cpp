@@ -326,11 +326,7 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
         OV_LOGE("Not initialized!");
         return 0;
     }
-    if (mProgram->Program() == 0) {
-        OV_LOGE("%s(): program type %d (%s, %s) was not built", caller, mProgram->Type(),
-                mProgram->VertexPath().c_str(), mProgram->FragmentPath().c_str());
-        return 0;
-    }
+    if (ProgramUnbuilt(caller)) return 0;
     if (!positions || !indices || indexCount <= 0 || (mInfo.source && !sourceCoords) ||
         (mInfo.material && !materialCoords) || (mInfo.mask && !maskCoords)) {
         OV_LOGE("%s(): blend kind %d: missing vertices or indices (positions %p, source %p, "

@@ -69,11 +69,7 @@ GLuint SVFilterPoint::DrawMarks(const char* caller, const float* points, int cou
         OV_LOGE("Not initialized!");
         return 0;
     }
-    if (mProgram->Program() == 0) {
-        OV_LOGE("%s(): program type %d (%s, %s) was not built", caller, mProgram->Type(),
-                mProgram->VertexPath().c_str(), mProgram->FragmentPath().c_str());
-        return 0;
-    }
+    if (ProgramUnbuilt(caller)) return 0;
     if (mWidth <= 0 || mHeight <= 0) {
         OV_LOGE("%s(): no source size; bind source 0 first", caller);
         return 0;

@@ -167,6 +167,16 @@ void SVFilterBase::SetProjection(int width, int height) {
     mProgram->SetUniformMatrix4fv("mvpMatrix", projection.getTranspose());
 }
 
+bool SVFilterBase::ProgramUnbuilt(const char* caller) {
+    if (mProgram->Program() != 0) return false;
+    // Said once: the compiler's own message named the shader file when it was refused.
+    if (!mUnbuiltTold)
+        OV_LOGE("%s(): program type %d (%s, %s) was not built; the pass draws nothing", caller,
+                mProgram->Type(), mProgram->VertexPath().c_str(), mProgram->FragmentPath().c_str());
+    mUnbuiltTold = true;
+    return true;
+}
+
 template <typename Draw>
 GLuint SVFilterBase::RunPass(const char* caller, Draw draw) {
     if (mSources[0] == 0) {
@@ -177,11 +187,7 @@ GLuint SVFilterBase::RunPass(const char* caller, Draw draw) {
         OV_LOGE("Not initialized!");
         return 0;
     }
-    if (mProgram->Program() == 0) {
-        OV_LOGE("%s(): program type %d (%s, %s) was not built", caller, mProgram->Type(),
-                mProgram->VertexPath().c_str(), mProgram->FragmentPath().c_str());
-        return 0;
-    }
+    if (ProgramUnbuilt(caller)) return 0;
     if (!CreateFrameBuffer()) {
         OV_LOGE("bin fbo fail");
         UnbindFrameBuffer();

@@ -130,6 +130,8 @@ public:
 
 protected:
     bool UsesTarget() const { return mTargetFrameBuffer != 0 && mTargetTexture != 0; }
+    // Whether the pass's program failed to build (logged the first time for this pass).
+    bool ProgramUnbuilt(const char* caller);
     // Takes a program from the global pool and remembers which pool lent it.
     CGLProgram* TakeProgram(int type, const std::string& defines = std::string());
     // False (and the program pointer dropped, logged once) when the pool that lent the
@@ -177,6 +179,7 @@ protected:
     float mOpacity = 1.0f;
     std::array<float, 4> mColor{};
     bool mMipmap = false;
+    bool mUnbuiltTold = false;  // the program that was not built has been logged
     float mBrightness = 0.0f;
 };
 

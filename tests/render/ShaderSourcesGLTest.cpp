@@ -177,6 +177,14 @@ TEST_F(ShaderSourcesGLTest, DesignersSourcesCompileDrawAndReportTheirOwnLines) {
             // Mesa writes "0:<line>(<column>): error: ...".
             EXPECT_TRUE(log.HasError({fragmentPath, "0:" + std::to_string(c.errorLine) + "(", "undeclaredColour"}))
                 << log.Dump();
+            // A pass of the refused program draws nothing and says so once, not every frame.
+            FilePass pass(program);
+            pass.Initialize();
+            for (int frame = 0; frame < kFrames; ++frame) {
+                pass.BindSource(source, kSize, kSize, 0);
+                EXPECT_EQ(pass.FilterToFBO(), 0u);
+            }
+            EXPECT_EQ(log.Count(LogLevel::Error, {"was not built"}), 1) << log.Dump();
             continue;
         }
         if (program->Program() == 0) {
