@@ -477,7 +477,6 @@ void OVShaderDataModel::Apply(CGLProgram* program, int* textureUnit, int frame, 
             program->SetUniform1f(key, upload.floatValue);
             break;
         case kShaderDataSeqInt:
-            OV_LOGI("%d", upload.intValue);
             program->SetUniform1i(key, upload.intValue);
             break;
         case kShaderDataImage:

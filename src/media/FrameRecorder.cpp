@@ -325,7 +325,7 @@ int FrameRecorder::EncodeFrame(int tick, double timeSeconds) {
 
     int result = avcodec_send_frame(mCodecContext, mFrame);
     if (result < 0) {
-        Print("RecordI420 error in encode vide2 (%s). time:%lf\n", ErrorText(result).c_str(), timeSeconds);
+        Print("RecordI420 error in encode video (%s). time:%lf\n", ErrorText(result).c_str(), timeSeconds);
         return -1;
     }
     result = WritePackets();

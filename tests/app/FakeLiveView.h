@@ -33,6 +33,7 @@ public:
     bool LoadConfig(ConfigLayer layer, const std::string& path) override {
         calls.push_back("Load " + std::to_string(static_cast<int>(layer)) + " " + path);
         if (!failure.empty()) OV_LOGE("FakeLiveView::LoadConfig(): %s: %s", path.c_str(), failure.c_str());
+        for (const std::string& line : logged) OV_LOGE("%s", line.c_str());
         if (!loads) {
             if (clearsOnFailure) parts[layer].clear();
             return false;
@@ -84,6 +85,7 @@ public:
     std::string cameraFailure;     // logged as an error by a failing camera open
     bool clearsOnFailure = false;  // a failed load leaves the layer empty (else as it was)
     std::string failure;           // logged as an error by every load
+    std::vector<std::string> logged;  // error lines logged as they are by every load
     bool frameShown = false;
     std::string recordFile;
     bool loads = true;

@@ -383,6 +383,18 @@ TEST_F(RealtimeDialogControllerTest, LoadFailuresAreToldAndTheComboFollowsTheVie
     EXPECT_TRUE(mController.StatusIsError());
     EXPECT_NE(mController.StatusText().find("配置文件 " + a + " 载入不完整"), std::string::npos);
     EXPECT_EQ(mController.PartList(ConfigLayer::Makeup).size(), 2u);
+
+    // A shader the compiler refused: the shader file and the compiler's line, not the
+    // loader's summary lines that follow it.
+    mView.failure.clear();
+    mView.logged = {"Could not compile shader 35632 (/m/shaders/vignette.fs):\n0:11(43): error: `uGain' undeclared\n",
+                    "Error ret = -2 info:ERROR in load pixel shader! glGetError = 0", "ERROR in load pixel shader!"};
+    EXPECT_TRUE(mController.OnConfigFileChosen(ConfigLayer::Makeup, a));
+    EXPECT_TRUE(mController.StatusIsError());
+    EXPECT_NE(mController.StatusText().find("/m/shaders/vignette.fs: 0:11(43): error: `uGain' undeclared"), std::string::npos)
+        << mController.StatusText();
+    EXPECT_EQ(mController.StatusText().find("ERROR in load"), std::string::npos) << mController.StatusText();
+    mView.logged.clear();
 }
 
 TEST_F(RealtimeDialogControllerTest, AMaterialThatReadsThePersonMaskTicksSegmentation) {

@@ -32,6 +32,22 @@ std::string LineAndColumn(const std::string& message) {
 // wrote it, unless its language is not the dialog's (a Chinese log line in an English
 // window): then the user is sent to the log.
 std::string UserReason(std::string message, const std::string& file) {
+    // The shader compiler's message: the shader file and the compiler's first line (its line
+    // numbers are the file's). The loader's summary lines after it add nothing.
+    static const std::string kCompile = "Could not compile shader ", kCode = "Error ret = ";
+    if (message.compare(0, kCompile.size(), kCompile) == 0) {
+        const size_t open = message.find(" ("), close = message.find("):\n");
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            const std::string compiler = message.substr(close + 3);
+            return message.substr(open + 2, close - open - 2) + ": " + compiler.substr(0, compiler.find('\n'));
+        }
+    }
+    if (message.compare(0, 14, "ERROR in load ") == 0) return std::string();
+    if (message.compare(0, kCode.size(), kCode) == 0) {
+        const size_t info = message.find("info:");
+        if (info != std::string::npos) message.erase(0, info + 5);
+        if (message.compare(0, 14, "ERROR in load ") == 0) return std::string();
+    }
     const size_t call = message.find("(): ");
     if (call != std::string::npos && message.find(' ') > call) message.erase(0, call + 4);
     if (!file.empty() && message.compare(0, file.size() + 2, file + ": ") == 0) message.erase(0, file.size() + 2);
