@@ -1,6 +1,8 @@
 #include "filters/SVFilterPhotoshopBlender.h"
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "filters/FilterResources.h"
@@ -58,6 +60,26 @@ constexpr int kBlendTableSize = 256;
 // ColorLipstickMask); the others read it at a product of colours or a looked-up colour.
 bool TableLayerIsMixColour(int kind) {
     return (kind >= 3 && kind <= 17 && kind % 2 == 1) || kind == 28 || kind == 29 || kind == 30;
+}
+
+// The texture kinds (4..18 even): the table is read at the material's colour times the mix
+// colour.
+bool TableLayerIsMaterial(int kind) { return kind >= 4 && kind <= 18 && kind % 2 == 0; }
+
+// Whether a colour component is 0 or 1 (a product with a whole level is a whole level).
+bool IsZeroOrOne(float value) { return value == 0.0f || value == 1.0f; }
+
+// Whether a texture stores 8-bit colours read without mipmaps (the min filter GL_LINEAR
+// or GL_NEAREST). Binds it on unit 0, the source's unit, which the draw binds again.
+bool EightBitWithoutMipmaps(GLuint texture) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint red = 0, green = 0, blue = 0, minFilter = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &red);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &green);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &blue);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    return red == 8 && green == 8 && blue == 8 && (minFilter == GL_LINEAR || minFilter == GL_NEAREST);
 }
 
 // Whether a colour component is a whole 8-bit level (0..255).
@@ -279,9 +301,85 @@ GLuint SVFilterPhotoshopBlender::FineLookupMapOf(GLuint map) {
     return mFineMap ? mFineMap->Texture() : 0;
 }
 
-bool SVFilterPhotoshopBlender::BlendTableReadAtCentres(bool sourceLevels) const {
-    return sourceLevels && mInfo.lookup && TableLayerIsMixColour(mInfo.kind) && IsWholeLevel(mColor[0]) &&
-           IsWholeLevel(mColor[1]) && IsWholeLevel(mColor[2]);
+bool SVFilterPhotoshopBlender::BlendTableReadAtCentres(bool sourceLevels) {
+    if (!sourceLevels || !mInfo.lookup) return false;
+    if (TableLayerIsMixColour(mInfo.kind))
+        return IsWholeLevel(mColor[0]) && IsWholeLevel(mColor[1]) && IsWholeLevel(mColor[2]);
+    // The texture kinds: the material's colours are whole levels when it is read texel for
+    // texel or where the context's filtered 8-bit reads give whole levels.
+    return TableLayerIsMaterial(mInfo.kind) && IsZeroOrOne(mColor[0]) && IsZeroOrOne(mColor[1]) &&
+           IsZeroOrOne(mColor[2]) && mExtraInputs[0] != 0 && EightBitWithoutMipmaps(mExtraInputs[0]) &&
+           FilteredReadsGiveWholeLevels();
+}
+
+bool SVFilterPhotoshopBlender::FilteredReadsGiveWholeLevels() {
+    static std::map<long long, bool> sKnown;  // by program pool: one a context
+    const auto known = sKnown.find(mProgramPoolId);
+    if (known != sKnown.end()) return known->second;
+    bool whole = false;
+    BlendInfo copy;
+    MakeBlendInfo(-1, false, &copy);
+    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+    CGLProgram* program = pool && pool->Id() == mProgramPoolId
+                              ? pool->AddProgram(copy.programType, copy.vertexShader.c_str(),
+                                                 copy.fragmentShader.c_str(), nullptr)
+                              : nullptr;
+    if (program && program->Program() != 0) {
+        // Two texels stretched over eight pixels of a float target: every pixel a filtered
+        // read between them, with weights that are no multiples of 1/255.
+        constexpr int kWide = 8;
+        const uint8_t texels[8] = {0, 0, 0, 0, 255, 100, 37, 255};
+        GLint savedFramebuffer = 0, savedViewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
+        glGetIntegerv(GL_VIEWPORT, savedViewport);
+        const GLuint source = CreateTextureEx(texels, 2, 1, GL_RGBA, false, false);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        GLuint target = 0, framebuffer = 0;
+        glGenTextures(1, &target);
+        glBindTexture(GL_TEXTURE_2D, target);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWide, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            ScopedBlend blend(true, GL_ONE, GL_ZERO);  // the read as it is
+            glViewport(0, 0, kWide, 1);
+            glUseProgram(program->Program());
+            UploadProjection(program, kWide, 1);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            BindUnit(program, kSourceUnit, source, "materialMap");
+            const float positions[8] = {0, 0, kWide, 0, 0, 1, kWide, 1};
+            const float coords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+            static const GLushort kIndices[6] = {0, 1, 2, 2, 1, 3};
+            program->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
+            program->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, coords);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kIndices);
+            DisableIfPresent(program, "vUV");
+            DisableIfPresent(program, "vPosition");
+            std::array<float, 4 * kWide> read{};
+            glReadPixels(0, 0, kWide, 1, GL_RGBA, GL_FLOAT, read.data());
+            bool between = false;
+            whole = true;
+            for (float v : read) {
+                const float level = v * 255.0f;
+                whole = whole && std::fabs(level - std::round(level)) < 1e-3f;
+                between = between || (level > 0.5f && level < 254.5f && std::fabs(level - 100.0f) > 0.5f &&
+                                      std::fabs(level - 37.0f) > 0.5f);
+            }
+            whole = whole && between;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer));
+        glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &target);
+        glDeleteTextures(1, &source);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    sKnown[mProgramPoolId] = whole;
+    return whole;
 }
 
 GLuint SVFilterPhotoshopBlender::DrawSourceUnchanged(const float* positions, const float* sourceCoords,
@@ -385,7 +483,10 @@ GLuint SVFilterPhotoshopBlender::Draw(const char* caller, const float* positions
         }
         BindTextures(program, additionalMap);
         if (unfiltered) glBindSampler(kSourceUnit, mNearestSampler);
-        if (tableAtCentres) glBindSampler(kLookupUnit, mNearestSampler);
+        if (tableAtCentres) {
+            glBindSampler(kLookupUnit, mNearestSampler);
+            ++mTableAtCentresDraws;
+        }
         program->SetVertexAttribPointer("vPosition", 2, GL_FLOAT, false, 0, positions);
         if (mInfo.material) program->SetVertexAttribPointer("vUV", 2, GL_FLOAT, false, 0, materialCoords);
         if (mInfo.mask) program->SetVertexAttribPointer("vMaskUV", 2, GL_FLOAT, false, 0, maskCoords);

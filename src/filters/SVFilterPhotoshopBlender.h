@@ -101,6 +101,8 @@ public:
     // The fine map the pass holds (0: none), and how many draws read it so far.
     GLuint FineLookupMapTexture() const { return mFineMap ? mFineMap->Texture() : 0; }
     int FineLookupDraws() const { return mFineDraws; }
+    // How many draws read the blend table at its entries, unfiltered, so far.
+    int TableAtEntriesDraws() const { return mTableAtCentresDraws; }
 
 private:
     GLuint Draw(const char* caller, const float* positions, const float* sourceCoords,
@@ -117,10 +119,16 @@ private:
     GLuint FineLookupMapOf(GLuint map);
     // The kind's program with FINE_LOOKUP, built on first use; null when it cannot be.
     CGLProgram* FineLookupProgram();
-    // Whether the blend table is read at entry centres this draw: the colour kinds (layer =
-    // the mix colour) with whole 8-bit mix colour levels, when the source colours are whole
-    // 8-bit levels (sourceLevels: an 8-bit source read texel for texel).
-    bool BlendTableReadAtCentres(bool sourceLevels) const;
+    // Whether the blend table is read at entry centres this draw, when the source colours are
+    // whole 8-bit levels (sourceLevels: an 8-bit source read texel for texel): the colour
+    // kinds (layer = the mix colour) with whole 8-bit mix colour levels; the texture kinds
+    // (layer = material x mix colour) with a mix colour of 0s and 1s and an 8-bit material
+    // without mipmaps, where the context's filtered reads of 8-bit textures give whole
+    // levels (the software rasteriser filters them in 8-bit fixed point).
+    bool BlendTableReadAtCentres(bool sourceLevels);
+    // Whether this context's filtered reads of 8-bit textures give whole 8-bit levels: found
+    // once a context by drawing a filtered read into a float target.
+    bool FilteredReadsGiveWholeLevels();
     // The 4x4 lookup map a kind with an additional map reads, checked; false (logged once
     // for each map and problem) when it cannot be read.
     bool LookupMapUsable(GLuint map);
@@ -137,6 +145,7 @@ private:
     std::shared_ptr<SharedFineLookupMap> mFineMap;  // shared with the passes reading such a map
     std::vector<uint8_t> mMapTexels;                // the map read back this draw
     int mFineDraws = 0;
+    int mTableAtCentresDraws = 0;
     bool mLookupsRefused = false;      // a lookup loaded by Initialize was refused
     std::string mLookupMapOrigin;
     std::string mReportedMapProblem;   // the last 4x4 lookup map problem logged

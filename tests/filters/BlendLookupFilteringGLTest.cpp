@@ -124,6 +124,57 @@ TEST_F(BlendLookupFilteringGLTest, ATableReadAtAProductOfColoursIsReadBetweenIts
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[static_cast<size_t>(c)], expected, 2.0) << "channel " << c;
 }
 
+// Kind 4 with a mix colour of 1s over a material of two texels stretched across the frame:
+// the layer is the material's filtered read. The output must be the table's linear reading
+// at that read, which the copy of the material through the same filtering gives (read back
+// in float): where the context gives whole levels, the table is read at its entries.
+TEST_F(BlendLookupFilteringGLTest, ATextureKindReadsItsTableAtTheMaterialsFilteredLevels) {
+    constexpr int kW = 8, kH = 1;
+    Pixels source(kW * kH * 4, 255);
+    for (int i = 0; i < kW * kH; ++i)
+        for (int c = 0; c < 3; ++c) source[static_cast<size_t>(i) * 4 + c] = 90;
+    const Pixels material = {40, 40, 40, 255, 90, 90, 90, 255};  // 2 x 1, across the step at 64
+    const GLuint materialTexture = Texture(material, 2, 1);
+    glBindTexture(GL_TEXTURE_2D, materialTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The material's filtered read at each pixel, as this context gives it.
+    auto copy = SVFilterPhotoshopBlender::Create(-1, false);
+    ASSERT_NE(copy, nullptr);
+    copy->Initialize();
+    copy->BindSource(Texture(source, kW, kH), kW, kH, 0);
+    copy->SetExtraTexture(materialTexture, 0);
+    const GLuint copied = copy->FilterToFBO();
+    ASSERT_NE(copied, 0u);
+    const Pixels layer = ReadTexture(copied, kW, kH);
+
+    LogCapture log;
+    auto pass = SVFilterPhotoshopBlender::Create(4, false);
+    ASSERT_NE(pass, nullptr);
+    pass->Initialize();
+    pass->BindSource(Texture(source, kW, kH), kW, kH, 0);
+    pass->SetExtraTexture(materialTexture, 0);
+    pass->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    pass->SetOpacity(1.0f);
+    const GLuint out = pass->FilterToFBO();
+    ASSERT_NE(out, 0u);
+    EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
+    const Pixels read = ReadTexture(out, kW, kH);
+    int between = 0;
+    for (int x = 0; x < kW; ++x) {
+        const int level = layer[static_cast<size_t>(x) * 4];
+        between += level > 40 && level < 90 ? 1 : 0;
+        // The copy is an 8-bit target: the level it holds is the read rounded; the table's
+        // reading there is a step (0 below 64, 200 from it), off by at most one entry.
+        const double expected = Step(level, 64, 0, 200);
+        if (level == 63 || level == 64) continue;  // rounding could cross the step
+        EXPECT_NEAR(read[static_cast<size_t>(x) * 4], expected, 2.0) << "pixel " << x << ", layer " << level;
+    }
+    EXPECT_GT(between, 0) << "the material is read between its texels";
+    EXPECT_EQ(pass->TableAtEntriesDraws() > 0, true) << "llvmpipe filters 8-bit textures to whole levels";
+}
+
 TEST_F(BlendLookupFilteringGLTest, AColourKindReadsItsTableAtEntryCentres) {
     // Kind 3 with a colour of whole levels over an 8-bit frame: every read falls on an
     // entry (layer 64 gives 200 exactly, layer 63 gives 0).
