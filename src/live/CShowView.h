@@ -206,7 +206,7 @@ public:
         mAnalysis.SetHandTracking(on);
     }
     // See FrameAnalysis::SetSearchInStep (the headless renderer).
-    void SetSearchInStep(int frames) { mAnalysis.SetSearchInStep(frames); }
+    void SetSearchInStep(int frames, int spacing) { mAnalysis.SetSearchInStep(frames, spacing); }
     void SetTouchMode(bool on) { mTouchMode = on; }
     void SetGyroscopeMode(bool on) { mGyroscope = on; }
     void SetMaskNeeded(bool on) { mMaskNeeded = on; }

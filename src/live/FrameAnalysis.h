@@ -130,9 +130,10 @@ public:
     void SetDistanceGrid(bool on) { mDistanceGrid = on; }
     void SetHandTracking(bool on) { mHandTracking = on; }
     // frames > 0: the face search runs in step with the frames, so the same frames give the
-    // same faces on every run (a frame's search is taken that many frames later); 0: it
-    // runs in the room the frames leave (the default).
-    void SetSearchInStep(int frames) { mTracker.SetSearchInStep(frames); }
+    // same faces on every run (a frame's search is taken that many frames later, the next
+    // is of the frame `spacing` frames after that); 0: it runs in the room the frames
+    // leave (the default).
+    void SetSearchInStep(int frames, int spacing) { mTracker.SetSearchInStep(frames, spacing); }
     bool Segmentation() const { return mSegmentation; }
     bool HandTracking() const { return mHandTracking; }
 

@@ -31,7 +31,7 @@ bool FaceTracker::LoadModel(const char* detectorModel, const char* meshModel, co
     }
     mBackend->SetDetectInterval(mDetectInterval);
     mBackend->SetBackgroundSearch(mBackgroundSearch);
-    mBackend->SetSearchInStep(mSearchInStep);
+    mBackend->SetSearchInStep(mSearchInStep, mSearchInStepSpacing);
     return true;
 }
 
@@ -62,9 +62,10 @@ void FaceTracker::SetBackgroundSearch(bool on) {
     if (mBackend) mBackend->SetBackgroundSearch(on);
 }
 
-void FaceTracker::SetSearchInStep(int frames) {
+void FaceTracker::SetSearchInStep(int frames, int spacing) {
     mSearchInStep = std::max(0, frames);
-    if (mBackend) mBackend->SetSearchInStep(mSearchInStep);
+    mSearchInStepSpacing = std::max(1, spacing);
+    if (mBackend) mBackend->SetSearchInStep(mSearchInStep, mSearchInStepSpacing);
 }
 
 void FaceTracker::FrameShown() {

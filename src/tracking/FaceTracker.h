@@ -80,10 +80,10 @@ public:
     // benchmarks use it to make the hand-over deterministic; the frame road never calls it).
     void WaitForSearch();
     // frames > 0: the background search runs in step with the frames, so the same frames
-    // give the same faces on every run (a frame's search is taken that many frames later;
-    // the headless renderer); 0 (the default): it runs when the host leaves room. Kept
-    // across LoadModel.
-    void SetSearchInStep(int frames);
+    // give the same faces on every run (a frame's search is taken that many frames later,
+    // the next search is of the frame `spacing` frames after that; the headless renderer);
+    // 0 (the default): it runs when the host leaves room. Kept across LoadModel.
+    void SetSearchInStep(int frames, int spacing);
 
     int GetNumPoint() const { return kPointCount; }
     // Copy the last Track's results into caller buffers sized for the returned count:
@@ -102,6 +102,7 @@ private:
     int mDetectInterval = 5;
     bool mBackgroundSearch = true;
     int mSearchInStep = 0;
+    int mSearchInStepSpacing = 5;
     bool mTracking = false;
 };
 

@@ -30,8 +30,9 @@ public:
     virtual void WaitForSearch() {}
     // frames > 0: a back end's background search runs in step with the frames, so that the
     // same frames give the same faces on every run (the search of a frame is taken that
-    // many frames later); 0: it runs when the host leaves room.
-    virtual void SetSearchInStep(int /*frames*/) {}
+    // many frames later, the next search is of the frame `spacing` frames after that); 0:
+    // it runs when the host leaves room.
+    virtual void SetSearchInStep(int /*frames*/, int /*spacing*/) {}
 };
 
 }  // namespace Orvix

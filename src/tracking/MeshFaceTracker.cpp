@@ -121,9 +121,10 @@ void MeshFaceTracker::Reset() {
     mWake.notify_all();  // a search in flight stops at its next step
 }
 
-void MeshFaceTracker::SetSearchInStep(int frames) {
+void MeshFaceTracker::SetSearchInStep(int frames, int spacing) {
     std::lock_guard<std::mutex> lock(mMutex);
     mInStep = std::max(frames, 0);
+    mInStepSpacing = std::max(spacing, 1);
 }
 
 double MeshFaceTracker::StepCostMs() const {
@@ -408,6 +409,7 @@ void MeshFaceTracker::WorkerLoop() {
         const long long generation = mPendingGeneration;
         const int turns = mPendingTurns;
         const int room = mPendingRoom;
+        const double scale = mPendingScale;
         mPendingFrame = -1;
         mSearching = true;
         mSearchingFrame = searched;
@@ -423,7 +425,13 @@ void MeshFaceTracker::WorkerLoop() {
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
         const int width = sideways ? frame.rows : frame.cols, height = sideways ? frame.cols : frame.rows;
-        for (MeshResult& mesh : found) MapFromUpright(mesh, turns, width, height);
+        for (MeshResult& mesh : found) {
+            MapFromUpright(mesh, turns, width, height);
+            if (scale < 1.0) {
+                // Back to the frame's pixels (pixel centres map onto pixel centres).
+                for (float& v : mesh.points) v = static_cast<float>((v + 0.5) / scale - 0.5);
+            }
+        }
         lock.lock();
         mSpares.push_back(frame);
         frame = cv::Mat();
@@ -460,7 +468,12 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
 void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
     if (room <= 0 || !mSearchOn) return;
-    const cv::Size size = turns % 2 == 1 ? cv::Size(frame.rows, frame.cols) : frame.size();
+    // Searched at most kSearchLongSide pixels long: its passes and tiles are parts of the
+    // frame, so a face is as large in the networks' inputs either way.
+    const double scale = std::min(1.0, static_cast<double>(kSearchLongSide) / std::max(frame.cols, frame.rows));
+    const cv::Size scaled(std::max(1, static_cast<int>(std::lround(frame.cols * scale))),
+                          std::max(1, static_cast<int>(std::lround(frame.rows * scale))));
+    const cv::Size size = turns % 2 == 1 ? cv::Size(scaled.height, scaled.width) : scaled;
     cv::Mat copy;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -469,7 +482,8 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         // the one due); else the road has kSearchSpacing frames free of the search after
         // each one.
         if (mPendingFrame >= 0 && mInStep > 0) return;
-        if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < kSearchSpacing))
+        const int spacing = mInStep > 0 ? mInStepSpacing : kSearchSpacing;
+        if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < spacing))
             return;
         // The buffer of the frame it replaces, or one the worker has made ready: touching
         // fresh memory costs the road more than the copy itself. Only the first copy (or
@@ -490,20 +504,27 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
                                      [&](const cv::Mat& m) { return m.size() != size || m.type() != frame.type(); }),
                       mSpares.end());
     }
-    // The copy: turned upright, then the tracked faces blanked out.
-    if (turns == 0)
+    // The copy: scaled, turned upright, then the tracked faces blanked out.
+    const cv::Mat* source = &frame;
+    if (scale < 1.0) {
+        cv::resize(frame, turns == 0 ? copy : mScaledFrame, scaled, 0, 0, cv::INTER_AREA);
+        source = &mScaledFrame;
+    }
+    if (turns != 0)
+        cv::rotate(*source, copy, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
+    else if (scale >= 1.0)
         frame.copyTo(copy);
-    else
-        cv::rotate(frame, copy, turns == 1 ? cv::ROTATE_90_CLOCKWISE : turns == 2 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE);
-    const cv::Rect whole(0, 0, frame.cols, frame.rows);
+    const cv::Rect whole(0, 0, scaled.width, scaled.height);
+    const float s = static_cast<float>(scale);
     for (const FaceTrack& t : mTracks) {
         const cv::Rect2f box = MeshBox(t.mesh);
         const cv::Point2f c = Centre(box);
         const float w = box.width * kBlankScale, h = box.height * kBlankScale;
-        const cv::Rect blank = cv::Rect(cv::Point(cvFloor(c.x - w / 2), cvFloor(c.y - h / 2)),
-                                        cv::Point(cvCeil(c.x + w / 2), cvCeil(c.y + h / 2))) &
+        const cv::Rect blank = cv::Rect(cv::Point(cvFloor((c.x - w / 2) * s), cvFloor((c.y - h / 2) * s)),
+                                        cv::Point(cvCeil((c.x + w / 2) * s), cvCeil((c.y + h / 2) * s))) &
                                whole;
-        if (!blank.empty()) copy(TurnedRect(blank, turns, frame.cols, frame.rows)).setTo(cv::Scalar(128, 128, 128, 255));
+        if (!blank.empty())
+            copy(TurnedRect(blank, turns, scaled.width, scaled.height)).setTo(cv::Scalar(128, 128, 128, 255));
     }
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -512,6 +533,7 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         mPendingFrame = mFrame;
         mPendingGeneration = mGeneration;
         mPendingTurns = turns;
+        mPendingScale = scale;
         // A few more than the room: a face blanked only in part may be found again.
         mPendingRoom = std::min(kMaxTrackedFaces, room + 2);
         mLastQueued = mFrame;

@@ -20,7 +20,8 @@
 // fit and its checks, and the frame turned by 90, 180 and 270 degrees when nothing is
 // found upright) runs on a worker thread of its own with its own networks. While fewer
 // than 10 faces are tracked, Track hands the worker a copy of the frame, turned upright,
-// with the tracked faces blanked out (they are not searched again): on the first frame,
+// with the tracked faces blanked out (they are not searched again), scaled down to
+// kSearchLongSide pixels on its long side when larger: on the first frame,
 // and then kSearchSpacing frames after the one that took the last search's result. A
 // newer frame replaces one the worker has not started. The search runs in steps
 // (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
@@ -54,8 +55,9 @@
 //  - In step with the frames (SetSearchInStep(k), the headless renderer): the steps run
 //    beside the frames (never during Track), the search of frame N is taken by frame
 //    N + k and never earlier, its remaining steps run on the caller's thread at that
-//    frame when it has not ended, and a frame waiting for the worker is never replaced:
-//    the same frames give the same faces on every run.
+//    frame when it has not ended, the next search is of the frame the given spacing
+//    later, and a frame waiting for the worker is never replaced: the same frames give
+//    the same faces on every run.
 // WaitForSearch lets the steps run at once. Reset and shutdown cancel a search in flight
 // (its remaining steps do not run).
 // Fresh memory is slow to touch, so the road does not: the copies go into buffers the
@@ -100,6 +102,7 @@ public:
     static constexpr double kStarvedFactor = 2.0; // a worker's step this much longer than its cost was pre-empted
     static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker leaves the steps to the shares
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
+    static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
     static constexpr const char* kFullRangeFile = "face_detection_full_range.onnx";
@@ -118,8 +121,9 @@ public:
     void FrameShown() override;
     void WaitForSearch() override;
     // k > 0: the search runs in step with the frames (see above), its result taken k frames
-    // after the searched one; 0 (the default): on the frames' gaps and shares.
-    void SetSearchInStep(int frames) override;
+    // after the searched one and the next search `spacing` frames after that; 0 (the
+    // default): on the frames' gaps and shares.
+    void SetSearchInStep(int frames, int spacing) override;
     // Switches the background search on (the default) or off (benchmarks compare the frame
     // road with and without it); the detector's runs on the frame road stay.
     void SetBackgroundSearch(bool on) override { mSearchOn = on; }
@@ -192,6 +196,8 @@ private:
     cv::Size mSpareSize;
     int mSpareType = -1;
     int mPendingTurns = 0;
+    double mPendingScale = 1.0;  // the copy's size over the frame's
+    cv::Mat mScaledFrame;        // the frame scaled for a turned copy (the road's)
     int mPendingRoom = 0;
     long long mPendingFrame = -1;
     long long mPendingGeneration = 0;
@@ -207,6 +213,7 @@ private:
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     bool mStop = false;
     int mInStep = 0;          // frames from a searched frame to the one that takes its result
+    int mInStepSpacing = kSearchSpacing;
     bool mManyProcessors = false;
     // The step the worker offers to the caller's thread, and its hand-over.
     const std::function<void()>* mOffered = nullptr;

@@ -169,7 +169,7 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
 // A second, small face beside a near one that is tracked from the first frame joins within
 // 25 frames on two processors and 50 on one, at 25 frames a second and with frames back
 // to back (no time between frames: the search has only its share of each frame), and
-// keeps its id.
+// keeps its id; in a 1920 x 1080 frame (searched scaled down) it is found where it is.
 TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -178,7 +178,9 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
         int processors;
         double intervalMs;
         int bound;
-    } roads[] = {{2, 40, 25}, {2, 0, 25}, {1, 40, 50}, {1, 0, 50}};
+        cv::Size size;
+    } roads[] = {{2, 40, 25, {1280, 720}}, {2, 0, 25, {1280, 720}}, {1, 40, 50, {1280, 720}},
+                 {1, 0, 50, {1280, 720}},  {2, 40, 25, {1920, 1080}}};  // the last searched scaled down
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
         if (!scope.Confined()) {
@@ -186,12 +188,13 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             continue;
         }
         for (const float fraction : {0.04f, 0.06f, 0.08f}) {
-            SCOPED_TRACE(testing::Message() << r.processors << " processors, interval " << r.intervalMs << " ms, face "
-                                            << fraction);
-            cv::Mat frame = Scene(cv::Size(1280, 720));
+            SCOPED_TRACE(testing::Message() << r.processors << " processors, interval " << r.intervalMs << " ms, "
+                                            << r.size << ", face " << fraction);
+            cv::Mat frame = Scene(r.size);
             ASSERT_FALSE(frame.empty());
-            const cv::Rect near = PasteFace(frame, portrait, 0.2f, 60, 150);
-            const cv::Rect small = PasteFace(frame, portrait, fraction, 900, 250);
+            const float at = r.size.width / 1280.0f;
+            const cv::Rect near = PasteFace(frame, portrait, 0.2f, static_cast<int>(60 * at), static_cast<int>(150 * at));
+            const cv::Rect small = PasteFace(frame, portrait, fraction, static_cast<int>(900 * at), static_cast<int>(250 * at));
             sdm::FaceTracker tracker;
             ASSERT_TRUE(StartNetworks(tracker));
             LiveRoad road(r.intervalMs, 25.0);
@@ -233,7 +236,7 @@ TEST(MeshFaceTrackerSearch, InStepWithTheFramesTheSameFramesGiveTheSameFaces) {
     constexpr int kInStep = 8, kFrames = 30;
     const auto run = [&](double intervalMs, double paintMs) {
         sdm::FaceTracker tracker;
-        tracker.SetSearchInStep(kInStep);
+        tracker.SetSearchInStep(kInStep, 5);
         EXPECT_TRUE(StartNetworks(tracker));
         LiveRoad road(intervalMs, paintMs);
         std::vector<Faces> out;

@@ -16,8 +16,9 @@
 // --material takes a material plist or a folder holding material.plist. Faces come from
 // the tracking networks under models/ (scripts/fetch), or from a face script with
 // --landmarks. The search for new faces runs in step with the frames (a frame's search
-// is taken 10 frames later, a face that comes into view joins then): a clip gives the
-// same pictures on every run, on any machine. Exit code 0 on success, 1 on bad input or a failure, naming the file.
+// is taken 5 frames later and the next is of the frame 15 after that, so a face that
+// comes into view joins within 25 frames): a clip gives the same pictures on every run,
+// on any machine. Exit code 0 on success, 1 on bad input or a failure, naming the file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +44,9 @@ using namespace Orvix;
 constexpr int kDefaultFrames = 100;
 constexpr int kViewWidth = 640;
 constexpr int kViewHeight = 480;
-// A frame's face search is taken this many frames later (a new face joins then).
-constexpr int kSearchInStepFrames = 10;
+// A frame's face search is taken this many frames later, and the next search is of the
+// frame this many after that: a face that comes into view is tracked within 25 frames.
+constexpr int kSearchInStepFrames = 5, kSearchInStepSpacing = 15;
 
 struct Arguments {
     std::string video;
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     options.faceScript = args.landmarks;
     CShowView view(options);
     // The face search in step with the frames: a clip gives the same pictures on every run.
-    view.SetSearchInStep(kSearchInStepFrames);
+    view.SetSearchInStep(kSearchInStepFrames, kSearchInStepSpacing);
     view.SetSegmentation(args.segmentation);
     view.SetHandTracking(args.hands);
     view.SetFeaturePoints(args.featurePoints);
