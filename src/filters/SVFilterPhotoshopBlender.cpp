@@ -312,18 +312,21 @@ bool SVFilterPhotoshopBlender::BlendTableReadAtCentres(bool sourceLevels) {
            FilteredReadsGiveWholeLevels();
 }
 
+CGLProgram* SVFilterPhotoshopBlender::CopyProgram() {
+    BlendInfo copy;
+    MakeBlendInfo(-1, false, &copy);
+    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
+    return pool && pool->Id() == mProgramPoolId
+               ? pool->AddProgram(copy.programType, copy.vertexShader.c_str(), copy.fragmentShader.c_str(), nullptr)
+               : nullptr;
+}
+
 bool SVFilterPhotoshopBlender::FilteredReadsGiveWholeLevels() {
     static std::map<long long, bool> sKnown;  // by program pool: one a context
     const auto known = sKnown.find(mProgramPoolId);
     if (known != sKnown.end()) return known->second;
     bool whole = false;
-    BlendInfo copy;
-    MakeBlendInfo(-1, false, &copy);
-    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
-    CGLProgram* program = pool && pool->Id() == mProgramPoolId
-                              ? pool->AddProgram(copy.programType, copy.vertexShader.c_str(),
-                                                 copy.fragmentShader.c_str(), nullptr)
-                              : nullptr;
+    CGLProgram* program = CopyProgram();
     if (program && program->Program() != 0) {
         // Two texels stretched over eight pixels of a float target: every pixel a filtered
         // read between them, with weights that are no multiples of 1/255.
@@ -385,16 +388,9 @@ bool SVFilterPhotoshopBlender::FilteredReadsGiveWholeLevels() {
 GLuint SVFilterPhotoshopBlender::DrawSourceUnchanged(const float* positions, const float* sourceCoords,
                                                      int indexCount, const GLushort* indices, bool unfiltered) {
     // The material copy of kind -1, reading the source where the kind would.
-    BlendInfo copy;
-    MakeBlendInfo(-1, false, &copy);
-    CGLProgramPool* pool = CGLProgramPool::GetProgramPool();
-    CGLProgram* program = pool && pool->Id() == mProgramPoolId
-                              ? pool->AddProgram(copy.programType, copy.vertexShader.c_str(),
-                                                 copy.fragmentShader.c_str(), nullptr)
-                              : nullptr;
+    CGLProgram* program = CopyProgram();
     if (!program || program->Program() == 0) {
-        OV_LOGE("SVFilterPhotoshopBlender: blend kind %d: the copy program (type %d) is missing; nothing drawn",
-                mInfo.kind, copy.programType);
+        OV_LOGE("SVFilterPhotoshopBlender: blend kind %d: the copy program is missing; nothing drawn", mInfo.kind);
         return 0;
     }
     glUseProgram(program->Program());

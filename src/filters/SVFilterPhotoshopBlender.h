@@ -129,6 +129,8 @@ private:
     // Whether this context's filtered reads of 8-bit textures give whole 8-bit levels: found
     // once a context by drawing a filtered read into a float target.
     bool FilteredReadsGiveWholeLevels();
+    // The program of kind -1 (the material copy) from this context's pool, or null.
+    CGLProgram* CopyProgram();
     // The 4x4 lookup map a kind with an additional map reads, checked; false (logged once
     // for each map and problem) when it cannot be read.
     bool LookupMapUsable(GLuint map);
