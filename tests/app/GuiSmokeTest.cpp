@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,8 @@ void AnswerNextFileDialog(const std::string& path, int triesLeft = 500) {
             dialog->setDirectory(answer);
         } else {
             dialog->selectFile(answer);
+            // selectFile leaves the file name box alone while it has the focus.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(answer);
         }
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() is protected
         // The dialog may not take the answer yet (its folder still being read): ask again.

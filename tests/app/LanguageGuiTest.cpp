@@ -379,7 +379,10 @@ TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
         // A configuration that does not load, chosen with "读配置文件": the status line says why.
         std::ofstream(mDir / "broken.plist") << "not a property list";
         OnNextWindow<QFileDialog>([&](QFileDialog* files) {
-            files->selectFile(QString::fromStdString((mDir / "broken.plist").string()));
+            // Typed into the file name box: QFileDialog::selectFile leaves the box alone while it
+            // has the focus, and the dialog then stays open.
+            if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QString::fromStdString((mDir / "broken.plist").string()));
             QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         });
         dialog->findChild<QPushButton*>("makeupLoadFile")->click();
