@@ -130,6 +130,13 @@ cv::Mat FrameWithFaces(int faces, cv::Size size = cv::Size(1280, 720), int perce
     return frame;
 }
 
+// The networks of the search and the pictures of the scenes.
+bool TrackingMediaReady(benchmark::State& state) {
+    return Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                         "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
+                         "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"});
+}
+
 // Track per 1280 x 720 frame: arg 0 threads, arg 1 faces in the frame.
 void BM_FaceTrack720p(benchmark::State& state) {
     if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
@@ -185,11 +192,7 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 constexpr int kPacedWarmUp = 40;
 constexpr double kPacedPaintMs = 20.0;
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
-    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
-                       "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
-                       "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"})) {
-        return;
-    }
+    if (!TrackingMediaReady(state)) return;
     constexpr int kFrames = 300;
     const cv::Mat frame = FrameWithFaces(1);
     struct Figures {
@@ -297,12 +300,6 @@ void FramesUntilTracked(benchmark::State& state, const cv::Mat& frame, int faces
         state.counters["mean_frames"] = sum / kStarts;
         state.counters["most_frames"] = most;
     }
-}
-
-bool TrackingMediaReady(benchmark::State& state) {
-    return Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
-                         "models/face_detection_full_range.onnx", "media/facedetect/grace_hopper_512x512.jpg",
-                         "media/facedetect/640px-IceBlockNearJoekullsarlon.jpg"});
 }
 
 // Frames at 25 fps on the live road until a face of arg 1 % of the long side (alone in a

@@ -69,19 +69,6 @@ bool TableLayerIsMaterial(int kind) { return kind >= 4 && kind <= 18 && kind % 2
 // Whether a colour component is 0 or 1 (a product with a whole level is a whole level).
 bool IsZeroOrOne(float value) { return value == 0.0f || value == 1.0f; }
 
-// Whether a texture stores 8-bit colours read without mipmaps (the min filter GL_LINEAR
-// or GL_NEAREST). Binds it on unit 0, the source's unit, which the draw binds again.
-bool EightBitWithoutMipmaps(GLuint texture) {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint red = 0, green = 0, blue = 0, minFilter = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &red);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &green);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &blue);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    return red == 8 && green == 8 && blue == 8 && (minFilter == GL_LINEAR || minFilter == GL_NEAREST);
-}
-
 // Whether a colour component is a whole 8-bit level (0..255).
 bool IsWholeLevel(float value) {
     const float level = value * 255.0f;
@@ -98,6 +85,15 @@ bool StoresEightBitLevels(GLuint texture) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &green);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &blue);
     return red == 8 && green == 8 && blue == 8;
+}
+
+// Whether a texture stores 8-bit colours read without mipmaps (the min filter GL_LINEAR or
+// GL_NEAREST). Binds it on unit 0, as StoresEightBitLevels does.
+bool EightBitWithoutMipmaps(GLuint texture) {
+    if (!StoresEightBitLevels(texture)) return false;
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    return minFilter == GL_LINEAR || minFilter == GL_NEAREST;
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "tracking/MeshFaceTracker.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <utility>
 
@@ -127,18 +125,12 @@ void MeshFaceTracker::SetSearchInStep(int frames, int spacing) {
     mInStepSpacing = std::max(spacing, 1);
 }
 
-double MeshFaceTracker::StepCostMs() const {
-    return mSteps == 0 ? kFirstStepMs : *std::max_element(mStepMs.begin(), mStepMs.begin() + std::min(mSteps, kStepsKept));
-}
+double MeshFaceTracker::StepCostMs() const { return mSteps.Empty() ? kFirstStepMs : mSteps.Longest(); }
 
-double MeshFaceTracker::RoadStepMs() const {
-    return mRoadSteps == 0 ? kFirstStepMs
-                           : *std::max_element(mRoadStepMs.begin(), mRoadStepMs.begin() + std::min(mRoadSteps, kStepsKept));
-}
+double MeshFaceTracker::RoadStepMs() const { return mRoadSteps.Empty() ? kFirstStepMs : mRoadSteps.Longest(); }
 
 double MeshFaceTracker::TimeLeftMs(double* interval) const {
-    *interval = mIntervals == 0 ? 0.0
-                                : *std::min_element(mIntervalMs.begin(), mIntervalMs.begin() + std::min(mIntervals, kIntervalsKept));
+    *interval = mIntervals.Empty() ? 0.0 : mIntervals.Shortest();
     return std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + *interval;
 }
 
@@ -170,7 +162,7 @@ void MeshFaceTracker::FrameShown() {
         ++mRoadTaking;
         for (bool first = share;; first = false) {
             double interval = 0;
-            const double spare = mIntervals == 0 ? 0.0 : TimeLeftMs(&interval) - RoadStepMs() - kStepMarginMs;
+            const double spare = mIntervals.Empty() ? 0.0 : TimeLeftMs(&interval) - RoadStepMs() - kStepMarginMs;
             if (!first) {
                 // The worker offers its next step once it has done the work between steps.
                 const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -178,7 +170,7 @@ void MeshFaceTracker::FrameShown() {
                 mWake.wait_until(lock, deadline, [this] {
                     return mStop || (mOffered != nullptr && !mOfferTaken) || (!mSearching && mPendingFrame < 0);
                 });
-                if (mIntervals == 0 || TimeLeftMs(&interval) < RoadStepMs() + kStepMarginMs) break;
+                if (mIntervals.Empty() || TimeLeftMs(&interval) < RoadStepMs() + kStepMarginMs) break;
             }
             if (mOffered == nullptr || mOfferTaken) break;
             lock.unlock();
@@ -256,7 +248,7 @@ bool MeshFaceTracker::StepMayStart() const {
     if (mFrameOnRoad && !mManyProcessors) return false;  // the frame is painted on the only processor
     // Other programs keep the worker from the processors: the frames' shares run the steps.
     if (mFramesShown < mWorkerStarvedUntil && Clock::now() - mTrackStart < std::chrono::seconds(1)) return false;
-    if (mIntervals == 0) return !mFrameOnRoad;  // no interval seen yet: between frames
+    if (mIntervals.Empty()) return !mFrameOnRoad;  // no interval seen yet: between frames
     double interval = 0;
     const double left = TimeLeftMs(&interval);
     if (left < -2 * interval) return true;  // no frame for two intervals: the host has stopped
@@ -307,7 +299,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
         SetThreadNice(mWorkerThread, mWorkerNice);
         mWorkerRaised = false;
     }
-    mStepMs[static_cast<size_t>(mSteps++ % kStepsKept)] = ms;
+    mSteps.Add(ms);
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
     if (mHeldByFrames && wallMs > kStarvedFactor * ms + kStepMarginMs) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
@@ -333,8 +325,7 @@ void MeshFaceTracker::RunOfferedStep() {
         std::lock_guard<std::mutex> lock(mMutex);
         mOfferDone = true;
         ++mStepsEnded;
-        mRoadStepMs[static_cast<size_t>(mRoadSteps++ % kStepsKept)] =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        mRoadSteps.Add(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     mWake.notify_all();
 }
@@ -558,8 +549,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         if (mWorkerInStep) ++mFramesMeetingAStep;
         const Clock::time_point now = Clock::now();
         if (mTrackStarted) {
-            mIntervalMs[static_cast<size_t>(mIntervals++ % kIntervalsKept)] =
-                std::chrono::duration<double, std::milli>(now - mTrackStart).count();
+            mIntervals.Add(std::chrono::duration<double, std::milli>(now - mTrackStart).count());
         }
         mTrackStart = now;
         mTrackStarted = true;

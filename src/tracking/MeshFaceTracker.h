@@ -71,6 +71,7 @@
 // runs with the given detector alone.
 // Output per face: the bounding box of its mesh and the mesh mapped to the 77 points by
 // MeshToLandmarks77, in the pixels of the frame as given.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -225,12 +226,19 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point mTrackStart{};
     bool mTrackStarted = false;
-    std::array<double, kIntervalsKept> mIntervalMs{};  // between Track starts, last ones
-    int mIntervals = 0;
-    std::array<double, kStepsKept> mStepMs{};  // processor time
-    int mSteps = 0;
-    std::array<double, kStepsKept> mRoadStepMs{};  // wall time of the steps run on the road
-    int mRoadSteps = 0;
+    // The last N times of a kind, in milliseconds.
+    template <int N>
+    struct LastTimes {
+        std::array<double, N> ms{};
+        int count = 0;
+        void Add(double value) { ms[static_cast<size_t>(count++ % N)] = value; }
+        bool Empty() const { return count == 0; }
+        double Longest() const { return *std::max_element(ms.begin(), ms.begin() + std::min(count, N)); }
+        double Shortest() const { return *std::min_element(ms.begin(), ms.begin() + std::min(count, N)); }
+    };
+    LastTimes<kIntervalsKept> mIntervals;  // between Track starts
+    LastTimes<kStepsKept> mSteps;          // the worker's steps, processor time
+    LastTimes<kStepsKept> mRoadSteps;      // the steps run on the road, wall time
     long long mFramesShown = 0;
     long long mStepsStarted = 0;  // a buffer made ready counts as a step
     long long mSearchSteps = 0;

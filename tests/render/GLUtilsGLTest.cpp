@@ -105,13 +105,25 @@ TEST_F(GLUtilsGLTest, UpdatesWholeAndPartialImages) {
     glDeleteTextures(1, &texture);
 }
 
-TEST_F(GLUtilsGLTest, TextureSizeAndRectangleCopies) {
-    constexpr int kW = 8, kH = 6;
-    const auto source = OvTest::Gradient(kW, kH);
+// An 8 x 6 gradient texture and a cleared one of its size to copy into.
+struct CopyPair {
+    static constexpr int kW = 8, kH = 6;
+    const std::vector<uint8_t> source = OvTest::Gradient(kW, kH);
+    const std::vector<uint8_t> zeros = std::vector<uint8_t>(static_cast<size_t>(kW) * kH * 4, 0);
     GLuint from = CreateTextureEx(source.data(), kW, kH, GL_RGBA, false, false);
     GLuint to = CreateTexture(kW, kH);
-    const std::vector<uint8_t> zeros(static_cast<size_t>(kW) * kH * 4, 0);
-    UpdateSubTexture(to, zeros.data(), kW, kH);
+    CopyPair() { UpdateSubTexture(to, zeros.data(), kW, kH); }
+    ~CopyPair() {
+        glDeleteTextures(1, &from);
+        glDeleteTextures(1, &to);
+    }
+};
+
+TEST_F(GLUtilsGLTest, TextureSizeAndRectangleCopies) {
+    const CopyPair pair;
+    constexpr int kW = CopyPair::kW, kH = CopyPair::kH;
+    const auto& source = pair.source;
+    const GLuint from = pair.from, to = pair.to;
     int w = 0, h = 0;
     ASSERT_TRUE(TextureSize(from, &w, &h));
     EXPECT_EQ(w, kW);
@@ -142,20 +154,16 @@ TEST_F(GLUtilsGLTest, TextureSizeAndRectangleCopies) {
         EXPECT_FALSE(CopyTextureRect(from, to, r.width, kH, r.x, r.y, r.w, r.h));
     }
     EXPECT_EQ(OvTest::ReadTexture(to, kW, kH), got) << "refused copies change nothing";
-    glDeleteTextures(1, &from);
-    glDeleteTextures(1, &to);
 }
 
 TEST_F(GLUtilsGLTest, ACopyTheDriverRefusesIsReportedAsNotCopied) {
     // A target whose base level (1) has no image is incomplete: glCopyImageSubData refuses
     // it with a GL error, so the copy must say it copied nothing (its callers then draw the
     // copy) and leave no error behind.
-    constexpr int kW = 8, kH = 6;
-    const auto source = OvTest::Gradient(kW, kH);
-    GLuint from = CreateTextureEx(source.data(), kW, kH, GL_RGBA, false, false);
-    GLuint to = CreateTexture(kW, kH);
-    const std::vector<uint8_t> zeros(static_cast<size_t>(kW) * kH * 4, 0);
-    UpdateSubTexture(to, zeros.data(), kW, kH);
+    const CopyPair pair;
+    constexpr int kW = CopyPair::kW, kH = CopyPair::kH;
+    const auto& zeros = pair.zeros;
+    const GLuint from = pair.from, to = pair.to;
     glBindTexture(GL_TEXTURE_2D, to);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -168,8 +176,6 @@ TEST_F(GLUtilsGLTest, ACopyTheDriverRefusesIsReportedAsNotCopied) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(OvTest::ReadTexture(to, kW, kH), zeros) << "nothing was copied";
-    glDeleteTextures(1, &from);
-    glDeleteTextures(1, &to);
 }
 
 TEST_F(GLUtilsGLTest, CubeMapNeedsAllSixFaces) {
