@@ -92,6 +92,7 @@ FrameTimes TimeFrames(benchmark::State& state, Orvix::CShowView& view) {
         const auto t1 = std::chrono::steady_clock::now();
         view.Paint();
         glFinish();
+        view.FrameOnScreen();
         const auto t2 = std::chrono::steady_clock::now();
         times.tickSeconds += std::chrono::duration<double>(t1 - t0).count();
         times.paintSeconds += std::chrono::duration<double>(t2 - t1).count();
@@ -178,6 +179,7 @@ void BM_LiveRoad(benchmark::State& state, bool recording, bool realTracker) {
     for (int i = 0; i < 10; ++i) {
         if (view.UpdateFrame() == 0) view.UpdateFrame();
         view.Paint();
+        view.FrameOnScreen();
     }
     glFinish();
     const FrameTimes times = TimeFrames(state, view);
@@ -304,6 +306,7 @@ void Frame(CShowView& view) {
     if (view.UpdateFrame() == 0) view.UpdateFrame();
     view.Paint();
     glFinish();
+    view.FrameOnScreen();
 }
 
 void BM_Sample(benchmark::State& state, const std::string& material, int height, bool recording,
@@ -361,6 +364,7 @@ void BM_Sample(benchmark::State& state, const std::string& material, int height,
         const auto t0 = std::chrono::steady_clock::now();
         view.Paint();
         glFinish();
+        view.FrameOnScreen();
         profiledPaint += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     view.Suit()->SetPartRenderHook(nullptr);
@@ -665,6 +669,7 @@ void BM_RecordingOnBusyProcessors(benchmark::State& state, FrameRecordingWorker:
         const auto t1 = std::chrono::steady_clock::now();
         view.Paint();
         glFinish();
+        view.FrameOnScreen();
         const auto t2 = std::chrono::steady_clock::now();
         tickSeconds += std::chrono::duration<double>(t1 - t0).count();
         paintSeconds += std::chrono::duration<double>(t2 - t1).count();

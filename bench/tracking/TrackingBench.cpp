@@ -186,9 +186,8 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(40);  // 25 fps
 // run the road's detector, and the searches. The machine's own noise in the same run: the
 // slowest of the frames without search and detector over the median
 // (off_tracking_slowest_over_median), and the frames over 1.5 x the median of each run;
-// search steps the worker started while Track ran (steps_during_track, none), steps run
-// on the road as a frame's share (steps_by_road), and the frames that started while a
-// worker's step still ran (frames_meeting_a_step, warm-up included).
+// steps run on the road (steps_by_road), and the frames whose Track met a step
+// (frames_meeting_a_step, warm-up included).
 constexpr int kPacedWarmUp = 40;
 constexpr double kPacedPaintMs = 20.0;
 void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
@@ -199,7 +198,7 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         double median = 0, mean = 0, slowest = 0, p95 = 0, detectorFrames = 0, warmUpSlowest = 0;
         double trackingSlowest = 0;  // the slowest frame without the road's detector
         int overOneAndHalf = 0;      // frames slower than 1.5 x the median
-        long long searches = 0, stepsDuringTrack = 0, stepsByRoad = 0, framesMeetingAStep = 0;
+        long long searches = 0, stepsByRoad = 0, framesMeetingAStep = 0;
     };
     const auto run = [&](bool search) {
         Orvix::MeshFaceTracker tracker;
@@ -223,7 +222,6 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         }
         Figures f;
         f.searches = tracker.SearchesQueued();
-        f.stepsDuringTrack = tracker.StepsStartedDuringTrack();
         f.stepsByRoad = tracker.StepsRunByRoad();
         f.framesMeetingAStep = tracker.FramesMeetingAStep();
         double sum = 0;
@@ -264,7 +262,6 @@ void BM_FaceTrackPacedSearchOnOff(benchmark::State& state) {
         state.counters["off_detector_frame_ms"] = off.detectorFrames;
         state.counters["on_detector_frame_ms"] = on.detectorFrames;
         state.counters["searches"] = static_cast<double>(on.searches);
-        state.counters["steps_during_track"] = static_cast<double>(on.stepsDuringTrack);
         state.counters["steps_by_road"] = static_cast<double>(on.stepsByRoad);
         state.counters["frames_meeting_a_step"] = static_cast<double>(on.framesMeetingAStep);
     }
@@ -332,6 +329,92 @@ void BM_SecondFaceJoinsOnTheRoad(benchmark::State& state) {
 BENCHMARK(BM_SecondFaceJoinsOnTheRoad)
     ->ArgsProduct({{1, 2}, {40, 0}, {6}})
     ->ArgNames({"processors", "interval_ms", "percent"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// What the search costs the frames, with the search on and off in one run, confined to
+// arg 0 processors, frames every arg 1 ms (40: 25 fps; 0: back to back), a 20 ms paint:
+//  - held: 150 frames of a 1280 x 720 scene with a near face and a 7 % face; how long
+//    FrameShown returned after the later of the next tick and its call (held_*: frames over
+//    2 ms and the longest), and the frame the small face joined (joined_at, 150: never);
+//  - quiet: 40 frames, then 150 measured, of the near face alone (nothing new to find):
+//    the mean frame (Track start to Track start) and its ratio on / off; the frames whose
+//    Track met a search step.
+void BM_FramesHeldBySearch(benchmark::State& state) {
+    if (!TrackingMediaReady(state)) return;
+    const Orvix::Test::ProcessorScope processors(static_cast<int>(state.range(0)));
+    if (!processors.Confined()) {
+        state.SkipWithError(processors.Reason().c_str());
+        return;
+    }
+    const auto interval = std::chrono::milliseconds(state.range(1));
+    cv::Mat two = FrameWithFaces(1);
+    Paste(Head(7.0, 1280), two, 900, 200);
+    const cv::Mat one = FrameWithFaces(1);
+    struct Figures {
+        Orvix::Test::HeldFrames held;
+        int joinedAt = 150;
+        long long searches = 0, steps = 0, roadSteps = 0;
+        double quietMeanMs = 0;
+        long long meetings = 0;
+    };
+    const auto run = [&](bool search) {
+        Figures f;
+        Orvix::MeshFaceTracker tracker;
+        tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
+        tracker.SetBackgroundSearch(search);
+        std::vector<Orvix::TrackedFace> faces;
+        const auto road = [&](const cv::Mat& frame, int frames, auto&& each) {
+            auto tick = Clock::now();
+            for (int i = 0; i < frames; ++i) {
+                const auto start = Clock::now();
+                tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+                Orvix::Test::PaintFor(kPacedPaintMs);
+                tick = interval.count() > 0 ? tick + interval : Clock::now();
+                const auto shown = Clock::now();
+                tracker.FrameShown();
+                each(i, start, shown, tick);
+                std::this_thread::sleep_until(tick);
+            }
+        };
+        road(two, 150, [&](int i, Clock::time_point, Clock::time_point shown, Clock::time_point tick) {
+            f.held.Add(shown, tick, Clock::now());
+            if (faces.size() >= 2 && f.joinedAt == 150) f.joinedAt = i;
+        });
+        f.searches = tracker.SearchesQueued();
+        f.steps = tracker.SearchStepsStarted();
+        f.roadSteps = tracker.StepsRunByRoad();
+        tracker.Reset();
+        Clock::time_point first{}, last{};
+        const long long meetings = tracker.FramesMeetingAStep();
+        road(one, 190, [&](int i, Clock::time_point start, Clock::time_point, Clock::time_point) {
+            if (i == 40) first = start;
+            last = start;
+        });
+        f.quietMeanMs = std::chrono::duration<double, std::milli>(last - first).count() / 149.0;
+        f.meetings = tracker.FramesMeetingAStep() - meetings;
+        return f;
+    };
+    for (auto _ : state) {
+        const Figures off = run(false);
+        const Figures on = run(true);
+        state.counters["on_held_over_2ms"] = on.held.over2Ms;
+        state.counters["on_held_longest_ms"] = on.held.longestMs;
+        state.counters["off_held_over_2ms"] = off.held.over2Ms;
+        state.counters["off_held_longest_ms"] = off.held.longestMs;
+        state.counters["joined_at"] = on.joinedAt;
+        state.counters["searches"] = static_cast<double>(on.searches);
+        state.counters["search_steps"] = static_cast<double>(on.steps);
+        state.counters["road_steps"] = static_cast<double>(on.roadSteps);
+        state.counters["quiet_off_frame_ms"] = off.quietMeanMs;
+        state.counters["quiet_on_frame_ms"] = on.quietMeanMs;
+        state.counters["quiet_on_over_off"] = on.quietMeanMs / off.quietMeanMs;
+        state.counters["quiet_frames_meeting_a_step"] = static_cast<double>(on.meetings);
+    }
+}
+BENCHMARK(BM_FramesHeldBySearch)
+    ->ArgsProduct({{1, 2}, {40, 0}})
+    ->ArgNames({"processors", "interval_ms"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

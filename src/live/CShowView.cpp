@@ -508,13 +508,17 @@ void CShowView::Paint() {
     const bool fresh = mFrameFresh;
     PaintLocked();
     mFrameFresh = false;
-    // The searches held for this frame (the face tracker's search for new faces, and the
-    // palm search when hands are tracked) may run now, between frames: once the frame is
-    // drawn (the wait the presentation would make anyway), so that they share the
-    // processor neither with the renderer's threads nor with the next frame's tracking.
     // A frame painted again is not shown anew.
-    glFinish();
-    if (fresh) mAnalysis.FrameShown();
+    if (fresh) mShowPending = true;
+}
+
+void CShowView::FrameOnScreen() {
+    // The searches held for the frame (the face tracker's search for new faces, and the
+    // palm search when hands are tracked) may run now, between frames, outside the render
+    // lock: they share the processor neither with the renderer nor with the next frame.
+    if (!mShowPending) return;
+    mShowPending = false;
+    mAnalysis.FrameShown();
 }
 
 void CShowView::PaintLocked() {

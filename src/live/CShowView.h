@@ -131,6 +131,10 @@ public:
     // draws the frame the last paint drew (no new frame since) still records it while
     // recording, but moves no face record on, counts no frame and lets no held search run.
     void Paint();
+    // The painted frame is on screen (after the swap; a headless host once it has read or
+    // recorded it): the searches held for it may run until the next frame. Call it outside
+    // any paint, from the thread that paints.
+    void FrameOnScreen();
 
     // --- materials -------------------------------------------------------------------
     // ".plist" files through the material reader; the list's previous parts are replaced,
@@ -391,6 +395,7 @@ private:
     std::vector<uint8_t> mFrameBgra;  // the frame as the frame texture stores it
     uint64_t mFrameSequence = 0;
     bool mFrameFresh = false;  // mFramePixels not painted yet
+    bool mShowPending = false; // a new frame painted, not said to be on screen yet
 
     // Tracker output of the frame the next paint draws.
     int mFaceCount = 0;

@@ -8,6 +8,7 @@
 #include "live/HandOverlay.h"
 #include "live/JobThread.h"
 #include "platform/Log.h"
+#include "platform/RoadWork.h"
 #include "tracking/HtMobile.h"
 #include "tracking/OVSegmentCPU.h"
 
@@ -111,8 +112,9 @@ void FrameAnalysis::Reset() {
 }
 
 void FrameAnalysis::FrameShown() {
-    mTracker.FrameShown();
+    // The palm search first: it only needs releasing, the face search may run steps here.
     if (mHandTracking && mHandHandle != nullptr) ht_mobile_tracker_frame_shown(mHandHandle);
+    mTracker.FrameShown();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -234,6 +236,8 @@ void FrameAnalysis::StartMask(int i) {
     MaskChainCPU* chain = mChain.get();
     if (!mMaskThread) mMaskThread = std::make_unique<JobThread>();
     slot.job = mMaskThread->Run([segmenter, chain, pixels, fw, fh, mask, w, h, smooth, grid, gridWork] {
+        // The road's work: a search beside the frames starts no step meanwhile.
+        const RoadWorkScope road;
         if (!segmenter(pixels, fw, fh, mask)) return false;
         // The chain of this very mask, next to the network: the renderer only uploads it.
         if (smooth != nullptr && !chain->Process(mask, w, h, smooth)) return false;

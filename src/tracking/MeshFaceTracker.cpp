@@ -12,6 +12,7 @@
 #include "face/FaceReferenceData.h"
 #include "platform/Log.h"
 #include "platform/Processors.h"
+#include "platform/RoadWork.h"
 
 namespace Orvix {
 namespace {
@@ -22,6 +23,12 @@ constexpr float kBlankScale = 1.2f;
 
 // Thrown by the step runner when the search it runs is cancelled (a Reset, shutdown).
 struct SearchCancelled {};
+// Thrown by the worker's step runner when the step it offered threw on the caller's thread.
+struct StepFailed {
+    std::string what;
+};
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The processor time the calling thread has used, in milliseconds.
 double ThreadCpuMs() {
@@ -98,7 +105,7 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     mFinder.WarmUp();
     mSearchFinder.WarmUp();
     std::lock_guard<std::mutex> lock(mMutex);
-    mQueued = mDropped = mStepsDuringTrack = mStepsByRoad = mFramesMeetingAStep = 0;
+    mQueued = mDropped = mStepsByRoad = mFramesMeetingAStep = 0;
     mManyProcessors = UsableProcessors() > 1;
     return true;
 }
@@ -115,8 +122,14 @@ void MeshFaceTracker::Reset() {
     mHasResult = false;
     mResult.clear();
     mFrameOnRoad = false;
+    mQuiet = false;
     mIdle.notify_all();
     mWake.notify_all();  // a search in flight stops at its next step
+}
+
+void MeshFaceTracker::SetStepHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStepHook = std::move(hook);
 }
 
 void MeshFaceTracker::SetSearchInStep(int frames, int spacing) {
@@ -135,51 +148,51 @@ double MeshFaceTracker::TimeLeftMs(double* interval) const {
 }
 
 void MeshFaceTracker::FrameShown() {
-    bool share = false;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mHeldByFrames = true;
-        mFrameOnRoad = false;
-        ++mFramesShown;
-        // A frame in which no step ended gives the search its share: the step it waits with.
-        share = mInStep == 0 && mStepsEnded == mStepsEndedAtLastShown && mOffered != nullptr && !mOfferTaken;
-        if (mWorkerInStep) {
-            // A worker's step that has waited for the processor far longer than it costs:
-            // other programs keep the worker from it. The steps go to the road for a while,
-            // and this one runs at the road's priority where the worker may come back to it.
-            const double running = std::chrono::duration<double, std::milli>(Clock::now() - mWorkerStepStart).count();
-            if (running > kStarvedFactor * StepCostMs() + kStepMarginMs) {
-                mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
-                if (mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice)) mWorkerRaised = true;
-            }
-        }
-    }
-    mWake.notify_all();
-    // The frame's share, then the steps that fit before the next frame, here: the road is
-    // idle until then, so the steps use all of OpenCV's threads at the road's priority.
     std::unique_lock<std::mutex> lock(mMutex);
-    if (mInStep == 0) {
-        ++mRoadTaking;
-        for (bool first = share;; first = false) {
-            double interval = 0;
-            const double spare = mIntervals.Empty() ? 0.0 : TimeLeftMs(&interval) - RoadStepMs() - kStepMarginMs;
-            if (!first) {
-                // The worker offers its next step once it has done the work between steps.
-                const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double, std::milli>(std::max(spare, 0.0)));
-                mWake.wait_until(lock, deadline, [this] {
-                    return mStop || (mOffered != nullptr && !mOfferTaken) || (!mSearching && mPendingFrame < 0);
-                });
-                if (mIntervals.Empty() || TimeLeftMs(&interval) < RoadStepMs() + kStepMarginMs) break;
-            }
-            if (mOffered == nullptr || mOfferTaken) break;
-            lock.unlock();
-            RunOfferedStep();
-            lock.lock();
+    mHeldByFrames = true;
+    mFrameOnRoad = false;
+    ++mFramesShown;
+    const Clock::time_point now = Clock::now();
+    if (mWorkerInStep) {
+        // A worker's step that has waited for the processor far longer than it costs:
+        // other programs keep the worker from it. The steps go to the road for a while,
+        // and this one runs at the road's priority where the worker may come back to it.
+        if (Ms(now - mWorkerStepStart) > kStarvedFactor * StepCostMs() + kStepMarginMs) {
+            mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+            if (mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice)) mWorkerRaised = true;
         }
-        --mRoadTaking;
     }
+    // The shares' allowance grows with the frames' time, up to one step's cost.
+    const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
+    mLastShown = now;
+    const double roadStep = mRoadSteps.Empty() ? StepCostMs() : RoadStepMs();
+    mShareCreditMs = std::min(mShareCreditMs + (mQuiet ? kQuietShare : kBusyShare) * frameMs, roadStep);
+    const bool stepEnded = mStepsEnded != mStepsEndedAtLastShown;
     mStepsEndedAtLastShown = mStepsEnded;
+    mShownSinceTrack = true;
+    lock.unlock();
+    mWake.notify_all();
+    if (mInStep > 0) return;
+    // Here the road is idle until the next frame: a step that fits before it runs on this
+    // thread with all of OpenCV's threads. Nothing here waits for the worker.
+    lock.lock();
+    double interval = 0;
+    const double left = mIntervals.Empty() ? 0.0 : TimeLeftMs(&interval);
+    bool run = false;
+    if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty()) {
+        if (!mGaps.Empty() && mGaps.Longest() < kStepMarginMs) {
+            // Frames that leave no time: the search's share, within its allowance.
+            run = !stepEnded && mShareCreditMs >= roadStep;
+            if (run) mShareCreditMs -= roadStep;
+        } else if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) {
+            // Other programs keep the worker from the processors: the steps that fit run here.
+            run = left >= roadStep + kStepMarginMs;
+        }
+    }
+    lock.unlock();
+    if (run) RunOfferedStep();
+    lock.lock();
+    mLastShownEnd = Clock::now();
     lock.unlock();
     mWake.notify_all();
 }
@@ -196,11 +209,6 @@ void MeshFaceTracker::WaitForSearch() {
 long long MeshFaceTracker::SearchesQueued() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mQueued;
-}
-
-long long MeshFaceTracker::StepsStartedDuringTrack() const {
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mStepsDuringTrack;
 }
 
 long long MeshFaceTracker::SearchStepsStarted() const {
@@ -227,6 +235,9 @@ void MeshFaceTracker::StopWorker() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStop = true;
+        // A step in flight ends at the road's priority, where the worker may come back to it.
+        if (mWorkerInStep && mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice))
+            mWorkerRaised = true;
     }
     mWake.notify_all();
     if (mWorker.joinable()) mWorker.join();
@@ -242,16 +253,21 @@ bool MeshFaceTracker::SpareWanted() const {
 bool MeshFaceTracker::StepMayStart() const {
     if (mRoadTaking > 0) return false;  // the caller's thread runs them
     if (mWaiters > 0) return true;
-    if (mTrackRunning) return false;  // the road's parallel loops
+    if (mTrackRunning || RoadWorkRunning()) return false;  // the road's parallel loops
     if (mInStep > 0) return true;
     if (!mHeldByFrames) return !mFrameOnRoad;  // the first frame is held
     if (mFrameOnRoad && !mManyProcessors) return false;  // the frame is painted on the only processor
-    // Other programs keep the worker from the processors: the frames' shares run the steps.
-    if (mFramesShown < mWorkerStarvedUntil && Clock::now() - mTrackStart < std::chrono::seconds(1)) return false;
+    // Other programs keep the worker from the processors and it may not come back to the
+    // road's priority: the road runs the steps.
+    if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil && Clock::now() - mTrackStart < std::chrono::seconds(1))
+        return false;
     if (mIntervals.Empty()) return !mFrameOnRoad;  // no interval seen yet: between frames
     double interval = 0;
     const double left = TimeLeftMs(&interval);
     if (left < -2 * interval) return true;  // no frame for two intervals: the host has stopped
+    // On the only processor, between a shown frame and the next: at the lowest priority the
+    // step gives the processor up as soon as the next frame comes.
+    if (!mManyProcessors) return left >= kStepMarginMs;
     return left >= StepCostMs() + kStepMarginMs;
 }
 
@@ -268,6 +284,10 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
             mWake.wait(lock, [this] { return mOfferDone; });
             mOffered = nullptr;
             mOfferTaken = false;
+            if (mOfferFailed) {
+                mOfferFailed = false;
+                throw StepFailed{mOfferError};
+            }
             return;
         }
         if (mStop || generation != mGeneration) {
@@ -279,36 +299,52 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
         mWake.wait_for(lock, std::chrono::milliseconds(5));
     }
     mOffered = nullptr;
+    // Kept from the processors by other programs: the steps run at the road's priority for
+    // a while, where the worker may come back to it.
+    const bool raise = mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil;
+    if (raise != mWorkerRaised && SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) mWorkerRaised = raise;
     ++mStepsStarted;
     if (search) ++mSearchSteps;
-    if (mTrackRunning) ++mStepsDuringTrack;
+    if (mTrackRunning) mMetStep = true;
     mWorkerInStep = true;
     mWorkerStepStart = Clock::now();
+    const std::function<void()> hook = search ? mStepHook : nullptr;
     lock.unlock();
     // In place: the step's layers run on this thread at its priority, and OpenCV's
     // parallel loops are free again as soon as the step ends.
     const double start = ThreadCpuMs();
     const Clock::time_point wallStart = Clock::now();
-    cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
+    try {
+        if (hook) hook();
+        cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
+    } catch (...) {
+        lock.lock();
+        mWorkerInStep = false;
+        ++mStepsEnded;
+        if (mTrackRunning) mMetStep = true;
+        lock.unlock();
+        mWake.notify_all();
+        throw;
+    }
     const double ms = ThreadCpuMs() - start;
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wallStart).count();
+    const double wallMs = Ms(Clock::now() - wallStart);
     lock.lock();
     mWorkerInStep = false;
+    if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
-    if (mWorkerRaised) {
-        SetThreadNice(mWorkerThread, mWorkerNice);
-        mWorkerRaised = false;
-    }
     mSteps.Add(ms);
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
     if (mHeldByFrames && wallMs > kStarvedFactor * ms + kStepMarginMs) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+    if (mWorkerRaised && mFramesShown >= mWorkerStarvedUntil && SetThreadNice(mWorkerThread, mWorkerNice))
+        mWorkerRaised = false;
     lock.unlock();
     mWake.notify_all();
 }
 
 void MeshFaceTracker::RunOfferedStep() {
     const std::function<void()>* step = nullptr;
+    std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mOffered == nullptr || mOfferTaken) return;
@@ -316,16 +352,33 @@ void MeshFaceTracker::RunOfferedStep() {
         step = mOffered;
         ++mStepsStarted;
         ++mStepsByRoad;
-        if (mOfferIsSearch) ++mSearchSteps;
+        if (mOfferIsSearch) {
+            ++mSearchSteps;
+            hook = mStepHook;
+        }
     }
-    // On the caller's thread, with all of OpenCV's threads: the road waits for it.
+    // On the caller's thread, with all of OpenCV's threads: the road waits for it. What it
+    // throws goes to the worker, whose search it ends.
     const Clock::time_point start = Clock::now();
-    (*step)();
+    bool failed = false;
+    std::string error;
+    try {
+        if (hook) hook();
+        (*step)();
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+    } catch (...) {
+        failed = true;
+        error = "unknown error";
+    }
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mOfferDone = true;
+        mOfferFailed = failed;
+        mOfferError = error;
         ++mStepsEnded;
-        mRoadSteps.Add(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!failed) mRoadSteps.Add(Ms(Clock::now() - start));
     }
     mWake.notify_all();
 }
@@ -358,7 +411,7 @@ void MeshFaceTracker::WorkerLoop() {
     const long self = CurrentThreadId();
     int nice = 0;
     const bool known = ThreadNice(self, &nice);  // the road's, inherited
-    const int lowered = std::min(nice + kWorkerNice, 19);
+    const int lowered = kWorkerNice;
     const bool mayReturn = known && ThreadNiceCanReturn(lowered, nice);
     if (known) SetThreadNice(self, lowered);
     {
@@ -390,6 +443,11 @@ void MeshFaceTracker::WorkerLoop() {
                     },
                     generation, false);
             } catch (const SearchCancelled&) {
+            } catch (const std::exception& e) {
+                OV_LOGE("MeshFaceTracker: a buffer for the face search could not be made: %s", e.what());
+                spare = cv::Mat();
+            } catch (const StepFailed&) {
+                spare = cv::Mat();
             }
             lock.lock();
             if (!spare.empty()) mSpares.push_back(spare);
@@ -412,6 +470,12 @@ void MeshFaceTracker::WorkerLoop() {
                 frame, room, [this, generation](const std::function<void()>& step) { RunStep(step, generation, true); });
         } catch (const SearchCancelled&) {
             cancelled = true;
+        } catch (const StepFailed& e) {
+            OV_LOGE("MeshFaceTracker: the face search stopped: a step failed: %s", e.what.c_str());
+            found.clear();  // taken as a search that found nothing: the next one comes in its time
+        } catch (const std::exception& e) {
+            OV_LOGE("MeshFaceTracker: the face search stopped: a step failed: %s", e.what());
+            found.clear();
         }
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
@@ -473,7 +537,7 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         // the one due); else the road has kSearchSpacing frames free of the search after
         // each one.
         if (mPendingFrame >= 0 && mInStep > 0) return;
-        const int spacing = mInStep > 0 ? mInStepSpacing : kSearchSpacing;
+        const int spacing = mInStep > 0 ? mInStepSpacing : mQuiet ? kQuietSpacing : kSearchSpacing;
         if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < spacing))
             return;
         // The buffer of the frame it replaces, or one the worker has made ready: touching
@@ -538,6 +602,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
                             std::vector<TrackedFace>& faces) {
     faces.clear();
     if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
+    const RoadWorkScope road;  // no search step starts meanwhile
     // In step with the frames, the search due on this frame ends here.
     if (mInStep > 0 && mLastQueued >= 0 && mFrame - mLastQueued >= mInStep) FinishSearchOnRoad(mLastQueued);
     {
@@ -546,11 +611,11 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         // be one that says when its frames are shown.
         mFrameOnRoad = mInStep == 0 && (mHeldByFrames || !mTrackStarted);
         mTrackRunning = true;
-        if (mWorkerInStep) ++mFramesMeetingAStep;
+        mMetStep = mWorkerInStep;
         const Clock::time_point now = Clock::now();
-        if (mTrackStarted) {
-            mIntervals.Add(std::chrono::duration<double, std::milli>(now - mTrackStart).count());
-        }
+        if (mShownSinceTrack) mGaps.Add(Ms(now - mLastShownEnd));
+        mShownSinceTrack = false;
+        if (mTrackStarted) mIntervals.Add(Ms(now - mTrackStart));
         mTrackStart = now;
         mTrackStarted = true;
     }
@@ -563,6 +628,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     if (mTracks.empty() || (!mSearchOn && mFrame % mDetectInterval == 0)) regions.emplace_back(0, 0, width, height);
     // Faces the search found on an earlier frame, followed on this one from their meshes.
     std::vector<MeshResult> searched = TakeSearchResult();
+    const bool searchEnded = mLastSearchEnd == mFrame;
     const size_t free = static_cast<size_t>(std::max(kMaxTrackedFaces - static_cast<int>(mTracks.size()), 0));
     if (searched.size() > free) searched.resize(free);  // best first
 
@@ -589,6 +655,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         for (const FaceTrack& k : kept) duplicate = duplicate || BoxIou(MeshBox(k.mesh), MeshBox(next[i])) > kDuplicateIou;
         if (!duplicate) kept.push_back({mTracks[i].id, next[i]});
     }
+    const bool lost = static_cast<int>(kept.size()) < follows;
     mTracks.swap(kept);
 
     // New faces of this frame's detector: detections that overlap no tracked face.
@@ -616,12 +683,22 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         if (!duplicate) mTracks.push_back({mNextId++, meshes[i]});
     }
     // Then the searched faces still found on this frame that overlap no tracked face.
+    bool joined = false;
     for (int i = follows; i < follows + joins; ++i) {
         if (!followed[i] || static_cast<int>(mTracks.size()) >= kMaxTrackedFaces) continue;
         const cv::Rect2f box = MeshBox(next[i]);
         bool known = false;
         for (const FaceTrack& t : mTracks) known = known || Overlapping(MeshBox(t.mesh), box);
-        if (!known) mTracks.push_back({mNextId++, next[i]});
+        if (!known) {
+            mTracks.push_back({mNextId++, next[i]});
+            joined = true;
+        }
+    }
+    // The search rests longer after one that found no new face, until a face is lost.
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (lost) mQuiet = false;
+        if (searchEnded) mQuiet = !joined && !lost;
     }
 
     QueueSearch(frame, turns);
@@ -630,6 +707,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mTrackRunning = false;
+        if (mMetStep || mWorkerInStep) ++mFramesMeetingAStep;
     }
     mWake.notify_all();
 }

@@ -26,35 +26,44 @@
 // newer frame replaces one the worker has not started. The search runs in steps
 // (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
 // time at 1280 x 720).
-// The worker runs kWorkerNice below the caller's priority and runs its steps in place
-// (inside a one-item parallel loop, so their layers run on its thread: OpenCV lets one
-// parallel loop at a time use its shared threads). It never starts a step while Track
-// runs (the road's own parallel loops). A step's cost is the processor time the worker's
-// thread spent in it (a step the machine pre-empted costs no more), the longest of the
-// last kStepsKept.
+// The worker runs at the lowest priority (nice 19) and runs its steps in place (inside a
+// one-item parallel loop, so their layers run on its thread: OpenCV lets one parallel loop
+// at a time use its shared threads). It never starts a step while the road's own parallel
+// work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
+// the worker's thread spent in it (a step the machine pre-empted costs no more), the
+// longest of the last kStepsKept.
 //  - A host that does not say when its frames are shown (no FrameShown) has the steps run
 //    one after another beside its frames (the first frame is held until the next comes).
-//  - A host that says when each frame has been shown (FrameShown) has a step start when
-//    the time left before the next Track (its start predicted from the shortest of the
-//    last kIntervalsKept frame intervals) holds the step's cost and kStepMarginMs more:
-//    between frames, and, on a machine with more than one processor, also while the
-//    frame is painted (the worker takes the processors the road leaves idle). As many
-//    run as fit. When the next frame is overdue by two intervals, the host has stopped:
-//    the steps run.
-//  - A frame in which no step ended (frames back to back, or each longer than its
-//    interval) gives the search its share at FrameShown: one step, run on the caller's
-//    thread with all of OpenCV's threads. So a search ends within about as many frames as
-//    it has steps, whatever the speed of the frames.
+//  - A host that says when each frame is on screen (FrameShown, called after it is shown)
+//    has the next Track's start predicted from the shortest of the last kIntervalsKept
+//    frame intervals. On a machine with more than one processor the worker starts a step,
+//    also while the frame is painted, when its cost fits the time left before the next
+//    Track with kStepMarginMs to spare (so no step meets the next Track); on one processor
+//    it starts steps only between a shown frame and the next Track, and at the lowest
+//    priority a step still running when the next frame comes takes next to nothing from
+//    it. When the next frame is overdue by two intervals, the host has stopped: the steps
+//    run. FrameShown never waits for the worker, and runs a step on the caller's thread
+//    (with all of OpenCV's threads) only in two cases:
+//     - the host's frames leave no time (the last kIntervalsKept gaps from FrameShown to
+//       the next Track all under kStepMarginMs: frames back to back, or each longer than
+//       its interval): when no step ended during the frame, one step, as long as these
+//       shares stay within kBusyShare of the frames' time (kQuietShare after a search that
+//       found no new face);
+//     - the worker is kept from the processors (below): a step whose cost on the caller's
+//       thread fits the time left before the next Track.
+//  - After a search that found no new face (and while no tracked face is lost), the next
+//    search waits kQuietSpacing frames instead of kSearchSpacing.
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
 //    pre-empted (other programs keep the low-priority worker from the processors): for
-//    the next kStarvedFrames frames the worker leaves the steps to the road, which runs
-//    them at FrameShown at its own priority (its share, and as many as fit before the next
-//    frame), and a step still running when a frame is shown is
-//    raised to the road's priority where the worker may come back to it (the right to
-//    lower a nice value: CAP_SYS_NICE or RLIMIT_NICE).
+//    the next kStarvedFrames frames the worker runs at the road's priority where it may
+//    come back to it (the right to lower a nice value: CAP_SYS_NICE or RLIMIT_NICE), a
+//    step still running when a frame is shown raised at once; where it may not, the worker
+//    leaves the steps to the road, which runs them at FrameShown when they fit. A step
+//    still running when the tracker is destroyed is raised in the same way.
+//  - A step that throws (on either thread) ends its search: logged once, no result.
 //  - In step with the frames (SetSearchInStep(k), the headless renderer): the steps run
-//    beside the frames (never during Track), the search of frame N is taken by frame
-//    N + k and never earlier, its remaining steps run on the caller's thread at that
+//    beside the frames (never during the road's work), the search of frame N is taken by
+//    frame N + k and never earlier, its remaining steps run on the caller's thread at that
 //    frame when it has not ended, the next search is of the frame the given spacing
 //    later, and a frame waiting for the worker is never replaced: the same frames give
 //    the same faces on every run.
@@ -95,7 +104,10 @@ cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height);
 class MeshFaceTracker : public FaceTrackerBackend {
 public:
     static constexpr int kSearchSpacing = 5;      // frames free of the search between two, at least
-    static constexpr int kWorkerNice = 10;        // the worker's nice value above the caller's (at most 19)
+    static constexpr int kQuietSpacing = 10;      // the same after a search that found no new face
+    static constexpr double kBusyShare = 0.25;    // the shares' most of the frames' time
+    static constexpr double kQuietShare = 0.04;   // the same after a search that found no new face
+    static constexpr int kWorkerNice = 19;        // the worker's nice value (the lowest priority)
     static constexpr int kIntervalsKept = 8;      // frame intervals the next frame is predicted from
     static constexpr int kStepsKept = 3;          // step costs a step's cost is predicted from (a search runs steps of one kind in a row)
     static constexpr double kStepMarginMs = 2.0;  // left free before the predicted next frame
@@ -134,14 +146,14 @@ public:
     long long StaleResultsDropped() const;
     // Steps of searches started (by the worker or the caller's thread), since Load.
     long long SearchStepsStarted() const;
-    // Search steps the worker started while Track ran, since Load: none.
-    long long StepsStartedDuringTrack() const;
     // Search steps run on the caller's thread (a frame's share, or a search ended in step
     // with the frames), since Load.
     long long StepsRunByRoad() const;
-    // Frames whose Track started while a search step ran on the worker (one that took
-    // longer than foreseen), since Load.
+    // Frames whose Track met a search step (one that ran at some moment of it: a step
+    // that took longer than foreseen), since Load.
     long long FramesMeetingAStep() const;
+    // Runs before each search step on the thread that runs it (tests inject faults).
+    void SetStepHook(std::function<void()> hook);
 
 private:
     struct FaceTrack {
@@ -256,10 +268,19 @@ private:
     int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
-    long long mStepsDuringTrack = 0;
     long long mStepsByRoad = 0;
     long long mFramesMeetingAStep = 0;
     bool mWorkerInStep = false;
+    bool mMetStep = false;        // a step ran during the current Track
+    bool mQuiet = false;          // the last search found no new face, and none was lost since
+    double mShareCreditMs = 0.0;  // what the shares may still take of the frames' time
+    Clock::time_point mLastShown{};
+    Clock::time_point mLastShownEnd{};  // FrameShown returned
+    bool mShownSinceTrack = false;
+    LastTimes<kIntervalsKept> mGaps;    // from FrameShown's return to the next Track
+    bool mOfferFailed = false;    // the offered step threw on the caller's thread
+    std::string mOfferError;
+    std::function<void()> mStepHook;
 };
 
 }  // namespace Orvix

@@ -155,6 +155,7 @@ TEST_P(SampleMaterialsOnClipGLTest, ChangesTheFrameWhereItsRowSays) {
     for (int i = 0; i < c.frames; ++i) {
         if (i > 0) view.UpdateFrame();
         view.Paint();
+        view.FrameOnScreen();
     }
     Pixels out;
     ASSERT_TRUE(view.ReadOutput(&out));
@@ -268,6 +269,7 @@ TEST_F(CatFaceOnClipGLTest, TheNoseSitsOnTheTrackedNoseTip) {
     for (int i = 0; i < 120; ++i) {
         if (i > 0) view.UpdateFrame();
         view.Paint();
+        view.FrameOnScreen();
         if (i % 30 != 9) continue;
         Pixels out;
         ASSERT_TRUE(view.ReadOutput(&out));

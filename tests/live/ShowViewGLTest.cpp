@@ -121,6 +121,7 @@ TEST_F(ShowViewGLTest, CreationWithoutModelsLogsEachMissingFileAndStillRenders) 
 
     // Nothing to paint before a source opens.
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(view.UpdateFrame(), 0);
 
     ASSERT_TRUE(view.OpenVideo(sVideo));
@@ -129,6 +130,7 @@ TEST_F(ShowViewGLTest, CreationWithoutModelsLogsEachMissingFileAndStillRenders) 
     view.SetHandTracking(true);
     EXPECT_EQ(view.UpdateFrame(), 1);
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(view.FaceCount(), 0);
     // 320 x 240 in the 256 x 256 view: 256 x 192 with grey bars of 32 rows above and below.
     EXPECT_EQ(view.Display().width, 256);
@@ -153,6 +155,7 @@ TEST_F(ShowViewGLTest, APictureOfTheViewsSizeIsShownTexelForTexelAndOnlyTheViewI
     ASSERT_TRUE(view.OpenVideo(video));
     ASSERT_EQ(view.UpdateFrame(), 1);
     view.Paint();
+    view.FrameOnScreen();
     ASSERT_NE(view.CurrentFrame(), nullptr);
     const Pixels frame(view.CurrentFrame(), view.CurrentFrame() + kGLTestWidth * kGLTestHeight * 4);
     // Every view pixel is its frame pixel (the view's rows count from the bottom).
@@ -171,6 +174,7 @@ TEST_F(ShowViewGLTest, APictureOfTheViewsSizeIsShownTexelForTexelAndOnlyTheViewI
     view.MouseUp(CShowView::MouseButton::Left, 110, 100);
     ASSERT_FLOAT_EQ(view.PanX(), 10);
     view.Paint();
+    view.FrameOnScreen();
     for (int y : {0, 128, 255}) {
         EXPECT_EQ(ReadPixel(9, y), Solid(240, 240, 240)) << y;
         const Rgba moved = ReadPixel(10, y);
@@ -181,6 +185,7 @@ TEST_F(ShowViewGLTest, APictureOfTheViewsSizeIsShownTexelForTexelAndOnlyTheViewI
     view.ResetView();
     view.MouseWheel(-120);
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(ReadPixel(128, 3), Solid(240, 240, 240));
     EXPECT_EQ(ReadPixel(252, 128), Solid(240, 240, 240));
 }
@@ -238,6 +243,7 @@ TEST_F(ShowViewGLTest, OpeningAMissingVideoLeavesNoSource) {
     EXPECT_EQ(view.FrameTexture(), 0u);
     EXPECT_EQ(view.UpdateFrame(), 0);
     view.Paint();
+    view.FrameOnScreen();
 }
 
 // A video that does not open leaves the clip that was playing running where it was.
@@ -263,6 +269,7 @@ TEST_F(ShowViewGLTest, AVideoThatFailsToOpenLeavesTheClipPlaying) {
     // Frame k of the test video adds 8 * k to blue: the next frame follows the second.
     EXPECT_NEAR(int(third[2]) - int(second[2]), 8, 3);
     view.Paint();
+    view.FrameOnScreen();
 }
 
 TEST_F(ShowViewGLTest, VideoLoopsAfterItsLastFrame) {
@@ -271,6 +278,7 @@ TEST_F(ShowViewGLTest, VideoLoopsAfterItsLastFrame) {
     const Pixels first = CurrentFrame();
     for (int i = 1; i < kFrames; ++i) ASSERT_EQ(view.UpdateFrame(), 1) << i;
     view.Paint();
+    view.FrameOnScreen();
     LogCapture log;
     EXPECT_EQ(view.UpdateFrame(), 0);
     EXPECT_EQ(log.Count(LogLevel::Notice, {"last frame"}), 1);
@@ -318,24 +326,29 @@ TEST_F(ShowViewGLTest, TickKeepsOneRecordPerFaceFiresTriggersPausesAndResets) {
     EXPECT_EQ(view.FaceRecordCount(), 1);
     EXPECT_FALSE(part->IsVisible()) << "hidden until its trigger";
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_TRUE(part->IsVisible()) << "face condition 21 fired on the first paint with the face";
     const size_t bindings = view.FaceRecord(0)->Bindings().size();
     EXPECT_GT(bindings, 0u);
 
     view.UpdateFrame();  // frame 1
     view.Paint();
+    view.FrameOnScreen();
     view.UpdateFrame();  // frame 2: a second face
     EXPECT_EQ(view.FaceCount(), 2);
     ASSERT_EQ(view.FaceRecordCount(), 2);
     EXPECT_EQ(view.FaceRecord(1)->Bindings().size(), bindings) << "the new record is bound to the material";
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(view.FaceRecord(1)->TrackerId(), 2);
 
     EXPECT_EQ(mMusic->pauses.load(), 0);
     view.UpdateFrame();  // frame 3: no face
     view.Paint();
+    view.FrameOnScreen();
     view.UpdateFrame();  // frame 4: no face
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(mMusic->pauses.load(), 1) << "the effect sound pauses once when the faces go";
     EXPECT_EQ(view.FaceRecordCount(), 2) << "records are kept";
     EXPECT_TRUE(part->IsVisible());
@@ -343,6 +356,7 @@ TEST_F(ShowViewGLTest, TickKeepsOneRecordPerFaceFiresTriggersPausesAndResets) {
     view.UpdateFrame();  // frame 5: the face returns
     EXPECT_FALSE(part->IsVisible()) << "parts that ask for it start over when faces return";
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_TRUE(part->IsVisible());
     EXPECT_EQ(mMusic->pauses.load(), 1);
 }
@@ -356,6 +370,7 @@ TEST_F(ShowViewGLTest, PaintingPutsTheStickerOnlyInItsRegion) {
     auto state = GlobalStateService::getInstance();
     const uint64_t counter = state->frameCounter;
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(state->frameCounter, counter + 1);
     EXPECT_FALSE(log.HasError({"glasses"})) << log.Dump();
     EXPECT_FALSE(log.HasError({"CShowView"})) << log.Dump();
@@ -387,11 +402,13 @@ TEST_F(ShowViewGLTest, PaintingPutsTheStickerOnlyInItsRegion) {
     // Show-unprocessed: the bare frame, no frame count, no effect.
     view.SetShowOriginal(true);
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(state->frameCounter, counter + 1);
     ASSERT_TRUE(view.ReadOutput(&out));
     EXPECT_EQ(out, frame);
     view.SetShowOriginal(false);
     view.Paint();
+    view.FrameOnScreen();
     ASSERT_TRUE(view.ReadOutput(&out));
     EXPECT_NE(out, frame);
 }
@@ -542,6 +559,7 @@ TEST_F(ShowViewGLTest, LayerPartsAreListedAndAHiddenPartDrawsNothing) {
     ASSERT_TRUE(view.SetLayerPartVisible(ConfigKind::Filter, 0, false));
     EXPECT_FALSE(makeup[0]->IsVisible());
     view.Paint();
+    view.FrameOnScreen();
     Pixels out;
     ASSERT_TRUE(view.ReadOutput(&out));
     EXPECT_EQ(out, frame) << "both parts hidden: the bare frame";
@@ -549,6 +567,7 @@ TEST_F(ShowViewGLTest, LayerPartsAreListedAndAHiddenPartDrawsNothing) {
     // The sticker shown again: its opaque left bar is magenta, the colour mix stays off.
     ASSERT_TRUE(view.SetLayerPartVisible(ConfigKind::Makeup, 0, true));
     view.Paint();
+    view.FrameOnScreen();
     ASSERT_TRUE(view.ReadOutput(&out));
     const int barX = static_cast<int>(face.X(270)) + 3, barY = static_cast<int>((face.Y(470) + face.Y(630)) / 2);
     EXPECT_EQ(PixelAt(out, kW, barX, barY), Solid(255, 0, 255));
@@ -674,6 +693,7 @@ TEST_F(ShowViewGLTest, ResetViewRestoresZoomPanAndTheDeviceRotation) {
     CShowView& view = MakeView();
     ASSERT_TRUE(view.OpenVideo(sVideo));
     view.Paint();
+    view.FrameOnScreen();
     const Rgba centre = ReadPixel(128, 128);
     view.MouseWheel(120);
     view.MouseDown(CShowView::MouseButton::Left, 100, 100);
@@ -705,6 +725,7 @@ TEST_F(ShowViewGLTest, ResetViewRestoresZoomPanAndTheDeviceRotation) {
         EXPECT_FLOAT_EQ(view.Camera().Vector(i).z, fresh.Vector(i).z) << i;
     }
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_EQ(ReadPixel(128, 128), centre) << "the picture is back where it started";
 }
 
@@ -719,6 +740,7 @@ TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
     double afterFirst = 0.0;
     for (int i = 0; i < kPainted; ++i) {
         view.Paint();
+        view.FrameOnScreen();
         if (i == 0) afterFirst = view.RecordingTimeSeconds();
         view.UpdateFrame();
     }
@@ -762,6 +784,7 @@ TEST_F(ShowViewGLTest, RecordedFramesAreThePaintedPicturesInOrder) {
     std::vector<double> painted;
     for (int i = 0; i < kFrames + 3; ++i) {  // past the loop of the clip
         view.Paint();
+        view.FrameOnScreen();
         Pixels output;
         ASSERT_TRUE(view.ReadOutput(&output));
         painted.push_back(meanBlue(output.data(), static_cast<size_t>(kW * kH)));
@@ -810,6 +833,7 @@ TEST_F(ShowViewGLTest, TheLastFrameOfAClipIsPaintedAndRecordedWithTheMask) {
         for (int tick = 0; tick < passes[p].ticks; ++tick) {
             view.UpdateFrame();
             view.Paint();
+            view.FrameOnScreen();
         }
         if (p == 0) {
             Pixels shown;
@@ -843,6 +867,7 @@ TEST_F(ShowViewGLTest, APaintOfTheSameFrameAgainMovesNoFaceAndCountsNoFrame) {
         ASSERT_TRUE(view.OpenVideo(sVideo));  // script frame 0
         const uint64_t counter = state->frameCounter;
         view.Paint();
+        view.FrameOnScreen();
         EXPECT_EQ(state->frameCounter, counter + 1);
         ASSERT_EQ(view.FaceRecordCount(), 1);
         const Face& face = *view.FaceRecord(0);
@@ -855,6 +880,7 @@ TEST_F(ShowViewGLTest, APaintOfTheSameFrameAgainMovesNoFaceAndCountsNoFrame) {
             EXPECT_FALSE(view.HasNewFrame());
         }
         view.Paint();
+        view.FrameOnScreen();
         EXPECT_EQ(state->frameCounter, counter + 1) << (masked ? "masked" : "plain");
         EXPECT_FLOAT_EQ(face.Rect().x, 20.0f);
         EXPECT_FLOAT_EQ(face.PreviousRect().x, previous.x) << "the repeated paint moved the face on";
@@ -863,6 +889,7 @@ TEST_F(ShowViewGLTest, APaintOfTheSameFrameAgainMovesNoFaceAndCountsNoFrame) {
         ASSERT_EQ(view.UpdateFrame(), 1);
         EXPECT_TRUE(view.HasNewFrame());
         view.Paint();
+        view.FrameOnScreen();
         EXPECT_FALSE(view.HasNewFrame());
         EXPECT_EQ(state->frameCounter, counter + 2);
         EXPECT_FLOAT_EQ(face.Rect().x, 30.0f);
@@ -878,6 +905,7 @@ TEST_F(ShowViewGLTest, DestroyingWhileRecordingCompletesTheFile) {
     ASSERT_TRUE(view.StartRecording(true));
     for (int i = 0; i < 5; ++i) {
         view.Paint();
+        view.FrameOnScreen();
         view.UpdateFrame();
     }
     view.Destroy();
@@ -886,6 +914,7 @@ TEST_F(ShowViewGLTest, DestroyingWhileRecordingCompletesTheFile) {
     // An inert view ignores everything.
     EXPECT_EQ(view.UpdateFrame(), 0);
     view.Paint();
+    view.FrameOnScreen();
     EXPECT_FALSE(view.OpenVideo(sVideo));
 }
 
@@ -903,8 +932,10 @@ TEST_F(ShowViewGLTest, OpeningAVideoWhileRecordingStartsANewRecording) {
     EXPECT_EQ(view.RecordPath(), "./Record.mp4");
     EXPECT_EQ(CountVideoFrames(mEmpty + "/first.mp4"), 3) << "the first recording is complete";
     view.Paint();
+    view.FrameOnScreen();
     view.UpdateFrame();
     view.Paint();
+    view.FrameOnScreen();
     view.StartRecording(false);
     int w = 0, h = 0;
     EXPECT_EQ(CountVideoFrames("./Record.mp4", &w, &h), 2);
@@ -917,6 +948,7 @@ TEST_F(ShowViewGLTest, InputPansZoomsAndTurnsTheCamera) {
     CShowView& view = MakeView();
     ASSERT_TRUE(view.OpenVideo(sVideo));
     view.Paint();
+    view.FrameOnScreen();
     view.MouseWheel(-120);
     view.MouseWheel(-120);
     EXPECT_NEAR(view.Zoom(), 0.8f, 1e-6);
@@ -926,6 +958,7 @@ TEST_F(ShowViewGLTest, InputPansZoomsAndTurnsTheCamera) {
     EXPECT_FLOAT_EQ(view.PanX(), 20);
     EXPECT_FLOAT_EQ(view.PanY(), -10);
     view.Paint();
+    view.FrameOnScreen();
     // Reopening resets zoom and pan.
     ASSERT_TRUE(view.OpenVideo(sVideo));
     EXPECT_FLOAT_EQ(view.Zoom(), 1.0f);
@@ -938,6 +971,7 @@ TEST_F(ShowViewGLTest, InputPansZoomsAndTurnsTheCamera) {
     view.MouseWheel(120);
     EXPECT_FLOAT_EQ(view.Zoom(), 1.0f) << "the wheel does not zoom in gyroscope mode";
     view.Paint();
+    view.FrameOnScreen();
     // The paint hands the turned camera to the global state (column order).
     const auto& published = GlobalStateService::getInstance()->RotationMatrix();
     const float* turned = view.Camera().Rotation().getTranspose();
@@ -956,6 +990,7 @@ TEST_F(ShowViewGLTest, MissingCameraIsReported) {
     EXPECT_EQ(view.FrameTexture(), texture) << "the previous frame texture stays";
     EXPECT_EQ(view.UpdateFrame(), 1) << "the video keeps playing";
     view.Paint();
+    view.FrameOnScreen();
 }
 
 // Without the network the default mask feeds the segmentation chain, so background parts
@@ -1099,6 +1134,7 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
             ASSERT_EQ(view.UpdateFrame(), 1);
         }
         view.Paint();
+        view.FrameOnScreen();
         const Pixels frame = CurrentFrame();
         ASSERT_FALSE(frame.empty());
         Pixels out;
@@ -1186,10 +1222,12 @@ TEST_F(ShowViewGLTest, TouchModeTapsInFramePixelsWhateverZoomAndPan) {
     CShowView& view = MakeView();
     ASSERT_TRUE(view.OpenVideo(sVideo));
     view.Paint();
+    view.FrameOnScreen();
     view.MouseWheel(-1);  // zoom 0.9
     view.MouseDown(CShowView::MouseButton::Left, 10, 10);
     view.MouseUp(CShowView::MouseButton::Left, 40, 30);  // pan (30, 20)
     view.Paint();
+    view.FrameOnScreen();
     std::vector<std::pair<float, float>> taps;
     GestureListener listener;
     listener.OnTap = [&](float x, float y, int32_t) { taps.emplace_back(x, y); };
@@ -1243,6 +1281,7 @@ TEST_F(ShowViewGLTest, RightButtonPaintsOnThePaintPartInFramePoints) {
     view.MouseDown(CShowView::MouseButton::Right, 10, 50);  // no paint part: nothing happens
     view.MouseUp(CShowView::MouseButton::Right, 10, 50);
     view.Paint();
+    view.FrameOnScreen();
     PaintRecorderPart paint;
     view.Suit()->SetParts({&paint}, SuitFlags());
     // The 320 x 240 frame fills 256 x 192 of the 256 x 256 view from row 32.
@@ -1277,6 +1316,7 @@ TEST_F(ShowViewGLTest, TimerPathRunsManyTimesWithoutDeadlock) {
     for (int i = 0; i < 60; ++i) {
         view.UpdateFrame();
         view.Paint();
+        view.FrameOnScreen();
         if (i % 15 == 5) view.LoadMakeupConfig(FlatMaterial("face_sticker"));
         if (i % 15 == 10) view.ClearMakeupConfig();
         if (i == 30) view.SetFeaturePoints(true);

@@ -1,13 +1,16 @@
 #pragma once
 // The schedule a live host runs, for tests and benchmarks of work that runs beside its
 // frames: a paint that keeps the road's processor busy, and the process confined to a
-// number of processors (as on a smaller machine).
+// number of processors (as on a smaller machine), and how late a host's call after the
+// paint returns.
 #include <dirent.h>
 #include <sched.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <opencv2/core/utility.hpp>
@@ -22,20 +25,33 @@ inline void PaintFor(double ms) {
         for (int k = 0; k < 1000; ++k) sink = sink + k;
 }
 
-// Confines every thread of the process, and those started later, to processors 0 to
-// count - 1 and OpenCV to as many threads, for its lifetime; Confined() is false when the
-// machine has fewer or the system refuses.
+// Confines every thread of the process, and those started later, to the first `count`
+// processors of its affinity and OpenCV to as many threads, for its lifetime. Confined()
+// is false, and Reason() says why, when the affinity holds fewer or the system refuses.
 class ProcessorScope {
 public:
     explicit ProcessorScope(int count) : mThreads(cv::getNumThreads()) {
         sched_getaffinity(0, sizeof(mSaved), &mSaved);
         cpu_set_t set;
         CPU_ZERO(&set);
-        for (int c = 0; c < count; ++c) CPU_SET(c, &set);
-        bool available = count >= 1;
-        for (int c = 0; c < count && available; ++c) available = CPU_ISSET(c, &mSaved);
-        mConfined = available && Apply(set);
-        if (mConfined) cv::setNumThreads(count);
+        int taken = 0;
+        for (int c = 0; c < CPU_SETSIZE && taken < count; ++c) {
+            if (!CPU_ISSET(c, &mSaved)) continue;
+            CPU_SET(c, &set);
+            ++taken;
+        }
+        if (count < 1 || taken < count) {
+            mReason = "needs " + std::to_string(count) + " processors, the affinity holds " +
+                      std::to_string(CPU_COUNT(&mSaved));
+            return;
+        }
+        mConfined = Apply(set);
+        if (!mConfined) {
+            mReason = "the system refuses to confine the process";
+            Apply(mSaved);
+            return;
+        }
+        cv::setNumThreads(count);
     }
     ~ProcessorScope() {
         Apply(mSaved);
@@ -44,6 +60,7 @@ public:
     ProcessorScope(const ProcessorScope&) = delete;
     ProcessorScope& operator=(const ProcessorScope&) = delete;
     bool Confined() const { return mConfined; }
+    const std::string& Reason() const { return mReason; }
 
 private:
     static bool Apply(const cpu_set_t& set) {
@@ -60,6 +77,23 @@ private:
     cpu_set_t mSaved{};
     int mThreads;
     bool mConfined = false;
+    std::string mReason;
+};
+
+// How long calls made after each frame's paint held the next frame: the time from the
+// later of the next frame's tick and the call's start to the call's return.
+struct HeldFrames {
+    int frames = 0;
+    int over2Ms = 0;
+    double longestMs = 0;
+    void Add(std::chrono::steady_clock::time_point callStart, std::chrono::steady_clock::time_point tick,
+             std::chrono::steady_clock::time_point returned) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(returned - std::max(tick, callStart)).count();
+        ++frames;
+        over2Ms += ms > 2.0 ? 1 : 0;
+        longestMs = std::max(longestMs, ms);
+    }
 };
 
 }  // namespace Orvix::Test

@@ -181,10 +181,11 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
         cv::Size size;
     } roads[] = {{2, 40, 25, {1280, 720}}, {2, 0, 25, {1280, 720}}, {1, 40, 50, {1280, 720}},
                  {1, 0, 50, {1280, 720}},  {2, 40, 25, {1920, 1080}}};  // the last searched scaled down
+    std::string skipped;
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
         if (!scope.Confined()) {
-            ADD_FAILURE() << "cannot confine the test to " << r.processors << " processors";
+            skipped += scope.Reason() + "; ";
             continue;
         }
         for (const float fraction : {0.04f, 0.06f, 0.08f}) {
@@ -218,6 +219,97 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             EXPECT_GE(joinedAt, 0) << "the small face joined";
             EXPECT_LT(joinedAt, FrameBound(r.bound)) << "within " << r.bound << " frames";
         }
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
+}
+
+// No search step holds the next frame: on the live road at 25 frames a second (Track, a
+// paint of 20 ms, FrameShown, the next frame on its tick), with a near face tracked and a
+// 7 % face to find, FrameShown returns before the next tick; the small face still joins.
+// Only the release build holds the time bounds (the instrumented one runs the tracker's
+// own code several times slower); the bounds carry a margin over the targets (2 % of the
+// frames over 2 ms on two processors, 5 % on one, none over 8 ms).
+TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    cv::Mat frame = Scene(cv::Size(1280, 720));
+    ASSERT_FALSE(frame.empty());
+    const cv::Rect near = PasteFace(frame, portrait, 0.2f, 60, 150);
+    const cv::Rect small = PasteFace(frame, portrait, 0.07f, 900, 250);
+    constexpr int kFrames = 150;
+    struct Road {
+        int processors;
+        int joinBound;
+        int heldOver2Ms;  // at most, of kFrames
+    } roads[] = {{2, 25, 6}, {1, 50, 12}};
+    std::string skipped;
+    for (const Road& r : roads) {
+        const ProcessorScope scope(r.processors);
+        if (!scope.Confined()) {
+            skipped += scope.Reason() + "; ";
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << r.processors << " processors");
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        LiveRoad road(40.0, 20.0);
+        int joinedAt = -1;
+        for (int i = 0; i < kFrames; ++i) {
+            const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
+            if (joinedAt < 0 && match[1] >= 0) joinedAt = i;
+        }
+        EXPECT_GE(joinedAt, 0) << "the small face joined";
+        EXPECT_LT(joinedAt, FrameBound(r.joinBound));
+#ifndef OV_INSTRUMENTED_BUILD
+        EXPECT_LE(road.Held().over2Ms, r.heldOver2Ms) << "frames held over 2 ms, longest " << road.Held().longestMs;
+        EXPECT_LT(road.Held().longestMs, 12.0) << "the longest hold";
+#endif
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
+}
+
+// A search step that throws, on the worker or on the road's thread (an allocation that
+// fails), ends that search: logged once, no face of it, nothing waits for ever; the next
+// search finds the face, and the tracker is destroyed at once with a search in flight.
+TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
+    ASSERT_FALSE(frame.empty());
+    const std::thread::id road = std::this_thread::get_id();
+    for (const bool onRoad : {false, true}) {
+        SCOPED_TRACE(onRoad ? "thrown on the road's thread" : "thrown on the worker");
+        LogCapture log;
+        Orvix::MeshFaceTracker tracker;
+        ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+        std::atomic<int> thrown{0};
+        tracker.SetStepHook([&] {
+            if ((std::this_thread::get_id() == road) == onRoad && thrown.fetch_add(1) == 0) throw std::bad_alloc();
+        });
+        std::vector<Orvix::TrackedFace> faces;
+        // Frames until the throw has happened: every 60 ms the worker runs the steps between
+        // frames; back to back this thread runs them as the frames' shares.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto tick = std::chrono::steady_clock::now();
+        while (thrown.load() == 0 && std::chrono::steady_clock::now() < until) {
+            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            PaintFor(5.0);
+            tracker.FrameShown();
+            tick += std::chrono::milliseconds(onRoad ? 0 : 60);
+            std::this_thread::sleep_until(tick);
+        }
+        ASSERT_GT(thrown.load(), 0);
+        tracker.WaitForSearch();  // returns: the failed search has ended
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        EXPECT_TRUE(faces.empty()) << "nothing of the failed search is taken";
+        EXPECT_EQ(log.Count(Orvix::LogLevel::Error, {"face search stopped"}), 1) << log.Dump();
+        // The next search runs whole.
+        for (int i = 0; i < 200 && faces.empty(); ++i) {
+            tracker.WaitForSearch();
+            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        }
+        EXPECT_EQ(faces.size(), 1u) << "the next search finds the face";
     }
 }
 
@@ -452,8 +544,8 @@ bool ParallelLoopsTaken() {
 // A host that says when each frame is shown has no search step start while Track runs
 // (the road's own parallel loops), and the first frame's search is held until it is shown,
 // while the search runs between frames: frames with one tracked face and nothing else to
-// find, so search follows search, every 250 ms. The tracker counts the steps started
-// while Track ran; the test also looks from outside: no step runs while the first frame
+// find, so search follows search, every 250 ms. The tracker counts the frames
+// that met a step; the test also looks from outside: no step runs while the first frame
 // is painted (nothing has started before it), and steps run between frames.
 TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     SKIP_WITHOUT_SEARCH();
@@ -500,7 +592,7 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     tracker.WaitForSearch();
     cv::setNumThreads(threads);
     EXPECT_EQ(tracked, 24);
-    EXPECT_EQ(tracker.StepsStartedDuringTrack(), 0);
+    EXPECT_EQ(tracker.FramesMeetingAStep(), 0) << "no step ran during any Track";
     EXPECT_GT(between, 0) << "the search ran between frames";
 }
 

@@ -44,7 +44,8 @@ inline Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, in
 
 // Frames as the live host runs them: Track, a paint that keeps the processor busy for
 // paintMs, FrameShown, then the next frame on its tick (intervalMs after the last one; 0:
-// back to back). The search gets only what the road leaves it.
+// back to back). The search gets only what the road leaves it. Held() tells how long
+// FrameShown held the next frame.
 class LiveRoad {
 public:
     explicit LiveRoad(double intervalMs = 40.0, double paintMs = 25.0) : mIntervalMs(intervalMs), mPaintMs(paintMs) {}
@@ -55,11 +56,15 @@ public:
         mStarted = true;
         const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
         PaintFor(mPaintMs);
+        const auto shown = std::chrono::steady_clock::now();
         tracker.FrameShown();
+        mHeld.Add(shown, mTick, std::chrono::steady_clock::now());
         return f;
     }
+    const HeldFrames& Held() const { return mHeld; }
 
 private:
+    HeldFrames mHeld;
     double mIntervalMs, mPaintMs;
     std::chrono::steady_clock::time_point mTick{};
     bool mStarted = false;

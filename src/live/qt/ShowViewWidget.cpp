@@ -27,6 +27,8 @@ ShowViewWidget::ShowViewWidget(QWidget* parent, LiveViewOptions options)
     : QOpenGLWidget(parent), mView(std::make_unique<CShowView>(std::move(options))), mTimer(new QTimer(this)) {
     mTimer->setInterval(kFrameTimerMs);
     connect(mTimer, &QTimer::timeout, this, &ShowViewWidget::Tick);
+    // The searches held for a frame run once it is on screen, never before the swap.
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { mView->FrameOnScreen(); });
     setAcceptDrops(true);
     setMouseTracking(false);
 }

@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
     const auto paintNewFrame = [&] {
         if (!view.HasNewFrame()) return;
         view.Paint();
+        view.FrameOnScreen();
         if (view.FaceCount() > 0) ++framesWithFaces;
         mostFaces = std::max(mostFaces, view.FaceCount());
     };
