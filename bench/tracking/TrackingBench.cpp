@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "media/CVideoDecoder.h"
 #include "photo/algorithms/StillImageFaceDetector.h"
 #include "platform/Log.h"
+#include "platform/RoadWork.h"
 #include "support/RoadSchedule.h"
 #include "tracking/FaceDetector.h"
 #include "tracking/FaceFinder.h"
@@ -560,6 +562,73 @@ void BM_Segmentation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Segmentation)->ArgsProduct({{1, 2}, {0, 1}})->ArgNames({"threads", "landscape"})->Unit(benchmark::kMillisecond);
+
+// The road's own parallel work beside the face search: on arg 0 processors at 25 fps,
+// each frame starts the person mask of the clip's frame on a thread of its own (as the
+// live analysis does) while Track runs, then paints for 20 ms and is shown; 40 frames,
+// then 200 measured, of a 1280 x 720 scene with a near face (so search follows search),
+// with the search off and on in the same run. Counters: the median mask and Track
+// times of each and their ratios (on / off).
+void BM_MaskAndTrackBesideSearch(benchmark::State& state) {
+    if (!TrackingMediaReady(state) || !Ready(state, {OVSegmentCPU::kModel})) return;
+    const Orvix::Test::ProcessorScope processors(static_cast<int>(state.range(0)));
+    if (!processors.Confined()) {
+        state.SkipWithError(processors.Reason().c_str());
+        return;
+    }
+    OVSegmentCPU segment;
+    segment.Init(Repo(OVSegmentCPU::kModel).c_str(), nullptr);
+    const cv::Mat& person = ClipFrames()[0];
+    std::vector<uint8_t> mask(static_cast<size_t>(segment.OutputWidthFor(person.cols, person.rows)) *
+                              segment.OutputHeightFor(person.cols, person.rows) * 4);
+    const cv::Mat frame = FrameWithFaces(1);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const auto run = [&](bool search, double* maskMs, double* trackMs) {
+        Orvix::MeshFaceTracker tracker;
+        tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
+        tracker.SetBackgroundSearch(search);
+        std::vector<Orvix::TrackedFace> faces;
+        std::vector<double> masks, tracks;
+        auto tick = Clock::now();
+        for (int i = 0; i < 240; ++i) {
+            auto job = std::async(std::launch::async, [&] {
+                const Orvix::RoadWorkScope road;
+                const auto t0 = Clock::now();
+                segment.Forward(person.data, person.cols, person.rows, mask.data());
+                return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            });
+            const auto t0 = Clock::now();
+            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            const double track = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            const double masked = job.get();
+            if (i >= 40) {
+                masks.push_back(masked);
+                tracks.push_back(track);
+            }
+            Orvix::Test::PaintFor(kPacedPaintMs);
+            tracker.FrameShown();
+            tick += kFramePeriod;
+            std::this_thread::sleep_until(tick);
+        }
+        *maskMs = median(masks);
+        *trackMs = median(tracks);
+    };
+    for (auto _ : state) {
+        double maskOff = 0, trackOff = 0, maskOn = 0, trackOn = 0;
+        run(false, &maskOff, &trackOff);
+        run(true, &maskOn, &trackOn);
+        state.counters["off_mask_ms"] = maskOff;
+        state.counters["on_mask_ms"] = maskOn;
+        state.counters["mask_on_over_off"] = maskOn / maskOff;
+        state.counters["off_track_ms"] = trackOff;
+        state.counters["on_track_ms"] = trackOn;
+        state.counters["track_on_over_off"] = trackOn / trackOff;
+    }
+}
+BENCHMARK(BM_MaskAndTrackBesideSearch)->Arg(2)->ArgName("processors")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One palm-network run on the first frame: the network of models/ (arg 1 = 0) or the
 // plain conversion (arg 1 = 1, convert_tflite.py --plain; ctest writes it for the hand

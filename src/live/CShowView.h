@@ -211,6 +211,8 @@ public:
     }
     // See FrameAnalysis::SetSearchInStep (the headless renderer).
     void SetSearchInStep(int frames, int spacing) { mAnalysis.SetSearchInStep(frames, spacing); }
+    // See FrameAnalysis::SetBackgroundSearch.
+    void SetBackgroundSearch(bool on) { mAnalysis.SetBackgroundSearch(on); }
     void SetTouchMode(bool on) { mTouchMode = on; }
     void SetGyroscopeMode(bool on) { mGyroscope = on; }
     void SetMaskNeeded(bool on) { mMaskNeeded = on; }

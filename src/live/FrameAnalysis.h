@@ -134,6 +134,8 @@ public:
     // is of the frame `spacing` frames after that); 0: it runs in the room the frames
     // leave (the default).
     void SetSearchInStep(int frames, int spacing) { mTracker.SetSearchInStep(frames, spacing); }
+    // The face tracker's background search on (the default) or off (benchmarks compare).
+    void SetBackgroundSearch(bool on) { mTracker.SetBackgroundSearch(on); }
     bool Segmentation() const { return mSegmentation; }
     bool HandTracking() const { return mHandTracking; }
 

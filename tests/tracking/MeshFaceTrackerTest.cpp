@@ -7,12 +7,15 @@
 // networks.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/Processors.h"
 #include "support/LogCapture.h"
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
@@ -484,6 +488,67 @@ TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_EQ(faces.size(), 1u) << "the search after the Reset is";
     EXPECT_EQ(tracker.SearchesQueued(), 2);
+}
+
+// Reset and destroying the tracker return at once with a search in flight, also with two
+// busy programs on the same processor as the worker: the step in flight ends at the
+// road's priority (where the worker may come back to it) and no further step runs.
+// Release build only (a time bound).
+TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
+#ifdef OV_INSTRUMENTED_BUILD
+    GTEST_SKIP() << "a time bound: release build only";
+#endif
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    if (!Orvix::ThreadNiceCanReturn(Orvix::MeshFaceTracker::kWorkerNice, 0))
+        GTEST_SKIP() << "this process may not raise a thread's priority again";
+    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
+    ASSERT_FALSE(frame.empty());
+    const ProcessorScope scope(1);
+    if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
+    // Two busy programs on the same processor (children inherit the affinity).
+    pid_t busy[2];
+    for (pid_t& child : busy) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (volatile unsigned long k = 0;; k = k + 1) {
+            }
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto inFlight = [&](Orvix::MeshFaceTracker& tracker) {
+        // Frames every 40 ms until a search has started two steps since.
+        std::vector<Orvix::TrackedFace> faces;
+        const long long before = tracker.SearchStepsStarted();
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        while (tracker.SearchStepsStarted() < before + 2 && Clock::now() < until) {
+            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            tracker.FrameShown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return tracker.SearchStepsStarted() >= before + 2;
+    };
+    double resetMs = 0, destroyMs = 0;
+    {
+        auto tracker = std::make_unique<Orvix::MeshFaceTracker>();
+        ASSERT_TRUE(tracker->Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+        EXPECT_TRUE(inFlight(*tracker));
+        auto t0 = Clock::now();
+        tracker->Reset();
+        resetMs = ms(Clock::now() - t0);
+        EXPECT_TRUE(inFlight(*tracker));
+        t0 = Clock::now();
+        tracker.reset();
+        destroyMs = ms(Clock::now() - t0);
+    }
+    for (pid_t child : busy) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_LT(resetMs, 50.0);
+    EXPECT_LT(destroyMs, 50.0);
 }
 
 // Without the full-range detector beside the given one the tracker still runs (the
