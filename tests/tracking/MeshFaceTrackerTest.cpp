@@ -153,6 +153,9 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
         const int x = (i % 4) * 320 + 40 + (i / 4) * 30, y = (i / 4) * 300 + 40;
         placed.push_back(PasteFace(frame, people[i % 3], sizes[(i + i / 4) % 4], x, y));
     }
+    // On two processors, as the bound is given for.
+    const ProcessorScope scope(2);
+    if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
     sdm::FaceTracker tracker;
     ASSERT_TRUE(StartNetworks(tracker));
     LiveRoad road;
