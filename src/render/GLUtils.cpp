@@ -306,15 +306,22 @@ private:
 
     std::optional<long long> Unary() {
         SkipBlanks();
+        // Nesting deeper than any real condition is not worked out (nor is the stack spent).
+        if (mDepth > kMaxDepth) mBroken = true;
+        if (mBroken) return std::nullopt;
         if (Take("(")) {
+            ++mDepth;
             const std::optional<long long> value = Binary(1);
+            --mDepth;
             if (!Take(")")) mBroken = true;
             return value;
         }
         for (const char op : {'!', '~', '-', '+'}) {
             if (mAt < mText.size() && mText[mAt] == op) {
                 ++mAt;
+                ++mDepth;
                 const std::optional<long long> value = Unary();
+                --mDepth;
                 if (!value) return std::nullopt;
                 return op == '!' ? !*value : op == '~' ? ~*value : op == '-' ? -*value : *value;
             }
@@ -343,9 +350,11 @@ private:
         return macro.defined == Truth::Yes ? macro.value : std::nullopt;
     }
 
+    static constexpr int kMaxDepth = 64;
     const std::string& mText;
     const MacroTable& mMacros;
     size_t mAt = 0;
+    int mDepth = 0;
     bool mBroken = false;
 };
 

@@ -131,6 +131,12 @@ TEST(GLUtilsTest, FullPrecisionDefinesCountOnlyTheLinesThePreprocessorReads) {
         EXPECT_EQ(text.find("\n#define lowp highp\n") != std::string::npos, c.lowp) << c.what << "\n" << text;
         EXPECT_EQ(text.find("\n#define mediump highp\n") != std::string::npos, c.mediump) << c.what << "\n" << text;
     }
+    // A condition nested deeper than any real one is not worked out: its branch counts as read.
+    const std::string deep = "#version 100\n#if " + std::string(100000, '(') + "0" + std::string(100000, ')') +
+                             "\n#define lowp\n#endif\nvoid main(){}\n";
+    const std::string text = AssembleShaderSource(deep.c_str(), nullptr);
+    EXPECT_EQ(text.find("#define lowp highp"), std::string::npos);
+    EXPECT_NE(text.find("#define mediump highp"), std::string::npos);
 }
 
 // Old Mac ("\r"), Windows ("\r\n") and Unix line ends are one line end each; a block comment
