@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,33 +21,6 @@ void StoreLE32(char* p, uint32_t v) {
     b[1] = static_cast<unsigned char>(v >> 8);
     b[2] = static_cast<unsigned char>(v >> 16);
     b[3] = static_cast<unsigned char>(v >> 24);
-}
-
-// Length of the valid UTF-8 character of two to four bytes at text[0] (its lead byte 128 or
-// more) within `available` bytes; 0 when the bytes there are none (a stray continuation
-// byte, an overlong or surrogate form, a character cut short).
-size_t Utf8SequenceLength(const unsigned char* text, size_t available) {
-    const unsigned char lead = text[0];
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (length > available || text[1] < low || text[1] > high) return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (text[i] < 0x80 || text[i] > 0xBF) return 0;
-    }
-    return length;
 }
 
 struct FileCloser {
@@ -148,21 +120,15 @@ bool StartsWithUtf8Bom(const char* text, size_t length) {
 
 bool LooksScrambled(const char* source, size_t length) {
     if (!source || length < 10) return false;
+    if (StartsWithUtf8Bom(source, length)) return false;  // scrambled, the mark is no mark
     const auto* bytes = reinterpret_cast<const unsigned char*>(source);
-    const size_t start = StartsWithUtf8Bom(source, length) ? 3 : 0;
-    const size_t end = std::min(start + 10, length);
-    for (size_t i = start; i < end;) {
-        const unsigned char c = bytes[i];
-        if (c < 32 && c != '\t' && c != '\n' && c != '\r') return true;
-        if (c < 128) {
-            ++i;
-        } else {
-            const size_t sequence = Utf8SequenceLength(bytes + i, length - i);
-            if (sequence == 0) return true;
-            i += sequence;
-        }
-    }
-    return false;
+    // Bytes 0, 1 and 2 of every source of 4 bytes or more take the key's bytes 0, 1 and 2.
+    const auto key = [](int i) { return static_cast<unsigned char>(kScrambleKey >> (8 * i)); };
+    // ASCII text: key byte 0 (A2) sets the high bit of the first byte, key byte 1 (5E) leaves
+    // the second's clear.
+    if (bytes[0] >= 0x80 && bytes[1] < 0x80) return true;
+    // Text that started with a byte-order mark: EF BB BF turned into 4D E5 A0.
+    return bytes[0] == (0xEF ^ key(0)) && bytes[1] == (0xBB ^ key(1)) && bytes[2] == (0xBF ^ key(2));
 }
 
 }  // namespace Orvix

@@ -35,12 +35,12 @@ bool ScrambleBuffer(char* buffer, size_t length);
 // Whether text[0, length) starts with the UTF-8 byte-order mark EF BB BF.
 bool StartsWithUtf8Bom(const char* text, size_t length);
 
-// Whether a shader source looks scrambled: one of its first 10 bytes (after a UTF-8
-// byte-order mark) is a control byte other than tab, line feed and carriage return, or
-// is 128 or above without being part of a valid UTF-8 character (a comment in Chinese is
-// plain text). Scrambled text always is: the key turns the first byte of ASCII text into
-// one of 128 or above and the second into one below 128, which no UTF-8 character has.
-// Sources shorter than 10 bytes are never scrambled.
+// Whether a shader source looks scrambled, decided on its first bytes as ScrambleBuffer
+// leaves them: a scrambled ASCII source starts with a byte of 128 or more followed by one
+// below 128, a scrambled source that began with a UTF-8 byte-order mark with 4D E5 A0. A
+// plain shader starts with ASCII (a comment in any code page opens with "//" or "/*") or
+// with a byte-order mark, so it is never taken for scrambled. Sources shorter than 10 bytes
+// are never scrambled.
 bool LooksScrambled(const char* source, size_t length);
 
 }  // namespace Orvix

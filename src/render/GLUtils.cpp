@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "config/FileReader.h"
@@ -64,10 +69,17 @@ int BytesPerPixel(GLenum format) {
     }
 }
 
-// The source with every comment turned into blanks (line breaks kept): offsets and line
-// numbers stay the source's, and no word or '#' inside a comment is taken for code.
-std::string WithoutComments(const char* source) {
-    std::string code(source);
+// The source as one string with "\n" line ends (see NormalizeLineEnds).
+std::string WithNewlines(const char* source) {
+    std::string text(source ? source : "");
+    text.resize(NormalizeLineEnds(text.data(), text.size()));
+    return text;
+}
+
+// The text with every comment turned into blanks (line breaks kept): offsets and line
+// numbers stay the text's, and no word or '#' inside a comment is taken for code.
+std::string WithoutComments(const std::string& text) {
+    std::string code(text);
     size_t i = 0;
     while (i + 1 < code.size()) {
         if (code[i] != '/' || (code[i + 1] != '/' && code[i + 1] != '*')) {
@@ -84,26 +96,61 @@ std::string WithoutComments(const char* source) {
     return code;
 }
 
-// The #version line of a source (read without its comments).
-struct VersionLine {
-    bool present = false;
-    size_t end = 0;      // offset just after the line and its line break
-    std::string text;    // "#version 300 es", without comment or trailing blanks
-    int number = 110;    // a source without the line is GLSL 1.10
-    bool es = false;     // "#version 100" or "#version ... es"
+// A source with "\n" line ends and the same without its comments.
+struct ScannedSource {
+    explicit ScannedSource(const char* source) : text(WithNewlines(source)), code(WithoutComments(text)) {}
+    std::string text;
+    std::string code;
 };
 
-VersionLine FindVersionLine(const std::string& code) {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+// The #version line of a source.
+struct VersionLine {
+    bool present = false;
+    size_t end = 0;         // where lines inserted after it go (see InsertionAfter)
+    bool midLine = false;   // end lies inside a line: after a comment that closed there
+    std::string text;       // "#version 300 es", without comment or trailing blanks
+    int number = 110;       // a source without the line is GLSL 1.10
+    bool es = false;        // "#version 100" or "#version ... es"
+};
+
+// Where lines inserted after the line that goes on at text[from] go: after its line end. A
+// block comment opened on the line that runs on past it would swallow them, so then they go
+// right after the comment closes, and when code follows the comment on its last line, that
+// code goes on in a line of its own (midLine).
+std::pair<size_t, bool> InsertionAfter(const std::string& text, size_t from) {
+    size_t split = std::string::npos;  // just after the first comment that ran past a line end
+    for (size_t i = from; i < text.size();) {
+        if (text[i] == '\n') return {i + 1, false};
+        if (text.compare(i, 2, "//") == 0) {
+            const size_t end = text.find('\n', i);
+            return {end == std::string::npos ? text.size() : end + 1, false};
+        }
+        if (text.compare(i, 2, "/*") == 0) {
+            const size_t close = text.find("*/", i + 2);
+            if (close == std::string::npos) return {text.size(), false};
+            if (split == std::string::npos && text.find('\n', i) < close) split = close + 2;
+            i = close + 2;
+            continue;
+        }
+        if (split != std::string::npos && !IsBlank(text[i])) return {split, true};
+        ++i;
+    }
+    return {text.size(), false};
+}
+
+VersionLine FindVersionLine(const std::string& text, const std::string& code) {
     VersionLine version;
-    const size_t hash = code.find_first_not_of(" \t\r\n\f\v");
+    const size_t hash = code.find_first_not_of(" \t\n\f\v");
     if (hash == std::string::npos || code[hash] != '#') return version;
     const size_t word = code.find_first_not_of(" \t", hash + 1);
     if (word == std::string::npos || code.compare(word, 7, "version") != 0) return version;
-    const size_t lineEnd = code.find('\n', word);
+    const size_t lineEnd = std::min(code.find('\n', word), code.size());
     version.present = true;
-    version.end = lineEnd == std::string::npos ? code.size() : lineEnd + 1;
-    version.text = code.substr(hash, version.end - hash);
-    version.text.erase(version.text.find_last_not_of(" \t\r\n") + 1);
+    std::tie(version.end, version.midLine) = InsertionAfter(text, word);
+    version.text = code.substr(hash, lineEnd - hash);
+    version.text.erase(version.text.find_last_not_of(" \t\f\v") + 1);
     std::istringstream words(version.text.substr(word - hash + 7));
     std::string profile;
     words >> version.number >> profile;
@@ -121,17 +168,273 @@ bool HasPrecisionStatement(const std::string& code) {
     return false;
 }
 
-// Whether the code has a "#define name" line.
-bool DefinesMacro(const std::string& code, const char* name) {
-    const size_t nameLength = std::strlen(name);
-    for (size_t hash = code.find('#'); hash != std::string::npos; hash = code.find('#', hash + 1)) {
-        const size_t word = code.find_first_not_of(" \t", hash + 1);
-        if (word == std::string::npos || code.compare(word, 6, "define") != 0) continue;
-        const size_t at = code.find_first_not_of(" \t", word + 6);
-        if (at == word + 6 || at == std::string::npos) continue;  // no blank after "define"
-        if (code.compare(at, nameLength, name) == 0 &&
-            (at + nameLength == code.size() || !IsIdentifierChar(code[at + nameLength])))
-            return true;
+// Preprocessor truth where a condition may not be known here (an extension macro, a macro
+// defined as an expression): No < Maybe < Yes.
+enum class Truth { No, Maybe, Yes };
+
+Truth Not(Truth t) { return t == Truth::Yes ? Truth::No : t == Truth::No ? Truth::Yes : Truth::Maybe; }
+Truth TruthOf(const std::optional<long long>& value) {
+    return !value ? Truth::Maybe : *value != 0 ? Truth::Yes : Truth::No;
+}
+
+// The macros of a source as far as its lines have been read.
+class MacroTable {
+public:
+    struct Macro {
+        Truth defined = Truth::No;
+        std::optional<long long> value;  // when it is defined as one integer
+    };
+
+    void Set(const std::string& name, Truth defined, std::optional<long long> value = std::nullopt) {
+        mMacros[name] = Macro{defined, value};
+    }
+    // The compiler's own macros (GL_*, __*) other than those set are not known here.
+    Macro Get(const std::string& name) const {
+        const auto found = mMacros.find(name);
+        if (found != mMacros.end()) return found->second;
+        const bool builtIn = name.compare(0, 3, "GL_") == 0 || name.compare(0, 2, "__") == 0;
+        return Macro{builtIn ? Truth::Maybe : Truth::No, std::nullopt};
+    }
+
+private:
+    std::map<std::string, Macro> mMacros;
+};
+
+std::optional<long long> ParseInteger(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return std::nullopt;
+    size_t end = text.find_last_not_of(" \t") + 1;
+    while (end > begin + 1 && (text[end - 1] == 'u' || text[end - 1] == 'U')) --end;
+    const std::string digits = text.substr(begin, end - begin);
+    if (!std::isdigit(static_cast<unsigned char>(digits[0]))) return std::nullopt;
+    errno = 0;
+    char* stop = nullptr;
+    const long long value = std::strtoll(digits.c_str(), &stop, 0);
+    if (errno != 0 || *stop != '\0') return std::nullopt;
+    return value;
+}
+
+// The value of an #if or #elif expression (C preprocessor integer arithmetic with
+// defined()); none when it depends on what is not known here or cannot be read.
+class ConditionValue {
+public:
+    ConditionValue(const std::string& text, const MacroTable& macros) : mText(text), mMacros(macros) {}
+
+    std::optional<long long> Evaluate() {
+        std::optional<long long> value = Binary(1);
+        SkipBlanks();
+        if (mBroken || mAt != mText.size()) return std::nullopt;
+        return value;
+    }
+
+private:
+    void SkipBlanks() {
+        while (mAt < mText.size() && IsBlank(mText[mAt])) ++mAt;
+    }
+    std::string Identifier() {
+        SkipBlanks();
+        const size_t begin = mAt;
+        while (mAt < mText.size() && IsIdentifierChar(mText[mAt])) ++mAt;
+        return mText.substr(begin, mAt - begin);
+    }
+    bool Take(const char* op) {
+        SkipBlanks();
+        if (mText.compare(mAt, std::strlen(op), op) != 0) return false;
+        mAt += std::strlen(op);
+        return true;
+    }
+
+    // Binary operators from the given precedence level up (1 "||" ... 10 "* / %").
+    std::optional<long long> Binary(int level) {
+        static const std::vector<std::vector<const char*>> kLevels = {
+            {}, {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<=", ">=", "<", ">"},
+            {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
+        if (level >= static_cast<int>(kLevels.size())) return Unary();
+        std::optional<long long> left = Binary(level + 1);
+        for (;;) {
+            SkipBlanks();
+            const char* matched = nullptr;
+            for (const char* op : kLevels[static_cast<size_t>(level)]) {
+                // "|" is no "||", "&" no "&&", "<" no "<<" or "<="
+                const size_t n = std::strlen(op);
+                if (mText.compare(mAt, n, op) != 0) continue;
+                const char next = mAt + n < mText.size() ? mText[mAt + n] : '\0';
+                if (n == 1 && (next == op[0] || (next == '=' && (op[0] == '<' || op[0] == '>')))) continue;
+                matched = op;
+                break;
+            }
+            if (!matched) return left;
+            mAt += std::strlen(matched);
+            const std::optional<long long> right = Binary(level + 1);
+            left = Apply(matched, left, right);
+        }
+    }
+
+    static std::optional<long long> Apply(const std::string& op, std::optional<long long> a,
+                                          std::optional<long long> b) {
+        if (op == "&&") {
+            if ((a && *a == 0) || (b && *b == 0)) return 0;
+            if (a && b) return 1;
+            return std::nullopt;
+        }
+        if (op == "||") {
+            if ((a && *a != 0) || (b && *b != 0)) return 1;
+            if (a && b) return 0;
+            return std::nullopt;
+        }
+        if (!a || !b) return std::nullopt;
+        const long long x = *a, y = *b;
+        if (op == "|") return x | y;
+        if (op == "^") return x ^ y;
+        if (op == "&") return x & y;
+        if (op == "==") return x == y;
+        if (op == "!=") return x != y;
+        if (op == "<") return x < y;
+        if (op == ">") return x > y;
+        if (op == "<=") return x <= y;
+        if (op == ">=") return x >= y;
+        if (op == "<<" || op == ">>") {
+            if (y < 0 || y > 62) return std::nullopt;
+            return op == "<<" ? x << y : x >> y;
+        }
+        if (op == "+") return x + y;
+        if (op == "-") return x - y;
+        if (op == "*") return x * y;
+        if (y == 0) return std::nullopt;
+        return op == "/" ? x / y : x % y;
+    }
+
+    std::optional<long long> Unary() {
+        SkipBlanks();
+        // Nesting deeper than any real condition is not worked out (nor is the stack spent).
+        if (mDepth > kMaxDepth) mBroken = true;
+        if (mBroken) return std::nullopt;
+        if (Take("(")) {
+            ++mDepth;
+            const std::optional<long long> value = Binary(1);
+            --mDepth;
+            if (!Take(")")) mBroken = true;
+            return value;
+        }
+        for (const char op : {'!', '~', '-', '+'}) {
+            if (mAt < mText.size() && mText[mAt] == op) {
+                ++mAt;
+                ++mDepth;
+                const std::optional<long long> value = Unary();
+                --mDepth;
+                if (!value) return std::nullopt;
+                return op == '!' ? !*value : op == '~' ? ~*value : op == '-' ? -*value : *value;
+            }
+        }
+        if (mAt < mText.size() && std::isdigit(static_cast<unsigned char>(mText[mAt]))) {
+            const size_t begin = mAt;
+            while (mAt < mText.size() && IsIdentifierChar(mText[mAt])) ++mAt;
+            const std::optional<long long> value = ParseInteger(mText.substr(begin, mAt - begin));
+            if (!value) mBroken = true;
+            return value;
+        }
+        const std::string name = Identifier();
+        if (name.empty()) {
+            mBroken = true;
+            return std::nullopt;
+        }
+        if (name == "defined") {
+            const bool parenthesised = Take("(");
+            const std::string macro = Identifier();
+            if (macro.empty() || (parenthesised && !Take(")"))) mBroken = true;
+            const Truth defined = mMacros.Get(macro).defined;
+            return defined == Truth::Maybe ? std::nullopt : std::optional<long long>(defined == Truth::Yes);
+        }
+        const MacroTable::Macro macro = mMacros.Get(name);
+        if (macro.defined == Truth::No) return 0;  // an undefined name counts 0
+        return macro.defined == Truth::Yes ? macro.value : std::nullopt;
+    }
+
+    static constexpr int kMaxDepth = 64;
+    const std::string& mText;
+    const MacroTable& mMacros;
+    size_t mAt = 0;
+    int mDepth = 0;
+    bool mBroken = false;
+};
+
+// Whether the lines (comments blanked) define the macro `name` while it is defined, taking
+// the macros as given, only the lines the preprocessor reads (#if, #ifdef, #ifndef, #elif,
+// #else, #endif) and, where a condition cannot be worked out here, both of its branches.
+bool RedefinesMacro(const std::vector<const std::string*>& texts, MacroTable macros, const std::string& name) {
+    struct Block {
+        Truth branch;  // whether the lines of the current branch are read
+        Truth taken;   // whether an earlier or the current branch is
+    };
+    std::vector<Block> blocks;
+    const auto live = [&blocks]() {
+        Truth t = Truth::Yes;
+        for (const Block& b : blocks) t = std::min(t, b.branch);
+        return t;
+    };
+    for (const std::string* text : texts) {
+        size_t lineStart = 0;
+        while (lineStart < text->size()) {
+            size_t lineEnd = text->find('\n', lineStart);
+            std::string line;
+            for (;;) {  // a backslash at the line end continues the line
+                if (lineEnd == std::string::npos) lineEnd = text->size();
+                line += text->substr(lineStart, lineEnd - lineStart);
+                if (line.empty() || line.back() != '\\' || lineEnd >= text->size()) break;
+                line.pop_back();
+                lineStart = lineEnd + 1;
+                lineEnd = text->find('\n', lineStart);
+            }
+            lineStart = lineEnd + 1;
+            size_t at = line.find_first_not_of(" \t\f\v");
+            if (at == std::string::npos || line[at] != '#') continue;
+            at = line.find_first_not_of(" \t\f\v", at + 1);
+            if (at == std::string::npos) continue;
+            size_t wordEnd = at;
+            while (wordEnd < line.size() && IsIdentifierChar(line[wordEnd])) ++wordEnd;
+            const std::string directive = line.substr(at, wordEnd - at);
+            const std::string rest = line.substr(wordEnd);
+            size_t nameAt = rest.find_first_not_of(" \t\f\v");
+            size_t nameEnd = nameAt == std::string::npos ? rest.size() : nameAt;
+            while (nameEnd < rest.size() && IsIdentifierChar(rest[nameEnd])) ++nameEnd;
+            const std::string macro = nameAt == std::string::npos ? std::string() : rest.substr(nameAt, nameEnd - nameAt);
+            if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
+                Truth condition = Truth::Maybe;
+                if (directive == "if") {
+                    condition = TruthOf(ConditionValue(rest, macros).Evaluate());
+                } else if (!macro.empty()) {
+                    condition = macros.Get(macro).defined;
+                    if (directive == "ifndef") condition = Not(condition);
+                }
+                blocks.push_back({condition, condition});
+            } else if (directive == "elif" && !blocks.empty()) {
+                Block& block = blocks.back();
+                if (block.taken == Truth::Yes) {
+                    block.branch = Truth::No;
+                } else {
+                    const Truth condition = TruthOf(ConditionValue(rest, macros).Evaluate());
+                    block.branch = block.taken == Truth::No ? condition : std::min(condition, Truth::Maybe);
+                    block.taken = std::max(block.taken, condition);
+                }
+            } else if (directive == "else" && !blocks.empty()) {
+                blocks.back().branch = Not(blocks.back().taken);
+                blocks.back().taken = Truth::Yes;
+            } else if (directive == "endif" && !blocks.empty()) {
+                blocks.pop_back();
+            } else if ((directive == "define" || directive == "undef") && !macro.empty()) {
+                const Truth read = live();
+                if (read == Truth::No) continue;
+                const Truth before = macros.Get(macro).defined;
+                if (directive == "define") {
+                    if (macro == name && before != Truth::No) return true;
+                    const bool functionLike = nameEnd < rest.size() && rest[nameEnd] == '(';
+                    macros.Set(macro, std::max(before, read),
+                               read == Truth::Yes && !functionLike ? ParseInteger(rest.substr(nameEnd)) : std::nullopt);
+                } else {
+                    macros.Set(macro, read == Truth::Yes ? Truth::No : std::min(before, Truth::Maybe));
+                }
+            }
+        }
     }
     return false;
 }
@@ -140,12 +443,18 @@ bool DefinesMacro(const std::string& code, const char* name) {
 // as 16-bit floats, which it emulates at about twice the cost of 32-bit ones (a vignette
 // pass over a 1920 x 1080 frame: 22 against 11 ms); the desktop drivers these shaders were
 // written against compute them in full precision, and so do we, unless the source (or the
-// define string) defines the name itself.
-std::string FullPrecisionDefines(const std::string& code, const std::string& defineText) {
+// define string) defines the name itself in lines the preprocessor reads: the usual
+// "#ifdef GL_ES / precision mediump float; / #else / #define mediump / #endif" defines it only
+// for desktop GLSL, where GL_ES is not defined.
+std::string FullPrecisionDefines(const std::string& code, const std::string& defineText, const VersionLine& version) {
+    MacroTable macros;
+    macros.Set("GL_ES", version.es ? Truth::Yes : Truth::No, version.es ? std::optional<long long>(1) : std::nullopt);
+    macros.Set("__VERSION__", Truth::Yes, version.number);
+    const char* const names[] = {"lowp", "mediump"};
+    for (const char* name : names) macros.Set(name, Truth::Yes);  // as after the lines below
     std::string text;
-    for (const char* name : {"lowp", "mediump"}) {
-        if (!DefinesMacro(code, name) && !DefinesMacro(defineText, name))
-            text += std::string("#define ") + name + " highp\n";
+    for (const char* name : names) {
+        if (!RedefinesMacro({&defineText, &code}, macros, name)) text += std::string("#define ") + name + " highp\n";
     }
     return text;
 }
@@ -248,7 +557,21 @@ std::unique_ptr<char[]> ReadFileBytes(const std::string& path, size_t* length) {
     return buffer;
 }
 
-std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length) {
+size_t NormalizeLineEnds(char* text, size_t length) {
+    if (!text) return 0;
+    size_t out = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != '\r') {
+            text[out++] = text[i];
+            continue;
+        }
+        text[out++] = '\n';
+        if (i + 1 < length && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
+std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length, const char* name) {
     if (!buffer) {
         OV_LOGE("Null string!");
         return nullptr;
@@ -259,10 +582,18 @@ std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length) {
     }
     std::unique_ptr<char[]> copy(new char[length + 1]);
     std::memcpy(copy.get(), buffer, length);
-    if (LooksScrambled(buffer, length)) ScrambleBuffer(copy.get(), length);
-    copy[length] = '\0';
+    if (LooksScrambled(buffer, length)) {
+        ScrambleBuffer(copy.get(), length);
+        OV_LOGI("%s: taken for a scrambled shader and unscrambled", name ? name : "shader source");
+    }
+    size_t size = length;
     // A UTF-8 byte-order mark is no GLSL: the compiler gets the text after it.
-    if (StartsWithUtf8Bom(copy.get(), length)) std::memmove(copy.get(), copy.get() + 3, length - 2);
+    if (StartsWithUtf8Bom(copy.get(), size)) {
+        std::memmove(copy.get(), copy.get() + 3, size - 3);
+        size -= 3;
+    }
+    size = NormalizeLineEnds(copy.get(), size);
+    std::memset(copy.get() + size, 0, length + 1 - size);
     return copy;
 }
 
@@ -283,13 +614,14 @@ void BuildDefineText(const char* defines, std::string* text) {
 
 bool IsEsStyleSource(const char* source) {
     if (!source) return false;
-    const std::string code = WithoutComments(source);
-    return !FindVersionLine(code).present && HasPrecisionStatement(code);
+    const ScannedSource scanned(source);
+    return !FindVersionLine(scanned.text, scanned.code).present && HasPrecisionStatement(scanned.code);
 }
 
 std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSource) {
     for (const char* source : {vertexSource, fragmentSource}) {
-        const VersionLine version = FindVersionLine(WithoutComments(source ? source : ""));
+        const ScannedSource scanned(source);
+        const VersionLine version = FindVersionLine(scanned.text, scanned.code);
         if (version.es) return version.text;
     }
     if (IsEsStyleSource(vertexSource) || IsEsStyleSource(fragmentSource)) return "#version 100";
@@ -297,31 +629,33 @@ std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSou
 }
 
 std::string AssembleShaderSource(const char* source, const char* defines, const char* versionLine) {
-    if (!source) source = "";
+    const ScannedSource scanned(source);
+    const std::string& text = scanned.text;
     std::string defineText;
     BuildDefineText(defines, &defineText);
-    const std::string code = WithoutComments(source);
-    VersionLine version = FindVersionLine(code);
+    VersionLine version = FindVersionLine(text, scanned.code);
     const size_t rest = version.present ? version.end : 0;  // where the source goes on
     std::string head;  // the source up to the inserted lines: its #version line
     std::string inserted;
     if (version.present) {
-        head.assign(source, rest);
-        if (head.back() != '\n') head += '\n';
+        head = text.substr(0, rest);
+        if (head.empty() || head.back() != '\n') head += '\n';
     } else {
         std::string line = versionLine ? versionLine : "";
-        if (line.empty() && HasPrecisionStatement(code)) line = "#version 100";
+        if (line.empty() && HasPrecisionStatement(scanned.code)) line = "#version 100";
         if (!line.empty()) {
             inserted = line + "\n";
-            version = FindVersionLine(inserted);
+            version = FindVersionLine(inserted, inserted);
         }
     }
-    if (version.es) inserted += FullPrecisionDefines(code, defineText);
+    if (version.es) inserted += FullPrecisionDefines(scanned.code, defineText, version);
     inserted += defineText;
-    if (inserted.empty()) return source;
-    // Compiler messages name the lines of the source, not of the text it was given.
-    const int nextLine = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
-    return head + inserted + LineDirective(nextLine, version) + (source + rest);
+    if (inserted.empty()) return text;
+    // Compiler messages name the lines of the source, not of the text it was given. After a
+    // comment that closed inside a line the rest of that line keeps the line's number.
+    int nextLine = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+    if (version.midLine) --nextLine;
+    return head + inserted + LineDirective(nextLine, version) + text.substr(rest);
 }
 
 GLuint CompileShader(GLenum shaderType, const char* source, const char* defines,
@@ -378,7 +712,7 @@ GLuint BuildProgram(const std::string& vertexPath, const std::string& fragmentPa
     size_t length = 0;
     std::unique_ptr<char[]> vertexSource;
     if (auto raw = ReadFileBytes(vertexPath, &length)) {
-        vertexSource = PrepareShaderSource(raw.get(), length);
+        vertexSource = PrepareShaderSource(raw.get(), length, vertexPath.c_str());
     }
     if (!vertexSource) {
         ReportError(-1, "Could not Load byte from %s", vertexPath.c_str());
@@ -386,7 +720,7 @@ GLuint BuildProgram(const std::string& vertexPath, const std::string& fragmentPa
     }
     std::unique_ptr<char[]> fragmentSource;
     if (auto raw = ReadFileBytes(fragmentPath, &length)) {
-        fragmentSource = PrepareShaderSource(raw.get(), length);
+        fragmentSource = PrepareShaderSource(raw.get(), length, fragmentPath.c_str());
     }
     if (!fragmentSource) {
         ReportError(-1, "Could not Load byte from %s", fragmentPath.c_str());

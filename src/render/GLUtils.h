@@ -31,20 +31,29 @@ void ReportError(int code, const char* format, ...) __attribute__((format(printf
 // reported with the path, when the file cannot be read completely.
 std::unique_ptr<char[]> ReadFileBytes(const std::string& path, size_t* length);
 
+// Turns every line end of text[0, length) into "\n" in place: "\r\n", a lone "\r" (old Mac
+// files) and "\n" each end one line, so the line count stays the file's. Returns the new
+// length (the text only shrinks).
+size_t NormalizeLineEnds(char* text, size_t length);
+
 // Copies a shader source, unscrambling it when it looks scrambled (LooksScrambled of
-// config/FileReader.h) and leaving out a UTF-8 byte-order mark; NUL-terminated. Null for a
-// null buffer or fewer than 10 bytes (logged).
-std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length);
+// config/FileReader.h; logged as "taken for a scrambled shader" with the name), leaving out
+// a UTF-8 byte-order mark and giving it "\n" line ends (NormalizeLineEnds); NUL-filled
+// to length + 1 bytes. Null for a null buffer or fewer than 10 bytes (logged).
+std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length, const char* name = nullptr);
 
 // "A;B 1" gives "#define A\n#define B 1\n"; a null or empty string gives "".
 void BuildDefineText(const char* defines, std::string* text);
 
-// The text handed to the compiler. The define lines go after the source's #version line
-// (comments are no code: a '#' or the word "precision" in a comment counts for nothing). A
-// source without #version takes versionLine (the other stage's, see ProgramVersionLine)
-// or, when it has a precision statement, "#version 100"; otherwise the define lines go in
-// front. GLSL ES sources then get "#define lowp highp" and "#define mediump highp" for the
-// names they do not define themselves: computed in full precision, as desktop drivers do,
+// The text handed to the compiler, with "\n" line ends (whatever the source's). The define
+// lines go after the source's #version line (comments are no code: a '#' or the word
+// "precision" in a comment counts for nothing), or after a block comment opened on that line
+// where it closes. A source without #version takes versionLine (the other stage's, see
+// ProgramVersionLine) or, when it has a precision statement, "#version 100"; otherwise the
+// define lines go in front. GLSL ES sources then get "#define lowp highp" and
+// "#define mediump highp" for the names they do not define themselves in the lines the
+// preprocessor reads (GL_ES defined, __VERSION__ the ES version; a branch whose condition
+// cannot be worked out counts as read): computed in full precision, as desktop drivers do,
 // where Mesa's software renderer would emulate 16-bit floats at twice the cost. After
 // inserted lines a #line directive gives the source's own lines their numbers again, so
 // the compiler's messages name the lines of the file.

@@ -135,34 +135,54 @@ TEST(FileReaderTest, ScrambleBufferIsItsOwnInverse) {
     EXPECT_FALSE(ScrambleBuffer(nullptr, 4));
 }
 
+// Scrambled sources are told from plain ones by their first bytes: ScrambleBuffer turns the
+// first byte of ASCII text into one of 128 or more and the second into one below 128, and a
+// byte-order mark into 4D E5 A0. A plain shader starts with ASCII or a byte-order mark,
+// whatever code page its comments are in.
 TEST(FileReaderTest, LooksScrambledOnlyForScrambledSources) {
     struct SourceCase {
         const char* what;
         std::string source;
         bool scrambled;
     };
+    const auto scramble = [](std::string text) {
+        ScrambleBuffer(text.data(), text.size());
+        return text;
+    };
     const std::string shader = "#version 120\nuniform sampler2D texture;\nvoid main() {}\n";
-    std::string scrambledShader = shader;
-    ScrambleBuffer(scrambledShader.data(), scrambledShader.size());
-    std::string scrambledShort = "void main(){gl_FragColor=vec4(1.0);}";
-    ScrambleBuffer(scrambledShort.data(), scrambledShort.size());
+    const std::string bom = "\xef\xbb\xbf";
+    // "// 中文注释" and "// 丂乇 滤镜" (trail bytes 0x40 and 0xB1: GBK trail bytes may be ASCII)
+    // saved in the Chinese Windows code page (GBK), "// café" in Latin-1.
+    const std::string gbk = "// \xd6\xd0\xce\xc4\xd7\xa2\xca\xcd\nvoid main() {}\n";
+    const std::string gbkAsciiTrail = "// \x81\x40\xd8\xb1 \xc2\xcb\xbe\xb5\nvoid main() {}\n";
+    const std::string latin1 = "// caf\xe9\nvoid main() {}\n";
+    const std::string utf8 = "// \xe7\xbe\x8e\xe9\xa2\x9c\xe6\xbb\xa4\xe9\x95\x9c\nvoid main() {}\n";
+    const std::string oneLiner = "void main(){gl_FragColor=vec4(1.0);}";
     const std::vector<SourceCase> cases = {
         {"plain shader", shader, false},
         {"short first line", "//\nvoid main() {}\n", false},
         {"blank first lines", "\n\r\n\nvoid main() {}\n", false},
+        {"old Mac line ends", "\r\r#version 100\rvoid main() {}\r", false},
         {"tab indent", "\t\tvoid main() {}", false},
-        {"byte-order mark", "\xef\xbb\xbfprecision mediump float;\n", false},
-        {"byte-order mark and blank line", "\xef\xbb\xbf\r\nvoid main() {}\n", false},
+        {"control byte", std::string("void\x01main() {}"), false},
+        {"GBK comment", gbk, false},
+        {"GBK comment with ASCII trail bytes", gbkAsciiTrail, false},
+        {"Latin-1 comment", latin1, false},
+        {"UTF-8 comment", utf8, false},
+        {"UTF-8 with byte-order mark", bom + "precision mediump float;\n", false},
+        {"UTF-8 comment after a byte-order mark", bom + utf8, false},
+        {"byte-order mark and blank line", bom + "\r\nvoid main() {}\n", false},
+        {"'M' and a UTF-8 character", "M\xe5\xa0\x82 void main() {}", true},  // a scrambled mark
         {"shorter than 10 bytes", "\x01\x02\x03", false},
         {"empty", "", false},
-        {"scrambled shader", scrambledShader, true},
-        {"scrambled one-liner", scrambledShort, true},
-        {"control byte", std::string("void\x01main() {}"), true},
-        {"Chinese comment", "// \xe7\xbe\x8e\xe9\xa2\x9c\xe6\xbb\xa4\xe9\x95\x9c\nvoid main() {}\n", false},
-        {"Chinese after a byte-order mark", "\xef\xbb\xbf\xe7\xbe\x8e\xe9\xa2\x9c\xe6\xbb\xa4\xe9\x95\x9c x", false},
-        {"stray continuation byte", "// \x9c void main() {}", true},
-        {"lead byte before ASCII", "// \xe7x void main() {}", true},
-        {"overlong form", "// \xc0\xaf void main() {}", true},
+        {"scrambled shader", scramble(shader), true},
+        {"scrambled one-liner", scramble(oneLiner), true},
+        {"scrambled GBK comment", scramble(gbk), true},
+        {"scrambled GBK comment with ASCII trail bytes", scramble(gbkAsciiTrail), true},
+        {"scrambled Latin-1 comment", scramble(latin1), true},
+        {"scrambled old Mac line ends", scramble("\r\r#version 100\rvoid main() {}\r"), true},
+        {"scrambled, with a byte-order mark", scramble(bom + shader), true},
+        {"scrambled control byte", scramble(std::string("\x01void main() {}")), true},
     };
     for (const SourceCase& c : cases) {
         std::unique_ptr<char[]> copy(new char[c.source.size() + 1]);
@@ -170,9 +190,21 @@ TEST(FileReaderTest, LooksScrambledOnlyForScrambledSources) {
         EXPECT_EQ(LooksScrambled(copy.get(), c.source.size()), c.scrambled) << c.what;
     }
     EXPECT_FALSE(LooksScrambled(nullptr, 100));
-    // A scrambled source unscrambles back to the shader.
-    ScrambleBuffer(scrambledShader.data(), scrambledShader.size());
-    EXPECT_EQ(scrambledShader, shader);
+}
+
+// A scrambled source as stored: the bytes of a scrambled two-line shader, written out here
+// rather than made with ScrambleBuffer, and what they give back.
+TEST(FileReaderTest, StoredScrambledBytesAreRecognisedAndUnscrambled) {
+    const std::string plain = "// v1\nvoid main() {}\n";
+    const unsigned char stored[] = {0x8d, 0x71, 0x3f, 0x1a, 0x93, 0x54, 0x69, 0x03, 0xcb, 0x3a,
+                                    0x3f, 0x01, 0xc3, 0x37, 0x71, 0x44, 0x8b, 0x7e, 0x64, 0x11,
+                                    0x66};
+    ASSERT_EQ(sizeof(stored), plain.size());
+    std::string bytes(reinterpret_cast<const char*>(stored), sizeof(stored));
+    EXPECT_TRUE(LooksScrambled(bytes.data(), bytes.size()));
+    ASSERT_TRUE(ScrambleBuffer(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, plain);
+    EXPECT_FALSE(LooksScrambled(bytes.data(), bytes.size()));
 }
 
 }  // namespace

@@ -88,6 +88,102 @@ TEST(GLUtilsTest, PlacesDefinesAfterTheVersionLine) {
     EXPECT_EQ(ProgramVersionLine("void main(){}", "#version 120\nvoid main(){}"), "");
 }
 
+// Which of the full-precision define lines an ES source gets: a name the source defines in
+// lines the preprocessor reads (GL_ES defined, __VERSION__ 100) keeps the source's meaning.
+TEST(GLUtilsTest, FullPrecisionDefinesCountOnlyTheLinesThePreprocessorReads) {
+    struct Case {
+        const char* what;
+        const char* source;  // after "#version 100\n"
+        const char* defines;
+        bool lowp, mediump;  // whether "#define <name> highp" is inserted
+    } cases[] = {
+        {"desktop defines in the #else of #ifdef GL_ES",
+         "#ifdef GL_ES\nprecision mediump float;\n#else\n#define lowp\n#define mediump\n#define highp\n#endif\n", nullptr,
+         true, true},
+        {"#ifndef GL_ES", "#ifndef GL_ES\n#define lowp\n#define mediump\n#endif\n", nullptr, true, true},
+        {"#if !defined GL_ES", "#if !defined GL_ES\n#define lowp\n#else\nprecision lowp float;\n#endif\n", nullptr, true,
+         true},
+        {"#if defined(GL_ES) ... #else", "# if defined(GL_ES) && __VERSION__ == 100\n#else\n  #  define mediump\n#endif\n",
+         nullptr, true, true},
+        {"defined for ES", "#ifdef GL_ES\n#define mediump\n#endif\n", nullptr, true, false},
+        {"defined outside any block", "#define lowp\n", nullptr, false, true},
+        {"#elif after a false #if", "#if __VERSION__ >= 300\n#define lowp\n#elif 2 * 3 > 5\n#define mediump\n#endif\n",
+         nullptr, true, false},
+        {"#elif after a true #if", "#if 1\n#elif 1\n#define lowp\n#else\n#define mediump\n#endif\n", nullptr, true, true},
+        {"nested in a dead block",
+         "#if 0\n#if 1\n#define lowp\n#endif\n#else\n#ifdef GL_ES\n#define mediump\n#endif\n#endif\n", nullptr, true, false},
+        {"a macro of the source", "#define USE_DESKTOP 0\n#if USE_DESKTOP\n#define lowp\n#else\n#define mediump\n#endif\n",
+         nullptr, true, false},
+        {"a macro of the define string", "#ifdef DESKTOP\n#define lowp\n#endif\n#ifndef DESKTOP\n#define mediump\n#endif\n",
+         "DESKTOP", false, true},
+        {"an extension the compiler may define counts as read",
+         "#ifdef GL_OES_standard_derivatives\n#define mediump\n#endif\n", nullptr, true, false},
+        {"a condition not worked out here counts as read", "#define LEVEL (1)\n#if LEVEL\n#define lowp\n#endif\n",
+         nullptr, false, true},
+        {"defined only where not defined yet", "#ifndef mediump\n#define mediump\n#endif\n", nullptr, true, true},
+        {"defined again after #undef", "#undef lowp\n#define lowp\n", nullptr, true, true},
+        {"continued directive line", "#if 0 || \\\n    0\n#define lowp\n#endif\n", nullptr, true, true},
+        {"a directive in a comment", "/*\n#define lowp\n*/ // #define mediump\n", nullptr, true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string source = std::string("#version 100\n") + c.source + "void main(){}\n";
+        const std::string text = AssembleShaderSource(source.c_str(), c.defines);
+        EXPECT_EQ(text.find("\n#define lowp highp\n") != std::string::npos, c.lowp) << c.what << "\n" << text;
+        EXPECT_EQ(text.find("\n#define mediump highp\n") != std::string::npos, c.mediump) << c.what << "\n" << text;
+    }
+    // A condition nested deeper than any real one is not worked out: its branch counts as read.
+    const std::string deep = "#version 100\n#if " + std::string(100000, '(') + "0" + std::string(100000, ')') +
+                             "\n#define lowp\n#endif\nvoid main(){}\n";
+    const std::string text = AssembleShaderSource(deep.c_str(), nullptr);
+    EXPECT_EQ(text.find("#define lowp highp"), std::string::npos);
+    EXPECT_NE(text.find("#define mediump highp"), std::string::npos);
+}
+
+// Old Mac ("\r"), Windows ("\r\n") and Unix line ends are one line end each; a block comment
+// opened on the #version line is no place for the inserted lines.
+TEST(GLUtilsTest, FindsTheVersionLineWhateverTheLineEndsAndComments) {
+    const char* kFull = "#define lowp highp\n#define mediump highp\n";
+    struct Case {
+        const char* what;
+        const char* source;
+        std::string expected;
+    } cases[] = {
+        {"old Mac line ends", "#version 100\rprecision mediump float;\rvoid main(){}\r",
+         std::string("#version 100\n") + kFull + "#line 2\nprecision mediump float;\nvoid main(){}\n"},
+        {"Windows line ends", "#version 100\r\nprecision mediump float;\r\nvoid main(){}\r\n",
+         std::string("#version 100\n") + kFull + "#line 2\nprecision mediump float;\nvoid main(){}\n"},
+        {"old Mac line ends, a line comment first", "// tint\r#version 100\rvoid main(){}",
+         std::string("// tint\n#version 100\n") + kFull + "#line 3\nvoid main(){}"},
+        {"old Mac line ends, no #version", "precision mediump float;\r\rvoid main(){}",
+         std::string("#version 100\n") + kFull + "#line 1\nprecision mediump float;\n\nvoid main(){}"},
+        {"blank lines of every kind", "#version 120\r\n\r\n\n\rvoid main(){}", "#version 120\n\n\n\nvoid main(){}"},
+        {"block comment over lines", "#version 100 /* note\n   on two lines */\nvoid main(){}",
+         std::string("#version 100 /* note\n   on two lines */\n") + kFull + "#line 3\nvoid main(){}"},
+        {"block comment closed before code", "#version 100 /* a\nb */ precision mediump float;\nvoid main(){}",
+         std::string("#version 100 /* a\nb */\n") + kFull + "#line 2\n precision mediump float;\nvoid main(){}"},
+        {"two block comments, old Mac line ends", "#version 100 /* a\r*/ /* b\r*/ // c\rvoid main(){}",
+         std::string("#version 100 /* a\n*/ /* b\n*/ // c\n") + kFull + "#line 4\nvoid main(){}"},
+        {"block comment within the line", "#version 100 /* a */\nvoid main(){}",
+         std::string("#version 100 /* a */\n") + kFull + "#line 2\nvoid main(){}"},
+        {"desktop block comment", "#version 120 /* a\nb */\nvoid main(){}",
+         "#version 120 /* a\nb */\n#define A\n#line 2\nvoid main(){}"},
+    };
+    for (const auto& c : cases) {
+        const bool desktop = std::strstr(c.source, "#version 120") != nullptr;
+        EXPECT_EQ(AssembleShaderSource(c.source, desktop && std::strstr(c.source, "/*") ? "A" : nullptr), c.expected)
+            << c.what;
+    }
+    EXPECT_EQ(ProgramVersionLine("void main(){}", "#version 100\rprecision mediump float;\rvoid main(){}\r"),
+              "#version 100");
+    EXPECT_EQ(ProgramVersionLine("void main(){}", "#version 300 es /* a\r\nb */\r\nvoid main(){}"), "#version 300 es");
+    EXPECT_TRUE(IsEsStyleSource("// ES\rprecision mediump float;\r"));
+    EXPECT_FALSE(IsEsStyleSource("// ES\r#version 120\rprecision mediump float;\r"));
+
+    std::string mixed = "a\rb\r\nc\n\r\n\r";
+    mixed.resize(NormalizeLineEnds(mixed.data(), mixed.size()));
+    EXPECT_EQ(mixed, "a\nb\nc\n\n\n");
+}
+
 TEST(GLUtilsTest, PreparesPlainAndScrambledSources) {
     const auto scramble = [](std::string text) {
         EXPECT_TRUE(ScrambleBuffer(text.data(), text.size()));
@@ -97,23 +193,39 @@ TEST(GLUtilsTest, PreparesPlainAndScrambledSources) {
     const std::string tabs = "a\tb\tc\td\tef";  // exactly 10 printable bytes and tabs
     const std::string bom = "\xEF\xBB\xBF#version 120\nvoid main(){}";
     const std::string chinese = "// 美颜滤镜\nvoid main(){}";
+    const std::string gbk = "// \xd6\xd0\xce\xc4\xd7\xa2\xca\xcd\nvoid main(){}";  // "// 中文注释", GBK
+    const std::string latin1 = "// caf\xe9\nvoid main(){}";
+    const std::string mac = "// mac\r#version 100\rvoid main(){}\r";
+    const std::string unixEnds = "// mac\n#version 100\nvoid main(){}\n";
     struct Case {
         std::string input;
         std::string expected;
+        bool scrambled;
     } cases[] = {
-        {plain, plain},  // a short first line is no sign of scrambling
-        {scramble(plain), plain},
-        {tabs, tabs},
-        {bom, bom.substr(3)},  // the byte-order mark is left out
-        {scramble(bom), bom.substr(3)},
-        {chinese, chinese},
-        {scramble(chinese), chinese},
+        {plain, plain, false},  // a short first line is no sign of scrambling
+        {scramble(plain), plain, true},
+        {tabs, tabs, false},
+        {bom, bom.substr(3), false},  // the byte-order mark is left out
+        {scramble(bom), bom.substr(3), true},
+        {chinese, chinese, false},
+        {scramble(chinese), chinese, true},
+        {gbk, gbk, false},  // comments in a Windows code page are no scrambling
+        {scramble(gbk), gbk, true},
+        {latin1, latin1, false},
+        {scramble(latin1), latin1, true},
+        {mac, unixEnds, false},  // one line end each
+        {"// dos\r\nvoid main(){}\r\n", "// dos\nvoid main(){}\n", false},
+        {scramble("\xEF\xBB\xBF" + mac), unixEnds, true},
     };
     for (const auto& c : cases) {
-        auto out = PrepareShaderSource(c.input.data(), c.input.size());
+        OvTest::LogCapture log;
+        auto out = PrepareShaderSource(c.input.data(), c.input.size(), "dir/tint.fs");
         ASSERT_TRUE(out);
         EXPECT_EQ(std::string(out.get()), c.expected);
-        EXPECT_EQ(out[c.input.size()], '\0');
+        for (size_t i = c.expected.size(); i <= c.input.size(); ++i) EXPECT_EQ(out[i], '\0');
+        // Unscrambling is logged with the file's name.
+        EXPECT_EQ(log.Count(LogLevel::Notice, {"dir/tint.fs", "taken for a scrambled shader"}), c.scrambled ? 1 : 0)
+            << c.expected;
     }
 }
 

@@ -196,7 +196,12 @@ TEST_F(ProgramPoolGLTest, ScrambledShaderFilesAreUnscrambled) {
     ScrambleBuffer(fragment.data(), fragment.size());
     Write("OVFilter_3DCommon.vs", vertex);
     Write("OVFilter_3DCommon.fs", fragment);
+    OvTest::LogCapture log;
     EXPECT_EQ(DrawColour(mPool.GetProgram(47, "A")), (Colour{255, 0, 0, 255}));
+    // Each file is named, so a plain file taken for a scrambled one can be found.
+    for (const char* name : {"OVFilter_3DCommon.vs", "OVFilter_3DCommon.fs"}) {
+        EXPECT_EQ(log.Count(LogLevel::Notice, {name, "taken for a scrambled shader"}), 1) << log.Dump();
+    }
 }
 
 TEST_F(ProgramPoolGLTest, BuildErrorsNameTheFileAndCarryTheDriverMessage) {

@@ -59,6 +59,40 @@ constexpr std::array<uint8_t, 4> kSourceHalf = {100, 50, 25, 255};
 // multiply-add of mediump values (16-bit floats), 0.
 constexpr std::array<uint8_t, 4> kFullPrecisionRed = {128, 0, 0, 255};
 
+// The text with its "\n" line ends turned into `lineEnd` (old Mac files end lines with "\r").
+std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += lineEnd;
+        else out += c;
+    }
+    return out;
+}
+
+// The usual wrapper of shaders written for GL ES and desktop GL alike: desktop GLSL has no
+// precision qualifiers, so they are defined away there.
+const std::string kPrecisionIdiom = R"(#ifdef GL_ES
+precision mediump float;
+#else
+#define lowp
+#define mediump
+#define highp
+#endif
+)";
+// Red 128 in full precision, 0 in 16-bit floats (see kFullPrecisionRed).
+const std::string kFullPrecisionMain = R"(varying vec2 vTexcoord;
+void main() {
+    mediump float big = vTexcoord.x * 0.0 + 2049.0;
+    gl_FragColor = vec4((big - 2048.0) * 0.5, 0.0, 0.0, 1.0);
+}
+)";
+const std::string kHalfFragment100 = R"(#version 100
+precision mediump float;
+uniform sampler2D texture;
+varying vec2 vTexcoord;
+void main() { gl_FragColor = vec4(texture2D(texture, vTexcoord).rgb * 0.5, 1.0); }
+)";
+
 struct ShaderCase {
     const char* what;
     std::string vertex;    // file bytes
@@ -127,7 +161,38 @@ out vec4 fragColour;
 void main() { fragColour = texture(inputImageTexture, vTexcoord); }
 )",
          nullptr, kSource, 0},
+        {"precision idiom without #version", kVertex110, kPrecisionIdiom + kFullPrecisionMain, nullptr,
+         kFullPrecisionRed, 0},
+        {"precision idiom after #version 100", kVertex110, "#version 100\n" + kPrecisionIdiom + kFullPrecisionMain,
+         nullptr, kFullPrecisionRed, 0},
+        {"precision idiom with #if !defined(GL_ES)", kVertex100,
+         "#if !defined(GL_ES)\n#define mediump\n#else\nprecision mediump float;\n#endif\n" + kFullPrecisionMain, nullptr,
+         kFullPrecisionRed, 0},
+        {"block comment opened on the #version line", kVertex110,
+         "#version 100 /* the vignette's red,\n   worked out in full precision */\nprecision mediump float;\n" +
+             kFullPrecisionMain,
+         nullptr, kFullPrecisionRed, 0},
+        {"old Mac line ends, #version in the fragment only", WithLineEnds(kVertex110, "\r"),
+         WithLineEnds(kHalfFragment100, "\r"), nullptr, kSourceHalf, 0},
+        {"Windows line ends", WithLineEnds(kVertex100, "\r\n"), WithLineEnds(kHalfFragment100, "\r\n"), "A;B 1",
+         kSourceHalf, 0},
+        {"first line a comment in GBK", kVertex110,
+         "// \xd6\xd0\xce\xc4\xd7\xa2\xca\xcd \x81\x40\n"  // "// 中文注释 丂" in the Chinese Windows code page
+         "uniform sampler2D texture;\nvarying vec2 vTexcoord;\n"
+         "void main() { gl_FragColor = texture2D(texture, vTexcoord).bgra; }\n",
+         nullptr, kSourceBgra, 0},
+        {"first line a comment in Latin-1", kVertex110,
+         "// caf\xe9 cr\xe8me\nuniform sampler2D texture;\nvarying vec2 vTexcoord;\n"
+         "void main() { gl_FragColor = texture2D(texture, vTexcoord).bgra; }\n",
+         nullptr, kSourceBgra, 0},
         // Errors on known lines, after lines the compiler was given in front of them.
+        {"error after a block comment opened on the #version line", kVertex110,
+         "#version 100 /* note\n   more */\nprecision mediump float;\nvoid main() { gl_FragColor = undeclaredColour; }\n",
+         nullptr, {}, 4},
+        {"error in a source with old Mac line ends", WithLineEnds(kVertex110, "\r"),
+         WithLineEnds("// tint\n#version 100\nprecision mediump float;\n\nvoid main() { gl_FragColor = undeclaredColour; }\n",
+                      "\r"),
+         "A", {}, 5},
         {"error in an ES-style source without #version", kVertex110,
          R"(precision mediump float;
 uniform sampler2D texture;
