@@ -153,15 +153,19 @@ void MeshFaceTracker::FrameShown() {
     mFrameOnRoad = false;
     ++mFramesShown;
     const Clock::time_point now = Clock::now();
-    if (mWorkerInStep) {
-        // A worker's step that has waited for the processor far longer than it costs:
-        // other programs keep the worker from it. The steps go to the road for a while,
-        // and this one runs at the road's priority where the worker may come back to it.
-        if (Ms(now - mWorkerStepStart) > kStarvedFactor * StepCostMs() + kStepMarginMs) {
-            mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
-            if (mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice)) mWorkerRaised = true;
-        }
+    // A worker's step that has waited for the processor far longer than it costs, or a
+    // worker that waited for a step's turn and has not once woken (it looks every few
+    // milliseconds) since the last frame was shown, although the road then left the
+    // processors idle for a while: other programs keep the worker from the processors. It runs at the road's priority for a while where it may come back.
+    const bool slowStep = mWorkerInStep && Ms(now - mWorkerStepStart) > kStarvedFactor * StepCostMs() + kStepMarginMs;
+    const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
+                        mLastGapMs >= kAwakeGapMs;
+    if (slowStep || asleep) {
+        mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+        if (mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice)) mWorkerRaised = true;
     }
+    mWorkerWaitingAtShown = mWorkerWaiting;
+    mWorkerLooksAtShown = mWorkerLooks;
     // The shares' allowance grows with the frames' time, up to one step's cost.
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
@@ -294,9 +298,12 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
             mOffered = nullptr;
             throw SearchCancelled();
         }
+        ++mWorkerLooks;
         if (StepMayStart()) break;
         // A frame's end or start wakes the worker; the short waits follow the predicted gap.
+        mWorkerWaiting = true;
         mWake.wait_for(lock, std::chrono::milliseconds(5));
+        mWorkerWaiting = false;
     }
     mOffered = nullptr;
     // Kept from the processors by other programs: the steps run at the road's priority for
@@ -613,7 +620,10 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         mTrackRunning = true;
         mMetStep = mWorkerInStep;
         const Clock::time_point now = Clock::now();
-        if (mShownSinceTrack) mGaps.Add(Ms(now - mLastShownEnd));
+        if (mShownSinceTrack) {
+            mLastGapMs = Ms(now - mLastShownEnd);
+            mGaps.Add(mLastGapMs);
+        }
         mShownSinceTrack = false;
         if (mTrackStarted) mIntervals.Add(Ms(now - mTrackStart));
         mTrackStart = now;

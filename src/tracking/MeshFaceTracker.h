@@ -54,7 +54,9 @@
 //  - After a search that found no new face (and while no tracked face is lost), the next
 //    search waits kQuietSpacing frames instead of kSearchSpacing.
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
-//    pre-empted (other programs keep the low-priority worker from the processors): for
+//    pre-empted (other programs keep the low-priority worker from the processors), as is
+//    a worker waiting for its step's turn that has not looked again (every 5 ms) from one
+//    shown frame to the next, with a gap of kAwakeGapMs or more between them: for
 //    the next kStarvedFrames frames the worker runs at the road's priority where it may
 //    come back to it (the right to lower a nice value: CAP_SYS_NICE or RLIMIT_NICE), a
 //    step still running when a frame is shown raised at once; where it may not, the worker
@@ -113,7 +115,8 @@ public:
     static constexpr double kStepMarginMs = 2.0;  // left free before the predicted next frame
     static constexpr double kFirstStepMs = 10.0;  // a step's cost before one has been seen
     static constexpr double kStarvedFactor = 2.0; // a worker's step this much longer than its cost was pre-empted
-    static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker leaves the steps to the shares
+    static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker runs at the road's priority
+    static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
@@ -272,6 +275,11 @@ private:
     long long mFramesMeetingAStep = 0;
     bool mWorkerInStep = false;
     bool mMetStep = false;        // a step ran during the current Track
+    long long mWorkerLooks = 0;   // the worker's looks at whether its step may start
+    long long mWorkerLooksAtShown = 0;
+    bool mWorkerWaiting = false;  // between two looks
+    bool mWorkerWaitingAtShown = false;
+    double mLastGapMs = 0.0;      // the last gap from FrameShown to the next Track
     bool mQuiet = false;          // the last search found no new face, and none was lost since
     double mShareCreditMs = 0.0;  // what the shares may still take of the frames' time
     Clock::time_point mLastShown{};

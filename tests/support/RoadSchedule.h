@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sched.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,12 +18,18 @@
 
 namespace Orvix::Test {
 
-// Keeps this thread's processor busy for `ms`, as a frame's painting does.
-inline void PaintFor(double ms) {
+// Keeps this thread's processor busy for `ms`, as a frame's painting does; returns the
+// processor time the thread had meanwhile (ms on a quiet machine, less where other
+// programs share the processor).
+inline double PaintFor(double ms) {
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
     volatile double sink = 0;
     while (std::chrono::steady_clock::now() < end)
         for (int k = 0; k < 1000; ++k) sink = sink + k;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e3 + static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e6;
 }
 
 // Confines every thread of the process, and those started later, to the first `count`

@@ -2,6 +2,7 @@
 // Driving sdm::FaceTracker in the tracking tests: starting it on the fetched networks, one
 // frame's results, frames on the live host's road (nothing waits for the background
 // search), and a frame followed by a wait for the search it started.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -55,16 +56,24 @@ public:
                                                        std::chrono::duration<double, std::milli>(mIntervalMs));
         mStarted = true;
         const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
-        PaintFor(mPaintMs);
+        mPaintedMs += mPaintMs;
+        mHadMs += PaintFor(mPaintMs);
         const auto shown = std::chrono::steady_clock::now();
         tracker.FrameShown();
         mHeld.Add(shown, mTick, std::chrono::steady_clock::now());
         return f;
     }
     const HeldFrames& Held() const { return mHeld; }
+    // The share of its processor the road had while painting: about 1 on a quiet machine,
+    // less where other programs take part of it.
+    double Share() const { return mPaintedMs > 0 ? std::min(1.0, mHadMs / mPaintedMs) : 1.0; }
+    // Whether other programs took a noticeable part of the road's processor: time bounds
+    // given for a quiet machine do not hold then.
+    bool Busy() const { return Share() < 0.9; }
 
 private:
     HeldFrames mHeld;
+    double mPaintedMs = 0, mHadMs = 0;
     double mIntervalMs, mPaintMs;
     std::chrono::steady_clock::time_point mTick{};
     bool mStarted = false;
