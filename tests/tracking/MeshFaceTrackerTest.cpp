@@ -515,6 +515,10 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
     ASSERT_FALSE(frame.empty());
     const ProcessorScope scope(1);
     if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
+    // The bound is for a processor shared with the two programs below alone: where others
+    // take part of it too, it is scaled by the share this thread has without them.
+    const double share = std::min(1.0, PaintFor(100.0) / 100.0);
+    const double boundMs = 50.0 / std::max(share, 0.05);
     // Two busy programs on the same processor (children inherit the affinity).
     pid_t busy[2];
     for (pid_t& child : busy) {
@@ -556,8 +560,8 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
-    EXPECT_LT(resetMs, 50.0);
-    EXPECT_LT(destroyMs, 50.0);
+    EXPECT_LT(resetMs, boundMs);
+    EXPECT_LT(destroyMs, boundMs) << "this thread had " << share << " of the processor";
 }
 
 // Without the full-range detector beside the given one the tracker still runs (the
