@@ -58,7 +58,7 @@ bool ParseNumber(const std::string& text, long long* value) {
 
 int ProcessorsOfQuota(long long quota, long long period) {
     if (quota <= 0 || period <= 0) return 0;
-    return static_cast<int>(std::min<long long>((quota + period - 1) / period, INT_MAX));
+    return static_cast<int>(std::min<long long>(quota / period + (quota % period != 0 ? 1 : 0), INT_MAX));
 }
 
 // The processors the quota files of one group folder grant, 0 for none.

@@ -70,6 +70,7 @@ TEST(ProcessorsTest, CgroupQuotasGiveProcessorsRoundedUpTheTightestAlongThePath)
         {"more after", V::V2, {{"cpu.max", "200000 100000 5"}}, "/", 0},
         {"a number cut", V::V2, {{"cpu.max", "200000x 100000"}}, "/", 0},
         {"too large", V::V2, {{"cpu.max", "99999999999999999999 100000"}}, "/", 0},
+        {"the largest", V::V2, {{"cpu.max", "9223372036854775807 1"}}, "/", 2147483647},
         {"a bad child, a good parent", V::V2, {{"cpu.max", "200000 100000"}, {"a/cpu.max", "?"}}, "/a", 2},
         {"version 1 files read as 2", V::V2, {{"cpu.cfs_quota_us", "100000"}, {"cpu.cfs_period_us", "100000"}}, "/", 0},
         {"v1 two", V::V1, {{"cpu.cfs_quota_us", "200000\n"}, {"cpu.cfs_period_us", "100000\n"}}, "/", 2},
