@@ -15,10 +15,14 @@
 #include "platform/GLContext.h"
 #include "parts/PartKinds.h"
 #include "platform/Log.h"
+#include "platform/Processors.h"
 #include "shell/qt/UiQt.h"
 
 int main(int argc, char** argv) {
+    // The renderer's and the analysis's threads no more than the processors the program may
+    // use (a container's CPU quota included).
     Orvix::GLPlatform::MatchRendererThreadsToAllowedProcessors();
+    Orvix::MatchAnalysisThreadsToUsableProcessors();
     QApplication application(argc, argv);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     Orvix::SetUpApplication(&application);

@@ -32,12 +32,12 @@ GLuint ViewFramebuffer();
 void SetViewFramebuffer(GLuint framebuffer);
 
 // The software renderer (Mesa's llvmpipe) starts one drawing thread per processor of the
-// machine, also when the process may only run on a few of them (taskset, a container's
-// cpuset); on two allowed processors out of eight its eight threads then wait on each
-// other and a frame costs a third more. This sets LP_NUM_THREADS to the number of
-// processors the process may run on, unless the variable is already set or every
-// processor is allowed. Call before the first GL context of the process is made; returns
-// the value set, or 0 when nothing was set.
+// machine, also when the process may only use a few of them (taskset, a container's
+// cpuset or CPU quota); on two allowed processors out of eight its eight threads then wait
+// on each other and a frame costs a third more. This sets LP_NUM_THREADS to the number of
+// processors the process may use (UsableProcessors()), unless the variable is already set
+// or every processor may be used. Call before the first GL context of the process is made;
+// returns the value set, or 0 when nothing was set.
 int MatchRendererThreadsToAllowedProcessors();
 
 }  // namespace GLPlatform

@@ -7,9 +7,14 @@
 
 #include <dirent.h>
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace Orvix {
@@ -28,13 +33,170 @@ struct SchedulingAttributes {
     uint64_t period;
 };
 
+// The whole text of a small file; false when it cannot be read.
+bool ReadText(const std::string& path, std::string* text) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    *text = out.str();
+    return !in.bad();
+}
+
+// A whole decimal number (blanks around it allowed); false for anything else.
+bool ParseNumber(const std::string& text, long long* value) {
+    std::istringstream in(text);
+    std::string word, rest;
+    if (!(in >> word) || (in >> rest)) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long number = std::strtoll(word.c_str(), &end, 10);
+    if (end == word.c_str() || *end != '\0' || errno == ERANGE) return false;
+    *value = number;
+    return true;
+}
+
+int ProcessorsOfQuota(long long quota, long long period) {
+    if (quota <= 0 || period <= 0) return 0;
+    return static_cast<int>(std::min<long long>(quota / period + (quota % period != 0 ? 1 : 0), INT_MAX));
+}
+
+// The processors the quota files of one group folder grant, 0 for none.
+int FolderQuotaProcessors(CgroupVersion version, const std::string& folder) {
+    std::string text;
+    if (version == CgroupVersion::V2) {
+        if (!ReadText(folder + "/cpu.max", &text)) return 0;
+        std::istringstream in(text);
+        std::string quota, period, rest;
+        if (!(in >> quota >> period) || (in >> rest) || quota == "max") return 0;
+        long long q = 0, p = 0;
+        if (!ParseNumber(quota, &q) || !ParseNumber(period, &p)) return 0;
+        return ProcessorsOfQuota(q, p);
+    }
+    long long q = 0, p = 0;
+    if (!ReadText(folder + "/cpu.cfs_quota_us", &text) || !ParseNumber(text, &q)) return 0;
+    if (!ReadText(folder + "/cpu.cfs_period_us", &text) || !ParseNumber(text, &p)) return 0;
+    return ProcessorsOfQuota(q, p);  // -1: no quota
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    return parts;
+}
+
+bool Contains(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// A path of /proc/self/mountinfo with its escapes (\040 a blank) undone.
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' &&
+            text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+            out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The mounts of a group hierarchy: where it is mounted, and which of its groups is the
+// mount's top.
+struct HierarchyMount {
+    std::string point, top;
+};
+
+std::vector<HierarchyMount> HierarchyMounts(const std::string& mountInfo, CgroupVersion version) {
+    std::vector<HierarchyMount> mounts;
+    for (const std::string& line : Split(mountInfo, '\n')) {
+        std::istringstream in(line);
+        std::vector<std::string> fields;
+        for (std::string field; in >> field;) fields.push_back(field);
+        // id parent major:minor top point options [optional fields] - type source super-options
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 6 || dash - fields.begin() < 6 || fields.end() - dash < 4) continue;
+        const std::string& type = dash[1];
+        const bool cpu = Contains(Split(dash[3], ','), "cpu");
+        if (version == CgroupVersion::V2 ? type != "cgroup2" : type != "cgroup" || !cpu) continue;
+        mounts.push_back({Unescape(fields[4]), Unescape(fields[3])});
+    }
+    return mounts;
+}
+
+// The group path below a mount whose top is `top`; the mount's own top when the group
+// lies outside it.
+std::string PathBelow(const std::string& path, const std::string& top) {
+    if (top == "/" || top.empty()) return path;
+    if (path == top) return "/";
+    if (path.compare(0, top.size(), top) == 0 && path[top.size()] == '/') return path.substr(top.size());
+    return "/";
+}
+
+int Tighter(int a, int b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
+
 }  // namespace
+
+int CgroupQuotaProcessors(CgroupVersion version, const std::string& folder, const std::string& path) {
+    int tightest = 0;
+    std::string group;
+    for (const std::string& part : Split(path, '/')) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return 0;  // not a path /proc/self/cgroup gives
+        group += "/" + part;
+    }
+    for (;;) {
+        tightest = Tighter(tightest, FolderQuotaProcessors(version, folder + group));
+        if (group.empty()) return tightest;
+        group.erase(group.rfind('/'));
+    }
+}
+
+int QuotaProcessorsUnder(const std::string& root) {
+    std::string groups, mountInfo;
+    if (!ReadText(root + "/proc/self/cgroup", &groups) || !ReadText(root + "/proc/self/mountinfo", &mountInfo))
+        return 0;
+    int tightest = 0;
+    for (const std::string& line : Split(groups, '\n')) {
+        // hierarchy:controllers:path; version 2 is "0::path"
+        const size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string hierarchy = line.substr(0, first), path = line.substr(second + 1);
+        const std::vector<std::string> controllers = Split(line.substr(first + 1, second - first - 1), ',');
+        if (path.empty() || path[0] != '/') continue;
+        CgroupVersion version;
+        if (hierarchy == "0" && controllers.empty()) version = CgroupVersion::V2;
+        else if (Contains(controllers, "cpu")) version = CgroupVersion::V1;
+        else continue;
+        for (const HierarchyMount& mount : HierarchyMounts(mountInfo, version))
+            tightest = Tighter(tightest, CgroupQuotaProcessors(version, root + mount.point, PathBelow(path, mount.top)));
+    }
+    return tightest;
+}
+
+int QuotaProcessors() { return QuotaProcessorsUnder(""); }
 
 int UsableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
-    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+    int count = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
+                                                             : static_cast<int>(std::thread::hardware_concurrency());
+    const int quota = QuotaProcessors();
+    if (quota > 0 && (count < 1 || quota < count)) count = quota;
+    return std::max(count, 1);
+}
+
+int MatchAnalysisThreadsToUsableProcessors() {
+    if (std::getenv("OPENCV_FOR_THREADS_NUM") != nullptr) return 0;
+    const int count = UsableProcessors();
+    if (cv::getNumThreads() <= count) return 0;
+    cv::setNumThreads(count);
+    return count;
 }
 
 void ScheduleThisThread(int nice, uint64_t sliceNs) {

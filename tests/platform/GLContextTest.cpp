@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Processors.h"
 #include "support/GLTest.h"
 
 namespace Orvix::Test {
@@ -91,7 +92,7 @@ TEST(RendererThreads, FollowTheAllowedProcessorsAndKeepAUsersSetting) {
 
     ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
     unsetenv("LP_NUM_THREADS");
-    if (CPU_COUNT(&before) >= sysconf(_SC_NPROCESSORS_ONLN)) {
+    if (UsableProcessors() >= sysconf(_SC_NPROCESSORS_ONLN)) {
         EXPECT_EQ(GLPlatform::MatchRendererThreadsToAllowedProcessors(), 0) << "every processor allowed";
     }
     if (set) setenv("LP_NUM_THREADS", saved.c_str(), 1);

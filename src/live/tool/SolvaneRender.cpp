@@ -17,10 +17,15 @@
 // the tracking networks under models/ (scripts/fetch), or from a face script with
 // --landmarks. The search for new faces runs in step with the frames (a frame's search
 // is taken 5 frames later and the next is of the frame 15 after that, so a face that
-// comes into view joins within 25 frames): a clip gives the same pictures on every run,
-// on any machine. Exit code 0 on success, 1 on bad input or a failure, naming the file.
+// comes into view joins within 25 frames), and the analysis runs on a fixed number of
+// OpenCV's threads: a clip gives the same pictures on every run and on any number of
+// processors, with the same build on processors of the same instruction sets (OpenCV and
+// the blur's mix choose their vector code by the processor). Exit code 0 on success, 1 on
+// bad input or a failure, naming the file.
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +52,8 @@ constexpr int kViewHeight = 480;
 // A frame's face search is taken this many frames later, and the next search is of the
 // frame this many after that: a face that comes into view is tracked within 25 frames.
 constexpr int kSearchInStepFrames = 5, kSearchInStepSpacing = 15;
+// OpenCV's threads: two, the face tracker's two network workers.
+constexpr int kAnalysisThreads = 2;
 
 struct Arguments {
     std::string video;
@@ -154,6 +161,12 @@ int main(int argc, char** argv) {
     }
     if (!args.landmarks.empty() && !IsFile(args.landmarks)) return Fail(args.landmarks + ": no such face script");
 
+    // The analysis on OpenCV threads of a fixed count, whatever processors the machine
+    // gives: OpenCV would follow them, and the tracking's results differ between one thread
+    // and more (on a two-face clip, landmarks by up to 2.6 px after 40 frames); on two and
+    // more they are the same to the bit. The renderer's threads follow the processors
+    // (OffscreenGLContext): its pictures do not depend on their count.
+    cv::setNumThreads(kAnalysisThreads);
     std::string error;
     auto context = OffscreenGLContext::Create(kViewWidth, kViewHeight, &error);
     if (!context) return Fail("no offscreen GL context: " + error);
@@ -162,7 +175,8 @@ int main(int argc, char** argv) {
     LiveViewOptions options = LiveViewOptions::Defaults();
     options.faceScript = args.landmarks;
     CShowView view(options);
-    // The face search in step with the frames: a clip gives the same pictures on every run.
+    // The face search in step with the frames: a clip gives the same pictures on every run
+    // (the tracker's schedule in step does not depend on the processors).
     view.SetSearchInStep(kSearchInStepFrames, kSearchInStepSpacing);
     view.SetSegmentation(args.segmentation);
     view.SetHandTracking(args.hands);

@@ -24,6 +24,7 @@
 #include "parts/PartKinds.h"
 #include "photo/tool/StillImageView.h"
 #include "platform/GLContext.h"
+#include "platform/Processors.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
         return Fail(args.list + ": there is no look " + std::to_string(args.look) + " (the list holds " +
                     std::to_string(count) + ")");
 
+    MatchAnalysisThreadsToUsableProcessors();  // a container's CPU quota
     std::string error;
     auto context = OffscreenGLContext::Create(64, 64, &error);
     if (!context) return Fail("no offscreen GL context: " + error);
