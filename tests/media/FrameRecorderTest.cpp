@@ -3,6 +3,10 @@
 #include "media/FrameRecorder.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's runtime
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -344,6 +348,39 @@ TEST_F(FrameRecorderTest, EachFrameLastsUntilTheNextAndTheLastUntilTheEnd) {
     CVideoDecoder decoder;
     ASSERT_EQ(decoder.Open(clip.c_str()), 0);
     EXPECT_NEAR(decoder.NominalInterval(), 0.04, 1e-9);
+}
+
+// Bytes the process's allocations hold: the sanitizer's count in a sanitizer build, else
+// the C library's (in use in every arena, plus the blocks it mapped on their own).
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A long recording holds no more than the file's index grows by (a few dozen bytes a
+// frame): the packets, pictures and their side data are all given back.
+TEST_F(FrameRecorderTest, ARecordingHoldsNoMoreThanItsIndexGrowsBy) {
+    const std::string path = Path("long.mp4");
+    FrameRecorder recorder;
+    recorder.SetRealTime(true, 2);
+    ASSERT_TRUE(Start(recorder, path, 32, 32));
+    std::vector<OvTest::Rgba> frames;
+    for (int k = 0; k < 8; ++k) frames.push_back(OvTest::PatternFrame(32, 32, k));
+    constexpr int kFirst = 1500, kMore = 4500;
+    size_t held = 0;
+    for (int i = 0; i < kFirst + kMore; ++i) {
+        if (i == kFirst) held = HeapInUse();
+        ASSERT_EQ(recorder.RecordFrame(frames[static_cast<size_t>(i % 8)].data(), 32, 32, i * 0.04), 1);
+    }
+    const double perFrame = (static_cast<double>(HeapInUse()) - static_cast<double>(held)) / kMore;
+    EXPECT_LT(perFrame, 120.0) << "bytes held a frame";
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+    EXPECT_EQ(CountFrames(path), kFirst + kMore);
 }
 
 TEST_F(FrameRecorderTest, FramesOfAnotherSizeAreRefused) {
