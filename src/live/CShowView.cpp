@@ -524,8 +524,9 @@ void CShowView::FrameOnScreen() {
 void CShowView::PaintLocked() {
     float dtMs = static_cast<float>(mTimer.DeltaMs());
     if (mRecording && mSource) {
-        // Recorded time follows the source; a source that reports no interval yet (its
-        // first frame) keeps the timer's step, so no frame shares a time stamp.
+        // Recorded time follows the source (a clip's first frame, and the first after each
+        // loop, stands for its frame interval); a source that reports no interval (a clip
+        // without a frame rate) keeps the timer's step, so no frame shares a time stamp.
         const float interval = mSource->GetFrameInterval() * 1000.0f;
         if (interval > 0.0f) dtMs = interval;
     }
@@ -1031,7 +1032,7 @@ void CShowView::FinishRecording() {
     if (mRecorder.IsOpen()) {
         // The frame read by the last paint is handed over before the file is completed.
         SubmitPendingFrame((mRecordNext + kRecordBufferCount - 1) % kRecordBufferCount);
-        mRecorder.Finish();
+        mRecorder.Finish(mRecordTime);  // the last frame lasts its step
     }
     for (int i = 0; i < kRecordBufferCount; ++i) ReturnRecordBuffer(i);
     if (mRecordBuffers[0] != 0) {

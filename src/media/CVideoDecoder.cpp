@@ -160,6 +160,12 @@ int CVideoDecoder::Open(const char* path) {
     mI420.assign(static_cast<size_t>(i420Bytes), 0);
     mFrameTime = 0.0;
     mFrameInterval = 0.0f;
+    mClock.SetNominal(
+        FrameIntervalClock::IntervalOfRate(mVideoStream->avg_frame_rate.num, mVideoStream->avg_frame_rate.den));
+    if (mClock.Nominal() == 0.0)
+        mClock.SetNominal(
+            FrameIntervalClock::IntervalOfRate(mVideoStream->r_frame_rate.num, mVideoStream->r_frame_rate.den));
+    mClock.Restart();
     mDraining = false;
     mEnded = false;
 
@@ -229,11 +235,11 @@ const uint8_t* CVideoDecoder::ConvertPicture() {
         return nullptr;
     }
 
-    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-        const double time = frame->best_effort_timestamp * av_q2d(mVideoStream->time_base);
-        mFrameInterval = static_cast<float>(time - mFrameTime);
-        mFrameTime = time;
-    }
+    // Intervals are measured from the first frame's stamp, which need not be 0.
+    const bool stamped = frame->best_effort_timestamp != AV_NOPTS_VALUE;
+    const double stamp = stamped ? frame->best_effort_timestamp * av_q2d(mVideoStream->time_base) : 0.0;
+    mFrameInterval = static_cast<float>(mClock.Advance(stamped, stamp));
+    mFrameTime = stamped ? stamp : mClock.Time();
 
     const uint8_t* y = frame->data[0];
     const uint8_t* u = frame->data[1];
@@ -296,6 +302,7 @@ int CVideoDecoder::Rewind() {
     mDraining = false;
     mEnded = false;
     mFrameTime = 0.0;
+    mClock.Restart();
     return result;
 }
 
@@ -319,6 +326,7 @@ int CVideoDecoder::Close() {
     mDraining = false;
     mEnded = false;
     mFrameInterval = 0.033f;
+    mClock = FrameIntervalClock();
     return 0;
 }
 

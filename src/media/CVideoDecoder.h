@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "media/FrameIntervalClock.h"
+
 struct AVFormatContext;
 struct AVStream;
 struct AVCodecContext;
@@ -47,7 +49,12 @@ public:
     int SourceHeight() const { return mSourceHeight; }
     int Rotation() const { return mRotation; }
     double FrameTime() const { return mFrameTime; }          // seconds, last frame returned
-    float FrameInterval() const { return mFrameInterval; }   // seconds, between the last two
+    // Seconds the last frame returned stands for: the distance from the frame before it;
+    // for the first frame, and the first after each Rewind, the stream's nominal interval
+    // (FrameIntervalClock), 0 when the stream tells no frame rate.
+    float FrameInterval() const { return mFrameInterval; }
+    // 1 / the stream's frame rate (its average rate, else its base rate); 0 when unknown.
+    double NominalInterval() const { return mClock.Nominal(); }
     const std::string& Path() const { return mPath; }
 
     // Decoding threads at most (fewer on a machine with fewer processors): two keep a
@@ -82,6 +89,7 @@ private:
     bool mEnded = false;     // the decoder has given its last picture
     double mFrameTime = 0.0;
     float mFrameInterval = 0.0f;
+    FrameIntervalClock mClock;
     std::string mPath;
 };
 

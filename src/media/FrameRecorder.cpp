@@ -1,5 +1,6 @@
 #include "media/FrameRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -185,7 +186,8 @@ int FrameRecorder::OpenVideoEncoder(int width, int height) {
     result = avcodec_parameters_from_context(mStream->codecpar, codec);
     mFrame = av_frame_alloc();
     mPacket = av_packet_alloc();
-    if (result >= 0 && mFrame && mPacket) {
+    mHeld = av_packet_alloc();
+    if (result >= 0 && mFrame && mPacket && mHeld) {
         mFrame->format = AV_PIX_FMT_YUV420P;
         mFrame->width = width;
         mFrame->height = height;
@@ -259,7 +261,7 @@ int FrameRecorder::PrepareFrame(const uint8_t* pixels, int width, int height, do
         return 0;
     }
     mLastTime = timeSeconds;
-    mLastTick = tick;
+    TakeTick(tick);
     const int writable = av_frame_make_writable(mFrame);
     if (writable < 0) {
         Print("error in avpicture_fill (%s). time:%lf\n", ErrorText(writable).c_str(), timeSeconds);
@@ -305,7 +307,7 @@ int FrameRecorder::RecordI420(const uint8_t* y, int yStride, const uint8_t* u, i
         Print("too close between last : %d, now :%d\n", mLastTick, tick);
         return 0;
     }
-    mLastTick = tick;
+    TakeTick(tick);
 
     int result = av_frame_make_writable(mFrame);
     if (result < 0) {
@@ -316,6 +318,11 @@ int FrameRecorder::RecordI420(const uint8_t* y, int yStride, const uint8_t* u, i
                      mFrame->data[1], mFrame->linesize[1], mFrame->data[2], mFrame->linesize[2], width,
                      height);
     return EncodeFrame(tick, timeSeconds);
+}
+
+void FrameRecorder::TakeTick(int tick) {
+    mLastStep = mLastTick > -1000000 ? tick - mLastTick : 0;
+    mLastTick = tick;
 }
 
 int FrameRecorder::EncodeFrame(int tick, double timeSeconds) {
@@ -346,21 +353,46 @@ int FrameRecorder::WritePackets() {
             av_packet_unref(mPacket);
             continue;
         }
-        mPacket->stream_index = mStream->index;
-        av_packet_rescale_ts(mPacket, mCodecContext->time_base, mStream->time_base);
-        result = av_interleaved_write_frame(mFormat, mPacket);
-        if (result < 0) return result;
+        // The held packet lasts until this one is decoded.
+        if (mHeld->size > 0) {
+            result = WriteHeld(std::max<int64_t>(mPacket->dts - mHeld->dts, 1));
+            if (result < 0) {
+                av_packet_unref(mPacket);
+                return result;
+            }
+        }
+        if (mPacket->pts != AV_NOPTS_VALUE) mLatestPts = std::max(mLatestPts, mPacket->pts);
+        av_packet_move_ref(mHeld, mPacket);
     }
 }
 
-int FrameRecorder::Finish() {
+int FrameRecorder::WriteHeld(int64_t duration) {
+    mHeld->duration = duration;
+    mHeld->stream_index = mStream->index;
+    av_packet_rescale_ts(mHeld, mCodecContext->time_base, mStream->time_base);
+    // The muxer takes the packet's data over and leaves mHeld empty.
+    const int result = av_interleaved_write_frame(mFormat, mHeld);
+    av_packet_unref(mHeld);
+    return result;
+}
+
+int FrameRecorder::Finish(double endSeconds) {
     if (!mFormat) {
         Print("Not initialized!\n");
         return -1;
     }
     if (mHeaderWritten && !mTrailerWritten) {
         avcodec_send_frame(mCodecContext, nullptr);
-        const int drained = WritePackets();
+        int drained = WritePackets();
+        if (drained >= 0 && mHeld->size > 0) {
+            // The last frame lasts until the end asked for, else as long as the one before.
+            int endTick = 0;
+            if (!TimeToTick(endSeconds, endTick) || endTick <= mLastTick)
+                endTick = mLastTick + std::max(mLastStep, 1);
+            const int64_t end = av_rescale_q(endTick, AVRational{1, kTimeBaseDen}, mCodecContext->time_base);
+            drained = WriteHeld(std::max<int64_t>(end - mLatestPts, 1));
+        }
+        av_packet_unref(mHeld);
         if (drained < 0) Print("error in write frame.(%s)\n", ErrorText(drained).c_str());
         mTrailerWritten = true;
         const int result = av_write_trailer(mFormat);
@@ -382,6 +414,9 @@ int FrameRecorder::Release() {
     }
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
+    av_packet_free(&mHeld);
+    mLatestPts = 0;
+    mLastStep = 0;
     mOutputFormat = nullptr;
     mStream = nullptr;
     mCodec = nullptr;

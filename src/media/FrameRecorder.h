@@ -7,6 +7,9 @@
 // is not later than the previous frame's is dropped ("too close between last : %d, now :%d").
 // Frames of another size than the encoder's are refused. Nothing is encoded or written unless
 // the header was written. Finish writes the index at the front of the file ("faststart").
+// Each frame lasts until the next one; the last one until the end time given to Finish, or
+// without one as long as the frame before it (a lone frame one tick), so the file's
+// duration is the recording's and its frame rate the frames' own.
 //
 // Quality levels (every level uses the tune "zerolatency"); any other level behaves as 2:
 //   level  profile    crf  level  preset
@@ -73,8 +76,10 @@ public:
     int EncodePrepared();
     int RecordI420(const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
                    int vStride, int width, int height, double timeSeconds);
-    // 1, -1 when nothing was opened, or the FFmpeg code of the trailer.
-    int Finish();
+    // 1, -1 when nothing was opened, or the FFmpeg code of the trailer. endSeconds: when the
+    // last frame ends (not a number, or not after the last frame: see above).
+    int Finish(double endSeconds = kNoEnd);
+    static constexpr double kNoEnd = -1.0e300;
     // Frees everything; returns 1.
     int Release();
 
@@ -84,9 +89,14 @@ public:
     double LastWrittenTime() const { return mLastWrittenTime; }
 
 private:
-    int WritePackets();  // writes every packet the encoder has ready; 0 or a negative code
+    // Writes every packet the encoder has ready; 0 or a negative code. The last one is held
+    // back until the next (or Finish) tells its duration.
+    int WritePackets();
+    // Writes the held packet lasting the given ticks; 0 or a negative code.
+    int WriteHeld(int64_t duration);
     // Sends the filled picture with its tick and writes the ready packets: 1 or -1.
     int EncodeFrame(int tick, double timeSeconds);
+    void TakeTick(int tick);  // a frame at this tick is taken: the last tick and step follow
 
     AVFormatContext* mFormat = nullptr;
     const AVOutputFormat* mOutputFormat = nullptr;
@@ -95,6 +105,8 @@ private:
     const AVCodec* mCodec = nullptr;
     AVFrame* mFrame = nullptr;
     AVPacket* mPacket = nullptr;
+    AVPacket* mHeld = nullptr;  // the last packet from the encoder, not written yet (when it has data)
+    int64_t mLatestPts = 0;     // the latest presentation tick of the packets so far
     std::string mFileName;
     int mTimeBaseDen = 0;
     int mSourceWidth = 0;
@@ -102,6 +114,7 @@ private:
     int mWidth = 0;
     int mHeight = 0;
     int mLastTick = -1000000;
+    int mLastStep = 0;  // ticks between the last two frames taken (0: one frame or none)
     double mLastTime = -1000.0;
     double mLastWrittenTime = 0.0;
     int mQuality = kDefaultQuality;

@@ -212,7 +212,7 @@ void FrameRecordingWorker::Encode() {
     }
 }
 
-int FrameRecordingWorker::Finish() {
+int FrameRecordingWorker::Finish(double endSeconds) {
     if (!mOpen) return -1;
     mHaveFilling = false;  // a frame begun but not ended is not recorded
     {
@@ -223,7 +223,7 @@ int FrameRecordingWorker::Finish() {
     mChanged.notify_all();
     if (mThread.joinable()) mThread.join();
     // The worker has ended: the recorder is this thread's again.
-    const int rc = mRecorder.Finish();
+    const int rc = mRecorder.Finish(endSeconds);
     mRecorder.Release();
     mOpen = false;
     {

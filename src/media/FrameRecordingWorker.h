@@ -89,8 +89,8 @@ public:
 
     // Waits until the worker wrote every queued frame, completes the file and stops the
     // thread. 1 when the file was completed, -1 when nothing was open, or the recorder's
-    // code.
-    int Finish();
+    // code. endSeconds: when the last frame ends (FrameRecorder::Finish).
+    int Finish(double endSeconds = FrameRecorder::kNoEnd);
 
     // Frames written into the current (or last) file; read after Finish for the total.
     int FramesWritten() const;

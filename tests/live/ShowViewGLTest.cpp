@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "ClipTiming.h"
 #include "LiveTestUtil.h"
 #include "config/OVPathHelper.h"
 #include "engine/GestureListener.h"
@@ -744,9 +745,8 @@ TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
         if (i == 0) afterFirst = view.RecordingTimeSeconds();
         view.UpdateFrame();
     }
-    EXPECT_GT(afterFirst, 0.0) << "the first frame, without an interval from the source, keeps the timer's step";
-    EXPECT_NEAR(view.RecordingTimeSeconds() - afterFirst, (kPainted - 1) * 0.04, 1e-3)
-        << "time follows the source's frame interval";
+    EXPECT_NEAR(afterFirst, 0.04, 1e-3) << "the first frame stands for the clip's frame interval";
+    EXPECT_NEAR(view.RecordingTimeSeconds(), kPainted * 0.04, 1e-3) << "time follows the source's frame interval";
     ASSERT_TRUE(view.StartRecording(false));
     EXPECT_FALSE(view.IsRecording());
     int w = 0, h = 0;
@@ -765,6 +765,66 @@ TEST_F(ShowViewGLTest, RecordingWritesEveryPaintedFrame) {
     EXPECT_FALSE(idle.StartRecording(true));
     EXPECT_TRUE(log.HasError({"Record.mp4"})) << log.Dump();
     idle.Destroy();
+}
+
+// The effects' clock and the recording step by the clip's frame interval on every frame:
+// the first, the first after each loop, and for clips whose stamps start late (MPEG-TS, an
+// MP4 that keeps its stamps) as for one that starts at 0.
+TEST_F(ShowViewGLTest, EffectsAndTheRecordingStepByTheFrameIntervalWhereverTheClipsStampsStart) {
+    struct StampCase {
+        const char* file;
+        const char* options;
+    } const cases[] = {
+        {"zero.mp4", ""},
+        {"late.ts", "-muxdelay 0 -muxpreload 0 -output_ts_offset 1.48"},
+        {"kept.mp4", "-output_ts_offset 1.48"},
+    };
+    constexpr int kClipFrames = 8, kPainted = 2 * kClipFrames + 4;  // past two loops
+    constexpr double kStep = 0.04;                                  // 25 frames a second
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("face_sticker")));
+    ASSERT_FALSE(view.Suit()->Parts().empty());
+    const int32_t type = view.Suit()->Parts().front()->TypeCode();
+    // The steps the effects are given, seen by the sticker's road (drawn the default way).
+    std::vector<float> steps;
+    SuitRenderRoad road;
+    road.draw = [&steps](MakeupSuit& suit, MakeupPart& part, int count, SuitFace** faces, float, float dtMs) {
+        steps.push_back(dtMs);
+        suit.RenderPartDefault(&part, count, faces);
+    };
+    MakeupSuit::RegisterRenderRoad(type, road);
+    struct DefaultRoad {
+        int32_t type;
+        ~DefaultRoad() { MakeupSuit::RegisterRenderRoad(type, SuitRenderRoad{}); }
+    } restore{type};
+
+    for (const StampCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string clip = mEmpty + "/" + c.file;
+        ASSERT_TRUE(MakeFfmpegClip(clip, kW, kH, kClipFrames, 25, c.options));
+        ASSERT_TRUE(view.OpenVideo(clip));
+        const std::string out = clip + ".recorded.mp4";
+        view.SetRecordPath(out);
+        ASSERT_TRUE(view.StartRecording(true));
+        steps.clear();
+        for (int i = 0; i < kPainted; ++i) {
+            view.Paint();
+            if (view.UpdateFrame() == 0) view.UpdateFrame();
+        }
+        ASSERT_TRUE(view.StartRecording(false));
+        ASSERT_EQ(steps.size(), static_cast<size_t>(kPainted));
+        for (int i = 0; i < kPainted; ++i) EXPECT_NEAR(steps[i], kStep * 1000.0, 0.01) << "paint " << i;
+        EXPECT_NEAR(view.RecordingTimeSeconds(), kPainted * kStep, 1e-4);
+
+        const FrameTiming recorded = ReadFrameTiming(out);
+        ASSERT_TRUE(recorded.opened) << out;
+        ASSERT_EQ(recorded.times.size(), static_cast<size_t>(kPainted));
+        for (int i = 0; i < kPainted; ++i) {
+            EXPECT_NEAR(recorded.times[i], i * kStep, 1e-6) << "frame " << i;
+            EXPECT_NEAR(recorded.durations[i], kStep, 1e-6) << "frame " << i;
+        }
+        EXPECT_NEAR(recorded.duration, kPainted * kStep, 1e-6);
+    }
 }
 
 // Recording reads each picture back a paint later and encodes it on another thread: the

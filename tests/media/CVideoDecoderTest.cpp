@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "ClipTiming.h"
 #include "TestClips.h"
 #include "support/LogCapture.h"
 
@@ -196,6 +197,41 @@ TEST_F(CVideoDecoderTest, RewindRestartsAtTheFirstFrame) {
     const uint8_t* third = decoder.ReadFrame();
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(third, third + 32 * 32 * 4), firstCopy);
+}
+
+// Every frame of a pass over the clip stands for one frame interval, the first included, and
+// after each rewind again, also when the stamps start late (MPEG-TS, an MP4 that keeps them).
+TEST_F(CVideoDecoderTest, EachFrameOfEachPassStandsForOneFrameIntervalWhereverTheStampsStart) {
+    struct StampCase {
+        const char* file;
+        const char* options;
+        int fps;
+        double start;
+    } const cases[] = {
+        {"zero.mp4", "", 25, 0.0},
+        {"late.ts", "-muxdelay 0 -muxpreload 0 -output_ts_offset 1.48", 25, 1.48},
+        {"late_default.ts", "-bf 0", 20, 1.4},  // the MPEG-TS muxer's own delay
+        {"kept.mp4", "-output_ts_offset 1.48", 25, 1.48},
+    };
+    constexpr int kFrames = 6;
+    for (const StampCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Path(c.file);
+        ASSERT_TRUE(OvTest::MakeFfmpegClip(path, 64, 48, kFrames, c.fps, c.options));
+        CVideoDecoder decoder;
+        ASSERT_EQ(decoder.Open(path.c_str()), 0);
+        EXPECT_NEAR(decoder.NominalInterval(), 1.0 / c.fps, 1e-9);
+        for (int pass = 0; pass < 3; ++pass) {
+            int frames = 0;
+            while (decoder.ReadFrame() != nullptr) {
+                EXPECT_NEAR(decoder.FrameInterval(), 1.0 / c.fps, 1e-4) << "pass " << pass << " frame " << frames;
+                EXPECT_NEAR(decoder.FrameTime(), c.start + double(frames) / c.fps, 1e-4) << "pass " << pass;
+                ++frames;
+            }
+            EXPECT_EQ(frames, kFrames) << "pass " << pass;
+            EXPECT_GE(decoder.Rewind(), 0);
+        }
+    }
 }
 
 // A frame handed over keeps its pixels where ReadFrame gave them while the decoder writes

@@ -3,6 +3,10 @@
 #include "media/FrameRecorder.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's runtime
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +20,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "ClipTiming.h"
 #include "TestClips.h"
 #include "media/CVideoDecoder.h"
 #include "support/LogCapture.h"
@@ -297,6 +302,85 @@ TEST_F(FrameRecorderTest, FramesInTheSameTickAreDropped) {
     ASSERT_EQ(recorder.Finish(), 1);
     recorder.Release();
     EXPECT_EQ(CountFrames(path), 2);
+}
+
+// Each frame lasts until the next; the last one until the end given to Finish, else as long
+// as the frame before it (a lone frame one tick): the file lasts as long as the recording
+// and states the frames' own rate.
+TEST_F(FrameRecorderTest, EachFrameLastsUntilTheNextAndTheLastUntilTheEnd) {
+    struct EndCase {
+        const char* name;
+        std::vector<double> times;
+        double end;
+        std::vector<double> durations;
+    } const cases[] = {
+        {"end given", {0.0, 0.04, 0.08, 0.12}, 0.16, {0.04, 0.04, 0.04, 0.04}},
+        {"uneven steps, end given", {0.0, 0.04, 0.1, 0.12}, 0.3, {0.04, 0.06, 0.02, 0.18}},
+        {"no end: as long as the frame before", {0.0, 0.04, 0.1}, FrameRecorder::kNoEnd, {0.04, 0.06, 0.06}},
+        {"an end not after the last frame", {0.0, 0.05, 0.1}, 0.1, {0.05, 0.05, 0.05}},
+        {"a lone frame without an end: one tick", {0.0}, FrameRecorder::kNoEnd, {0.002}},
+        {"a lone frame with an end", {0.0}, 0.04, {0.04}},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("ends.mp4");
+        FrameRecorder recorder;
+        ASSERT_TRUE(Start(recorder, path, 16, 16));
+        for (size_t i = 0; i < c.times.size(); ++i) {
+            const OvTest::Rgba rgba = OvTest::PatternFrame(16, 16, static_cast<int>(i));
+            ASSERT_EQ(recorder.RecordFrame(rgba.data(), 16, 16, c.times[i]), 1);
+        }
+        ASSERT_EQ(recorder.Finish(c.end), 1);
+        recorder.Release();
+        const OvTest::FrameTiming timing = OvTest::ReadFrameTiming(path);
+        ASSERT_TRUE(timing.opened);
+        ASSERT_EQ(timing.durations.size(), c.durations.size());
+        double total = 0.0;
+        for (size_t i = 0; i < c.durations.size(); ++i) {
+            EXPECT_NEAR(timing.durations[i], c.durations[i], 1e-6) << "frame " << i;
+            total += c.durations[i];
+        }
+        EXPECT_NEAR(timing.duration, total, 1e-6);
+    }
+    // Frames 40 ms apart read back at 25 frames a second, the rate a decoder sees.
+    const std::string clip = Path("rate.mp4");
+    ASSERT_TRUE(OvTest::RecordClip(clip, 16, 16, 6, 25));
+    CVideoDecoder decoder;
+    ASSERT_EQ(decoder.Open(clip.c_str()), 0);
+    EXPECT_NEAR(decoder.NominalInterval(), 0.04, 1e-9);
+}
+
+// Bytes the process's allocations hold: the sanitizer's count in a sanitizer build, else
+// the C library's (in use in every arena, plus the blocks it mapped on their own).
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A long recording holds no more than the file's index grows by (a few dozen bytes a
+// frame): the packets, pictures and their side data are all given back.
+TEST_F(FrameRecorderTest, ARecordingHoldsNoMoreThanItsIndexGrowsBy) {
+    const std::string path = Path("long.mp4");
+    FrameRecorder recorder;
+    recorder.SetRealTime(true, 2);
+    ASSERT_TRUE(Start(recorder, path, 32, 32));
+    std::vector<OvTest::Rgba> frames;
+    for (int k = 0; k < 8; ++k) frames.push_back(OvTest::PatternFrame(32, 32, k));
+    constexpr int kFirst = 1500, kMore = 4500;
+    size_t held = 0;
+    for (int i = 0; i < kFirst + kMore; ++i) {
+        if (i == kFirst) held = HeapInUse();
+        ASSERT_EQ(recorder.RecordFrame(frames[static_cast<size_t>(i % 8)].data(), 32, 32, i * 0.04), 1);
+    }
+    const double perFrame = (static_cast<double>(HeapInUse()) - static_cast<double>(held)) / kMore;
+    EXPECT_LT(perFrame, 120.0) << "bytes held a frame";
+    ASSERT_EQ(recorder.Finish(), 1);
+    recorder.Release();
+    EXPECT_EQ(CountFrames(path), kFirst + kMore);
 }
 
 TEST_F(FrameRecorderTest, FramesOfAnotherSizeAreRefused) {
