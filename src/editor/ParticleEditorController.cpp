@@ -2,6 +2,7 @@
 
 #include "parts/scene/Makeup3DScenePart.h"
 #include "parts/scene/Makeup3DSkyBoxPart.h"
+#include "platform/Log.h"
 #include "shell/UiText.h"
 
 namespace Orvix {
@@ -25,6 +26,7 @@ ParticleEditorController::~ParticleEditorController() = default;
 
 void ParticleEditorController::Init() {
     mEmitters.clear();
+    mEmittersChanged = false;
     mSceneRange = kNewSceneRange;
     mEditedEntry = -1;
     mSkyBoxName = UiText(TextId::PeSkyBoxEntryName);
@@ -46,7 +48,23 @@ void ParticleEditorController::ReleasePreviewParts() {
     mBackgroundPart = mSkyBoxPart = mScenePart = -1;
 }
 
+void ParticleEditorController::SetStatus(const std::string& text) {
+    if (text == mStatus) return;
+    mStatus = text;
+    if (mHost) mHost->StatusChanged();
+}
+
+bool ParticleEditorController::MayDropEmitters(TextId question) {
+    if (mEmitters.empty() || !mEmittersChanged || !mHost) return true;
+    return mHost->AskYesNo(UiFormat(question, {std::to_string(mEmitters.size())}), UiText(TextId::Warning));
+}
+
 void ParticleEditorController::RebuildScene() {
+    if (mPreview && !mPreview->MakeCurrent()) {
+        SetStatus(UiText(TextId::PePreviewNoContext));
+        return;
+    }
+    Log::ErrorCollector errors;
     std::vector<std::unique_ptr<MakeupPart>> fresh;
     int background = -1, sky = -1, scene = -1;
     if (mBackgroundSel >= 0 && mBackgroundSel < static_cast<int>(mBackgrounds.size())) {
@@ -72,6 +90,12 @@ void ParticleEditorController::RebuildScene() {
     if (mPreview) mPreview->SetParts(pointers);
     ApplyVisibility();
     if (mHost) mHost->RestartTimer();
+    // The parts say why they cannot draw in the log (the picture, the reason): the first
+    // of those goes on the status line.
+    std::string reason = errors.First();
+    const size_t call = reason.find("(): ");  // the logging function's name is the log's
+    if (call != std::string::npos && reason.find(' ') > call) reason.erase(0, call + 4);
+    SetStatus(errors.Messages().empty() ? std::string() : UiFormat(TextId::PePreviewProblem, {reason}));
 }
 
 void ParticleEditorController::ApplyVisibility() {
@@ -101,7 +125,9 @@ bool ParticleEditorController::ConfirmCloseEditors() {
 
 void ParticleEditorController::OnRefresh() {
     if (!ConfirmCloseEditors()) return;
+    if (!MayDropEmitters(TextId::PeConfirmRefresh)) return;
     mEmitters.clear();
+    mEmittersChanged = false;
     mItems.resize(1);
     if (mHost) mHost->ListChanged();
     RebuildScene();
@@ -145,6 +171,7 @@ void ParticleEditorController::OnExport() {
         text += std::string("\n") + UiText(TextId::PeExportMissingTextures);
         for (const std::string& missing : report.missingTextures) text += "\n" + missing;
     }
+    mEmittersChanged = false;
     mHost->ShowMessage(text, UiText(report.missingTextures.empty() ? TextId::Note : TextId::Warning));
 }
 
@@ -159,7 +186,9 @@ void ParticleEditorController::OnImport() {
         mHost->ShowMessage(UiFormat(TextId::PeImportFailed, {path}) + "\n" + why, UiText(TextId::Error));
         return;
     }
+    if (!MayDropEmitters(TextId::PeConfirmImport)) return;
     mEmitters.clear();
+    mEmittersChanged = false;
     mSceneRange = scene.hasScene ? scene.sceneRange : kNewSceneRange;
     if (scene.hasSkyBox) {
         mSkyBox = scene.skyBox;
@@ -188,7 +217,9 @@ void ParticleEditorController::OnAddEmitter() {
     mEmitters.push_back({UiText(TextId::PeNewEmitterName), NewEmitterInfo(scene)});
     mItems.push_back({UiText(TextId::PeNewEmitterName), true});
     mEditedEntry = static_cast<int>(mItems.size()) - 1;
+    mEmittersChanged = true;
     if (mHost) mHost->ListChanged();
+    RebuildScene();  // it draws at once; "确认修改" in its form applies what is changed there
     OpenEmitterEditor(mEmitters.size() - 1);
 }
 
@@ -205,6 +236,7 @@ void ParticleEditorController::OnDeleteEmitter(int sel) {
     if (mHost && !mHost->AskYesNo(UiFormat(TextId::PeConfirmDelete, {name}), UiText(TextId::Note))) return;
     mItems.erase(mItems.begin() + sel);
     mEmitters.erase(mEmitters.begin() + static_cast<long>(index));
+    mEmittersChanged = true;
     // The edited entry moves with the list (or is gone).
     if (mEditedEntry == sel)
         mEditedEntry = -1;
@@ -247,7 +279,12 @@ void ParticleEditorController::OnListDblClk(int sel) {
 }
 
 void ParticleEditorController::OnResolutionChange(int index) {
-    if (index >= 0 && index < 6 && mPreview) mPreview->SetResolution(index);
+    if (index < 0 || index >= 6 || !mPreview) return;
+    if (!mPreview->MakeCurrent()) {
+        SetStatus(UiText(TextId::PePreviewNoContext));
+        return;
+    }
+    mPreview->SetResolution(index);
 }
 
 void ParticleEditorController::OnBackgroundCheck(bool shown) {
@@ -283,6 +320,7 @@ void ParticleEditorController::OnSkyBoxChanged(const SkyBoxSettings& settings) {
 void ParticleEditorController::OnEmitterChanged(const ParticleEmitterInfo& info) {
     if (mEditedEntry < 1 || static_cast<size_t>(mEditedEntry - 1) >= mEmitters.size()) return;
     mEmitters[static_cast<size_t>(mEditedEntry - 1)].info = info;
+    mEmittersChanged = true;
     RebuildScene();
 }
 

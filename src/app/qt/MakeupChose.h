@@ -32,6 +32,7 @@ public:
     QPushButton* ToolButton(ChooserTool tool) const { return mButtons[static_cast<size_t>(tool)]; }
     CQuibrelDlg* RealtimeDialog() const { return mRealtime.get(); }
     CindralDlg* StillImageDialog() const { return mStillImage.get(); }
+    ParticleSystemsEditorDlg* ParticleEditor() const { return mParticleEditor.get(); }
 
     void HideChooser() override;
     void ShowChooser() override;

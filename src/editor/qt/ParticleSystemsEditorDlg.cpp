@@ -40,6 +40,13 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     mPreview->setMinimumSize(560, 500);
     mController.SetPreview(mPreview->preview());
     mPreview->SetBeforeDestroy([this] { mController.ReleasePreviewParts(); });
+    mPreview->SetAfterRecreate([this] { mController.RebuildScene(); });
+    mStatusLine = new QLabel(this);
+    mStatusLine->setObjectName("statusLine");
+    mStatusLine->setWordWrap(true);
+    mStatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mStatusLine->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    mStatusLine->hide();
 
     auto* side = new QVBoxLayout;
     auto* operations = new QGroupBox(Tr(TextId::PeOperations), this);
@@ -83,7 +90,10 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     side->addWidget(config);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(mPreview, 1);
+    auto* previewColumn = new QVBoxLayout;
+    previewColumn->addWidget(mPreview, 1);
+    previewColumn->addWidget(mStatusLine);
+    layout->addLayout(previewColumn, 1);
     layout->addLayout(side);
 
     mSkyBoxEditor = new SkyBoxEditorDlg(this);
@@ -279,5 +289,10 @@ void ParticleSystemsEditorDlg::ListChanged() {
 }
 
 void ParticleSystemsEditorDlg::RestartTimer() { mTimer->start(); }
+
+void ParticleSystemsEditorDlg::StatusChanged() {
+    mStatusLine->setText(Q(mController.StatusText()));
+    mStatusLine->setVisible(!mController.StatusText().empty());
+}
 
 }  // namespace Orvix

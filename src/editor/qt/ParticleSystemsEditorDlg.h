@@ -27,6 +27,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QTimer;
@@ -47,6 +48,8 @@ public:
     ParticleEditorController& Controller() { return mController; }
     EditorPreviewWidget* PreviewWidget() const { return mPreview; }
     QListWidget* EntryList() const { return mList; }
+    // The red line under the preview: why it cannot draw what the scene holds (hidden when it can).
+    QLabel* StatusLine() const { return mStatusLine; }
     SkyBoxEditorDlg* SkyBoxEditor() const { return mSkyBoxEditor; }
     ParticleEmitterEditorDlg* EmitterForm() const { return mEmitterForm; }
     // Where an editor window of `form` size opens (its top-left corner, screen pixels):
@@ -82,6 +85,7 @@ public:
     bool ChooseImportFile(std::string* path) override;
     void ListChanged() override;
     void RestartTimer() override;
+    void StatusChanged() override;
 
 protected:
     void done(int result) override;
@@ -94,6 +98,7 @@ private:
 
     EditorPreviewWidget* mPreview = nullptr;
     QListWidget* mList = nullptr;
+    QLabel* mStatusLine = nullptr;
     QWidget* mOperations = nullptr;
     QWidget* mConfig = nullptr;
     QComboBox* mBackground = nullptr;

@@ -1,0 +1,133 @@
+// Moving between the tools of the chooser keeps each tool whole.
+#include "editor/qt/ParticleSystemsEditorDlg.h"  // GLEW first
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/qt/CQuibrelDlg.h"
+#include "app/qt/MakeupChose.h"
+#include "editor/qt/ParticleEmitterEditorDlg.h"
+#include "editor/qt/SkyBoxEditorDlg.h"
+#include "parts/scene/Makeup3DScenePart.h"
+#include "editor/EditorTypes.h"
+#include "editor/SceneConfigFile.h"
+#include "shell/DataManager.h"
+#include "support/GuiTestApp.h"
+#include "support/LogCapture.h"
+
+namespace Orvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication* App() { return Test::GuiTestApplication("app_gui_test"); }
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) { return Test::WaitForEvents(done, timeoutMs); }
+
+// Runs act on the next modal window of the given kind once it is shown (act closes it).
+template <typename Window>
+void OnNext(std::function<void(Window*)> act, int triesLeft = 1000) {
+    QTimer::singleShot(20, [act, triesLeft]() {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (window && window->isVisible())
+            act(window);
+        else if (triesLeft > 0)
+            OnNext<Window>(act, triesLeft - 1);
+    });
+}
+
+using Test::AnswerNextFileDialog;
+
+// Pixels of the middle fifth of the preview (inside the picture, whose sides show the
+// window's grey) that are not the sky box's blue.
+int NonSkyPixels(const QImage& shown) {
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = shown.width() * 2 / 5; x < shown.width() * 3 / 5; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 100 && c.green() > 100) ++n;
+        }
+    return n;
+}
+
+class ToolSwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        mOldDir = fs::current_path();
+        mDir = fs::path(OV_TEST_OUTPUT_DIR) / "app_gui" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(mDir);
+        fs::create_directories(mDir / "BGSkyBox" / "Default");
+        fs::current_path(mDir);
+        DataManager::EnsureIniFile();
+        QImage face(64, 64, QImage::Format_RGB32);
+        face.fill(QColor(0, 0, 255));
+        for (const char* name : {"right", "left", "top", "bottom", "front", "back"})
+            ASSERT_TRUE(face.save(QString("BGSkyBox/Default/%1.jpg").arg(name), "JPG", 100));
+    }
+    void TearDown() override { fs::current_path(mOldDir); }
+    fs::path mOldDir;
+    fs::path mDir;
+};
+
+TEST_F(ToolSwitchTest, TheEditorDrawsAfterMovingBetweenTools) {
+    Orvix::Test::LogCapture log;
+    setenv("OV_START_VIDEO", (std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4").c_str(), 1);
+    setenv("OV_START_MATERIAL", (std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist").c_str(), 1);
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    for (int round = 0; round < 3; ++round) {
+        OnNext<CQuibrelDlg>([](CQuibrelDlg* d) { QTimer::singleShot(1500, d, [d] { d->close(); }); });
+        chooser.ToolButton(ChooserTool::Realtime)->click();
+        OnNext<ParticleSystemsEditorDlg>([](ParticleSystemsEditorDlg* d) {
+            QTimer::singleShot(300, d, [d] { d->SkyBoxEditor()->hide(); d->close(); });
+        });
+        chooser.ToolButton(ChooserTool::SkyBoxEditor)->click();
+        OnNext<ParticleSystemsEditorDlg>([](ParticleSystemsEditorDlg* d) { QTimer::singleShot(300, d, [d] { d->close(); }); });
+        chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    }
+    int nonSky = -1;
+    int imported = -1;
+    SceneExport scene;
+    scene.skyBoxes.push_back(DefaultSkyBox());
+    scene.emitters.push_back({"flakes", NewEmitterInfo({})});
+    SceneExportReport report;
+    fs::create_directories(mDir / "scene");
+    ASSERT_TRUE(ExportSceneConfig((mDir / "scene" / "scene.plist").string(), scene, &report)) << report.error;
+    OnNext<ParticleSystemsEditorDlg>([&](ParticleSystemsEditorDlg* d) {
+        AnswerNextFileDialog(report.file);
+        d->findChild<QPushButton*>("import")->click();
+        WaitFor([] { return false; }, 500);
+        imported = NonSkyPixels(d->PreviewWidget()->grabFramebuffer());
+        d->PreviewWidget()->grabFramebuffer().save("imported.png");
+        d->findChild<QPushButton*>("addEmitter")->click();
+        d->EmitterForm()->Button(EmitterFormController::kIdConfirm)->click();
+        WaitFor([] { return false; }, 500);
+        nonSky = NonSkyPixels(d->PreviewWidget()->grabFramebuffer());
+        d->PreviewWidget()->grabFramebuffer().save("after.png");
+        d->EmitterForm()->hide();
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    EXPECT_GT(nonSky, 0);
+    EXPECT_GT(imported, 0);
+    EXPECT_FALSE(log.HasError()) << log.Dump();
+}
+
+}  // namespace
+}  // namespace Orvix
