@@ -97,7 +97,7 @@ enum class TextId {
     PeGapNoPicture, PeGapPictureMissing, PeGapSeparator, StillLookIncomplete, StillPartLine, StillReasonPictureMissing,
     StillReasonPartFileMissing, StillReasonPartFileEmpty, StillReasonNoHair, StillReasonNoHairNetwork,
     StillProblemNoFaceNetwork, StillProblemFacePoints, StillCannotOpen, PeConfirmRefresh, PeConfirmImport,
-    PePreviewNoContext, PePreviewProblem, RtLoadedFileEntry,
+    PePreviewNoContext, PePreviewProblem,
     Count
 };
 

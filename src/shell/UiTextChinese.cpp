@@ -369,7 +369,6 @@ const UiTextEntry kUiTextChinese[] = {
     {TextId::PeConfirmImport, "导入的文件会替换场景中的 %1 个发射器（上次导出或导入后有修改）。替换吗？"},
     {TextId::PePreviewNoContext, "预览无法绘制：它的 GL 上下文不可用"},
     {TextId::PePreviewProblem, "预览无法完整绘制：%1"},
-    {TextId::RtLoadedFileEntry, "文件：%1"},
 };
 
 const size_t kUiTextChineseCount = sizeof(kUiTextChinese) / sizeof(kUiTextChinese[0]);

@@ -369,7 +369,6 @@ const UiTextEntry kUiTextEnglish[] = {
     {TextId::PeConfirmImport, "The imported file replaces the scene's %1 emitter(s), changed since the last export or import. Replace them?"},
     {TextId::PePreviewNoContext, "The preview cannot draw: its GL context is not available"},
     {TextId::PePreviewProblem, "The preview cannot draw everything: %1"},
-    {TextId::RtLoadedFileEntry, "File: %1"},
 };
 
 const size_t kUiTextEnglishCount = sizeof(kUiTextEnglish) / sizeof(kUiTextEnglish[0]);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,6 +109,51 @@ TEST_F(RealtimeDialogControllerTest, SelectingLoadsAndEmptyClears) {
     EXPECT_EQ(mView.calls.back(), "Clear 0");
     EXPECT_TRUE(mController.PartList(ConfigLayer::Makeup).empty());
     EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), "Empty");
+}
+
+// Whichever way a configuration loads, the combo names it: its entry of the list, else a new
+// entry at the end for the file; "Empty" then clears it.
+TEST_F(RealtimeDialogControllerTest, TheComboNamesWhatIsLoaded) {
+    const std::string outside = Path("elsewhere/hat/material.plist"), listed = Path("makeup") + "/b/material.plist";
+    fs::create_directories(mDir / "elsewhere" / "hat");
+    std::ofstream(outside) << "x";
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> load;
+    };
+    const Case cases[] = {
+        {"读配置文件", [&](const std::string& p) { return mController.OnConfigFileChosen(ConfigLayer::Makeup, p); }},
+        {"dropped", [&](const std::string& p) { return mController.OnDropFiles(ConfigLayer::Makeup, {p}); }},
+        {"at start", [&](const std::string& p) { return mController.SelectConfig(ConfigLayer::Makeup, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mController.Init(&mView, &mHost);
+        ASSERT_TRUE(c.load(listed));
+        EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 2);
+        EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).size(), 3u);
+        ASSERT_TRUE(c.load(outside));
+        EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup),
+                  (std::vector<std::string>{"无", "makeup/a/material.plist", "makeup/b/material.plist",
+                                            "elsewhere/hat/material.plist"}));
+        EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 3);
+        ASSERT_TRUE(c.load(outside));  // loaded again: the one entry
+        EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).size(), 4u);
+        mController.OnConfigComboChange(ConfigLayer::Makeup, 0);
+        EXPECT_EQ(mView.calls.back(), "Clear 0");
+        EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), "Empty");
+        EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 0);
+        EXPECT_TRUE(mController.PartList(ConfigLayer::Makeup).empty());
+    }
+    // A file that did not load gets no entry.
+    mView.loads = false;
+    mView.clearsOnFailure = true;
+    {
+        Orvix::Test::LogCapture log;
+        EXPECT_FALSE(mController.OnConfigFileChosen(ConfigLayer::Makeup, Path("elsewhere/bad.plist")));
+    }
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).size(), 4u);
+    EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 0);
 }
 
 TEST_F(RealtimeDialogControllerTest, PartTicksFollowSelectionAndSelectAll) {

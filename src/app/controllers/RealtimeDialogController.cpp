@@ -189,6 +189,17 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
         }
     }
     FillPartList(layer);
+    if (loaded) {
+        // The combo names what is loaded: its entry, else a new one for the file (a material
+        // list has no "Empty" entry to add).
+        auto at = std::find(state.paths.begin(), state.paths.end(), path);
+        if (at == state.paths.end() && path != kEmptyConfig) {
+            state.paths.push_back(path);
+            if (!state.names.empty()) state.names.push_back(ConfigDisplayNames({path}).front());
+            at = state.paths.end() - 1;
+        }
+        if (at != state.paths.end()) state.selection = static_cast<int>(at - state.paths.begin());
+    }
     if (path == kEmptyConfig) return loaded;
     if (!loaded) {
         SetStatus(LoadFailureText(path, errors.Messages()), true);

@@ -70,7 +70,10 @@ public:
     // refused the file or there is no view. A failure, or a load that logged errors (a missing
     // image), is told on the status line naming the file and the reason. After a failure the
     // combo names what the view shows: the previous configuration when the view kept it,
-    // "Empty" when it shows none.
+    // "Empty" when it shows none. A configuration that loaded is the combo's selection: its
+    // entry, or a new entry at the end of the list for a file the list does not hold (chosen
+    // with "读配置文件", dropped, sent by another process), so that "Empty" is always there
+    // to choose away from it.
     bool LoadConfig(ConfigLayer layer, const std::string& path);
     // Loads path into the layer with its combo entry selected when the list holds it.
     bool SelectConfig(ConfigLayer layer, const std::string& path);

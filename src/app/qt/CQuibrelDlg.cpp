@@ -268,6 +268,16 @@ void CQuibrelDlg::BindLayer(ConfigLayer layer) {
         mController.OnConfigComboChange(layer, index);
         RefreshState();
     });
+    // "Empty" chosen while the layer shows something (its index unchanged, so no change
+    // signal) still clears the layer.
+    connect(mCombos[I(layer)], qOverload<int>(&QComboBox::activated), this, [this, layer](int index) {
+        const std::vector<std::string>& paths = mController.ConfigPaths(layer);
+        if (index < 0 || static_cast<size_t>(index) >= paths.size() || paths[static_cast<size_t>(index)] != kEmptyConfig ||
+            mController.CurrentConfig(layer) == kEmptyConfig)
+            return;
+        mController.OnConfigComboChange(layer, index);
+        RefreshState();
+    });
     connect(mLoadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() { LoadConfigFile(layer); });
     connect(mReloadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() {
         mController.OnReload(layer);
@@ -321,6 +331,12 @@ void CQuibrelDlg::RefreshState() {
     for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
         QComboBox* combo = mCombos[I(layer)];
         const QSignalBlocker block(combo);
+        // A loaded file the list did not hold has an entry of its own now.
+        const std::vector<std::string> texts = mController.ConfigComboTexts(layer);
+        if (combo->count() != static_cast<int>(texts.size())) {
+            combo->clear();
+            for (const std::string& text : texts) combo->addItem(Q(text));
+        }
         combo->setCurrentIndex(mController.ConfigComboSelection(layer));
         RefreshPartList(layer);
     }

@@ -1,10 +1,14 @@
-// Moving between the tools of the chooser keeps each tool whole.
+// The tools keep the user's work: the particle editor keeps drawing after moving between
+// the tools of the chooser, switching the language keeps each tool's state, and the real-time
+// dialog's makeup combo names what is loaded.
 #include "editor/qt/ParticleSystemsEditorDlg.h"  // GLEW first
+#include "live/qt/ShowViewWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFileDialog>
@@ -26,7 +30,9 @@
 #include "parts/scene/Makeup3DScenePart.h"
 #include "editor/EditorTypes.h"
 #include "editor/SceneConfigFile.h"
+#include "engine/StartupGlobals.h"
 #include "shell/DataManager.h"
+#include "shell/PrivateProfile.h"
 #include "support/GuiTestApp.h"
 #include "support/LogCapture.h"
 
@@ -64,7 +70,7 @@ int NonSkyPixels(const QImage& shown) {
     return n;
 }
 
-class ToolSwitchTest : public ::testing::Test {
+class ToolStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
@@ -84,7 +90,7 @@ protected:
     fs::path mDir;
 };
 
-TEST_F(ToolSwitchTest, TheEditorDrawsAfterMovingBetweenTools) {
+TEST_F(ToolStateTest, TheEditorDrawsAfterMovingBetweenTools) {
     Orvix::Test::LogCapture log;
     setenv("OV_START_VIDEO", (std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4").c_str(), 1);
     setenv("OV_START_MATERIAL", (std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist").c_str(), 1);
@@ -127,6 +133,46 @@ TEST_F(ToolSwitchTest, TheEditorDrawsAfterMovingBetweenTools) {
     EXPECT_GT(nonSky, 0);
     EXPECT_GT(imported, 0);
     EXPECT_FALSE(log.HasError()) << log.Dump();
+}
+
+// A material loaded with "读配置文件" from outside the listed folders is named by the makeup
+// combo, and choosing "None" then takes it off the view.
+TEST_F(ToolStateTest, TheMakeupComboNamesALoadedFileAndNoneRemovesIt) {
+    Orvix::Test::LogCapture log;
+    PrivateProfile::WriteString(StartupGlobals::kDataManagerIniFile, StartupGlobals::kMakeupSection,
+                                "ConfigurationDirectory0", std::string(OV_SOURCE_ROOT) + "/samples/materials");
+    fs::create_directories(mDir / "mine" / "sunglasses");
+    fs::copy(fs::path(OV_SOURCE_ROOT) / "samples/materials/face_sticker", mDir / "mine" / "sunglasses",
+             fs::copy_options::recursive);
+    const std::string mine = (mDir / "mine" / "sunglasses" / "material.plist").string();
+    CQuibrelDlg dialog(nullptr, QString::fromStdString("solvane-test-state-" + std::to_string(QCoreApplication::applicationPid())));
+    dialog.show();
+    auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return view->isViewCreated(); }));
+    auto* combo = dialog.findChild<QComboBox*>("makeupCombo");
+    ASSERT_NE(combo, nullptr);
+    // A listed sample first: the combo names it.
+    const int sample = combo->findText("materials/lipstick/material.plist");
+    ASSERT_GT(sample, 0);
+    combo->setCurrentIndex(sample);
+    ASSERT_EQ(view->LayerParts(ConfigKind::Makeup).size(), 1u);
+
+    AnswerNextFileDialog(mine);
+    dialog.findChild<QPushButton*>("makeupLoadFile")->click();
+    ASSERT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup), mine) << log.Dump();
+    EXPECT_EQ(combo->currentText().toStdString(), "mine/sunglasses/material.plist");
+    EXPECT_EQ(combo->count(), static_cast<int>(dialog.Controller().ConfigPaths(ConfigLayer::Makeup).size()));
+    ASSERT_EQ(view->LayerParts(ConfigKind::Makeup).size(), 1u);
+
+    // "None" chosen from the keyboard, as a user does.
+    combo->setFocus();
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QApplication::sendEvent(combo, &home);
+    EXPECT_EQ(combo->currentText().toStdString(), "无");
+    EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup), "Empty");
+    EXPECT_TRUE(view->LayerParts(ConfigKind::Makeup).empty());
+    dialog.reject();
 }
 
 }  // namespace
