@@ -42,6 +42,37 @@ void ParticleEditorController::Init() {
     RebuildScene();
 }
 
+ParticleEditorState ParticleEditorController::State() const {
+    return {mSkyBoxName, mSkyBox, mEmitters, mSceneRange, mItems, mBackgroundSel, mBackgroundShown, mEmittersChanged};
+}
+
+void ParticleEditorController::Restore(const ParticleEditorState& state) {
+    const auto named = [](const std::string& name, TextId id) {
+        for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English})
+            if (name == UiText(id, language)) return std::string(UiText(id));
+        return name;
+    };
+    mSkyBoxName = named(state.skyBoxName, TextId::PeSkyBoxEntryName);
+    mSkyBox = state.skyBox;
+    mEmitters = state.emitters;
+    for (EmitterEntry& entry : mEmitters) entry.name = named(entry.name, TextId::PeNewEmitterName);
+    mSceneRange = state.sceneRange;
+    mItems = state.items;
+    if (mItems.size() != mEmitters.size() + 1) {  // never from State(): the list follows the scene
+        mItems.assign(1, {mSkyBoxName, true});
+        for (const EmitterEntry& entry : mEmitters) mItems.push_back({entry.name, true});
+    }
+    mItems[0].name = mSkyBoxName;
+    for (size_t i = 0; i < mEmitters.size(); ++i) mItems[i + 1].name = mEmitters[i].name;
+    if (state.backgroundSelection >= -1 && state.backgroundSelection < static_cast<int>(mBackgrounds.size()))
+        mBackgroundSel = state.backgroundSelection;
+    mBackgroundShown = state.backgroundShown;
+    mEmittersChanged = state.emittersChanged;
+    mEditedEntry = -1;
+    if (mHost) mHost->ListChanged();
+    RebuildScene();
+}
+
 void ParticleEditorController::ReleasePreviewParts() {
     if (mPreview) mPreview->SetParts({});
     mPreviewParts.clear();

@@ -71,6 +71,19 @@ struct EditorListItem {
     bool checked = true;
 };
 
+// What the user made in the editor: the scene and the entry list with its checks, carried
+// over to an editor made anew (in another language).
+struct ParticleEditorState {
+    std::string skyBoxName;
+    SkyBoxSettings skyBox;
+    std::vector<EmitterEntry> emitters;
+    std::array<float, 6> sceneRange{};
+    std::vector<EditorListItem> items;
+    int backgroundSelection = -1;
+    bool backgroundShown = true;
+    bool emittersChanged = false;
+};
+
 class ParticleEditorController {
 public:
     ParticleEditorController(ParticleEditorHost* host, EditorPreviewSink* preview);
@@ -82,6 +95,12 @@ public:
     // The dialog's start: sky-box item checked, default sky box, one background "默认",
     // background shown, the first scene built.
     void Init();
+
+    // The scene as the user left it, and that scene taken up again after Init (the preview
+    // rebuilt): entry names that are the defaults of the other language ("天空盒",
+    // "粒子发射器") take this language's.
+    ParticleEditorState State() const;
+    void Restore(const ParticleEditorState& state);
 
     // Buttons and lists (sel: the list's selected index, -1 for none).
     // "刷新配置": the emitters go and the sky box stays; emitters changed since the last

@@ -156,6 +156,35 @@ TEST_F(RealtimeDialogControllerTest, TheComboNamesWhatIsLoaded) {
     EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 0);
 }
 
+// What the dialog shows is taken up again: by the same dialog opened again (its view keeps
+// the clip) or by one made anew (the clip opened again).
+TEST_F(RealtimeDialogControllerTest, ASessionIsTakenUpAgain) {
+    const std::string b = Path("makeup") + "/b/material.plist", bg = Path("fabby") + "/bg.plist";
+    mController.OpenVideoFile("/clips/a.mp4");
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
+    mController.OnConfigComboChange(ConfigLayer::Fabby, 1);
+    const RealtimeSession session = mController.Session();
+    EXPECT_EQ(session.video, "/clips/a.mp4");
+    EXPECT_FALSE(session.camera);
+    EXPECT_EQ(session.configs, (std::array<std::string, 3>{{b, bg, ""}}));
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "made anew" : "opened again");
+        FakeLiveView view;
+        view.partsOnLoad = mView.partsOnLoad;
+        RealtimeDialogController again;
+        again.Init(&view, &mHost);
+        again.Resume(session, reopen);
+        std::vector<std::string> expected = {"Load 0 " + b, "Load 1 " + bg};
+        if (reopen) expected.insert(expected.begin(), "OpenVideo /clips/a.mp4");
+        EXPECT_EQ(view.calls, expected);
+        EXPECT_EQ(again.ConfigComboSelection(ConfigLayer::Makeup), 2);
+        EXPECT_EQ(again.Session().configs, session.configs);
+    }
+    // A cleared layer is not taken up.
+    mController.OnClearLayer(ConfigLayer::Fabby);
+    EXPECT_EQ(mController.Session().configs[1], "");
+}
+
 TEST_F(RealtimeDialogControllerTest, PartTicksFollowSelectionAndSelectAll) {
     mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
     mController.OnPartListChange(ConfigLayer::Makeup, 1);

@@ -31,6 +31,7 @@
 #include "editor/EditorTypes.h"
 #include "editor/SceneConfigFile.h"
 #include "engine/StartupGlobals.h"
+#include "shell/qt/UiQt.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
 #include "support/GuiTestApp.h"
@@ -70,6 +71,15 @@ int NonSkyPixels(const QImage& shown) {
     return n;
 }
 
+// Sets an environment variable for a scope, taking it away after.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value) : name(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { unsetenv(name); }
+    const char* name;
+};
+
+const std::string kClip = std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4";
+
 class ToolStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,8 +102,9 @@ protected:
 
 TEST_F(ToolStateTest, TheEditorDrawsAfterMovingBetweenTools) {
     Orvix::Test::LogCapture log;
-    setenv("OV_START_VIDEO", (std::string(OV_SOURCE_ROOT) + "/media/examples/media/cap13_edit2.mp4").c_str(), 1);
-    setenv("OV_START_MATERIAL", (std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist").c_str(), 1);
+    // The real-time dialog plays the clip with a material, as scripts/run --gui starts it.
+    const ScopedEnv video("OV_START_VIDEO", kClip);
+    const ScopedEnv material("OV_START_MATERIAL", std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist");
     MakeupChose chooser;
     chooser.show();
     ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
@@ -133,6 +144,94 @@ TEST_F(ToolStateTest, TheEditorDrawsAfterMovingBetweenTools) {
     EXPECT_GT(nonSky, 0);
     EXPECT_GT(imported, 0);
     EXPECT_FALSE(log.HasError()) << log.Dump();
+}
+
+// Switching the language in the chooser keeps what the user left in the tools: the editor's
+// scene (its emitters drawn, their entries, checks and the preview's resolution) and the
+// real-time dialog's clip and effect; the windows then speak the new language.
+TEST_F(ToolStateTest, SwitchingTheLanguageKeepsEachToolsWork) {
+    Orvix::Test::LogCapture log;
+    struct Restore {
+        ~Restore() { ApplyUiLanguage(UiLanguage::Chinese); }
+    } restore;
+    const std::string sticker = std::string(OV_SOURCE_ROOT) + "/samples/materials/face_sticker/material.plist";
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    {
+        // The real-time dialog with the clip and the sunglasses (only this first start asks for them).
+        const ScopedEnv video("OV_START_VIDEO", kClip);
+        const ScopedEnv material("OV_START_MATERIAL", sticker);
+        OnNext<CQuibrelDlg>([&](CQuibrelDlg* d) {
+            ASSERT_TRUE(WaitFor([&] { return d->Controller().CurrentConfig(ConfigLayer::Makeup) == sticker; }));
+            d->close();
+        });
+        chooser.ToolButton(ChooserTool::Realtime)->click();
+    }
+    // Two emitters in the editor, the second unticked, the preview at 1280x720.
+    OnNext<ParticleSystemsEditorDlg>([&](ParticleSystemsEditorDlg* d) {
+        for (int i = 0; i < 2; ++i) {
+            d->findChild<QPushButton*>("addEmitter")->click();
+            d->EmitterForm()->hide();
+        }
+        d->EntryList()->setCurrentRow(2);
+        d->WithContext([d] { d->Controller().OnListSelChange(2); });
+        d->findChild<QComboBox*>("resolution")->setCurrentIndex(4);
+        d->WithContext([d] { d->Controller().OnResolutionChange(4); });
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    const ParticleSystemsEditorDlg* oldEditor = chooser.ParticleEditor();
+
+    chooser.findChild<QCheckBox*>("english")->click();
+    ASSERT_TRUE(UiEnglish());
+
+    std::string title, config, source;
+    size_t parts = 0;
+    OnNext<CQuibrelDlg>([&](CQuibrelDlg* d) {
+        WaitFor([&] { return d->Controller().CurrentConfig(ConfigLayer::Makeup) == sticker; });
+        title = d->windowTitle().toStdString();
+        config = d->Controller().CurrentConfig(ConfigLayer::Makeup);
+        source = d->Controller().Session().video;
+        if (auto* view = qobject_cast<ShowViewWidget*>(d->ViewWidget())) parts = view->LayerParts(ConfigKind::Makeup).size();
+        d->grab().save("realtime_en.png");
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::Realtime)->click();
+    EXPECT_EQ(title, "Solvane real-time effects 1.0");
+    EXPECT_EQ(config, sticker) << log.Dump();
+    EXPECT_EQ(source, kClip);
+    EXPECT_EQ(parts, 1u);
+
+    std::vector<std::string> names;
+    std::vector<bool> checks;
+    int particles = -1;
+    size_t emitters = 0;
+    std::string resolution;
+    OnNext<ParticleSystemsEditorDlg>([&](ParticleSystemsEditorDlg* d) {
+        title = d->windowTitle().toStdString();
+        WaitFor([&] { return d->EntryList()->count() == 3; });
+        for (int i = 0; i < d->EntryList()->count(); ++i) {
+            names.push_back(d->EntryList()->item(i)->text().toStdString());
+            checks.push_back(d->EntryList()->item(i)->checkState() == Qt::Checked);
+        }
+        const int scene = d->Controller().ScenePartIndex();
+        if (scene >= 0)
+            emitters = static_cast<Makeup3DScenePart*>(d->Controller().PreviewParts()[static_cast<size_t>(scene)].get())->EmitterCount();
+        resolution = d->findChild<QComboBox*>("resolution")->currentText().toStdString();
+        WaitFor([&] { return NonSkyPixels(d->PreviewWidget()->grabFramebuffer()) > 0; }, 3000);
+        particles = NonSkyPixels(d->PreviewWidget()->grabFramebuffer());
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    EXPECT_NE(chooser.ParticleEditor(), oldEditor) << "made again in English";
+    EXPECT_EQ(title, "Particle system editor");
+    EXPECT_EQ(names, (std::vector<std::string>{"Sky box", "Particle emitter", "Particle emitter"}));
+    EXPECT_EQ(checks, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(emitters, 2u);
+    EXPECT_EQ(resolution, "1280x720");
+    EXPECT_GT(particles, 0) << "the emitters draw";
+    chooser.findChild<QCheckBox*>("english")->click();
 }
 
 // A material loaded with "读配置文件" from outside the listed folders is named by the makeup

@@ -28,6 +28,14 @@ public:
     virtual void ShowMemoryWarning() = 0;
 };
 
+// What the dialog shows: its source and each layer's loaded configuration, taken up again by
+// the dialog when it opens again or by a dialog made anew (in another language).
+struct RealtimeSession {
+    std::string video;  // the clip that plays, empty for none
+    bool camera = false;
+    std::array<std::string, 3> configs;  // per layer, empty when the layer shows nothing
+};
+
 struct PartListItem {
     std::string label;
     bool ticked = false;
@@ -55,6 +63,12 @@ public:
     // option list, record quality "Medium", memory baseline. The view may be null (nothing is
     // shown then), the host too.
     void Init(LiveViewPort* view, RealtimeDialogHost* host);
+
+    // What the dialog shows now (a material list's numbered entries are not carried).
+    RealtimeSession Session() const;
+    // Loads the session's configurations again and, with reopenSource, opens its clip or
+    // camera first (the view of a dialog made anew has none).
+    void Resume(const RealtimeSession& session, bool reopenSource);
 
     // --- configuration layers
     void FillConfigCombo(ConfigLayer layer);
@@ -188,6 +202,8 @@ private:
     bool mCameraButtonEnabled = true;
     bool mViewAcceptsDrops = true;
     std::string mVideoTooltip;
+    std::string mVideoPath;
+    bool mCameraOpen = false;
     std::string mQualityName{"Medium"};
     MemoryMonitor mMemory;
     std::function<long long()> mResidentKB = [] { return ResidentMemoryKB(); };

@@ -445,17 +445,28 @@ void CQuibrelDlg::keyPressEvent(QKeyEvent* event) {
 void CQuibrelDlg::showEvent(QShowEvent* event) {
     mLeftByEscape = false;
     if (mShownBefore && !event->spontaneous()) {
-        // Opened again from the chooser: start as a fresh dialog over the same view.
+        // Opened again from the chooser: the lists read again over the same view (its clip
+        // still open), and the configurations it showed when it was left loaded again.
         mController.Init(mView.get(), this);
         FillCombos();
         mMemoryLabel->setText(Tr(TextId::RtNoBackground));
         mMemoryLabel->setStyleSheet(QString());
+        const RealtimeSession session = mSession;
+        QTimer::singleShot(0, this, [this, session]() {
+            mController.Resume(session, false);
+            RefreshState();
+        });
         RefreshState();
     }
     if (!mShownBefore) {
-        // Once the window is up: what the environment asks to start with (scripts/run --gui).
+        // Once the window is up: the session of the dialog it replaces, else what the
+        // environment asks to start with (scripts/run --gui).
         QTimer::singleShot(0, this, [this]() {
-            mController.OnStartFromEnvironment();
+            if (mResumeSource)
+                mController.Resume(mSession, true);
+            else
+                mController.OnStartFromEnvironment();
+            mResumeSource = false;
             RefreshState();
         });
     }
@@ -468,6 +479,7 @@ void CQuibrelDlg::done(int result) {
     mFrameTimer->stop();
     mMemoryTimer->stop();
     if (mController.Recording()) mController.OnRecord(std::string());
+    mSession = mController.Session();
     for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
         if (mController.CurrentConfig(layer) != kEmptyConfig) mController.LoadConfig(layer, kEmptyConfig);
     }

@@ -174,6 +174,20 @@ void ParticleSystemsEditorDlg::WithContext(const std::function<void()>& call) { 
 
 int ParticleSystemsEditorDlg::Selection() const { return mList->currentRow(); }
 
+ParticleSystemsEditorDlg::SceneState ParticleSystemsEditorDlg::State() const {
+    return {mController.State(), mResolution->currentIndex()};
+}
+
+void ParticleSystemsEditorDlg::Restore(const SceneState& state) {
+    mResolution->setCurrentIndex(state.resolution);
+    mBackgroundCheck->setChecked(state.editor.backgroundShown);
+    WithContext([this, state] {
+        mController.OnResolutionChange(state.resolution);
+        mController.Restore(state.editor);
+        mBackground->setCurrentIndex(mController.BackgroundSelection());
+    });
+}
+
 QPoint ParticleSystemsEditorDlg::FormPosition(const QRect& editor, const QRect& preview, const QRect& panel,
                                               const QSize& form, const QRect& screen) {
     const int maxX = std::max(screen.left(), screen.right() + 1 - form.width());

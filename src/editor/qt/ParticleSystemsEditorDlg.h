@@ -72,6 +72,15 @@ public:
     // entry does (the chooser's sky-box editor).
     void OpenSkyBoxFormWhenShown() { mOpenSkyBoxWhenShown = true; }
 
+    // The scene as the user left it with the preview's resolution, and that taken up by an
+    // editor made anew (in another language): its scene, list, choices and preview.
+    struct SceneState {
+        ParticleEditorState editor;
+        int resolution = EditorPreview::kInitialResolution;
+    };
+    SceneState State() const;
+    void Restore(const SceneState& state);
+
     // ParticleEditorHost.
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
