@@ -89,6 +89,7 @@ bool EditorPreview::Create(int clientWidth, int clientHeight) {
     if (mCreated) return true;
     mPool = std::make_unique<CGLProgramPool>();
     CGLProgramPool::SetProgramPool(mPool.get());
+    mPoolSerial = CGLProgramPool::InstallSerial();
     mOutputFilter = std::make_unique<SVFilterBase>();
     mOutputFilter->Initialize();
     mClientWidth = clientWidth;
@@ -112,12 +113,25 @@ void EditorPreview::Destroy() {
     mCreated = false;
 }
 
+void EditorPreview::UsePool() {
+    if (!mPool || CGLProgramPool::InstallSerial() == mPoolSerial) return;
+    CGLProgramPool::SetProgramPool(mPool.get());
+    mPoolSerial = CGLProgramPool::InstallSerial();
+}
+
+bool EditorPreview::MakeCurrent() {
+    if (mMakeCurrent && !mMakeCurrent()) return false;
+    UsePool();
+    return true;
+}
+
 void EditorPreview::SetClientSize(int width, int height) {
     mClientWidth = width;
     mClientHeight = height;
 }
 
 void EditorPreview::SetParts(const std::vector<MakeupPart*>& parts) {
+    UsePool();
     if (!mSuit) {
         mSuit = std::make_unique<MakeupSuit>();
         mSuit->SetRenderTarget(std::make_unique<DoubleBufferTarget>());
@@ -165,6 +179,7 @@ bool EditorPreview::PaintFrame(float dtMs) {
     std::unique_lock<std::mutex> scene(mSceneMutex, std::try_to_lock);
     if (!scene.owns_lock()) return false;
     std::lock_guard<std::mutex> render(mRenderMutex);
+    UsePool();
     glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
     glViewport(0, 0, mClientWidth, mClientHeight);
     glClearColor(0.9411765f, 0.9411765f, 0.9411765f, 1.0f);

@@ -60,6 +60,12 @@ public:
 
     bool Create(int clientWidth, int clientHeight);
     void Destroy();
+    // Installs the preview's own program pool as the process-wide one when another was
+    // installed since (the real-time view installs its own while it plays): the parts the
+    // editor builds and draws take their programs from the pool of the preview's context.
+    // Paint and SetParts call it; so does the window before each call it runs with the
+    // context current.
+    void UsePool();
     bool IsCreated() const { return mCreated; }
     void SetClientSize(int width, int height);
 
@@ -74,6 +80,10 @@ public:
 
     // The window's request to be drawn again.
     void SetRepaintCallback(std::function<void()> repaint) { mRepaint = std::move(repaint); }
+    // How the window makes its context current (true when it then is); without one the
+    // caller's context is taken to be current (tests on an offscreen context).
+    void SetMakeCurrentCallback(std::function<bool()> makeCurrent) { mMakeCurrent = std::move(makeCurrent); }
+    bool MakeCurrent() override;
 
     // One frame with the time since the previous one; false when skipped.
     bool Paint();
@@ -103,6 +113,7 @@ private:
     std::mutex mRenderMutex;
     std::unique_ptr<MakeupSuit> mSuit;
     std::unique_ptr<CGLProgramPool> mPool;
+    uint64_t mPoolSerial = 0;
     std::unique_ptr<SVFilterBase> mOutputFilter;
     FrameTimer mTimer;
     std::vector<uint8_t> mPixels;
@@ -122,6 +133,7 @@ private:
     float mTarget[3] = {0, 1, 0};
     float mUp[3] = {0, 0, -1};
     std::function<void()> mRepaint;
+    std::function<bool()> mMakeCurrent;
 };
 
 }  // namespace Orvix

@@ -2,6 +2,7 @@
 
 #include "parts/scene/Makeup3DScenePart.h"
 #include "parts/scene/Makeup3DSkyBoxPart.h"
+#include "platform/Log.h"
 #include "shell/UiText.h"
 
 namespace Orvix {
@@ -25,6 +26,7 @@ ParticleEditorController::~ParticleEditorController() = default;
 
 void ParticleEditorController::Init() {
     mEmitters.clear();
+    mEmittersChanged = false;
     mSceneRange = kNewSceneRange;
     mEditedEntry = -1;
     mSkyBoxName = UiText(TextId::PeSkyBoxEntryName);
@@ -40,13 +42,60 @@ void ParticleEditorController::Init() {
     RebuildScene();
 }
 
+ParticleEditorState ParticleEditorController::State() const {
+    return {mSkyBoxName, mSkyBox, mEmitters, mSceneRange, mItems, mBackgroundSel, mBackgroundShown, mEmittersChanged};
+}
+
+void ParticleEditorController::Restore(const ParticleEditorState& state) {
+    const auto named = [](const std::string& name, TextId id) {
+        for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English})
+            if (name == UiText(id, language)) return std::string(UiText(id));
+        return name;
+    };
+    mSkyBoxName = named(state.skyBoxName, TextId::PeSkyBoxEntryName);
+    mSkyBox = state.skyBox;
+    mEmitters = state.emitters;
+    for (EmitterEntry& entry : mEmitters) entry.name = named(entry.name, TextId::PeNewEmitterName);
+    mSceneRange = state.sceneRange;
+    mItems = state.items;
+    if (mItems.size() != mEmitters.size() + 1) {  // never from State(): the list follows the scene
+        mItems.assign(1, {mSkyBoxName, true});
+        for (const EmitterEntry& entry : mEmitters) mItems.push_back({entry.name, true});
+    }
+    mItems[0].name = mSkyBoxName;
+    for (size_t i = 0; i < mEmitters.size(); ++i) mItems[i + 1].name = mEmitters[i].name;
+    if (state.backgroundSelection >= -1 && state.backgroundSelection < static_cast<int>(mBackgrounds.size()))
+        mBackgroundSel = state.backgroundSelection;
+    mBackgroundShown = state.backgroundShown;
+    mEmittersChanged = state.emittersChanged;
+    mEditedEntry = -1;
+    if (mHost) mHost->ListChanged();
+    RebuildScene();
+}
+
 void ParticleEditorController::ReleasePreviewParts() {
     if (mPreview) mPreview->SetParts({});
     mPreviewParts.clear();
     mBackgroundPart = mSkyBoxPart = mScenePart = -1;
 }
 
+void ParticleEditorController::SetStatus(const std::string& text) {
+    if (text == mStatus) return;
+    mStatus = text;
+    if (mHost) mHost->StatusChanged();
+}
+
+bool ParticleEditorController::MayDropEmitters(TextId question) {
+    if (mEmitters.empty() || !mEmittersChanged || !mHost) return true;
+    return mHost->AskYesNo(UiFormat(question, {std::to_string(mEmitters.size())}), UiText(TextId::Warning));
+}
+
 void ParticleEditorController::RebuildScene() {
+    if (mPreview && !mPreview->MakeCurrent()) {
+        SetStatus(UiText(TextId::PePreviewNoContext));
+        return;
+    }
+    Log::ErrorCollector errors;
     std::vector<std::unique_ptr<MakeupPart>> fresh;
     int background = -1, sky = -1, scene = -1;
     if (mBackgroundSel >= 0 && mBackgroundSel < static_cast<int>(mBackgrounds.size())) {
@@ -72,6 +121,12 @@ void ParticleEditorController::RebuildScene() {
     if (mPreview) mPreview->SetParts(pointers);
     ApplyVisibility();
     if (mHost) mHost->RestartTimer();
+    // The parts say why they cannot draw in the log (the picture, the reason): the first
+    // of those goes on the status line.
+    std::string reason = errors.First();
+    const size_t call = reason.find("(): ");  // the logging function's name is the log's
+    if (call != std::string::npos && reason.find(' ') > call) reason.erase(0, call + 4);
+    SetStatus(errors.Messages().empty() ? std::string() : UiFormat(TextId::PePreviewProblem, {reason}));
 }
 
 void ParticleEditorController::ApplyVisibility() {
@@ -101,7 +156,9 @@ bool ParticleEditorController::ConfirmCloseEditors() {
 
 void ParticleEditorController::OnRefresh() {
     if (!ConfirmCloseEditors()) return;
+    if (!MayDropEmitters(TextId::PeConfirmRefresh)) return;
     mEmitters.clear();
+    mEmittersChanged = false;
     mItems.resize(1);
     if (mHost) mHost->ListChanged();
     RebuildScene();
@@ -145,6 +202,7 @@ void ParticleEditorController::OnExport() {
         text += std::string("\n") + UiText(TextId::PeExportMissingTextures);
         for (const std::string& missing : report.missingTextures) text += "\n" + missing;
     }
+    mEmittersChanged = false;
     mHost->ShowMessage(text, UiText(report.missingTextures.empty() ? TextId::Note : TextId::Warning));
 }
 
@@ -159,7 +217,9 @@ void ParticleEditorController::OnImport() {
         mHost->ShowMessage(UiFormat(TextId::PeImportFailed, {path}) + "\n" + why, UiText(TextId::Error));
         return;
     }
+    if (!MayDropEmitters(TextId::PeConfirmImport)) return;
     mEmitters.clear();
+    mEmittersChanged = false;
     mSceneRange = scene.hasScene ? scene.sceneRange : kNewSceneRange;
     if (scene.hasSkyBox) {
         mSkyBox = scene.skyBox;
@@ -188,7 +248,9 @@ void ParticleEditorController::OnAddEmitter() {
     mEmitters.push_back({UiText(TextId::PeNewEmitterName), NewEmitterInfo(scene)});
     mItems.push_back({UiText(TextId::PeNewEmitterName), true});
     mEditedEntry = static_cast<int>(mItems.size()) - 1;
+    mEmittersChanged = true;
     if (mHost) mHost->ListChanged();
+    RebuildScene();  // it draws at once; "确认修改" in its form applies what is changed there
     OpenEmitterEditor(mEmitters.size() - 1);
 }
 
@@ -205,6 +267,7 @@ void ParticleEditorController::OnDeleteEmitter(int sel) {
     if (mHost && !mHost->AskYesNo(UiFormat(TextId::PeConfirmDelete, {name}), UiText(TextId::Note))) return;
     mItems.erase(mItems.begin() + sel);
     mEmitters.erase(mEmitters.begin() + static_cast<long>(index));
+    mEmittersChanged = true;
     // The edited entry moves with the list (or is gone).
     if (mEditedEntry == sel)
         mEditedEntry = -1;
@@ -247,7 +310,12 @@ void ParticleEditorController::OnListDblClk(int sel) {
 }
 
 void ParticleEditorController::OnResolutionChange(int index) {
-    if (index >= 0 && index < 6 && mPreview) mPreview->SetResolution(index);
+    if (index < 0 || index >= 6 || !mPreview) return;
+    if (!mPreview->MakeCurrent()) {
+        SetStatus(UiText(TextId::PePreviewNoContext));
+        return;
+    }
+    mPreview->SetResolution(index);
 }
 
 void ParticleEditorController::OnBackgroundCheck(bool shown) {
@@ -283,6 +351,7 @@ void ParticleEditorController::OnSkyBoxChanged(const SkyBoxSettings& settings) {
 void ParticleEditorController::OnEmitterChanged(const ParticleEmitterInfo& info) {
     if (mEditedEntry < 1 || static_cast<size_t>(mEditedEntry - 1) >= mEmitters.size()) return;
     mEmitters[static_cast<size_t>(mEditedEntry - 1)].info = info;
+    mEmittersChanged = true;
     RebuildScene();
 }
 

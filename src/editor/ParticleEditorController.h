@@ -22,6 +22,7 @@
 
 #include "editor/EditorTypes.h"
 #include "editor/SceneConfigFile.h"
+#include "shell/UiText.h"
 
 namespace Orvix {
 
@@ -37,6 +38,10 @@ public:
     virtual void Repaint() = 0;
     virtual void ResetView() = 0;
     virtual void SetResolution(int index) = 0;
+    // Makes the preview's GL context current before the editor builds, changes or deletes
+    // GL objects (a message box or file dialog shown in between may have left another one,
+    // or none, current); false when the preview has no context to make current.
+    virtual bool MakeCurrent() { return true; }
 };
 
 class ParticleEditorHost {
@@ -57,11 +62,26 @@ public:
     virtual void ListChanged() {}
     // The 40 ms repaint timer is to be (re)started.
     virtual void RestartTimer() {}
+    // StatusText() changed.
+    virtual void StatusChanged() {}
 };
 
 struct EditorListItem {
     std::string name;
     bool checked = true;
+};
+
+// What the user made in the editor: the scene and the entry list with its checks, carried
+// over to an editor made anew (in another language).
+struct ParticleEditorState {
+    std::string skyBoxName;
+    SkyBoxSettings skyBox;
+    std::vector<EmitterEntry> emitters;
+    std::array<float, 6> sceneRange{};
+    std::vector<EditorListItem> items;
+    int backgroundSelection = -1;
+    bool backgroundShown = true;
+    bool emittersChanged = false;
 };
 
 class ParticleEditorController {
@@ -76,14 +96,25 @@ public:
     // background shown, the first scene built.
     void Init();
 
+    // The scene as the user left it, and that scene taken up again after Init (the preview
+    // rebuilt): entry names that are the defaults of the other language ("天空盒",
+    // "粒子发射器") take this language's.
+    ParticleEditorState State() const;
+    void Restore(const ParticleEditorState& state);
+
     // Buttons and lists (sel: the list's selected index, -1 for none).
+    // "刷新配置": the emitters go and the sky box stays; emitters changed since the last
+    // export or import go only when the user says so.
     void OnRefresh();
     void OnResetView();
     // Writes what the preview shows: the background when 背景 is ticked, the edited sky box
     // when its item is ticked (one copy when both are the same sky box), and every emitter.
     // Tells where it wrote and which textures it could not copy, or why it wrote nothing.
     void OnExport();
+    // A file read without fault replaces the scene; emitters changed since the last export
+    // or import are replaced only when the user says so.
     void OnImport();
+    // A new emitter (NewEmitterInfo) that draws at once; its form opens on it.
     void OnAddEmitter();
     void OnDeleteEmitter(int sel);
     void OnListSelChange(int sel);  // a single click: toggles the item's check
@@ -97,12 +128,19 @@ public:
     void OnSkyBoxChanged(const SkyBoxSettings& settings);
     void OnEmitterChanged(const ParticleEmitterInfo& info);
 
-    // Parts built anew from the state, cloned for the preview, visibility applied.
+    // Parts built anew from the state, cloned for the preview (with its context made
+    // current), visibility applied. What keeps the preview from drawing them (no context, a
+    // texture that could not be made, a sky box refused) is put on the status line.
     void RebuildScene();
     // Empties the preview and deletes its parts (with the GL context current).
     void ReleasePreviewParts();
 
     bool ConfirmCloseEditors();
+
+    // The editor's red line: why the preview cannot draw what the scene holds; empty when it can.
+    const std::string& StatusText() const { return mStatus; }
+    // The emitters changed since the start, the last export or the last import.
+    bool EmittersChanged() const { return mEmittersChanged; }
 
     // What an export writes now.
     SceneExport ExportedScene() const;
@@ -125,6 +163,9 @@ public:
 private:
     void OpenEmitterEditor(size_t index);
     void ApplyVisibility();
+    void SetStatus(const std::string& text);
+    // Whether emitters changed since the last export or import may go (asks the user).
+    bool MayDropEmitters(TextId question);
 
     ParticleEditorHost* mHost;
     EditorPreviewSink* mPreview;
@@ -141,6 +182,8 @@ private:
     int mBackgroundPart = -1;
     int mSkyBoxPart = -1;
     int mScenePart = -1;
+    std::string mStatus;
+    bool mEmittersChanged = false;
 };
 
 }  // namespace Orvix

@@ -96,7 +96,8 @@ enum class TextId {
     RtEmptyConfig, StillFaceEntry, PeEmitterDrawsNothing, PeGapNoId, PeGapNeverTriggered, PeGapNoParticles,
     PeGapNoPicture, PeGapPictureMissing, PeGapSeparator, StillLookIncomplete, StillPartLine, StillReasonPictureMissing,
     StillReasonPartFileMissing, StillReasonPartFileEmpty, StillReasonNoHair, StillReasonNoHairNetwork,
-    StillProblemNoFaceNetwork, StillProblemFacePoints, StillCannotOpen,
+    StillProblemNoFaceNetwork, StillProblemFacePoints, StillCannotOpen, PeConfirmRefresh, PeConfirmImport,
+    PePreviewNoContext, PePreviewProblem,
     Count
 };
 

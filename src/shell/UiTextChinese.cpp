@@ -365,6 +365,10 @@ const UiTextEntry kUiTextChinese[] = {
     {TextId::StillProblemNoFaceNetwork, "缺少人脸检测网络 %1，无法找到人脸（请运行 scripts/fetch）"},
     {TextId::StillProblemFacePoints, "无法使用特征点文件 %1：%2"},
     {TextId::StillCannotOpen, "无法完成："},
+    {TextId::PeConfirmRefresh, "刷新配置会删除场景中的 %1 个发射器（上次导出或导入后有修改）。删除吗？"},
+    {TextId::PeConfirmImport, "导入的文件会替换场景中的 %1 个发射器（上次导出或导入后有修改）。替换吗？"},
+    {TextId::PePreviewNoContext, "预览无法绘制：它的 GL 上下文不可用"},
+    {TextId::PePreviewProblem, "预览无法完整绘制：%1"},
 };
 
 const size_t kUiTextChineseCount = sizeof(kUiTextChinese) / sizeof(kUiTextChinese[0]);

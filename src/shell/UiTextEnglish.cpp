@@ -365,6 +365,10 @@ const UiTextEntry kUiTextEnglish[] = {
     {TextId::StillProblemNoFaceNetwork, "The face detection network %1 is missing, so no face can be found (run scripts/fetch)"},
     {TextId::StillProblemFacePoints, "The face-points file %1 cannot be used: %2"},
     {TextId::StillCannotOpen, "Not done:"},
+    {TextId::PeConfirmRefresh, "Refresh removes the scene's %1 emitter(s), changed since the last export or import. Remove them?"},
+    {TextId::PeConfirmImport, "The imported file replaces the scene's %1 emitter(s), changed since the last export or import. Replace them?"},
+    {TextId::PePreviewNoContext, "The preview cannot draw: its GL context is not available"},
+    {TextId::PePreviewProblem, "The preview cannot draw everything: %1"},
 };
 
 const size_t kUiTextEnglishCount = sizeof(kUiTextEnglish) / sizeof(kUiTextEnglish[0]);

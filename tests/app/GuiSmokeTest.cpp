@@ -83,30 +83,7 @@ std::vector<std::string> ComboTexts(const QComboBox* combo) {
     return texts;
 }
 
-// Answers the next file dialog with path (a file to open, or a folder to choose). Looks for
-// the dialog itself: another window (the memory warning) may be the active modal one.
-void AnswerNextFileDialog(const std::string& path, int triesLeft = 500) {
-    QTimer::singleShot(20, [path, triesLeft]() {
-        QFileDialog* dialog = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible()) dialog = candidate;
-        if (!dialog) {
-            if (triesLeft > 0) AnswerNextFileDialog(path, triesLeft - 1);
-            return;
-        }
-        const QString answer = QString::fromStdString(path);
-        if (dialog->fileMode() == QFileDialog::Directory) {
-            dialog->setDirectory(answer);
-        } else {
-            dialog->selectFile(answer);
-            // selectFile leaves the file name box alone while it has the focus.
-            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(answer);
-        }
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() is protected
-        // The dialog may not take the answer yet (its folder still being read): ask again.
-        if (dialog->isVisible() && triesLeft > 0) AnswerNextFileDialog(path, triesLeft - 1);
-    });
-}
+using Test::AnswerNextFileDialog;
 
 // Drops a file on a widget as the file manager does.
 void DropFile(QWidget* target, const std::string& path) {

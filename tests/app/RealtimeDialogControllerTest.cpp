@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,6 +109,80 @@ TEST_F(RealtimeDialogControllerTest, SelectingLoadsAndEmptyClears) {
     EXPECT_EQ(mView.calls.back(), "Clear 0");
     EXPECT_TRUE(mController.PartList(ConfigLayer::Makeup).empty());
     EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), "Empty");
+}
+
+// Whichever way a configuration loads, the combo names it: its entry of the list, else a new
+// entry at the end for the file; "Empty" then clears it.
+TEST_F(RealtimeDialogControllerTest, TheComboNamesWhatIsLoaded) {
+    const std::string outside = Path("elsewhere/hat/material.plist"), listed = Path("makeup") + "/b/material.plist";
+    fs::create_directories(mDir / "elsewhere" / "hat");
+    std::ofstream(outside) << "x";
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> load;
+    };
+    const Case cases[] = {
+        {"读配置文件", [&](const std::string& p) { return mController.OnConfigFileChosen(ConfigLayer::Makeup, p); }},
+        {"dropped", [&](const std::string& p) { return mController.OnDropFiles(ConfigLayer::Makeup, {p}); }},
+        {"at start", [&](const std::string& p) { return mController.SelectConfig(ConfigLayer::Makeup, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mController.Init(&mView, &mHost);
+        ASSERT_TRUE(c.load(listed));
+        EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 2);
+        EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).size(), 3u);
+        ASSERT_TRUE(c.load(outside));
+        EXPECT_EQ(mController.ConfigComboTexts(ConfigLayer::Makeup),
+                  (std::vector<std::string>{"无", "makeup/a/material.plist", "makeup/b/material.plist",
+                                            "elsewhere/hat/material.plist"}));
+        EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 3);
+        ASSERT_TRUE(c.load(outside));  // loaded again: the one entry
+        EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).size(), 4u);
+        mController.OnConfigComboChange(ConfigLayer::Makeup, 0);
+        EXPECT_EQ(mView.calls.back(), "Clear 0");
+        EXPECT_EQ(mController.CurrentConfig(ConfigLayer::Makeup), "Empty");
+        EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 0);
+        EXPECT_TRUE(mController.PartList(ConfigLayer::Makeup).empty());
+    }
+    // A file that did not load gets no entry.
+    mView.loads = false;
+    mView.clearsOnFailure = true;
+    {
+        Orvix::Test::LogCapture log;
+        EXPECT_FALSE(mController.OnConfigFileChosen(ConfigLayer::Makeup, Path("elsewhere/bad.plist")));
+    }
+    EXPECT_EQ(mController.ConfigPaths(ConfigLayer::Makeup).size(), 4u);
+    EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 0);
+}
+
+// What the dialog shows is taken up again: by the same dialog opened again (its view keeps
+// the clip) or by one made anew (the clip opened again).
+TEST_F(RealtimeDialogControllerTest, ASessionIsTakenUpAgain) {
+    const std::string b = Path("makeup") + "/b/material.plist", bg = Path("fabby") + "/bg.plist";
+    mController.OpenVideoFile("/clips/a.mp4");
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 2);
+    mController.OnConfigComboChange(ConfigLayer::Fabby, 1);
+    const RealtimeSession session = mController.Session();
+    EXPECT_EQ(session.video, "/clips/a.mp4");
+    EXPECT_FALSE(session.camera);
+    EXPECT_EQ(session.configs, (std::array<std::string, 3>{{b, bg, ""}}));
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "made anew" : "opened again");
+        FakeLiveView view;
+        view.partsOnLoad = mView.partsOnLoad;
+        RealtimeDialogController again;
+        again.Init(&view, &mHost);
+        again.Resume(session, reopen);
+        std::vector<std::string> expected = {"Load 0 " + b, "Load 1 " + bg};
+        if (reopen) expected.insert(expected.begin(), "OpenVideo /clips/a.mp4");
+        EXPECT_EQ(view.calls, expected);
+        EXPECT_EQ(again.ConfigComboSelection(ConfigLayer::Makeup), 2);
+        EXPECT_EQ(again.Session().configs, session.configs);
+    }
+    // A cleared layer is not taken up.
+    mController.OnClearLayer(ConfigLayer::Fabby);
+    EXPECT_EQ(mController.Session().configs[1], "");
 }
 
 TEST_F(RealtimeDialogControllerTest, PartTicksFollowSelectionAndSelectAll) {

@@ -159,13 +159,17 @@ TEST_F(EditorGLTest, StartsWithTheSkyBoxAndBuildsTheSceneOnEveryChange) {
     EXPECT_EQ(editor.ScenePartIndex(), -1);
     EXPECT_EQ(preview.Suit()->Parts().size(), 2u);
 
-    // A new emitter opens the form; nothing is drawn until the form confirms.
+    // A new emitter opens the form and draws at once, before the form confirms anything.
     editor.OnAddEmitter();
     EXPECT_TRUE(host.formVisible);
     EXPECT_EQ(host.formName, "粒子发射器");
     EXPECT_EQ(editor.Items().size(), 2u);
     EXPECT_TRUE(editor.Items()[1].checked);
-    EXPECT_EQ(editor.ScenePartIndex(), -1);
+    ASSERT_NE(ScenePart(), nullptr);
+    ASSERT_EQ(ScenePart()->EmitterCount(), 1u);
+    EXPECT_EQ(ScenePart()->Records()[0].EmitterID, host.formInfo.EmitterID);
+    EXPECT_TRUE(ScenePart()->Emitter(0)->Visible());
+    EXPECT_EQ(editor.StatusText(), "");
     editor.OnEmitterChanged(Emitter(4));
     ASSERT_NE(ScenePart(), nullptr);
     ASSERT_EQ(ScenePart()->EmitterCount(), 1u);
@@ -212,9 +216,16 @@ TEST_F(EditorGLTest, DeleteRefreshAndChecksSurviveRebuilds) {
     editor.OnRefresh();
     EXPECT_EQ(editor.Emitters().size(), 4u);
     EXPECT_EQ(host.questions.back(), "粒子发射器正在编辑中，确认退出？");
+    // Emitters changed since the last export go only when the user says so.
+    host.formVisible = false;
+    editor.OnRefresh();
+    EXPECT_EQ(editor.Emitters().size(), 4u);
+    EXPECT_EQ(host.questions.back(), "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？");
+    host.formVisible = true;
     host.answer = true;
     editor.OnListSelChange(0);  // the sky-box item unchecked
     editor.OnRefresh();
+    EXPECT_EQ(host.questions.back(), "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？");
     EXPECT_FALSE(host.formVisible);
     EXPECT_EQ(Names(), std::vector<std::string>{"天空盒"});
     EXPECT_FALSE(editor.Items()[0].checked);
@@ -245,6 +256,25 @@ TEST_F(EditorGLTest, SkyBoxEditRoundTrip) {
     EXPECT_TRUE(sky->Ready());
 }
 
+// What keeps the preview from drawing a part goes on the editor's status line, naming the
+// file; the line empties once the scene draws again.
+TEST_F(EditorGLTest, WhatThePreviewCannotDrawGoesOnTheStatusLine) {
+    editor.Init();
+    EXPECT_EQ(editor.StatusText(), "");
+    editor.OnListDblClk(0);
+    SkyBoxSettings broken = RedSky();
+    const std::string missing = (mDir / "no-such-face.png").string();
+    broken.facePaths[2] = missing;
+    {
+        Orvix::Test::LogCapture log;
+        editor.OnSkyBoxChanged(broken);
+    }
+    EXPECT_EQ(editor.StatusText().rfind("预览无法完整绘制：", 0), 0u) << editor.StatusText();
+    EXPECT_NE(editor.StatusText().find(missing), std::string::npos) << editor.StatusText();
+    editor.OnSkyBoxChanged(RedSky());
+    EXPECT_EQ(editor.StatusText(), "");
+}
+
 TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) {
     editor.Init();
     AddEmitter(1, "kept");
@@ -269,7 +299,10 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     editor.OnListSelChange(1);
     editor.OnExport();
     ASSERT_TRUE(fs::exists(host.file));
-    editor.OnRefresh();
+    const size_t asked = host.questions.size();
+    editor.OnRefresh();  // exported: nothing to ask
+    EXPECT_EQ(host.questions.size(), asked);
+    EXPECT_TRUE(editor.Emitters().empty());
     editor.OnImport();
     EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "粒子发射器"}));
     EXPECT_TRUE(editor.Items()[1].checked);
@@ -277,6 +310,16 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     EXPECT_EQ(editor.Emitters()[0].info.EmitterID, 1);
     EXPECT_EQ(editor.Emitters()[0].info.Path, (mDir / "out" / "res" / "sprite.ppm").string());
     ASSERT_NE(ScenePart(), nullptr);
+
+    // A changed scene is replaced by an import only when the user says so.
+    editor.OnAddEmitter();
+    host.answer = false;
+    editor.OnImport();
+    EXPECT_EQ(host.questions.back(), "导入的文件会替换场景中的 2 个发射器（上次导出或导入后有修改）。替换吗？");
+    EXPECT_EQ(editor.Emitters().size(), 2u);
+    host.answer = true;
+    editor.OnImport();
+    EXPECT_EQ(editor.Emitters().size(), 1u);
 }
 
 int Count(const std::string& text, const std::string& what) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -23,11 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorTypes.h"
+#include "editor/SceneConfigFile.h"
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
 #include "parts/PartKinds.h"
 #include "parts/scene/Makeup3DScenePart.h"
 #include "shell/qt/UiQt.h"
+
+#include "support/LogCapture.h"
 
 #include "support/GuiTestApp.h"
 
@@ -139,6 +144,119 @@ int NonSkyPixels(const QImage& shown) {
             if (c.red() > 100 && c.green() > 100) ++n;
         }
     return n;
+}
+
+// Pixels of the middle fifth of the preview (inside the picture, whose sides show the
+// window's grey) that are not the sky box's blue: the particles.
+int ParticlePixels(const QImage& shown) {
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = shown.width() * 2 / 5; x < shown.width() * 3 / 5; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 100 && c.green() > 100) ++n;
+        }
+    return n;
+}
+
+// A new emitter draws as soon as it is added, before anything is applied in its form.
+TEST_F(EditorGuiTest, ANewEmitterDrawsAtOnce) {
+    Orvix::Test::LogCapture log;
+    ParticleSystemsEditorDlg editor;
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    Pump(200);
+    EXPECT_EQ(ParticlePixels(editor.PreviewWidget()->grabFramebuffer()), 0) << "the sky box alone";
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ASSERT_TRUE(WaitFor([&] { return editor.EmitterForm()->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return ParticlePixels(editor.PreviewWidget()->grabFramebuffer()) > 0; }, 3000))
+        << "the new emitter's particles are drawn without 确认修改";
+    EXPECT_TRUE(editor.StatusLine()->isHidden());
+    EXPECT_TRUE(editor.EmitterForm()->DrawGapsLabel()->isHidden());
+    EXPECT_FALSE(log.HasError()) << log.Dump();
+    editor.EmitterForm()->hide();
+    editor.close();
+}
+
+// "刷新配置" drops the emitters only when the user says so; once they are exported it asks nothing.
+TEST_F(EditorGuiTest, RefreshAsksBeforeDroppingEmitters) {
+    ParticleSystemsEditorDlg editor;
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ASSERT_TRUE(WaitFor([&] { return editor.EmitterForm()->isVisible(); }));
+    editor.EmitterForm()->hide();  // no form open: the refresh would go ahead at once
+    QPushButton* refresh = editor.findChild<QPushButton*>("refresh");
+    QString asked;
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::No, &asked);
+    refresh->click();
+    EXPECT_EQ(asked.toStdString(), "刷新配置会删除场景中的 1 个发射器（上次导出或导入后有修改）。删除吗？");
+    EXPECT_EQ(editor.EntryList()->count(), 2) << "No keeps the emitter";
+    EXPECT_EQ(editor.Controller().Emitters().size(), 1u);
+    asked.clear();
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Yes, &asked);
+    refresh->click();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(editor.EntryList()->count(), 1);
+    EXPECT_TRUE(editor.Controller().Emitters().empty());
+
+    // Exported, the emitters go without a question.
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ASSERT_TRUE(WaitFor([&] { return editor.EmitterForm()->isVisible(); }));
+    editor.EmitterForm()->hide();
+    Orvix::Test::AnswerNextFileDialog((mDir / "exported.plist").string());
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Ok);  // where it was written
+    editor.findChild<QPushButton*>("export")->click();
+    ASSERT_TRUE(fs::exists(mDir / "exported.plist"));
+    refresh->click();
+    EXPECT_EQ(editor.EntryList()->count(), 1);
+    editor.close();
+}
+
+// The editor builds its parts with the preview's context current even when the call comes
+// while another context, or none, is current (a message box or file dialog in between); what
+// keeps the preview from drawing goes on the red line under it, naming the file.
+TEST_F(EditorGuiTest, PartsAreBuiltOnThePreviewsContextAndFailuresShowInTheRedLine) {
+    Orvix::Test::LogCapture log;
+    ParticleSystemsEditorDlg editor;
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    EXPECT_TRUE(editor.StatusLine()->isHidden());
+    // Another widget's context current, then none.
+    QOpenGLWidget other;
+    other.resize(64, 64);
+    other.show();
+    ASSERT_TRUE(WaitFor([&] { return other.context() != nullptr; }));
+    other.makeCurrent();
+    editor.Controller().OnAddEmitter();
+    other.doneCurrent();
+    editor.Controller().OnListSelChange(1);
+    editor.Controller().OnListSelChange(1);
+    editor.Controller().RebuildScene();
+    EXPECT_FALSE(log.HasError()) << log.Dump();
+    EXPECT_TRUE(WaitFor([&] { return ParticlePixels(editor.PreviewWidget()->grabFramebuffer()) > 0; }, 3000));
+    EXPECT_TRUE(editor.StatusLine()->isHidden()) << editor.StatusLine()->text().toStdString();
+    editor.EmitterForm()->hide();
+
+    // A scene whose sky box lost a face, imported through the button: the red line says which.
+    SceneExport scene;
+    SkyBoxSettings sky = DefaultSkyBox();
+    scene.skyBoxes.push_back(sky);
+    fs::create_directories(mDir / "scene");
+    SceneExportReport report;
+    ASSERT_TRUE(ExportSceneConfig((mDir / "scene" / "scene.plist").string(), scene, &report)) << report.error;
+    std::string lost;
+    for (const auto& entry : fs::recursive_directory_iterator(mDir / "scene"))
+        if (entry.path().filename() == "top.jpg") lost = entry.path().string();
+    ASSERT_FALSE(lost.empty());
+    fs::remove(lost);
+    Orvix::Test::AnswerNextFileDialog(report.file);
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Yes);  // the changed emitter may go
+    editor.findChild<QPushButton*>("import")->click();
+    ASSERT_TRUE(WaitFor([&] { return editor.StatusLine()->isVisible(); }));
+    EXPECT_NE(editor.StatusLine()->text().indexOf(QString::fromStdString(lost)), -1)
+        << editor.StatusLine()->text().toStdString();
+    EXPECT_TRUE(editor.StatusLine()->styleSheet().contains("rgb(200, 0, 0)"));
+    editor.close();
 }
 
 // Types into a box as a user does (the box's own key handling, its textEdited signal).

@@ -1,11 +1,17 @@
 #pragma once
 // For tests that drive the real Qt windows (run under Xvfb): one application per test
 // program, with every part kind registered, and a wait that keeps the event loop turning.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <functional>
+#include <string>
 
 #include "parts/PartKinds.h"
 
@@ -26,6 +32,47 @@ inline bool WaitForEvents(const std::function<bool()>& done, int timeoutMs) {
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// Answers the next file dialog with path (a file to open or save, or a folder to choose),
+// typing it into the dialog's file name box as a user does.
+inline void AnswerNextFileDialog(const std::string& path, int triesLeft = 500) {
+    QTimer::singleShot(20, [path, triesLeft]() {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible()) dialog = candidate;
+        if (!dialog) {
+            if (triesLeft > 0) AnswerNextFileDialog(path, triesLeft - 1);
+            return;
+        }
+        const QString answer = QString::fromStdString(path);
+        if (dialog->fileMode() == QFileDialog::Directory) {
+            dialog->setDirectory(answer);
+        } else {
+            dialog->selectFile(answer);
+            // selectFile leaves the file name box alone while it has the focus.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(answer);
+        }
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() is protected
+        // The dialog may not take the answer yet (its folder still being read): ask again.
+        if (dialog->isVisible() && triesLeft > 0) AnswerNextFileDialog(path, triesLeft - 1);
+    });
+}
+
+// Answers the next message box with the button (Yes, No, Ok ...); the box's text goes to
+// *text when given.
+inline void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr, int triesLeft = 500) {
+    QTimer::singleShot(20, [button, text, triesLeft]() {
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate && candidate->isVisible()) box = candidate;
+        if (!box || !box->button(button)) {
+            if (triesLeft > 0) AnswerNextMessageBox(button, text, triesLeft - 1);
+            return;
+        }
+        if (text) *text = box->text();
+        box->button(button)->click();
+    });
 }
 
 }  // namespace Orvix::Test

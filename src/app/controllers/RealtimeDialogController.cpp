@@ -154,6 +154,29 @@ void RealtimeDialogController::Init(LiveViewPort* view, RealtimeDialogHost* host
     SetStatus(std::string(), false);
 }
 
+RealtimeSession RealtimeDialogController::Session() const {
+    RealtimeSession session;
+    session.video = mVideoPath;
+    session.camera = mCameraOpen;
+    for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
+        const LayerState& state = mLayers[Index(layer)];
+        if (state.current != kEmptyConfig && !state.parts.empty() && state.names.empty())
+            session.configs[Index(layer)] = state.current;
+    }
+    return session;
+}
+
+void RealtimeDialogController::Resume(const RealtimeSession& session, bool reopenSource) {
+    if (reopenSource) {
+        if (session.camera)
+            OnOpenCamera();
+        else if (!session.video.empty())
+            OpenVideoFile(session.video);
+    }
+    for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter})
+        if (!session.configs[Index(layer)].empty()) SelectConfig(layer, session.configs[Index(layer)]);
+}
+
 void RealtimeDialogController::FillConfigCombo(ConfigLayer layer) {
     LayerState& state = mLayers[Index(layer)];
     std::vector<std::string> directories;
@@ -189,6 +212,17 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
         }
     }
     FillPartList(layer);
+    if (loaded) {
+        // The combo names what is loaded: its entry, else a new one for the file (a material
+        // list has no "Empty" entry to add).
+        auto at = std::find(state.paths.begin(), state.paths.end(), path);
+        if (at == state.paths.end() && path != kEmptyConfig) {
+            state.paths.push_back(path);
+            if (!state.names.empty()) state.names.push_back(ConfigDisplayNames({path}).front());
+            at = state.paths.end() - 1;
+        }
+        if (at != state.paths.end()) state.selection = static_cast<int>(at - state.paths.begin());
+    }
     if (path == kEmptyConfig) return loaded;
     if (!loaded) {
         SetStatus(LoadFailureText(path, errors.Messages()), true);
@@ -366,6 +400,8 @@ bool RealtimeDialogController::OpenVideoFile(const std::string& path) {
         Log::ErrorCollector errors;
         opened = mView->OpenVideo(path);
         if (opened) {
+            mVideoPath = path;
+            mCameraOpen = false;
             char size[48];
             std::snprintf(size, sizeof(size), "%dx%d", mView->FrameWidth(), mView->FrameHeight());
             mVideoTooltip = UiFormat(TextId::RtVideoTooltip, {path, size});
@@ -388,6 +424,8 @@ bool RealtimeDialogController::OnOpenCamera() {
         return false;
     }
     SetStatus(UiText(TextId::RtStatusCameraOpened), false);
+    mCameraOpen = true;
+    mVideoPath.clear();
     StartFrameTimer();
     mPlaying = 1;
     mVideoButtonEnabled = false;

@@ -28,6 +28,14 @@ public:
     virtual void ShowMemoryWarning() = 0;
 };
 
+// What the dialog shows: its source and each layer's loaded configuration, taken up again by
+// the dialog when it opens again or by a dialog made anew (in another language).
+struct RealtimeSession {
+    std::string video;  // the clip that plays, empty for none
+    bool camera = false;
+    std::array<std::string, 3> configs;  // per layer, empty when the layer shows nothing
+};
+
 struct PartListItem {
     std::string label;
     bool ticked = false;
@@ -56,6 +64,12 @@ public:
     // shown then), the host too.
     void Init(LiveViewPort* view, RealtimeDialogHost* host);
 
+    // What the dialog shows now (a material list's numbered entries are not carried).
+    RealtimeSession Session() const;
+    // Loads the session's configurations again and, with reopenSource, opens its clip or
+    // camera first (the view of a dialog made anew has none).
+    void Resume(const RealtimeSession& session, bool reopenSource);
+
     // --- configuration layers
     void FillConfigCombo(ConfigLayer layer);
     const std::vector<std::string>& ConfigPaths(ConfigLayer layer) const { return mLayers[Index(layer)].paths; }
@@ -70,7 +84,10 @@ public:
     // refused the file or there is no view. A failure, or a load that logged errors (a missing
     // image), is told on the status line naming the file and the reason. After a failure the
     // combo names what the view shows: the previous configuration when the view kept it,
-    // "Empty" when it shows none.
+    // "Empty" when it shows none. A configuration that loaded is the combo's selection: its
+    // entry, or a new entry at the end of the list for a file the list does not hold (chosen
+    // with "读配置文件", dropped, sent by another process), so that "Empty" is always there
+    // to choose away from it.
     bool LoadConfig(ConfigLayer layer, const std::string& path);
     // Loads path into the layer with its combo entry selected when the list holds it.
     bool SelectConfig(ConfigLayer layer, const std::string& path);
@@ -185,6 +202,8 @@ private:
     bool mCameraButtonEnabled = true;
     bool mViewAcceptsDrops = true;
     std::string mVideoTooltip;
+    std::string mVideoPath;
+    bool mCameraOpen = false;
     std::string mQualityName{"Medium"};
     MemoryMonitor mMemory;
     std::function<long long()> mResidentKB = [] { return ResidentMemoryKB(); };

@@ -268,6 +268,16 @@ void CQuibrelDlg::BindLayer(ConfigLayer layer) {
         mController.OnConfigComboChange(layer, index);
         RefreshState();
     });
+    // "Empty" chosen while the layer shows something (its index unchanged, so no change
+    // signal) still clears the layer.
+    connect(mCombos[I(layer)], qOverload<int>(&QComboBox::activated), this, [this, layer](int index) {
+        const std::vector<std::string>& paths = mController.ConfigPaths(layer);
+        if (index < 0 || static_cast<size_t>(index) >= paths.size() || paths[static_cast<size_t>(index)] != kEmptyConfig ||
+            mController.CurrentConfig(layer) == kEmptyConfig)
+            return;
+        mController.OnConfigComboChange(layer, index);
+        RefreshState();
+    });
     connect(mLoadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() { LoadConfigFile(layer); });
     connect(mReloadButtons[I(layer)], &QPushButton::clicked, this, [this, layer]() {
         mController.OnReload(layer);
@@ -321,6 +331,12 @@ void CQuibrelDlg::RefreshState() {
     for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
         QComboBox* combo = mCombos[I(layer)];
         const QSignalBlocker block(combo);
+        // A loaded file the list did not hold has an entry of its own now.
+        const std::vector<std::string> texts = mController.ConfigComboTexts(layer);
+        if (combo->count() != static_cast<int>(texts.size())) {
+            combo->clear();
+            for (const std::string& text : texts) combo->addItem(Q(text));
+        }
         combo->setCurrentIndex(mController.ConfigComboSelection(layer));
         RefreshPartList(layer);
     }
@@ -429,17 +445,28 @@ void CQuibrelDlg::keyPressEvent(QKeyEvent* event) {
 void CQuibrelDlg::showEvent(QShowEvent* event) {
     mLeftByEscape = false;
     if (mShownBefore && !event->spontaneous()) {
-        // Opened again from the chooser: start as a fresh dialog over the same view.
+        // Opened again from the chooser: the lists read again over the same view (its clip
+        // still open), and the configurations it showed when it was left loaded again.
         mController.Init(mView.get(), this);
         FillCombos();
         mMemoryLabel->setText(Tr(TextId::RtNoBackground));
         mMemoryLabel->setStyleSheet(QString());
+        const RealtimeSession session = mSession;
+        QTimer::singleShot(0, this, [this, session]() {
+            mController.Resume(session, false);
+            RefreshState();
+        });
         RefreshState();
     }
     if (!mShownBefore) {
-        // Once the window is up: what the environment asks to start with (scripts/run --gui).
+        // Once the window is up: the session of the dialog it replaces, else what the
+        // environment asks to start with (scripts/run --gui).
         QTimer::singleShot(0, this, [this]() {
-            mController.OnStartFromEnvironment();
+            if (mResumeSource)
+                mController.Resume(mSession, true);
+            else
+                mController.OnStartFromEnvironment();
+            mResumeSource = false;
             RefreshState();
         });
     }
@@ -452,6 +479,7 @@ void CQuibrelDlg::done(int result) {
     mFrameTimer->stop();
     mMemoryTimer->stop();
     if (mController.Recording()) mController.OnRecord(std::string());
+    mSession = mController.Session();
     for (ConfigLayer layer : {ConfigLayer::Makeup, ConfigLayer::Fabby, ConfigLayer::Filter}) {
         if (mController.CurrentConfig(layer) != kEmptyConfig) mController.LoadConfig(layer, kEmptyConfig);
     }

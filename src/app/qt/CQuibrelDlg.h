@@ -43,6 +43,15 @@ public:
     // and "载入成功" is shown; a list without materials shows a warning naming the file.
     bool LoadMaterialList(const QString& path);
 
+    // What the dialog showed when it was last left (its clip and loaded configurations), and
+    // the session a dialog made anew takes up when it is first shown (instead of what the
+    // environment asks to start with).
+    const RealtimeSession& LeftSession() const { return mSession; }
+    void ResumeWhenShown(const RealtimeSession& session) {
+        mSession = session;
+        mResumeSource = true;
+    }
+
     // The last run of the dialog ended with Escape (not with its close box).
     bool LeftByEscape() const { return mLeftByEscape; }
 
@@ -95,6 +104,8 @@ private:
     QTimer* mFrameTimer = nullptr;
     QTimer* mMemoryTimer = nullptr;
     bool mShownBefore = false;
+    RealtimeSession mSession;
+    bool mResumeSource = false;
 };
 
 }  // namespace Orvix

@@ -62,7 +62,13 @@ void MakeupChose::RunTool(ChooserTool tool) {
     // A window made in the other language is made again: its texts are set when it is built.
     const UiLanguage language = GetUiLanguage();
     if (tool == ChooserTool::Realtime) {
-        if (mRealtime && mRealtimeLanguage != language) mRealtime.reset();
+        if (mRealtime && mRealtimeLanguage != language) {
+            // Its clip and effects go over to the window made in the new language.
+            const RealtimeSession session = mRealtime->LeftSession();
+            mRealtime.reset();
+            mRealtime = std::make_unique<CQuibrelDlg>();
+            mRealtime->ResumeWhenShown(session);
+        }
         if (!mRealtime) mRealtime = std::make_unique<CQuibrelDlg>();
         mRealtimeLanguage = language;
         mRealtime->exec();
@@ -74,7 +80,13 @@ void MakeupChose::RunTool(ChooserTool tool) {
         return;
     }
     if (tool == ChooserTool::ParticleEditor || tool == ChooserTool::SkyBoxEditor) {
-        if (mParticleEditor && mParticleEditorLanguage != language) mParticleEditor.reset();
+        if (mParticleEditor && mParticleEditorLanguage != language) {
+            // The scene goes over to the editor made in the new language.
+            const ParticleSystemsEditorDlg::SceneState scene = mParticleEditor->State();
+            mParticleEditor.reset();
+            mParticleEditor = std::make_unique<ParticleSystemsEditorDlg>();
+            mParticleEditor->Restore(scene);
+        }
         if (!mParticleEditor) mParticleEditor = std::make_unique<ParticleSystemsEditorDlg>();
         mParticleEditorLanguage = language;
         if (tool == ChooserTool::SkyBoxEditor) mParticleEditor->OpenSkyBoxFormWhenShown();

@@ -3,8 +3,10 @@
 // the sky-box editor (the particle editor opened on its sky-box form), each run modally while
 // the chooser is hidden, and the "English" language switch. The logic is ChooserController's.
 // The real-time dialog and the particle-system editor are made on their first opening and
-// reused after while the language stays (made again after it changed); the still-image tool
-// is made afresh at each opening. Every window takes the language chosen at that moment.
+// reused after while the language stays; after it changed they are made again in the new
+// language and take over what the user left in the old ones (the editor's scene, the real-time
+// dialog's clip and effects). The still-image tool is made afresh at each opening. Every
+// window takes the language chosen at that moment.
 #include <QDialog>
 
 #include <array>
@@ -32,6 +34,7 @@ public:
     QPushButton* ToolButton(ChooserTool tool) const { return mButtons[static_cast<size_t>(tool)]; }
     CQuibrelDlg* RealtimeDialog() const { return mRealtime.get(); }
     CindralDlg* StillImageDialog() const { return mStillImage.get(); }
+    ParticleSystemsEditorDlg* ParticleEditor() const { return mParticleEditor.get(); }
 
     void HideChooser() override;
     void ShowChooser() override;

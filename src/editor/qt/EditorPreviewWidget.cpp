@@ -10,6 +10,12 @@ namespace Orvix {
 
 EditorPreviewWidget::EditorPreviewWidget(QWidget* parent) : QOpenGLWidget(parent) {
     mPreview.SetRepaintCallback([this] { update(); });
+    mPreview.SetMakeCurrentCallback([this] {
+        if (context() == nullptr) return false;
+        makeCurrent();
+        GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
+        return IsContextCurrent(this);
+    });
 }
 
 EditorPreviewWidget::~EditorPreviewWidget() {
@@ -21,6 +27,7 @@ void EditorPreviewWidget::DestroyPreview() {
     if (!mPreview.IsCreated() || context() == nullptr) return;
     makeCurrent();
     GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
+    mPreview.UsePool();
     if (mBeforeDestroy) mBeforeDestroy();
     mPreview.Destroy();
     doneCurrent();
@@ -45,6 +52,8 @@ void EditorPreviewWidget::initializeGL() {
     std::vector<std::function<void()>> pending;
     pending.swap(mPending);
     for (auto& call : pending) call();
+    if (mCreatedBefore && mAfterRecreate) mAfterRecreate();
+    mCreatedBefore = true;
 }
 
 void EditorPreviewWidget::resizeGL(int w, int h) {
@@ -68,6 +77,7 @@ void EditorPreviewWidget::RunWithContext(const std::function<void()>& call) {
     if (!mPreview.IsCreated()) return;
     makeCurrent();
     GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
+    mPreview.UsePool();
     call();
     doneCurrent();
     update();

@@ -29,6 +29,9 @@ public:
     void RunWithContext(const std::function<void()>& call);
     // Runs before the preview's GL objects go (the editor deletes its parts here).
     void SetBeforeDestroy(std::function<void()> call) { mBeforeDestroy = std::move(call); }
+    // Runs, with the context current, when the preview is made again on a new context after
+    // its context went (the editor builds its parts again there).
+    void SetAfterRecreate(std::function<void()> call) { mAfterRecreate = std::move(call); }
     void DestroyPreview();
 
 protected:
@@ -44,6 +47,8 @@ private:
     bool mInitialised = false;
     std::vector<std::function<void()>> mPending;
     std::function<void()> mBeforeDestroy;
+    std::function<void()> mAfterRecreate;
+    bool mCreatedBefore = false;
     QMetaObject::Connection mContextWatch;
 };
 

@@ -40,6 +40,13 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     mPreview->setMinimumSize(560, 500);
     mController.SetPreview(mPreview->preview());
     mPreview->SetBeforeDestroy([this] { mController.ReleasePreviewParts(); });
+    mPreview->SetAfterRecreate([this] { mController.RebuildScene(); });
+    mStatusLine = new QLabel(this);
+    mStatusLine->setObjectName("statusLine");
+    mStatusLine->setWordWrap(true);
+    mStatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mStatusLine->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    mStatusLine->hide();
 
     auto* side = new QVBoxLayout;
     auto* operations = new QGroupBox(Tr(TextId::PeOperations), this);
@@ -83,7 +90,10 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     side->addWidget(config);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(mPreview, 1);
+    auto* previewColumn = new QVBoxLayout;
+    previewColumn->addWidget(mPreview, 1);
+    previewColumn->addWidget(mStatusLine);
+    layout->addLayout(previewColumn, 1);
     layout->addLayout(side);
 
     mSkyBoxEditor = new SkyBoxEditorDlg(this);
@@ -163,6 +173,20 @@ void ParticleSystemsEditorDlg::showEvent(QShowEvent* event) {
 void ParticleSystemsEditorDlg::WithContext(const std::function<void()>& call) { mPreview->RunWithContext(call); }
 
 int ParticleSystemsEditorDlg::Selection() const { return mList->currentRow(); }
+
+ParticleSystemsEditorDlg::SceneState ParticleSystemsEditorDlg::State() const {
+    return {mController.State(), mResolution->currentIndex()};
+}
+
+void ParticleSystemsEditorDlg::Restore(const SceneState& state) {
+    mResolution->setCurrentIndex(state.resolution);
+    mBackgroundCheck->setChecked(state.editor.backgroundShown);
+    WithContext([this, state] {
+        mController.OnResolutionChange(state.resolution);
+        mController.Restore(state.editor);
+        mBackground->setCurrentIndex(mController.BackgroundSelection());
+    });
+}
 
 QPoint ParticleSystemsEditorDlg::FormPosition(const QRect& editor, const QRect& preview, const QRect& panel,
                                               const QSize& form, const QRect& screen) {
@@ -279,5 +303,10 @@ void ParticleSystemsEditorDlg::ListChanged() {
 }
 
 void ParticleSystemsEditorDlg::RestartTimer() { mTimer->start(); }
+
+void ParticleSystemsEditorDlg::StatusChanged() {
+    mStatusLine->setText(Q(mController.StatusText()));
+    mStatusLine->setVisible(!mController.StatusText().empty());
+}
 
 }  // namespace Orvix

@@ -27,6 +27,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QTimer;
@@ -47,6 +48,8 @@ public:
     ParticleEditorController& Controller() { return mController; }
     EditorPreviewWidget* PreviewWidget() const { return mPreview; }
     QListWidget* EntryList() const { return mList; }
+    // The red line under the preview: why it cannot draw what the scene holds (hidden when it can).
+    QLabel* StatusLine() const { return mStatusLine; }
     SkyBoxEditorDlg* SkyBoxEditor() const { return mSkyBoxEditor; }
     ParticleEmitterEditorDlg* EmitterForm() const { return mEmitterForm; }
     // Where an editor window of `form` size opens (its top-left corner, screen pixels):
@@ -69,6 +72,15 @@ public:
     // entry does (the chooser's sky-box editor).
     void OpenSkyBoxFormWhenShown() { mOpenSkyBoxWhenShown = true; }
 
+    // The scene as the user left it with the preview's resolution, and that taken up by an
+    // editor made anew (in another language): its scene, list, choices and preview.
+    struct SceneState {
+        ParticleEditorState editor;
+        int resolution = EditorPreview::kInitialResolution;
+    };
+    SceneState State() const;
+    void Restore(const SceneState& state);
+
     // ParticleEditorHost.
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
@@ -82,6 +94,7 @@ public:
     bool ChooseImportFile(std::string* path) override;
     void ListChanged() override;
     void RestartTimer() override;
+    void StatusChanged() override;
 
 protected:
     void done(int result) override;
@@ -94,6 +107,7 @@ private:
 
     EditorPreviewWidget* mPreview = nullptr;
     QListWidget* mList = nullptr;
+    QLabel* mStatusLine = nullptr;
     QWidget* mOperations = nullptr;
     QWidget* mConfig = nullptr;
     QComboBox* mBackground = nullptr;

@@ -10,4 +10,8 @@ QMetaObject::Connection WatchContextDestruction(QOpenGLWidget* widget, QObject* 
     return QObject::connect(widget->context(), &QOpenGLContext::aboutToBeDestroyed, receiver, std::move(onDestroy));
 }
 
+bool IsContextCurrent(const QOpenGLWidget* widget) {
+    return widget != nullptr && widget->context() != nullptr && QOpenGLContext::currentContext() == widget->context();
+}
+
 }  // namespace Orvix

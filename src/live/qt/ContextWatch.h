@@ -14,4 +14,7 @@ namespace Orvix {
 // The connection, for disconnecting before the widget goes.
 QMetaObject::Connection WatchContextDestruction(QOpenGLWidget* widget, QObject* receiver, std::function<void()> onDestroy);
 
+// The widget has a GL context and it is the current one of this thread.
+bool IsContextCurrent(const QOpenGLWidget* widget);
+
 }  // namespace Orvix
