@@ -140,6 +140,12 @@ void MeshFaceTracker::SetSearchInStep(int frames, int spacing) {
 
 double MeshFaceTracker::StepCostMs() const { return mSteps.Empty() ? kFirstStepMs : mSteps.Longest(); }
 
+double MeshFaceTracker::StarvedStepMs(double costMs) const {
+    // On the only processor a step may wait for a whole frame: it gives way to the road.
+    const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
+    return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs()) + kStepMarginMs + frame;
+}
+
 double MeshFaceTracker::RoadStepMs() const { return mRoadSteps.Empty() ? kFirstStepMs : mRoadSteps.Longest(); }
 
 double MeshFaceTracker::TimeLeftMs(double* interval) const {
@@ -157,7 +163,7 @@ void MeshFaceTracker::FrameShown() {
     // worker that waited for a step's turn and has not once woken (it looks every few
     // milliseconds) since the last frame was shown, although the road then left the
     // processors idle for a while: other programs keep the worker from the processors. It runs at the road's priority for a while where it may come back.
-    const bool slowStep = mWorkerInStep && Ms(now - mWorkerStepStart) > kStarvedFactor * StepCostMs() + kStepMarginMs;
+    const bool slowStep = mWorkerInStep && Ms(now - mWorkerStepStart) > StarvedStepMs();
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
                         mLastGapMs >= kAwakeGapMs;
     if (slowStep || asleep) {
@@ -272,6 +278,9 @@ bool MeshFaceTracker::StepMayStart() const {
     // On the only processor, between a shown frame and the next: at the lowest priority the
     // step gives the processor up as soon as the next frame comes.
     if (!mManyProcessors) return left >= kStepMarginMs;
+    // A cost that fits no frame any more (one step far longer than the others) is measured
+    // again once in a while, with the frame's whole time ahead.
+    if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
     return left >= StepCostMs() + kStepMarginMs;
 }
 
@@ -339,10 +348,11 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     mWorkerInStep = false;
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
-    mSteps.Add(ms);
+    if (search) mSteps.Add(ms);  // a buffer made ready is no search step
+    mFramesShownAtStep = mFramesShown;
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
-    if (mHeldByFrames && wallMs > kStarvedFactor * ms + kStepMarginMs) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+    if (mHeldByFrames && wallMs > StarvedStepMs(ms)) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
     if (mWorkerRaised && mFramesShown >= mWorkerStarvedUntil && SetThreadNice(mWorkerThread, mWorkerNice))
         mWorkerRaised = false;
     lock.unlock();
@@ -420,7 +430,9 @@ void MeshFaceTracker::WorkerLoop() {
     const bool known = ThreadNice(self, &nice);  // the road's, inherited
     const int lowered = kWorkerNice;
     const bool mayReturn = known && ThreadNiceCanReturn(lowered, nice);
-    if (known) SetThreadNice(self, lowered);
+    // A short time slice where the kernel lets a thread choose one: a frame's thread that
+    // wakes the worker, or is woken, takes the processor back within it.
+    if (known) ScheduleThisThread(lowered, kWorkerSliceNs);
     {
         std::lock_guard<std::mutex> guard(mMutex);
         mWorkerThread = self;

@@ -26,7 +26,8 @@
 // newer frame replaces one the worker has not started. The search runs in steps
 // (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
 // time at 1280 x 720).
-// The worker runs at the lowest priority (nice 19) and runs its steps in place (inside a
+// The worker runs at the lowest priority (nice 19, with the shortest time slice where the
+// kernel lets a thread choose one) and runs its steps in place (inside a
 // one-item parallel loop, so their layers run on its thread: OpenCV lets one parallel loop
 // at a time use its shared threads). It never starts a step while the road's own parallel
 // work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
@@ -38,7 +39,9 @@
 //    has the next Track's start predicted from the shortest of the last kIntervalsKept
 //    frame intervals. On a machine with more than one processor the worker starts a step,
 //    also while the frame is painted, when its cost fits the time left before the next
-//    Track with kStepMarginMs to spare (so no step meets the next Track); on one processor
+//    Track with kStepMarginMs to spare (so no step meets the next Track; after
+//    kProbeFrames frames without one, a step whose cost fits no frame starts as the frame
+//    is painted, and its cost is measured again); on one processor
 //    it starts steps only between a shown frame and the next Track, and at the lowest
 //    priority a step still running when the next frame comes takes next to nothing from
 //    it. When the next frame is overdue by two intervals, the host has stopped: the steps
@@ -83,6 +86,7 @@
 // Output per face: the bounding box of its mesh and the mesh mapped to the 77 points by
 // MeshToLandmarks77, in the pixels of the frame as given.
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -110,6 +114,7 @@ public:
     static constexpr double kBusyShare = 0.25;    // the shares' most of the frames' time
     static constexpr double kQuietShare = 0.04;   // the same after a search that found no new face
     static constexpr int kWorkerNice = 19;        // the worker's nice value (the lowest priority)
+    static constexpr uint64_t kWorkerSliceNs = 100000;  // its time slice, 0.1 ms, where the kernel lets it choose
     static constexpr int kIntervalsKept = 8;      // frame intervals the next frame is predicted from
     static constexpr int kStepsKept = 3;          // step costs a step's cost is predicted from (a search runs steps of one kind in a row)
     static constexpr double kStepMarginMs = 2.0;  // left free before the predicted next frame
@@ -117,6 +122,7 @@ public:
     static constexpr double kStarvedFactor = 2.0; // a worker's step this much longer than its cost was pre-empted
     static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker runs at the road's priority
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
+    static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
@@ -185,6 +191,9 @@ private:
     // it is predicted from; 0 before one has been seen).
     double StepCostMs() const;
     double RoadStepMs() const;
+    // A worker's step (of the given cost; 0: the predicted one) that runs longer than this
+    // was kept from the processors by other programs.
+    double StarvedStepMs(double costMs = 0) const;
     double TimeLeftMs(double* interval) const;
     // Fewer than kSpareBuffers buffers of the copies' size are ready or in use (under mMutex).
     bool SpareWanted() const;
@@ -280,6 +289,7 @@ private:
     bool mWorkerWaiting = false;  // between two looks
     bool mWorkerWaitingAtShown = false;
     double mLastGapMs = 0.0;      // the last gap from FrameShown to the next Track
+    long long mFramesShownAtStep = 0;  // frames shown when the worker's last step ended
     bool mQuiet = false;          // the last search found no new face, and none was lost since
     double mShareCreditMs = 0.0;  // what the shares may still take of the frames' time
     Clock::time_point mLastShown{};
