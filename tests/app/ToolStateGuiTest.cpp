@@ -58,18 +58,8 @@ void OnNext(std::function<void(Window*)> act, int triesLeft = 1000) {
 }
 
 using Test::AnswerNextFileDialog;
+using Test::ParticlePixels;
 
-// Pixels of the middle fifth of the preview (inside the picture, whose sides show the
-// window's grey) that are not the sky box's blue.
-int NonSkyPixels(const QImage& shown) {
-    int n = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = shown.width() * 2 / 5; x < shown.width() * 3 / 5; ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            if (c.red() > 100 && c.green() > 100) ++n;
-        }
-    return n;
-}
 
 // Sets an environment variable for a scope, taking it away after.
 struct ScopedEnv {
@@ -130,12 +120,12 @@ TEST_F(ToolStateTest, TheEditorDrawsAfterMovingBetweenTools) {
         AnswerNextFileDialog(report.file);
         d->findChild<QPushButton*>("import")->click();
         WaitFor([] { return false; }, 500);
-        imported = NonSkyPixels(d->PreviewWidget()->grabFramebuffer());
+        imported = ParticlePixels(d->PreviewWidget()->grabFramebuffer());
         d->PreviewWidget()->grabFramebuffer().save("imported.png");
         d->findChild<QPushButton*>("addEmitter")->click();
         d->EmitterForm()->Button(EmitterFormController::kIdConfirm)->click();
         WaitFor([] { return false; }, 500);
-        nonSky = NonSkyPixels(d->PreviewWidget()->grabFramebuffer());
+        nonSky = ParticlePixels(d->PreviewWidget()->grabFramebuffer());
         d->PreviewWidget()->grabFramebuffer().save("after.png");
         d->EmitterForm()->hide();
         d->close();
@@ -219,8 +209,8 @@ TEST_F(ToolStateTest, SwitchingTheLanguageKeepsEachToolsWork) {
         if (scene >= 0)
             emitters = static_cast<Makeup3DScenePart*>(d->Controller().PreviewParts()[static_cast<size_t>(scene)].get())->EmitterCount();
         resolution = d->findChild<QComboBox*>("resolution")->currentText().toStdString();
-        WaitFor([&] { return NonSkyPixels(d->PreviewWidget()->grabFramebuffer()) > 0; }, 3000);
-        particles = NonSkyPixels(d->PreviewWidget()->grabFramebuffer());
+        WaitFor([&] { return ParticlePixels(d->PreviewWidget()->grabFramebuffer()) > 0; }, 3000);
+        particles = ParticlePixels(d->PreviewWidget()->grabFramebuffer());
         d->close();
     });
     chooser.ToolButton(ChooserTool::ParticleEditor)->click();

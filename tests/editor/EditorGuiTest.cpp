@@ -40,6 +40,7 @@ namespace Orvix {
 namespace {
 
 namespace fs = std::filesystem;
+using Test::ParticlePixels;
 
 QApplication* App() { return Test::GuiTestApplication("editor_gui_test"); }
 
@@ -146,17 +147,6 @@ int NonSkyPixels(const QImage& shown) {
     return n;
 }
 
-// Pixels of the middle fifth of the preview (inside the picture, whose sides show the
-// window's grey) that are not the sky box's blue: the particles.
-int ParticlePixels(const QImage& shown) {
-    int n = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = shown.width() * 2 / 5; x < shown.width() * 3 / 5; ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            if (c.red() > 100 && c.green() > 100) ++n;
-        }
-    return n;
-}
 
 // A new emitter draws as soon as it is added, before anything is applied in its form.
 TEST_F(EditorGuiTest, ANewEmitterDrawsAtOnce) {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -16,6 +17,18 @@
 #include "parts/PartKinds.h"
 
 namespace Orvix::Test {
+
+// Pixels of the middle fifth of an editor preview's picture (inside the picture, whose
+// sides show the window's grey) that are not the sky box's blue: the particles.
+inline int ParticlePixels(const QImage& shown) {
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = shown.width() * 2 / 5; x < shown.width() * 3 / 5; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 100 && c.green() > 100) ++n;
+        }
+    return n;
+}
 
 inline QApplication* GuiTestApplication(const char* programName) {
     static int argc = 1;

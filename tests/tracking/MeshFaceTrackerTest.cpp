@@ -69,6 +69,22 @@ cv::Mat SceneWithPortrait(float fraction, int x, int y) {
     return portrait.empty() ? cv::Mat() : frame;
 }
 
+// A 1280 x 720 scene with the portrait's face near (20 % of the long side, on the left)
+// and small (`fraction`, on the right); where each lies.
+struct NearAndSmall {
+    cv::Mat frame;
+    cv::Rect near, small;
+};
+NearAndSmall SceneWithNearAndSmall(float fraction) {
+    NearAndSmall scene;
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    scene.frame = Scene(cv::Size(1280, 720));
+    if (portrait.empty() || scene.frame.empty()) return NearAndSmall();
+    scene.near = PasteFace(scene.frame, portrait, 0.2f, 60, 150);
+    scene.small = PasteFace(scene.frame, portrait, fraction, 900, 250);
+    return scene;
+}
+
 // For each placed rectangle, the index of the one tracked face whose centre lies in it
 // (-1 when none does). Fails when a face lies in no rectangle or two faces in one.
 std::vector<int> MatchFaces(const Faces& f, const std::vector<cv::Rect>& placed) {
@@ -241,11 +257,8 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
 TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
-    cv::Mat frame = Scene(cv::Size(1280, 720));
+    const auto [frame, near, small] = SceneWithNearAndSmall(0.07f);
     ASSERT_FALSE(frame.empty());
-    const cv::Rect near = PasteFace(frame, portrait, 0.2f, 60, 150);
-    const cv::Rect small = PasteFace(frame, portrait, 0.07f, 900, 250);
     constexpr int kFrames = 150;
     struct Road {
         int processors;
@@ -333,11 +346,8 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
 TEST(MeshFaceTrackerSearch, InStepWithTheFramesTheSameFramesGiveTheSameFaces) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
-    cv::Mat frame = Scene(cv::Size(1280, 720));
+    const cv::Mat frame = SceneWithNearAndSmall(0.06f).frame;
     ASSERT_FALSE(frame.empty());
-    PasteFace(frame, portrait, 0.2f, 60, 150);
-    PasteFace(frame, portrait, 0.06f, 900, 250);
     constexpr int kInStep = 8, kFrames = 30;
     const auto run = [&](double intervalMs, double paintMs) {
         sdm::FaceTracker tracker;
