@@ -51,6 +51,26 @@ TEST_F(SolvaneRenderTest, RendersRecordsAndSnapshots) {
     EXPECT_EQ(h, 240);
 }
 
+// Random choices start from one fixed seed: the particle snowfall and the random effect
+// give the same picture on every run.
+TEST_F(SolvaneRenderTest, RandomMaterialsGiveTheSamePictureOnEveryRun) {
+    for (const char* name : {"particles", "random_effect"}) {
+        const std::string material = std::string(OV_SOURCE_ROOT) + "/samples/materials/" + name;
+        std::vector<uint8_t> runs[2];
+        for (int run = 0; run < 2; ++run) {
+            const std::string snapshot = sDir + "/" + name + std::to_string(run) + ".jpg";
+            const RunResult r = RunTool("--video " + sVideo + " --material " + material + " --frames 6 --landmarks " +
+                                        sScript + " --snapshot " + snapshot);
+            ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
+            int w = 0, h = 0;
+            const std::unique_ptr<uint8_t[]> data = LoadImagePixels(snapshot, &w, &h);
+            ASSERT_NE(data, nullptr) << snapshot;
+            runs[run].assign(data.get(), data.get() + size_t(w) * size_t(h) * 4);
+        }
+        EXPECT_EQ(runs[0], runs[1]) << name;
+    }
+}
+
 // A material given by a relative path finds the shader files it names beside it.
 TEST_F(SolvaneRenderTest, RelativeMaterialPathFindsItsShaders) {
     const std::string vignette =
@@ -193,7 +213,8 @@ TEST_F(SolvaneRenderTest, ASecondSmallerFaceJoinsAndTwoRunsGiveTheSamePicture) {
                              "\"color=c=gray:s=1280x720:r=25[bg];[0:v]scale=800:600[a];[1:v]scale=360:270[b];"
                              "[bg][a]overlay=20:60:shortest=1[ab];[ab][b]overlay=880:225:shortest=1\" "
                              "-frames:v 40 -c:v libx264 -pix_fmt yuv420p " + clip + " > /dev/null 2>&1";
-    if (std::system(make.c_str()) != 0 || !std::filesystem::exists(clip)) GTEST_SKIP() << "ffmpeg could not make the clip";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg could not make the clip";
+    ASSERT_TRUE(std::filesystem::exists(clip)) << clip;
     const std::string material = root + "/samples/materials/face_sticker";
     const RunResult by25 = RunTool("--video " + clip + " --material " + material + " --frames 25");
     ASSERT_EQ(by25.exitCode, 0) << by25.output;

@@ -17,8 +17,9 @@
 // the tracking networks under models/ (scripts/fetch), or from a face script with
 // --landmarks. The search for new faces runs in step with the frames (a frame's search
 // is taken 5 frames later and the next is of the frame 15 after that, so a face that
-// comes into view joins within 25 frames): a clip gives the same pictures on every run,
-// on any machine. Exit code 0 on success, 1 on bad input or a failure, naming the file.
+// comes into view joins within 25 frames), and random choices (particles, random parts,
+// games) start from one fixed seed: a clip gives the same pictures on every run, on any
+// machine. Exit code 0 on success, 1 on bad input or a failure, naming the file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include "parts/PartKinds.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 #include "render/JpegSnapshot.h"
 
 namespace {
@@ -47,6 +49,8 @@ constexpr int kViewHeight = 480;
 // A frame's face search is taken this many frames later, and the next search is of the
 // frame this many after that: a face that comes into view is tracked within 25 frames.
 constexpr int kSearchInStepFrames = 5, kSearchInStepSpacing = 15;
+// The seed of every random choice of a run (platform/RandomSeed.h).
+constexpr uint32_t kRandomSeed = 1;
 
 struct Arguments {
     std::string video;
@@ -141,6 +145,7 @@ int Parse(int argc, char** argv, Arguments* args) {
 int main(int argc, char** argv) {
     Arguments args;
     if (Parse(argc, argv, &args) != 0) return 1;
+    SetRandomSeed(kRandomSeed);
 
     if (!IsFile(args.video)) return Fail(args.video + ": no such video file");
     std::string plist = args.material;
