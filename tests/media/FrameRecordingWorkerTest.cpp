@@ -433,7 +433,7 @@ TEST_F(FrameRecordingWorkerTest, WaitingForALentFrameRaisesTheEncoding) {
     std::thread releaser([&] {
         // The worker is let go once the caller waits (the raise is what it waits on), or
         // after kPatience without it.
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto deadline = std::chrono::steady_clock::now() + OvTest::kPatience;
         while (worker.PriorityRaises() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         released = true;
