@@ -7,6 +7,17 @@ if(OV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# AddressSanitizer's options wherever the project's programs run under it: every CTest test
+# (ov_add_test, the live GUI test) and scripts/fuzz, which reads them from the file
+# asan_options of the build folder.
+# intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 and LLVM 16 and older misreads
+# glibc's (2.25 and later) dynamic TLS blocks ("DTLS 37 at 0x..." in the log), and
+# LeakSanitizer's final scan then dies ("Tracer caught signal 11") after every test passed.
+# Drop it once the toolchains are GCC 14 or LLVM 17 or later, whose runtimes read the
+# blocks right.
+set(OV_ASAN_OPTIONS "intercept_tls_get_addr=0")
+file(WRITE "${PROJECT_BINARY_DIR}/asan_options" "${OV_ASAN_OPTIONS}\n")
+
 # The fuzz build (clang only) instruments every library of the project for coverage, so the
 # fuzz targets see the code they call; only the fuzz targets link libFuzzer itself
 # (fuzz/CMakeLists.txt). Other builds get no coverage flag.
@@ -42,6 +53,7 @@ endfunction()
 
 # ov_add_test(name SOURCES ... LIBS ... [LABELS ...] [GL | GUI])
 # A GoogleTest executable registered with CTest. GL tests share one offscreen context fixture.
+# Every test program fixes the random seed before its tests (support/TestRandomSeed.h).
 # GUI tests (windows with GL views) run under a virtual X server (xvfb-run, when installed:
 # Qt's offscreen platform has no OpenGL widgets), one at a time (lock "xvfb": two xvfb-run
 # started together can race for one display number); they get the label "gui".
@@ -55,11 +67,15 @@ function(ov_add_test name)
     target_link_libraries(${name} PRIVATE ov_testsupport_gl)
     list(APPEND A_LABELS gl)
   else()
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ov_testsupport_main)
   endif()
   target_compile_definitions(${name} PRIVATE
     OV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     OV_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
+  if(OV_SANITIZE)
+    # Wall-clock bounds are not checked in the sanitizer build (support/TimeBounds.h).
+    target_compile_definitions(${name} PRIVATE OV_INSTRUMENTED_BUILD=1)
+  endif()
   if(A_GUI)
     find_program(OV_XVFB_RUN xvfb-run)
     list(APPEND A_LABELS gui)
@@ -72,7 +88,7 @@ function(ov_add_test name)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "ASAN_OPTIONS=${OV_ASAN_OPTIONS};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
   if(A_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb)
   endif()

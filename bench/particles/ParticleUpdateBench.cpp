@@ -28,7 +28,7 @@ void RunUpdate(benchmark::State& state, bool rotating) {
     if (rotating) info.RotationSpeedRange = {{30.0f, 90.0f}};
     Orvix::MGLParticleEmitter emitter;
     emitter.InitSimulation(info, kRange, 256.0f, 256.0f);
-    std::srand(1);
+    emitter.SeedRandom(1);
     emitter.EmitBurst();
     for (auto _ : state) {
         emitter.Update(40.0f);

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <random>
 
@@ -14,6 +13,7 @@
 #include "config/OVPugiDict.h"
 #include "filters/OVShaderTextureStruct.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 #include "render/GLProgram.h"
 
 namespace Orvix {
@@ -38,7 +38,7 @@ std::atomic<int32_t> sNextId{0};
 std::atomic<float> sDefaultFrameDurationMs{OVShaderDataModel::kDefaultFrameDurationMs};
 
 std::mt19937& RandomEngine() {
-    static std::mt19937 engine(static_cast<uint32_t>(std::time(nullptr)));
+    static std::mt19937 engine(RandomSeed());
     return engine;
 }
 
@@ -110,7 +110,7 @@ float OVShaderDataModel::DefaultFrameDurationMs() { return sDefaultFrameDuration
 
 void OVShaderDataModel::Prepare() {
     if (mDataType == kShaderDataRandom) {
-        RandomEngine().seed(static_cast<uint32_t>(std::time(nullptr)));
+        RandomEngine().seed(RandomSeed());
     } else if ((mDataType == kShaderDataImage || mDataType == kShaderDataVideo) && mInput) {
         mInput->Prepare();
     }

@@ -43,8 +43,9 @@
 // the GL never reads past the list. Arrays enabled by Apply are disabled by Unapply after
 // the draw.
 //
-// Random values come from one process-wide generator, reseeded with the time by every
-// Prepare of a random parameter; SeedRandom makes the following values reproducible.
+// Random values come from one process-wide generator, reseeded by every Prepare of a random
+// parameter with RandomSeed() (platform/RandomSeed.h: the clock, or the process's fixed
+// seed); SeedRandom makes the following values reproducible.
 //
 // Ids: every new parameter takes the next number of a process-wide counter; CopyFrom
 // carries the source's id, so equal ids mean the same parameter or a copy of it.
@@ -95,7 +96,7 @@ public:
     OVShaderDataModel(const OVShaderDataModel&) = delete;
     OVShaderDataModel& operator=(const OVShaderDataModel&) = delete;
 
-    // random: reseeds the generator with the time; image, video: the input's Prepare.
+    // random: reseeds the generator with RandomSeed(); image, video: the input's Prepare.
     virtual void Prepare();
     // video: the input's Update; other types nothing.
     virtual void Update(float elapsedMs);

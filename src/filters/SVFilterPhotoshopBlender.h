@@ -103,6 +103,9 @@ public:
     int FineLookupDraws() const { return mFineDraws; }
     // How many draws read the blend table at its entries, unfiltered, so far.
     int TableAtEntriesDraws() const { return mTableAtCentresDraws; }
+    // Whether this context's filtered reads of 8-bit textures give whole 8-bit levels: found
+    // once a context by drawing a filtered read into a float target.
+    bool FilteredReadsGiveWholeLevels();
 
 private:
     GLuint Draw(const char* caller, const float* positions, const float* sourceCoords,
@@ -126,9 +129,6 @@ private:
     // without mipmaps, where the context's filtered reads of 8-bit textures give whole
     // levels (the software rasteriser filters them in 8-bit fixed point).
     bool BlendTableReadAtCentres(bool sourceLevels);
-    // Whether this context's filtered reads of 8-bit textures give whole 8-bit levels: found
-    // once a context by drawing a filtered read into a float target.
-    bool FilteredReadsGiveWholeLevels();
     // The program of kind -1 (the material copy) from this context's pool, or null.
     CGLProgram* CopyProgram();
     // The 4x4 lookup map a kind with an additional map reads, checked; false (logged once

@@ -2,27 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 
 #include "particles/MGLSpriteBatch.h"
 #include "particles/MGLTechnique.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
 namespace {
 
-// rand() reduced to the 15-bit range the particle system is written for.
-inline int Random15() { return std::rand() & 0x7FFF; }
-inline float RandomU() { return static_cast<float>(Random15() / 32767.0); }
-inline float RandomS() { return RandomU() * 2.0f - 1.0f; }
+// The emitter's generator reduced to the 15-bit range the particle system is written for
+// (the top 15 of minstd_rand's 31 bits).
+inline int Random15(ParticleRandom& g) { return static_cast<int>(g() >> 16); }
+inline float RandomU(ParticleRandom& g) { return static_cast<float>(Random15(g) / 32767.0); }
+inline float RandomS(ParticleRandom& g) { return RandomU(g) * 2.0f - 1.0f; }
 
-inline float Between(const std::array<float, 2>& range) { return RandomU() * (range[1] - range[0]) + range[0]; }
+inline float Between(ParticleRandom& g, const std::array<float, 2>& range) {
+    return RandomU(g) * (range[1] - range[0]) + range[0];
+}
 
 template <size_t N>
-void GenerateVaried(const std::array<float, N>& base, const std::array<float, N>& variance, float* out) {
-    for (size_t k = 0; k < N; ++k) out[k] = RandomS() * variance[k] + base[k];
+void GenerateVaried(ParticleRandom& g, const std::array<float, N>& base, const std::array<float, N>& variance,
+                    float* out) {
+    for (size_t k = 0; k < N; ++k) out[k] = RandomS(g) * variance[k] + base[k];
 }
 
 inline void Apply(const nuvik::Matrix4& m, float v[3]) {
@@ -32,11 +35,11 @@ inline void Apply(const nuvik::Matrix4& m, float v[3]) {
     v[2] = r[2];
 }
 
-int32_t GenerateEnergy(const std::array<int32_t, 2>& range) {
+int32_t GenerateEnergy(ParticleRandom& g, const std::array<int32_t, 2>& range) {
     const int32_t lo = range[0], hi = range[1];
     if (lo == hi) return hi;
     const int64_t spread = static_cast<int64_t>(hi) - lo;
-    return static_cast<int32_t>(lo + Random15() % spread);
+    return static_cast<int32_t>(lo + Random15(g) % spread);
 }
 
 }  // namespace
@@ -47,7 +50,6 @@ MGLParticleEmitter::~MGLParticleEmitter() { Release(); }
 
 std::unique_ptr<MGLParticleEmitter> MGLParticleEmitter::Create(const ParticleEmitterInfo& info,
                                                                const float sceneRange[6]) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     auto emitter = std::make_unique<MGLParticleEmitter>();
     emitter->Init(info, sceneRange);
     return emitter;
@@ -57,6 +59,7 @@ void MGLParticleEmitter::SetUpSimulation(const ParticleEmitterInfo& info, const 
     Release();
     mInfo = info;
     ValidateParticleEmitterInfo(&mInfo);
+    mRandom.seed(RandomSeed(static_cast<uint32_t>(mInfo.EmitterID)));
     if (sceneRange)
         for (int i = 0; i < 6; ++i) mSceneRange[i] = sceneRange[i];
     mCapacity = static_cast<uint32_t>(mInfo.ParticleCountMAX);
@@ -142,29 +145,29 @@ MGLParticleEmitter* MGLParticleEmitter::Link(int id) const {
 }
 
 void MGLParticleEmitter::GenerateParticle(SMGLParticle* p) {
-    GenerateVaried(mInfo.ColorStart, mInfo.ColorStartVariance, p->startColor);
-    GenerateVaried(mInfo.ColorEnd, mInfo.ColorEndVariance, p->endColor);
+    GenerateVaried(mRandom, mInfo.ColorStart, mInfo.ColorStartVariance, p->startColor);
+    GenerateVaried(mRandom, mInfo.ColorEnd, mInfo.ColorEndVariance, p->endColor);
     for (int k = 0; k < 4; ++k) p->color[k] = p->startColor[k];
-    p->energy = GenerateEnergy(mInfo.EnergyRange);
+    p->energy = GenerateEnergy(mRandom, mInfo.EnergyRange);
     p->energyLeft = p->energy;
-    p->startSize = Between(mInfo.SizeStartRange);
+    p->startSize = Between(mRandom, mInfo.SizeStartRange);
     p->size = p->startSize;
-    p->endSize = Between(mInfo.SizeEndRange);
-    p->spinSpeed = Between(mInfo.RotationPerParticleSpeedRange);
-    p->spinAngle = RandomU() * p->spinSpeed;
-    p->rotationSpeed = Between(mInfo.RotationSpeedRange);
-    GenerateVaried(mInfo.Position, mInfo.PositionVariance, p->position);
-    GenerateVaried(mInfo.Velocity, mInfo.VelocityVariance, p->velocity);
-    GenerateVaried(mInfo.Acceleration, mInfo.AccelerationVariance, p->acceleration);
-    GenerateVaried(mInfo.RotationAxis, mInfo.RotationAxisVariance, p->rotationAxis);
+    p->endSize = Between(mRandom, mInfo.SizeEndRange);
+    p->spinSpeed = Between(mRandom, mInfo.RotationPerParticleSpeedRange);
+    p->spinAngle = RandomU(mRandom) * p->spinSpeed;
+    p->rotationSpeed = Between(mRandom, mInfo.RotationSpeedRange);
+    GenerateVaried(mRandom, mInfo.Position, mInfo.PositionVariance, p->position);
+    GenerateVaried(mRandom, mInfo.Velocity, mInfo.VelocityVariance, p->velocity);
+    GenerateVaried(mRandom, mInfo.Acceleration, mInfo.AccelerationVariance, p->acceleration);
+    GenerateVaried(mRandom, mInfo.RotationAxis, mInfo.RotationAxisVariance, p->rotationAxis);
     if (mInfo.PositionIsRandomRotate) {
         Vec3f axis = {mInfo.PositionRandomRotateAxis[0], mInfo.PositionRandomRotateAxis[1],
                       mInfo.PositionRandomRotateAxis[2]};
         if (axis[0] == 0.0f && axis[1] == 0.0f && axis[2] == 0.0f) {
-            const float x = RandomS(), y = RandomS(), z = RandomS();
+            const float x = RandomS(mRandom), y = RandomS(mRandom), z = RandomS(mRandom);
             axis = Normalise3({x, y, z});
         }
-        const float angle = RandomU() * 360.0f;
+        const float angle = RandomU(mRandom) * 360.0f;
         nuvik::Matrix4 r;
         r.rotate(angle, axis[0], axis[1], axis[2]);
         Apply(r, p->position);
@@ -180,7 +183,7 @@ void MGLParticleEmitter::GenerateParticleRefresh(SMGLParticle* p) {
 
 void MGLParticleEmitter::StartFrame(SMGLParticle* p) {
     const int32_t random = mInfo.RandomFrameCount();
-    p->frame = (!mInfo.SpriteAnimated && random != 0) ? static_cast<uint32_t>(Random15() % random) : 0u;
+    p->frame = (!mInfo.SpriteAnimated && random != 0) ? static_cast<uint32_t>(Random15(mRandom) % random) : 0u;
 }
 
 SMGLParticle* MGLParticleEmitter::NewSlot() {
@@ -238,9 +241,9 @@ void MGLParticleEmitter::EmitUniform() {
         SMGLParticle* p = NewSlot();
         if (!p) break;
         GenerateParticle(p);
-        p->position[0] = RandomU() * (mSceneRange[1] - mSceneRange[0]) + mSceneRange[0];
-        p->position[1] = RandomU() * (mSceneRange[3] - mSceneRange[2]) + mSceneRange[2];
-        p->position[2] = RandomU() * (mSceneRange[5] - mSceneRange[4]) + mSceneRange[4];
+        p->position[0] = RandomU(mRandom) * (mSceneRange[1] - mSceneRange[0]) + mSceneRange[0];
+        p->position[1] = RandomU(mRandom) * (mSceneRange[3] - mSceneRange[2]) + mSceneRange[2];
+        p->position[2] = RandomU(mRandom) * (mSceneRange[5] - mSceneRange[4]) + mSceneRange[4];
         for (int k = 0; k < 3; ++k) p->prevPosition[k] = p->position[k];
         Born(p, true, &queue);
     }
@@ -269,7 +272,7 @@ void MGLParticleEmitter::Subordinate(const SMGLParticle& parent) {
 }
 
 void MGLParticleEmitter::SpawnFrom(const SMGLParticle& parent, TriggerQueue* queue) {
-    if (mInfo.SubIsProTri && !(mInfo.SubTriPro >= RandomU())) return;
+    if (mInfo.SubIsProTri && !(mInfo.SubTriPro >= RandomU(mRandom))) return;
     const float speed = Length3({mInfo.Velocity[0], mInfo.Velocity[1], mInfo.Velocity[2]});
     const Vec3f at = {parent.position[0], parent.position[1], parent.position[2]};
     auto place = [](SMGLParticle* p, const Vec3f& v) {
@@ -325,7 +328,7 @@ void MGLParticleEmitter::SpawnFrom(const SMGLParticle& parent, TriggerQueue* que
                 if (!p) break;
                 GenerateParticle(p);
                 place(p, at);
-                const float x = RandomS(), y = RandomS(), z = RandomS();
+                const float x = RandomS(mRandom), y = RandomS(mRandom), z = RandomS(mRandom);
                 const Vec3f dir = Normalise3({x, y, z});
                 for (int c = 0; c < 3; ++c) p->velocity[c] = dir[static_cast<size_t>(c)] * speed;
                 Born(p, true, queue);
@@ -346,11 +349,11 @@ void MGLParticleEmitter::SpawnFrom(const SMGLParticle& parent, TriggerQueue* que
             SMGLParticle* p = NewSlot();
             if (!p) return;
             *p = parent;
-            p->energy = GenerateEnergy(mInfo.EnergyRange);
+            p->energy = GenerateEnergy(mRandom, mInfo.EnergyRange);
             p->energyLeft = p->energy;
-            p->startSize = Between(mInfo.SizeStartRange);
+            p->startSize = Between(mRandom, mInfo.SizeStartRange);
             p->size = p->startSize;
-            p->endSize = Between(mInfo.SizeEndRange);
+            p->endSize = Between(mRandom, mInfo.SizeEndRange);
             Born(p, false, queue);
             break;
         }

@@ -15,9 +15,11 @@
 //          recursion, and stop when the emitters are full.
 //
 // Time:    energies and emission intervals in ms; motion integrated in seconds; each
-//          emitter steps when its own clock reaches 8 ms. Random draws use rand()
-//          reduced to 0..32767 (u = r / 32767, s = 2u - 1); Create seeds it with the
-//          time, so a caller that wants a repeatable run seeds it afterwards.
+//          emitter steps when its own clock reaches 8 ms. Random draws come from the
+//          emitter's own generator reduced to 0..32767 (u = r / 32767, s = 2u - 1),
+//          seeded at Init with RandomSeed(emitter id) (platform/RandomSeed.h: the clock,
+//          or the process's fixed seed, so a headless render repeats); SeedRandom
+//          reseeds it.
 //
 // An emitter whose sprite batch or texture could not be made logs once and stays
 // inert (no simulation, no drawing). InitSimulation sets up a headless emitter (no GL),
@@ -25,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "nuvik/Matrix4.h"
@@ -34,6 +37,9 @@
 namespace Orvix {
 
 class MGLSpriteBatch;
+
+// The generator of an emitter's random draws.
+using ParticleRandom = std::minstd_rand;
 
 struct SMGLParticle {
     float prevPosition[3];
@@ -66,7 +72,7 @@ public:
     MGLParticleEmitter(const MGLParticleEmitter&) = delete;
     MGLParticleEmitter& operator=(const MGLParticleEmitter&) = delete;
 
-    // Seeds rand() with the time, then Init. Never null.
+    // Init on a new emitter. Never null.
     static std::unique_ptr<MGLParticleEmitter> Create(const ParticleEmitterInfo& info, const float sceneRange[6]);
 
     // Configuration, particle array, sprite batch (texture of info.Path) and frame
@@ -83,6 +89,8 @@ public:
     void EmitBurst();
     void Subordinate(const SMGLParticle& parent);
     void Release();
+    // Restarts the emitter's random draws from seed (Init seeds it from RandomSeed).
+    void SeedRandom(uint32_t seed) { mRandom.seed(seed); }
 
     // Scene wiring.
     void SetLink(int id, MGLParticleEmitter* emitter);
@@ -155,6 +163,7 @@ private:
     float mStepClock = 0.0f;
     bool mInert = true;
     TriggerQueue mQueue;  // reused work queue of the update step
+    ParticleRandom mRandom;
 };
 
 }  // namespace Orvix

@@ -884,7 +884,11 @@ bool TextureLevel(GLuint texture, GLint* width, GLint* height, GLint* format) {
 
 bool IsRgba8(GLint format) { return format == GL_RGBA || format == GL_RGBA8; }
 
+std::atomic<int> sRefusedCopies{0};
+
 }  // namespace
+
+int RefusedTextureCopies() { return sRefusedCopies.load(); }
 
 bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x, int y, int w, int h) {
     if (glCopyImageSubData == nullptr || source == 0 || target == 0 || source == target || width <= 0 ||
@@ -900,8 +904,7 @@ bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x,
     // copied then, and the caller takes its drawn road.
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        static std::atomic<bool> reported{false};
-        if (!reported.exchange(true))
+        if (sRefusedCopies.fetch_add(1) == 0)
             OV_LOGW("CopyTextureRect(): glCopyImageSubData of texture %u into %u failed (GL error 0x%x); such copies "
                     "are drawn instead",
                     source, target, static_cast<unsigned>(error));

@@ -106,6 +106,8 @@ bool CopyTextureTexels(GLuint source, GLuint target, int width, int height);
 // rectangle lies inside; false (nothing copied) otherwise, and when the driver refuses the
 // copy (a GL error, the first one logged as a warning): the caller then draws the copy.
 bool CopyTextureRect(GLuint source, GLuint target, int width, int height, int x, int y, int w, int h);
+// How many copies the driver refused in this process so far (only the first is logged).
+int RefusedTextureCopies();
 // Reads level 0 of a width x height texture into pixels (rows from row 0, in `format`:
 // GL_BGRA is a plain copy out of the textures CreateTexture makes) through framebuffer, which
 // is left without attachment; the view's framebuffer is bound after. False (logged) when the

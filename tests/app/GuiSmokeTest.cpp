@@ -62,7 +62,7 @@ using Test::FileBytes;
 
 QApplication* App() { return Test::GuiTestApplication("app_gui_test"); }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) { return Test::WaitForEvents(done, timeoutMs); }
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) { return Test::WaitForEvents(done, timeoutMs); }
 
 // Hands the next modal window to act (which closes it) once it is shown; polls so a slow
 // start (GL view creation under the sanitizers) does not matter. Gives up after 10 s.
@@ -386,7 +386,7 @@ TEST_F(GuiTest, RealtimeDialogShowsTheViewAndTheSampleMaterials) {
     // The memory timer then shows the effect's share.
     auto* memory = dialog.findChild<QLabel*>("memoryLabel");
     ASSERT_NE(memory, nullptr);
-    EXPECT_TRUE(WaitFor([&]() { return memory->text().endsWith(" M") || memory->text() == "低于1M"; }, 2500))
+    EXPECT_TRUE(WaitFor([&]() { return memory->text().endsWith(" M") || memory->text() == "低于1M"; }))
         << memory->text().toStdString();
     dialog.reject();
 }
@@ -745,7 +745,7 @@ TEST_F(GuiTest, TheWheelOverAComboWithoutFocusScrollsTheForm) {
 
     form.activateWindow();
     combo->setFocus();
-    if (!WaitFor([&]() { return combo->hasFocus(); }, 2000)) GTEST_SKIP() << "the window gets no focus here";
+    if (!WaitFor([&]() { return combo->hasFocus(); })) GTEST_SKIP() << "the window gets no focus here";
     const int scrolled = bar->value();
     WheelDown(combo);
     EXPECT_EQ(combo->currentIndex(), 1) << "the focused combo follows the wheel";

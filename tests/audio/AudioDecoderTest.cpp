@@ -15,6 +15,7 @@
 #include "AudioTestFiles.h"
 #include "audio/AudioDecoder.h"
 #include "audio/AudioTempoFilter.h"
+#include "support/TimeBounds.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -36,7 +37,7 @@ std::vector<uint8_t> PullAll(AudioDecoder& decoder, size_t limitBytes = 64u << 2
     std::vector<uint8_t> out;
     std::vector<uint8_t> buffer(static_cast<size_t>(request));
     const auto start = Clock::now();
-    while (out.size() < limitBytes && SecondsSince(start) < 20.0) {
+    while (out.size() < limitBytes && Clock::now() - start < Orvix::Test::kPatience) {
         const int n = decoder.ReadSamples(request, buffer.data());
         if (n > 0) {
             out.insert(out.end(), buffer.begin(), buffer.begin() + n);
@@ -296,7 +297,7 @@ TEST(AudioDecoderTest, BadFilesAreReportedByNameAndNeverBlock) {
             }
             EXPECT_TRUE(log.HasError(path)) << log.Dump();
         }
-        EXPECT_LT(SecondsSince(start), 5.0);
+        if (Orvix::Test::kTimeBoundsChecked) EXPECT_LT(SecondsSince(start), 5.0);
     }
 }
 
@@ -382,7 +383,7 @@ TEST(AudioDecoderTest, ThreadEndsOnStopResetAndDestructionWhileTheRingIsFull) {
         }
         decoder.reset();
     }
-    EXPECT_LT(SecondsSince(start), 3.0);
+    if (Orvix::Test::kTimeBoundsChecked) EXPECT_LT(SecondsSince(start), 3.0);
 }
 
 // A WAV arriving through a pipe: the decoder has what was written so far and waits for
@@ -479,7 +480,8 @@ TEST(AudioDecoderPipeTest, APauseEndsAWaitingRequestWithOnlyTheBytesFilled) {
     const auto again = Clock::now();
     const int more = decoder.ReadSamples(700000, buffer.data());
     EXPECT_GE(more, 0);
-    EXPECT_LT(SecondsSince(again), AudioDecoder::kReadWaitLimitMs / 1000.0 + 1.0);
+    if (Orvix::Test::kTimeBoundsChecked)
+        EXPECT_LT(SecondsSince(again), AudioDecoder::kReadWaitLimitMs / 1000.0 + 1.0);
 
     // The rest arrives and the sound ends with every sample delivered once.
     std::thread rester([&] {

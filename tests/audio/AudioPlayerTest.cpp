@@ -9,6 +9,7 @@
 
 #include "DummyAudio.h"
 #include "audio/AudioPlayer.h"
+#include "support/TimeBounds.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(AudioPlayerTest, DeviceCallbackPullsWhileRunningAndSourcesChangeSafely) {
     });
     player.Start();
     const auto start = std::chrono::steady_clock::now();
-    while (calls.load() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    while (calls.load() < 3 && std::chrono::steady_clock::now() - start < Orvix::Test::kPatience) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GE(calls.load(), 3);

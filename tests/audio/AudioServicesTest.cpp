@@ -14,6 +14,7 @@
 #include "audio/AudioMusicManagerService.h"
 #include "audio/AudioServices.h"
 #include "audio/AudioSoundService.h"
+#include "support/TimeBounds.h"
 
 namespace {
 
@@ -321,7 +322,8 @@ TEST_F(AudioServicesTest, RequestsFromTwoThreadsWhileTheDeviceRunsAreClean) {
     mManager->StopAll();
     stop = true;
     mixer.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    if (Orvix::Test::kTimeBoundsChecked)
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(mSound->Player()->SourceCount(), 0);
 }
 

@@ -41,7 +41,7 @@ protected:
         ::setenv("LOCPATH", sLocales->Path().c_str(), 1);
         if (!std::setlocale(LC_NUMERIC, "xx_XX.UTF-8")) {
             ::unsetenv("LOCPATH");
-            GTEST_SKIP() << "localedef is not available";
+            FAIL() << "localedef could not make the test locale (scripts/setup installs locales)";
         }
         char probe[16];
         std::snprintf(probe, sizeof(probe), "%.1f", 1.5);

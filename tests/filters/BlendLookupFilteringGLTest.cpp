@@ -125,9 +125,12 @@ TEST_F(BlendLookupFilteringGLTest, ATableReadAtAProductOfColoursIsReadBetweenIts
 }
 
 // Kind 4 with a mix colour of 1s over a material of two texels stretched across the frame:
-// the layer is the material's filtered read. The output must be the table's linear reading
-// at that read, which the copy of the material through the same filtering gives (read back
-// in float): where the context gives whole levels, the table is read at its entries.
+// the layer is the material's filtered read, which the copy of the material through the
+// same filtering gives (drawn into a float target). Whether those reads are whole 8-bit
+// levels depends on the driver (llvmpipe filters 8-bit textures in 8-bit fixed point,
+// softpipe in float); the pass's probe must say what the copy shows. Where they are whole
+// the table is read at its entries (the step itself); otherwise it is read linearly at the
+// layer (the step's linear reading).
 TEST_F(BlendLookupFilteringGLTest, ATextureKindReadsItsTableAtTheMaterialsFilteredLevels) {
     constexpr int kW = 8, kH = 1;
     Pixels source(kW * kH * 4, 255);
@@ -139,20 +142,43 @@ TEST_F(BlendLookupFilteringGLTest, ATextureKindReadsItsTableAtTheMaterialsFilter
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
-    // The material's filtered read at each pixel, as this context gives it.
-    auto copy = SVFilterPhotoshopBlender::Create(-1, false);
-    ASSERT_NE(copy, nullptr);
-    copy->Initialize();
-    copy->BindSource(Texture(source, kW, kH), kW, kH, 0);
-    copy->SetExtraTexture(materialTexture, 0);
-    const GLuint copied = copy->FilterToFBO();
-    ASSERT_NE(copied, 0u);
-    const Pixels layer = ReadTexture(copied, kW, kH);
+    // The material's filtered read at each pixel, as this context gives it, in float.
+    GLuint floatTarget = 0, framebuffer = 0;
+    glGenTextures(1, &floatTarget);
+    glBindTexture(GL_TEXTURE_2D, floatTarget);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kW, kH, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &framebuffer);
+    std::array<float, kW * kH * 4> layer{};
+    {
+        auto copy = SVFilterPhotoshopBlender::Create(-1, false);
+        ASSERT_NE(copy, nullptr);
+        copy->Initialize();
+        copy->BindSource(Texture(source, kW, kH), kW, kH, 0);
+        copy->SetExtraTexture(materialTexture, 0);
+        copy->SetTargetFrameBuffer(framebuffer);
+        copy->SetTargetTexture(floatTarget);
+        ASSERT_EQ(copy->FilterToFBO(), floatTarget);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_FLOAT, layer.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &floatTarget);
+    bool whole = true;
+    int between = 0;
+    for (int x = 0; x < kW; ++x) {
+        const double level = layer[static_cast<size_t>(x) * 4] * 255.0;
+        whole = whole && std::fabs(level - std::round(level)) < 1e-3;
+        between += level > 40.5 && level < 89.5 ? 1 : 0;
+    }
+    ASSERT_GT(between, 0) << "the material is read between its texels";
 
     LogCapture log;
     auto pass = SVFilterPhotoshopBlender::Create(4, false);
     ASSERT_NE(pass, nullptr);
     pass->Initialize();
+    EXPECT_EQ(pass->FilteredReadsGiveWholeLevels(), whole) << "the probe against the copy's reads";
     pass->BindSource(Texture(source, kW, kH), kW, kH, 0);
     pass->SetExtraTexture(materialTexture, 0);
     pass->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -161,18 +187,17 @@ TEST_F(BlendLookupFilteringGLTest, ATextureKindReadsItsTableAtTheMaterialsFilter
     ASSERT_NE(out, 0u);
     EXPECT_EQ(log.ErrorCount(), 0) << log.Dump();
     const Pixels read = ReadTexture(out, kW, kH);
-    int between = 0;
     for (int x = 0; x < kW; ++x) {
-        const int level = layer[static_cast<size_t>(x) * 4];
-        between += level > 40 && level < 90 ? 1 : 0;
-        // The copy is an 8-bit target: the level it holds is the read rounded; the table's
-        // reading there is a step (0 below 64, 200 from it), off by at most one entry.
-        const double expected = Step(level, 64, 0, 200);
-        if (level == 63 || level == 64) continue;  // rounding could cross the step
-        EXPECT_NEAR(read[static_cast<size_t>(x) * 4], expected, 2.0) << "pixel " << x << ", layer " << level;
+        const double level = layer[static_cast<size_t>(x) * 4] * 255.0;
+        const double expected = whole ? Step(static_cast<int>(std::lround(level)), 64, 0, 200)
+                                      : LinearStep(level, 64, 0, 200);
+        EXPECT_NEAR(read[static_cast<size_t>(x) * 4], expected, 2.0)
+            << "pixel " << x << ", layer " << level << (whole ? ", whole levels" : ", read linearly");
     }
-    EXPECT_GT(between, 0) << "the material is read between its texels";
-    EXPECT_EQ(pass->TableAtEntriesDraws() > 0, true) << "llvmpipe filters 8-bit textures to whole levels";
+    if (whole)
+        EXPECT_GT(pass->TableAtEntriesDraws(), 0) << "whole levels: the table is read at its entries";
+    else
+        EXPECT_EQ(pass->TableAtEntriesDraws(), 0) << "levels between entries: the table is read filtered";
 }
 
 TEST_F(BlendLookupFilteringGLTest, AColourKindReadsItsTableAtEntryCentres) {

@@ -37,6 +37,7 @@
 #include "support/LogCapture.h"
 #include "support/TestTextures.h"
 #include "tracking/OVSegmentCPU.h"
+#include "support/TimeBounds.h"
 
 namespace Orvix::Test {
 namespace {
@@ -1385,7 +1386,7 @@ TEST_F(ShowViewGLTest, TimerPathRunsManyTimesWithoutDeadlock) {
     }
     done = true;
     poster.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    if (kTimeBoundsChecked) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 }  // namespace

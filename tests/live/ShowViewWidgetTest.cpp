@@ -16,6 +16,7 @@
 #include "engine/MakeupSuit.h"
 #include "live/CShowView.h"
 #include "parts/PartKinds.h"
+#include "support/TestRandomSeed.h"
 
 namespace Orvix::Test {
 namespace {
@@ -111,5 +112,6 @@ int main(int argc, char** argv) {
         dlopen(library, RTLD_LAZY | RTLD_NODELETE);
     QApplication app(argc, argv);
     Orvix::RegisterAllPartKinds();
+    Orvix::Test::FixTestRandomSeed();
     return RUN_ALL_TESTS();
 }

@@ -150,7 +150,7 @@ TEST_F(CVideoDecoderTest, RotationFromTheDisplayMatrixTurnsThePictureUpright) {
 
 // The ffmpeg command line turns pictures upright by the same display matrix; both must agree.
 TEST_F(CVideoDecoderTest, RotationAgreesWithTheFfmpegCommandLine) {
-    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_EQ(std::system("ffmpeg -version > /dev/null 2>&1"), 0) << "ffmpeg is missing (scripts/setup installs it)";
     for (int rotation : {90, 180, 270}) {
         SCOPED_TRACE(rotation);
         ClipParams s;

@@ -38,6 +38,7 @@ extern "C" {
 #include "media/CVideoDecoder.h"
 #include "platform/Processors.h"
 #include "support/LogCapture.h"
+#include "support/TimeBounds.h"
 
 namespace Orvix {
 namespace OvTest = ::Orvix::Test;
@@ -431,8 +432,8 @@ TEST_F(FrameRecordingWorkerTest, WaitingForALentFrameRaisesTheEncoding) {
     EXPECT_EQ(worker.PriorityRaises(), 0) << "one lent frame in a queue of three";
     std::thread releaser([&] {
         // The worker is let go once the caller waits (the raise is what it waits on), or
-        // after ten seconds without it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // after kPatience without it.
+        const auto deadline = std::chrono::steady_clock::now() + OvTest::kPatience;
         while (worker.PriorityRaises() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         released = true;

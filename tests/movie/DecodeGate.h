@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "support/TimeBounds.h"
+
 namespace Orvix::Test {
 
 class DecodeGate {
@@ -60,9 +62,9 @@ private:
     std::map<std::string, int> mDecodes;
 };
 
-// Polls the condition until it holds or two seconds have passed.
+// Polls the condition until it holds or kPatience has passed.
 inline bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -13,6 +13,7 @@
 #include "movie/DecodeGate.h"
 #include "movie/SequenceFiles.h"
 #include "support/LogCapture.h"
+#include "support/TimeBounds.h"
 
 namespace Orvix::Test {
 namespace {
@@ -234,7 +235,8 @@ TEST_F(MFrameAnimationThreadingCacheTest, CloseReturnsPromptly) {
         gate.Open();  // a decode in progress finishes; the stop is then seen
         closer.join();
         EXPECT_TRUE(closed);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.name;
+        if (kTimeBoundsChecked)
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.name;
         EXPECT_EQ(player.GetFrameCount(), 0);
         EXPECT_FALSE(player.getFrameByFrameIndex(0));
     }

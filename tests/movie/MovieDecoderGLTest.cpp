@@ -12,6 +12,7 @@
 #include "MovieClips.h"
 #include "support/GLTest.h"
 #include "support/TestTextures.h"
+#include "support/TimeBounds.h"
 
 namespace Orvix::Test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(MovieDecoderGLTest, UpdateTextureShowsTheMovieFrame) {
         // Frames 0 to 4 wait in the pool; 17 and 6 are reached after the player's fill
         // thread has moved there, so the test asks until the texture shows them.
         for (int n : {0, 1, 2, 3, 4, 17, 6}) {
-            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            const auto deadline = Clock::now() + kPatience;
             std::vector<uint8_t> rgba;
             for (;;) {
                 ASSERT_TRUE(decoder.UpdateTexture(n, texture, width, height));

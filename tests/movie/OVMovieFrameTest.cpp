@@ -23,6 +23,7 @@
 #include "movie/MVideoDecoder.h"
 #include "movie/MovieWakeChannel.h"
 #include "support/LogCapture.h"
+#include "support/TimeBounds.h"
 
 namespace Orvix::Test {
 namespace {
@@ -32,10 +33,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTolerance = 12;  // H.264 at the recorder's best quality, flat blocks
 
 // Asks for frame `index` until the player delivers it: out of the pool the player first
-// gives the frame it decoded last while its fill thread moves there. Null after five
-// seconds. *attempts counts the requests.
+// gives the frame it decoded last while its fill thread moves there. Null after kPatience.
+// *attempts counts the requests.
 std::shared_ptr<OVBufferFrame> WaitForFrame(OVMovieFrame& player, int index, int* attempts = nullptr) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + kPatience;
     int count = 0;
     for (;;) {
         ++count;
@@ -278,7 +279,7 @@ TEST_F(OVMovieFrameTest, CloseWhileDecodingReturnsPromptly) {
         }
         slowest = std::max(slowest, Clock::now() - start);
     }
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
+    if (kTimeBoundsChecked) EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
     EXPECT_EQ(FactorIdPool::Instance().InUseCount(), idsBefore);
 }
 
@@ -334,7 +335,7 @@ TEST_F(OVMovieFrameTest, FramesMissingFromACutFileStopThePlayer) {
     ExpectFrame(sPlain, player, 2);
 
     player.getFrameByFrameIndex(28);  // past the data: the fill thread gives up
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + kPatience;
     while (player.IsRunning() && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

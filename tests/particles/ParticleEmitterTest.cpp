@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "particles/MGLParticleEmitter.h"
 #include "support/LogCapture.h"
+#include "support/TestRandomSeed.h"
 
 namespace Orvix::Test {
 namespace {
@@ -101,9 +101,9 @@ TEST(ParticleEmitterTest, RotationAboutTheAxisTurnsPositionAndVelocity) {
     EXPECT_NEAR(e->Particles()[0].position[1], 100.0 * std::sin(angle), 1e-2);
 }
 
-std::vector<float> Trace(unsigned seed) {
+ParticleEmitterInfo VariedInfo(int32_t id = 0) {
     ParticleEmitterInfo info;
-    info.EmitterID = 0;
+    info.EmitterID = id;
     info.EmissionRate = 50;
     info.EnergyRange = {{300, 900}};
     info.PositionVariance = {{50.0f, 50.0f, 50.0f}};
@@ -111,25 +111,60 @@ std::vector<float> Trace(unsigned seed) {
     info.ColorStartVariance = {{0.5f, 0.5f, 0.5f, 0.0f}};
     info.SizeStartRange = {{0.5f, 2.0f}};
     info.RotationPerParticleSpeedRange = {{-90.0f, 90.0f}};
-    auto e = Headless(info);
-    std::srand(seed);
-    e->SetEmitting(true);
-    std::vector<float> out;
+    return info;
+}
+
+// The live particles' position, colour, size and spin after a step.
+void Record(const MGLParticleEmitter& e, std::vector<float>* out) {
+    for (uint32_t i = 0; i < e.LiveCount(); ++i) {
+        const SMGLParticle& p = e.Particles()[i];
+        out->insert(out->end(), {p.position[0], p.position[1], p.position[2], p.color[0], p.size, p.spinAngle});
+    }
+}
+
+// Emitters made while the program's seed is `seed`, stepped 60 frames in turn (each one's
+// draws between the other's); one record per emitter.
+std::vector<std::vector<float>> Traces(uint32_t seed, const std::vector<ParticleEmitterInfo>& infos) {
+    SetRandomSeed(seed);
+    std::vector<std::unique_ptr<MGLParticleEmitter>> emitters;
+    for (const ParticleEmitterInfo& info : infos) emitters.push_back(Headless(info));
+    FixTestRandomSeed();
+    std::vector<std::vector<float>> out(emitters.size());
+    for (auto& e : emitters) e->SetEmitting(true);
     for (int frame = 0; frame < 60; ++frame) {
-        e->Update(16.0f);
-        for (uint32_t i = 0; i < e->LiveCount(); ++i) {
-            const SMGLParticle& p = e->Particles()[i];
-            out.insert(out.end(), {p.position[0], p.position[1], p.position[2], p.color[0], p.size, p.spinAngle});
+        for (size_t k = 0; k < emitters.size(); ++k) {
+            emitters[k]->Update(16.0f);
+            Record(*emitters[k], &out[k]);
         }
     }
     return out;
 }
 
 TEST(ParticleEmitterTest, ASeedGivesTheSameRunAgain) {
-    const std::vector<float> a = Trace(1234), b = Trace(1234), c = Trace(99);
+    // Each emitter draws from its own generator seeded from the program's seed and its id:
+    // two emitters of one id made after the same seed move alike, even stepped in turn;
+    // another seed or another id gives another run.
+    const auto same = Traces(1234, {VariedInfo(0), VariedInfo(0)});
+    ASSERT_FALSE(same[0].empty());
+    EXPECT_EQ(same[0], same[1]);
+    EXPECT_EQ(Traces(1234, {VariedInfo(0)})[0], same[0]);
+    EXPECT_NE(Traces(99, {VariedInfo(0)})[0], same[0]);
+    const auto ids = Traces(1234, {VariedInfo(0), VariedInfo(1)});
+    EXPECT_NE(ids[0], ids[1]);
+
+    // SeedRandom restarts one emitter's draws.
+    std::vector<float> a, b;
+    for (std::vector<float>* out : {&a, &b}) {
+        auto e = Headless(VariedInfo(0));
+        e->SeedRandom(77);
+        e->SetEmitting(true);
+        for (int frame = 0; frame < 30; ++frame) {
+            e->Update(16.0f);
+            Record(*e, out);
+        }
+    }
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
-    EXPECT_NE(a, c);
 }
 
 TEST(ParticleEmitterTest, EachEmitterStepsWhenItsClockReachesEightMs) {
@@ -253,7 +288,7 @@ TEST(ParticleEmitterTest, SpriteSheetFrames) {
     info.InitialNumber = 300;
     info.SpriteFrameInfo = {{4, 2, 2, 3}};
     auto e = Headless(info);
-    std::srand(7);
+    e->SeedRandom(7);
     e->EmitBurst();
     std::vector<int> seen(4, 0);
     for (uint32_t i = 0; i < e->LiveCount(); ++i) ++seen[e->Particles()[i].frame];
@@ -374,7 +409,7 @@ TEST(ParticleEmitterTest, TriggerProbability) {
     EXPECT_EQ(always->LiveCount(), 50u);
     info.SubTriPro = 0.0f;
     auto rarely = Headless(info);
-    std::srand(3);
+    rarely->SeedRandom(3);
     for (int i = 0; i < 50; ++i) rarely->Subordinate(ParentAt(0, 0, 1));
     EXPECT_LT(rarely->LiveCount(), 3u);
 }

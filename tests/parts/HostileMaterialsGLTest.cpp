@@ -18,6 +18,7 @@
 #include "PartsGLTestUtil.h"
 #include "PartsTestUtil.h"
 #include "support/LogCapture.h"
+#include "support/TimeBounds.h"
 
 namespace Orvix::Test {
 namespace {
@@ -206,7 +207,7 @@ TEST_F(HostileMaterialsGLTest, NoCrashEveryRefusalNamesTheFileNothingOutsideIsOp
             for (int frame = 0; frame < 3; ++frame) scene.Render({face.Get()}, 40.0f);
             // Sequence frames load on a worker: on a busy machine the bad frame may not
             // have been reached after three frames, so play on (bounded) until it is.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
             while (!c.named.empty() && !log.HasError(c.named) && std::chrono::steady_clock::now() < deadline) {
                 scene.Render({face.Get()}, 40.0f);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -167,11 +167,14 @@ TEST_F(GLUtilsGLTest, ACopyTheDriverRefusesIsReportedAsNotCopied) {
     glBindTexture(GL_TEXTURE_2D, to);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // Each refusal is counted; only the first of the process is logged.
+    const int before = RefusedTextureCopies();
     OvTest::LogCapture log;
     EXPECT_FALSE(CopyTextureTexels(from, to, kW, kH));
     EXPECT_FALSE(CopyTextureRect(from, to, kW, kH, 1, 1, 2, 2));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_LE(log.Count(Orvix::LogLevel::Warning, {"glCopyImageSubData"}), 1) << log.Dump();
+    EXPECT_EQ(RefusedTextureCopies(), before + 2);
+    EXPECT_EQ(log.Count(Orvix::LogLevel::Warning, {"glCopyImageSubData"}), before == 0 ? 1 : 0) << log.Dump();
     glBindTexture(GL_TEXTURE_2D, to);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);

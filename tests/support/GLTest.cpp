@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "support/TestRandomSeed.h"
+
 namespace Orvix::Test {
 namespace {
 
@@ -74,5 +76,6 @@ std::string GLTest::SaveImage(const std::string& name, const std::vector<uint8_t
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new Orvix::Test::GLEnvironment());
+    Orvix::Test::FixTestRandomSeed();
     return RUN_ALL_TESTS();
 }

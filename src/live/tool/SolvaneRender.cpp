@@ -17,8 +17,9 @@
 // the tracking networks under models/ (scripts/fetch), or from a face script with
 // --landmarks. The search for new faces runs in step with the frames (a frame's search
 // is taken 5 frames later and the next is of the frame 15 after that, so a face that
-// comes into view joins within 25 frames), and the analysis runs on a fixed number of
-// OpenCV's threads: a clip gives the same pictures on every run and on any number of
+// comes into view joins within 25 frames), the analysis runs on a fixed number of
+// OpenCV's threads, and random choices (particles, random parts, games) start from one
+// fixed seed: a clip gives the same pictures on every run and on any number of
 // processors, with the same build on processors of the same instruction sets (OpenCV and
 // the blur's mix choose their vector code by the processor). Exit code 0 on success, 1 on
 // bad input or a failure, naming the file.
@@ -40,6 +41,7 @@
 #include "parts/PartKinds.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 #include "render/JpegSnapshot.h"
 
 namespace {
@@ -54,6 +56,8 @@ constexpr int kViewHeight = 480;
 constexpr int kSearchInStepFrames = 5, kSearchInStepSpacing = 15;
 // OpenCV's threads: two, the face tracker's two network workers.
 constexpr int kAnalysisThreads = 2;
+// The seed of every random choice of a run (platform/RandomSeed.h).
+constexpr uint32_t kRandomSeed = 1;
 
 struct Arguments {
     std::string video;
@@ -148,6 +152,7 @@ int Parse(int argc, char** argv, Arguments* args) {
 int main(int argc, char** argv) {
     Arguments args;
     if (Parse(argc, argv, &args) != 0) return 1;
+    SetRandomSeed(kRandomSeed);
 
     if (!IsFile(args.video)) return Fail(args.video + ": no such video file");
     std::string plist = args.material;

@@ -1,13 +1,12 @@
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
 
-#include <ctime>
-
 #include "config/OVPathHelper.h"
 #include "config/OVPugiArray.h"
 #include "config/OVPugiDict.h"
 #include "config/ValueListParser.h"
 #include "engine/MMusicManagerService.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
@@ -124,7 +123,7 @@ void MakeupRandomAnnimatedPart::StartEffect() {
 
 void MakeupRandomAnnimatedPart::Prepare() {
     MakeupStaticPart::Prepare();
-    mRandom.seed(mFixedSeed ? *mFixedSeed : static_cast<uint32_t>(std::time(nullptr)));
+    mRandom.seed(mFixedSeed ? *mFixedSeed : RandomSeed());
     // Every player opens its decoder before the first effect starts.
     for (OVRandomAnnimatedPlayer* effect : mEffects)
         if (!effect->HasDecoder()) effect->Prepare();

@@ -8,8 +8,9 @@
 //   "Effects" array of dicts with "VideoType" (4), "VideoFrameRate" (frame period in ms,
 //   41.666668; values <= 0 logged and the default kept), "VideoPath", "VideoInfo" and
 //   "Rectangle" "x, y, w, h" (0, 0, 0, 0 keeps the part's rectangle).
-// The pick uses the part's own generator, seeded with the time at Prepare, or with the
-// seed given to SetRandomSeed (reproducible). Every player is prepared (its decoder
+// The pick uses the part's own generator, seeded at Prepare with the seed given to
+// SetRandomSeed, or else with RandomSeed() (platform/RandomSeed.h: the clock, or the
+// process's fixed seed). Every player is prepared (its decoder
 // opened) before the first effect starts.
 // Example:
 //   <key>Type</key><string>Random</string><key>LoopMode</key><string>2</string>

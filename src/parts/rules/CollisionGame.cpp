@@ -1,11 +1,12 @@
 #include "parts/rules/CollisionGame.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
-CollisionGame::CollisionGame() : mRandom([] { return std::rand(); }) {}
+CollisionGame::CollisionGame() : mRandom(SeededRandomSource()) {}
 
 std::string CollisionGame::ScoreText(int score, int fullScore) {
     int n = fullScore < 1 ? score : std::max(0, fullScore - score);

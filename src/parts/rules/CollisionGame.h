@@ -11,7 +11,8 @@
 //
 // The game does not talk to the input manager itself: every effect on the outside
 // (part messages, task schedules and cancels, sounds, the collide effect) is appended to
-// Events(), which the owner carries out and clears. rand() is the default random source.
+// Events(), which the owner carries out and clears. The default random source is its own
+// generator seeded by RandomSeed (platform/RandomSeed.h); tests inject their own.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,12 +1,12 @@
 #include "parts/rules/FaceDanceControl.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "movie/MVideoDecoder.h"
 #include "movie/VideoMaterialInfo.h"
 #include "parts/rules/FaceActions.h"
 #include "parts/rules/GameDraw.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
@@ -36,7 +36,7 @@ std::unique_ptr<MVideoDecoder> OpenSequence(const FaceDanceVideoParam& param, bo
 FaceDanceControl::FaceDanceControl()
     : pointsDisplay(std::make_unique<Fraction>()),
       comboDisplay(std::make_unique<BatterFraction>()),
-      mRandom([] { return std::rand(); }) {}
+      mRandom(SeededRandomSource()) {}
 
 FaceDanceControl::~FaceDanceControl() { Release(); }
 

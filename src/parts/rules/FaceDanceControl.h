@@ -11,7 +11,8 @@
 //
 // The logic (Step, Advance) is GL-free and driven by the set of face actions performed
 // this frame; Init loads the textures, displays and feedback videos and Draw renders the
-// field (GL thread). rand() is the default random source; tests inject their own.
+// field (GL thread). The default random source is its own generator seeded by RandomSeed
+// (platform/RandomSeed.h); tests inject their own.
 #include <GL/glew.h>
 
 #include <cstdint>

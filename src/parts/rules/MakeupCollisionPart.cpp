@@ -1,8 +1,6 @@
 #include "parts/rules/MakeupCollisionPart.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include "config/OVPugiAny.h"
 #include "config/OVPugiArray.h"
@@ -187,7 +185,6 @@ void MakeupCollisionPart::PrepareDrawable(Drawable2D* d) {
 }
 
 void MakeupCollisionPart::Prepare() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!mCollidablePath.empty()) {
         mSpriteBatch = std::make_unique<MGLSpriteBatch>();
         mSpriteBatch->Init(mCollidablePath, kSpriteBatchQuads);

@@ -1,8 +1,6 @@
 #include "parts/rules/MakeupPuzzlePart.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "config/OVPugiAny.h"
@@ -98,7 +96,6 @@ bool MakeupPuzzlePart::ReadConfig(const OVPugiDict& dict) {
 void MakeupPuzzlePart::Prepare() {
     ReleaseGL();
     RemakePasses();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     mBoard.Prepare();
     const int tiles = mBoard.SlotCount() - 1;
     mPositions.assign(12 * tiles, 0.0f);

@@ -1,8 +1,5 @@
 #include "parts/rules/MakeupRulePart1.h"
 
-#include <cstdlib>
-#include <ctime>
-
 #include "config/OVPugiAny.h"
 #include "config/OVPugiArray.h"
 #include "config/OVPugiDict.h"
@@ -12,10 +9,11 @@
 #include "movie/OVMoviePool.h"
 #include "movie/VideoMaterialInfo.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
-MakeupRulePart1::MakeupRulePart1() : mRandom([] { return std::rand(); }) { mTypeCode = kPartTypeRulePart1; }
+MakeupRulePart1::MakeupRulePart1() : mRandom(SeededRandomSource()) { mTypeCode = kPartTypeRulePart1; }
 
 MakeupRulePart1::~MakeupRulePart1() { ReleaseDecoders(); }
 
@@ -111,7 +109,6 @@ void MakeupRulePart1::Prepare() {
     for (size_t i = 0; i < mRandVideoPaths.size(); ++i)
         mRandDecoders.push_back(
             LoadVideo(mRandVideoPaths[i], i < mRandVideoInfos.size() ? mRandVideoInfos[i] : std::vector<int32_t>()));
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     // The interval video shows from the start, whatever mode the trigger word has (a
     // mode-0 word would otherwise hide the part for good: this part's OnEvent never
     // shows it).

@@ -1,9 +1,9 @@
 #include "parts/rules/PickPairGame.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
@@ -13,7 +13,7 @@ const char* PickPairStateName(int32_t state) {
     return state >= 0 && state <= 9 ? kNames[state] : "NONE";
 }
 
-PickPairGame::PickPairGame() : mRandom([] { return std::rand(); }) {}
+PickPairGame::PickPairGame() : mRandom(SeededRandomSource()) {}
 
 int PickPairGame::CardOfCell(int cell) {
     if (cell < 0 || cell > 8 || cell == 4) return -1;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
-PuzzleBoard::PuzzleBoard() : mRandom([] { return std::rand(); }) {}
+PuzzleBoard::PuzzleBoard() : mRandom(SeededRandomSource()) {}
 
 bool PuzzleBoard::SetSize(int rows, int columns, const char* text) {
     if (rows < 2 || columns < 2 || rows > kMaxPuzzleSlots || columns > kMaxPuzzleSlots ||
