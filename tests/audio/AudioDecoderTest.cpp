@@ -297,7 +297,9 @@ TEST(AudioDecoderTest, BadFilesAreReportedByNameAndNeverBlock) {
             }
             EXPECT_TRUE(log.HasError(path)) << log.Dump();
         }
-        if (Orvix::Test::kTimeBoundsChecked) EXPECT_LT(SecondsSince(start), 5.0);
+        if (Orvix::Test::kTimeBoundsChecked) {
+            EXPECT_LT(SecondsSince(start), 5.0);
+        }
     }
 }
 
@@ -383,7 +385,9 @@ TEST(AudioDecoderTest, ThreadEndsOnStopResetAndDestructionWhileTheRingIsFull) {
         }
         decoder.reset();
     }
-    if (Orvix::Test::kTimeBoundsChecked) EXPECT_LT(SecondsSince(start), 3.0);
+    if (Orvix::Test::kTimeBoundsChecked) {
+        EXPECT_LT(SecondsSince(start), 3.0);
+    }
 }
 
 // A WAV arriving through a pipe: the decoder has what was written so far and waits for
@@ -480,8 +484,9 @@ TEST(AudioDecoderPipeTest, APauseEndsAWaitingRequestWithOnlyTheBytesFilled) {
     const auto again = Clock::now();
     const int more = decoder.ReadSamples(700000, buffer.data());
     EXPECT_GE(more, 0);
-    if (Orvix::Test::kTimeBoundsChecked)
+    if (Orvix::Test::kTimeBoundsChecked) {
         EXPECT_LT(SecondsSince(again), AudioDecoder::kReadWaitLimitMs / 1000.0 + 1.0);
+    }
 
     // The rest arrives and the sound ends with every sample delivered once.
     std::thread rester([&] {

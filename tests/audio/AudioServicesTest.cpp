@@ -322,8 +322,9 @@ TEST_F(AudioServicesTest, RequestsFromTwoThreadsWhileTheDeviceRunsAreClean) {
     mManager->StopAll();
     stop = true;
     mixer.join();
-    if (Orvix::Test::kTimeBoundsChecked)
+    if (Orvix::Test::kTimeBoundsChecked) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
     EXPECT_EQ(mSound->Player()->SourceCount(), 0);
 }
 

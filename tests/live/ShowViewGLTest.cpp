@@ -1386,7 +1386,9 @@ TEST_F(ShowViewGLTest, TimerPathRunsManyTimesWithoutDeadlock) {
     }
     done = true;
     poster.join();
-    if (kTimeBoundsChecked) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    if (kTimeBoundsChecked) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
 }
 
 }  // namespace

@@ -235,8 +235,9 @@ TEST_F(MFrameAnimationThreadingCacheTest, CloseReturnsPromptly) {
         gate.Open();  // a decode in progress finishes; the stop is then seen
         closer.join();
         EXPECT_TRUE(closed);
-        if (kTimeBoundsChecked)
+        if (kTimeBoundsChecked) {
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.name;
+        }
         EXPECT_EQ(player.GetFrameCount(), 0);
         EXPECT_FALSE(player.getFrameByFrameIndex(0));
     }

@@ -279,7 +279,9 @@ TEST_F(OVMovieFrameTest, CloseWhileDecodingReturnsPromptly) {
         }
         slowest = std::max(slowest, Clock::now() - start);
     }
-    if (kTimeBoundsChecked) EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
+    if (kTimeBoundsChecked) {
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
+    }
     EXPECT_EQ(FactorIdPool::Instance().InUseCount(), idsBefore);
 }
 

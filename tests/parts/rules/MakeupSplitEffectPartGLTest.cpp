@@ -402,7 +402,9 @@ TEST_F(MakeupSplitEffectPartGLTest, AMaterialThatNamesItselfLoadsOnceWithTheWayB
     const auto start = std::chrono::steady_clock::now();
     PartList parts = LoadMaterial(dir / "b" / "configuration.plist");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (kTimeBoundsChecked) EXPECT_LT(seconds, 1.0);
+    if (kTimeBoundsChecked) {
+        EXPECT_LT(seconds, 1.0);
+    }
     ASSERT_EQ(parts.size(), 1u);
     // The split of each loaded sub-effect (nullptr when refused).
     const auto sub = [](const MakeupSplitEffectPart* split, size_t i) -> MakeupSplitEffectPart* {
