@@ -523,10 +523,11 @@ void CShowView::FrameOnScreen() {
 
 void CShowView::PaintLocked() {
     float dtMs = static_cast<float>(mTimer.DeltaMs());
-    if (mRecording && mSource) {
+    if ((mRecording || mClockFromSource) && mSource) {
         // Recorded time follows the source (a clip's first frame, and the first after each
         // loop, stands for its frame interval); a source that reports no interval (a clip
         // without a frame rate) keeps the timer's step, so no frame shares a time stamp.
+        // A headless host steps the effects by the source too, whatever the machine's speed.
         const float interval = mSource->GetFrameInterval() * 1000.0f;
         if (interval > 0.0f) dtMs = interval;
     }

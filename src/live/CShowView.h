@@ -211,6 +211,9 @@ public:
     }
     // See FrameAnalysis::SetSearchInStep (the headless renderer).
     void SetSearchInStep(int frames, int spacing) { mAnalysis.SetSearchInStep(frames, spacing); }
+    // Effects step by the source's frame intervals, not by the clock, also when not
+    // recording (a headless host: the same pictures whatever the machine's speed).
+    void SetClockFromSource(bool on) { mClockFromSource = on; }
     // See FrameAnalysis::SetBackgroundSearch.
     void SetBackgroundSearch(bool on) { mAnalysis.SetBackgroundSearch(on); }
     void SetTouchMode(bool on) { mTouchMode = on; }
@@ -398,6 +401,7 @@ private:
     uint64_t mFrameSequence = 0;
     bool mFrameFresh = false;  // mFramePixels not painted yet
     bool mShowPending = false; // a new frame painted, not said to be on screen yet
+    bool mClockFromSource = false;
 
     // Tracker output of the frame the next paint draws.
     int mFaceCount = 0;

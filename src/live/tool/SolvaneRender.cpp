@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
     // The face search in step with the frames: a clip gives the same pictures on every run
     // (the tracker's schedule in step does not depend on the processors).
     view.SetSearchInStep(kSearchInStepFrames, kSearchInStepSpacing);
+    view.SetClockFromSource(true);
     view.SetSegmentation(args.segmentation);
     view.SetHandTracking(args.hands);
     view.SetFeaturePoints(args.featurePoints);
