@@ -159,6 +159,7 @@ void MeshFaceTracker::FrameShown() {
     mFrameOnRoad = false;
     ++mFramesShown;
     const Clock::time_point now = Clock::now();
+    mLastShownEnd = now;  // and again when this returns
     // A worker's step that has waited for the processor far longer than it costs, or a
     // worker that waited for a step's turn and has not once woken (it looks every few
     // milliseconds) since the last frame was shown, although the road then left the
@@ -271,7 +272,9 @@ bool MeshFaceTracker::StepMayStart() const {
     // road's priority: the road runs the steps.
     if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil && Clock::now() - mTrackStart < std::chrono::seconds(1))
         return false;
-    if (mIntervals.Empty()) return !mFrameOnRoad;  // no interval seen yet: between frames
+    // No interval seen yet: when the next frame comes is unknown, so steps wait for it,
+    // unless none comes for a second after the shown one (a host showing a still).
+    if (mIntervals.Empty()) return !mFrameOnRoad && Clock::now() - mLastShownEnd > std::chrono::seconds(1);
     double interval = 0;
     const double left = TimeLeftMs(&interval);
     if (left < -2 * interval) return true;  // no frame for two intervals: the host has stopped

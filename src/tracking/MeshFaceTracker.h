@@ -37,7 +37,8 @@
 //    one after another beside its frames (the first frame is held until the next comes).
 //  - A host that says when each frame is on screen (FrameShown, called after it is shown)
 //    has the next Track's start predicted from the shortest of the last kIntervalsKept
-//    frame intervals. On a machine with more than one processor the worker starts a step,
+//    frame intervals (before the second frame no step starts, unless none comes for a
+//    second). On a machine with more than one processor the worker starts a step,
 //    also while the frame is painted, when its cost fits the time left before the next
 //    Track with kStepMarginMs to spare (so no step meets the next Track; after
 //    kProbeFrames frames without one, a step whose cost fits no frame starts as the frame
