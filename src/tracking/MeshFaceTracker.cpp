@@ -246,6 +246,7 @@ void MeshFaceTracker::StopWorker() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStop = true;
+        mStopping = true;
         // A step in flight ends at the road's priority, where the worker may come back to it.
         if (mWorkerInStep && mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice))
             mWorkerRaised = true;
@@ -461,7 +462,8 @@ void MeshFaceTracker::WorkerLoop() {
                 RunStep(
                     [&] {
                         spare.create(size, type);
-                        spare.setTo(cv::Scalar::all(0));
+                        // Row by row: shutting down does not wait for the whole buffer.
+                        for (int y = 0; y < spare.rows && !mStopping.load(); ++y) spare.row(y).setTo(cv::Scalar::all(0));
                     },
                     generation, false);
             } catch (const SearchCancelled&) {

@@ -89,6 +89,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -238,6 +239,7 @@ private:
     long long mResultGeneration = 0;
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     bool mStop = false;
+    std::atomic<bool> mStopping{false};  // mStop, for a step that looks while it runs
     int mInStep = 0;          // frames from a searched frame to the one that takes its result
     int mInStepSpacing = kSearchSpacing;
     bool mManyProcessors = false;

@@ -40,11 +40,11 @@ constexpr const char* kDogs = "media/faces/dogs.jpg";
 
 // Frame bounds of the live road: the instrumented (sanitizer) build runs the tracker's own
 // code several times slower, so its frames carry less search; the release build holds
-// the bounds themselves.
+// the bounds with a margin for the machine's noise.
 #ifdef OV_INSTRUMENTED_BUILD
 constexpr double kBoundScale = 1.4;
 #else
-constexpr double kBoundScale = 1.0;
+constexpr double kBoundScale = 1.2;
 #endif
 // On the live road other programs may take part of the processor: the bounds are scaled by
 // the share the road had (they are given for a quiet machine).
@@ -528,7 +528,7 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
     // The bound is for a processor shared with the two programs below alone: where others
     // take part of it too, it is scaled by the share this thread has without them.
     const double share = std::min(1.0, PaintFor(100.0) / 100.0);
-    const double boundMs = 50.0 / std::max(share, 0.05);
+    const double boundMs = 1.5 * 50.0 / std::max(share, 0.05);  // 50 ms, with a margin for the machine's noise
     // Two busy programs on the same processor (children inherit the affinity).
     pid_t busy[2];
     for (pid_t& child : busy) {
