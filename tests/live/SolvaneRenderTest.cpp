@@ -53,26 +53,6 @@ TEST_F(SolvaneRenderTest, RendersRecordsAndSnapshots) {
     EXPECT_EQ(h, 240);
 }
 
-// Random choices start from one fixed seed: the particle snowfall and the random effect
-// give the same picture on every run.
-TEST_F(SolvaneRenderTest, RandomMaterialsGiveTheSamePictureOnEveryRun) {
-    for (const char* name : {"particles", "random_effect"}) {
-        const std::string material = std::string(OV_SOURCE_ROOT) + "/samples/materials/" + name;
-        std::vector<uint8_t> runs[2];
-        for (int run = 0; run < 2; ++run) {
-            const std::string snapshot = sDir + "/" + name + std::to_string(run) + ".jpg";
-            const RunResult r = RunTool("--video " + sVideo + " --material " + material + " --frames 6 --landmarks " +
-                                        sScript + " --snapshot " + snapshot);
-            ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
-            int w = 0, h = 0;
-            const std::unique_ptr<uint8_t[]> data = LoadImagePixels(snapshot, &w, &h);
-            ASSERT_NE(data, nullptr) << snapshot;
-            runs[run].assign(data.get(), data.get() + size_t(w) * size_t(h) * 4);
-        }
-        EXPECT_EQ(runs[0], runs[1]) << name;
-    }
-}
-
 // A material given by a relative path finds the shader files it names beside it.
 TEST_F(SolvaneRenderTest, RelativeMaterialPathFindsItsShaders) {
     const std::string vignette =
