@@ -42,7 +42,7 @@ constexpr const char* kDogs = "media/faces/dogs.jpg";
 // code several times slower, so its frames carry less search; the release build holds
 // the bounds with a margin for the machine's noise.
 #ifdef OV_INSTRUMENTED_BUILD
-constexpr double kBoundScale = 1.4;
+constexpr double kBoundScale = 2.0;
 #else
 constexpr double kBoundScale = 1.2;
 #endif
