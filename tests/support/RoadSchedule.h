@@ -67,6 +67,11 @@ public:
     ProcessorScope(const ProcessorScope&) = delete;
     ProcessorScope& operator=(const ProcessorScope&) = delete;
     bool Confined() const { return mConfined; }
+    // The same, adding the reason to `reasons` when not confined (tests of several scopes).
+    bool Confined(std::string* reasons) const {
+        if (!mConfined) *reasons += mReason + "; ";
+        return mConfined;
+    }
     const std::string& Reason() const { return mReason; }
 
 private:

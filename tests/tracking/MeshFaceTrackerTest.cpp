@@ -209,10 +209,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     std::string skipped;
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
-        if (!scope.Confined()) {
-            skipped += scope.Reason() + "; ";
-            continue;
-        }
+        if (!scope.Confined(&skipped)) continue;
         for (const float fraction : {0.04f, 0.06f, 0.08f}) {
             SCOPED_TRACE(testing::Message() << r.processors << " processors, interval " << r.intervalMs << " ms, "
                                             << r.size << ", face " << fraction);
@@ -268,10 +265,7 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     std::string skipped;
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
-        if (!scope.Confined()) {
-            skipped += scope.Reason() + "; ";
-            continue;
-        }
+        if (!scope.Confined(&skipped)) continue;
         SCOPED_TRACE(testing::Message() << r.processors << " processors");
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
