@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "live/CShowView.h"
 #include "live/qt/ShowViewWidget.h"
 #include "parts/PartKinds.h"
+#include "tracking/TrackingMedia.h"
 
 namespace {
 
@@ -32,12 +32,6 @@ struct Intervals {
     double median = 0, p99 = 0;
     int frames = 0;
 };
-
-bool Exists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f != nullptr) std::fclose(f);
-    return f != nullptr;
-}
 
 Intervals Play(bool search, int warmUp, int measured) {
     Orvix::LiveViewOptions options = Orvix::LiveViewOptions::Defaults();
@@ -69,7 +63,7 @@ Intervals Play(bool search, int warmUp, int measured) {
 }
 
 void BM_DialogFramesOnScreen(benchmark::State& state) {
-    if (!Exists(kClip) || !Exists(std::string(OV_SOURCE_ROOT) + "/models/face_landmark.onnx")) {
+    if (!Orvix::Test::FileExists(kClip) || !Orvix::Test::FileExists(Orvix::Test::RepoPath("models/face_landmark.onnx"))) {
         state.SkipWithError("run scripts/fetch first: the clip or the networks are missing");
         return;
     }

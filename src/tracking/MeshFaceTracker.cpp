@@ -246,7 +246,6 @@ void MeshFaceTracker::StopWorker() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStop = true;
-        mStopping = true;
         // A step in flight ends at the road's priority, where the worker may come back to it.
         if (mWorkerInStep && mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice))
             mWorkerRaised = true;
@@ -463,7 +462,7 @@ void MeshFaceTracker::WorkerLoop() {
                     [&] {
                         spare.create(size, type);
                         // Row by row: shutting down does not wait for the whole buffer.
-                        for (int y = 0; y < spare.rows && !mStopping.load(); ++y) spare.row(y).setTo(cv::Scalar::all(0));
+                        for (int y = 0; y < spare.rows && !mStop.load(); ++y) spare.row(y).setTo(cv::Scalar::all(0));
                     },
                     generation, false);
             } catch (const SearchCancelled&) {

@@ -238,8 +238,7 @@ private:
     long long mResultFrame = -1;
     long long mResultGeneration = 0;
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
-    bool mStop = false;
-    std::atomic<bool> mStopping{false};  // mStop, for a step that looks while it runs
+    std::atomic<bool> mStop{false};  // also read by a step while it runs
     int mInStep = 0;          // frames from a searched frame to the one that takes its result
     int mInStepSpacing = kSearchSpacing;
     bool mManyProcessors = false;
