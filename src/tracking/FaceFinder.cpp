@@ -193,12 +193,13 @@ void FaceFinder::RunTasks(int count, const std::function<void(int index, int wor
     for (int i = shared; i < count; ++i) run(i, 0);
 }
 
-void FaceFinder::RunSteps(int count, const std::function<void(int index, int worker)>& run, const StepRunner* runStep) {
+void FaceFinder::RunSteps(int count, const std::function<void(int index, int worker)>& run, const StepRunner* runStep,
+                          const std::function<StepKind(int index)>& kindOf) {
     if (runStep == nullptr || !*runStep) {
         RunTasks(count, run);
         return;
     }
-    for (int i = 0; i < count; ++i) (*runStep)([&run, i] { run(i, 0); });
+    for (int i = 0; i < count; ++i) (*runStep)(kindOf(i), [&run, i] { run(i, 0); });
 }
 
 std::vector<FaceDetection> FaceFinder::Detect(const cv::Mat& image, const cv::Rect& region, int quarterTurns,
@@ -254,7 +255,7 @@ void FaceFinder::FinishFits(const cv::Mat& image, const std::vector<FaceDetectio
         } else {
             upright[k] = Confirm(image, first, w) ? 1 : 0;
         }
-    }, runStep);
+    }, runStep, [&tasks](int t) { return tasks[t].check ? StepKind::kConfirm : StepKind::kSettle; });
     for (int k = 0; k < count; ++k) {
         MeshResult& mesh = meshes[open[k]];
         if (settled[k]) mesh = refined[k];
@@ -319,7 +320,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     RunSteps(static_cast<int>(passes.size()), [&](int i, int w) {
         FaceDetector& d = passes[i].fullRange ? mFullRange[w] : mDetector[w];
         found[i] = d.Detect(image, passes[i].region, quarterTurns);
-    }, runStep);
+    }, runStep, [&passes](int i) { return passes[i].fullRange ? StepKind::kFullRangePass : StepKind::kFrontPass; });
     // Each face with its side in the network input of the pass that found it.
     std::vector<FaceDetection> all;
     std::vector<float> inputSide;
@@ -365,7 +366,7 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
             }
         }
         fitted[i] = d.score > 0.0f && FitFirst(image, d, meshes[i], w) ? 1 : 0;
-    }, runStep);
+    }, runStep, [](int) { return StepKind::kLookAndFit; });
     // Best first, one per face, at most twice maxFaces fitted in full.
     std::vector<FaceDetection> looked;
     for (const FaceDetection& d : merged) {

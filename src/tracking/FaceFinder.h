@@ -79,9 +79,14 @@ public:
     // Follows a face from its previous mesh; false when it is lost (presence or shape).
     bool Follow(const cv::Mat& image, const MeshResult& previous, MeshResult& next, int worker);
 
+    // What a search step runs: steps of one kind cost about the same (a network pass of
+    // the full-range or the given detector, a second look at a face with its first mesh
+    // pass, a mesh pass that settles a fit, an upright check).
+    enum class StepKind { kFullRangePass, kFrontPass, kLookAndFit, kSettle, kConfirm };
+    static constexpr int kStepKinds = 5;
     // Runs one step of a search before it returns (on the calling thread, in any way it
     // likes, e.g. after waiting for a moment when the step may run).
-    using StepRunner = std::function<void(const std::function<void()>& step)>;
+    using StepRunner = std::function<void(StepKind kind, const std::function<void()>& step)>;
 
     // Every face of a still, best first, at most maxFaces. With a step runner the search
     // runs as steps through it (see above); without one, at once over the workers.
@@ -96,7 +101,8 @@ public:
 
 private:
     // RunTasks, or each task as one step on worker 0 when a runner is given.
-    static void RunSteps(int count, const std::function<void(int index, int worker)>& run, const StepRunner* runStep);
+    static void RunSteps(int count, const std::function<void(int index, int worker)>& run, const StepRunner* runStep,
+                         const std::function<StepKind(int index)>& kindOf);
     std::vector<MeshResult> StillFaces(const cv::Mat& image, bool withTiles, int quarterTurns, int maxFaces,
                                        const StepRunner* runStep);
     // The first mesh pass of a fit; false when its mesh is not kept.

@@ -105,7 +105,7 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     mFinder.WarmUp();
     mSearchFinder.WarmUp();
     std::lock_guard<std::mutex> lock(mMutex);
-    mQueued = mDropped = mStepsByRoad = mFramesMeetingAStep = 0;
+    mQueued = mDropped = mStepsByRoad = mFramesMeetingAStep = mStarvedSteps = 0;
     mManyProcessors = UsableProcessors() > 1;
     return true;
 }
@@ -138,12 +138,25 @@ void MeshFaceTracker::SetSearchInStep(int frames, int spacing) {
     mInStepSpacing = std::max(spacing, 1);
 }
 
-double MeshFaceTracker::StepCostMs() const { return mSteps.Empty() ? kFirstStepMs : mSteps.Longest(); }
+double MeshFaceTracker::StepCostMs(int kind) const {
+    // One step far longer than the others of its kind (the machine took the processor, a
+    // first touch of memory) does not hold back the next ones: the longest but one.
+    if (kind >= 0) {
+        const LastTimes<kStepsKept>& steps = mSteps[static_cast<size_t>(kind)];
+        return steps.Empty() ? kFirstStepMs : steps.LongestButOne();
+    }
+    // A buffer: the dearest kind's cost.
+    double cost = 0;
+    for (const LastTimes<kStepsKept>& steps : mSteps) {
+        if (!steps.Empty()) cost = std::max(cost, steps.LongestButOne());
+    }
+    return cost > 0 ? cost : kFirstStepMs;
+}
 
 double MeshFaceTracker::StarvedStepMs(double costMs) const {
     // On the only processor a step may wait for a whole frame: it gives way to the road.
     const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
-    return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs()) + kStepMarginMs + frame;
+    return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) + kStepMarginMs + frame;
 }
 
 double MeshFaceTracker::RoadStepMs() const { return mRoadSteps.Empty() ? kFirstStepMs : mRoadSteps.Longest(); }
@@ -176,7 +189,7 @@ void MeshFaceTracker::FrameShown() {
     // The shares' allowance grows with the frames' time, up to one step's cost.
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
-    const double roadStep = mRoadSteps.Empty() ? StepCostMs() : RoadStepMs();
+    const double roadStep = mRoadSteps.Empty() ? StepCostMs(kNoKind) : RoadStepMs();
     mShareCreditMs = std::min(mShareCreditMs + (mQuiet ? kQuietShare : kBusyShare) * frameMs, roadStep);
     const bool stepEnded = mStepsEnded != mStepsEndedAtLastShown;
     mStepsEndedAtLastShown = mStepsEnded;
@@ -232,6 +245,11 @@ long long MeshFaceTracker::StepsRunByRoad() const {
     return mStepsByRoad;
 }
 
+long long MeshFaceTracker::StarvedSteps() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStarvedSteps;
+}
+
 long long MeshFaceTracker::FramesMeetingAStep() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mFramesMeetingAStep;
@@ -284,16 +302,19 @@ bool MeshFaceTracker::StepMayStart() const {
     // A cost that fits no frame any more (one step far longer than the others) is measured
     // again once in a while, with the frame's whole time ahead.
     if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
-    return left >= StepCostMs() + kStepMarginMs;
+    // The cost with a share to spare: a step of a kind may cost more than the last ones.
+    return left >= (1.0 + kStepMarginShare) * StepCostMs(mOfferKind) + kStepMarginMs;
 }
 
-void MeshFaceTracker::RunStep(const std::function<void()>& step, long long generation, bool search) {
+void MeshFaceTracker::RunStep(const std::function<void()>& step, long long generation, int kind) {
+    const bool search = kind != kNoKind;
     std::unique_lock<std::mutex> lock(mMutex);
     // Offered to the caller's thread while the worker waits for its turn.
     mOffered = &step;
     mOfferTaken = false;
     mOfferDone = false;
     mOfferIsSearch = search;
+    mOfferKind = kind;
     mWake.notify_all();
     for (;;) {
         if (mOfferTaken) {
@@ -327,6 +348,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     if (mTrackRunning) mMetStep = true;
     mWorkerInStep = true;
     mWorkerStepStart = Clock::now();
+    mWorkerStepKind = kind;
     const std::function<void()> hook = search ? mStepHook : nullptr;
     lock.unlock();
     // In place: the step's layers run on this thread at its priority, and OpenCV's
@@ -351,11 +373,14 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     mWorkerInStep = false;
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
-    if (search) mSteps.Add(ms);  // a buffer made ready is no search step
+    if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
     mFramesShownAtStep = mFramesShown;
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
-    if (mHeldByFrames && wallMs > StarvedStepMs(ms)) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+    if (mHeldByFrames && wallMs > StarvedStepMs(ms)) {
+        mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+        ++mStarvedSteps;
+    }
     if (mWorkerRaised && mFramesShown >= mWorkerStarvedUntil && SetThreadNice(mWorkerThread, mWorkerNice))
         mWorkerRaised = false;
     lock.unlock();
@@ -464,7 +489,7 @@ void MeshFaceTracker::WorkerLoop() {
                         // Row by row: shutting down does not wait for the whole buffer.
                         for (int y = 0; y < spare.rows && !mStop.load(); ++y) spare.row(y).setTo(cv::Scalar::all(0));
                     },
-                    generation, false);
+                    generation, kNoKind);
             } catch (const SearchCancelled&) {
             } catch (const std::exception& e) {
                 OV_LOGE("MeshFaceTracker: a buffer for the face search could not be made: %s", e.what());
@@ -490,7 +515,9 @@ void MeshFaceTracker::WorkerLoop() {
         bool cancelled = false;
         try {
             found = mSearchFinder.FindInStill(
-                frame, room, [this, generation](const std::function<void()>& step) { RunStep(step, generation, true); });
+                frame, room, [this, generation](FaceFinder::StepKind kind, const std::function<void()>& step) {
+                    RunStep(step, generation, static_cast<int>(kind));
+                });
         } catch (const SearchCancelled&) {
             cancelled = true;
         } catch (const StepFailed& e) {
@@ -635,6 +662,12 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         mFrameOnRoad = mInStep == 0 && (mHeldByFrames || !mTrackStarted);
         mTrackRunning = true;
         mMetStep = mWorkerInStep;
+        // A worker's step still running was foreseen to end before this frame: other programs
+        // keep it from the processors while it holds OpenCV's parallel loops, which the road
+        // now runs whole. It ends at the road's priority where the worker may come back.
+        if (mWorkerInStep && mManyProcessors && mWorkerMayReturn && !mWorkerRaised &&
+            SetThreadNice(mWorkerThread, mRoadNice))
+            mWorkerRaised = true;
         const Clock::time_point now = Clock::now();
         if (mShownSinceTrack) {
             mLastGapMs = Ms(now - mLastShownEnd);

@@ -32,7 +32,8 @@
 // at a time use its shared threads). It never starts a step while the road's own parallel
 // work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
 // the worker's thread spent in it (a step the machine pre-empted costs no more), the
-// longest of the last kStepsKept.
+// longest but one of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds'
+// costs differ by two or three times; a kind not seen yet, kFirstStepMs).
 //  - A host that does not say when its frames are shown (no FrameShown) has the steps run
 //    one after another beside its frames (the first frame is held until the next comes).
 //  - A host that says when each frame is on screen (FrameShown, called after it is shown)
@@ -40,7 +41,8 @@
 //    frame intervals (before the second frame no step starts, unless none comes for a
 //    second). On a machine with more than one processor the worker starts a step,
 //    also while the frame is painted, when its cost fits the time left before the next
-//    Track with kStepMarginMs to spare (so no step meets the next Track; after
+//    Track with kStepMarginShare of it and kStepMarginMs to spare (so no step meets the
+//    next Track; after
 //    kProbeFrames frames without one, a step whose cost fits no frame starts as the frame
 //    is painted, and its cost is measured again); on one processor
 //    it starts steps only between a shown frame and the next Track, and at the lowest
@@ -65,7 +67,9 @@
 //    come back to it (the right to lower a nice value: CAP_SYS_NICE or RLIMIT_NICE), a
 //    step still running when a frame is shown raised at once; where it may not, the worker
 //    leaves the steps to the road, which runs them at FrameShown when they fit. A step
-//    still running when the tracker is destroyed is raised in the same way.
+//    still running when the tracker is destroyed, or (on more than one processor) when
+//    the next Track starts, is raised in the same way until it ends: it holds OpenCV's
+//    parallel loops, which the road runs whole meanwhile.
 //  - A step that throws (on either thread) ends its search: logged once, no result.
 //  - In step with the frames (SetSearchInStep(k), the headless renderer): the steps run
 //    beside the frames (never during the road's work), the search of frame N is taken by
@@ -118,9 +122,11 @@ public:
     static constexpr int kWorkerNice = 19;        // the worker's nice value (the lowest priority)
     static constexpr uint64_t kWorkerSliceNs = 100000;  // its time slice, 0.1 ms, where the kernel lets it choose
     static constexpr int kIntervalsKept = 8;      // frame intervals the next frame is predicted from
-    static constexpr int kStepsKept = 3;          // step costs a step's cost is predicted from (a search runs steps of one kind in a row)
+    static constexpr int kStepsKept = 6;          // costs of a kind of step its next cost is predicted from
+    static constexpr int kNoKind = -1;            // a step that makes a buffer ready (no search step)
     static constexpr double kStepMarginMs = 2.0;  // left free before the predicted next frame
-    static constexpr double kFirstStepMs = 10.0;  // a step's cost before one has been seen
+    static constexpr double kStepMarginShare = 0.25;  // and this share of the step's cost (more processors)
+    static constexpr double kFirstStepMs = 10.0;  // a step's cost before one of its kind has been seen
     static constexpr double kStarvedFactor = 2.0; // a worker's step this much longer than its cost was pre-empted
     static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker runs at the road's priority
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
@@ -163,6 +169,9 @@ public:
     // Frames whose Track met a search step (one that ran at some moment of it: a step
     // that took longer than foreseen), since Load.
     long long FramesMeetingAStep() const;
+    // Worker's steps that other programs kept from the processors (their wall time far
+    // longer than their processor time), since Load.
+    long long StarvedSteps() const;
     // Runs before each search step on the thread that runs it (tests inject faults).
     void SetStepHook(std::function<void()> hook);
 
@@ -181,17 +190,17 @@ private:
     // The worker's step runner: offers the step to the caller's thread and waits until the
     // worker may start it (see above) or the caller has run it; throws SearchCancelled when
     // the search is cancelled.
-    void RunStep(const std::function<void()>& step, long long generation, bool search);
+    void RunStep(const std::function<void()>& step, long long generation, int kind);
     bool StepMayStart() const;  // under mMutex
     // On the caller's thread: runs the step the worker offers, if any (one step), or
     // every step until the search of frame `searched` has ended.
     void RunOfferedStep();
     void FinishSearchOnRoad(long long searched);
     bool SearchOf(long long frame) const;  // that frame's search is waiting or running (under mMutex)
-    // Under mMutex: a worker's step's cost (processor time), a step's wall time on the
+    // Under mMutex: a worker's step's cost by its kind (processor time), a step's wall time on the
     // road, and the time left before the next Track is predicted to start (and the interval
     // it is predicted from; 0 before one has been seen).
-    double StepCostMs() const;
+    double StepCostMs(int kind) const;
     double RoadStepMs() const;
     // A worker's step (of the given cost; 0: the predicted one) that runs longer than this
     // was kept from the processors by other programs.
@@ -247,6 +256,7 @@ private:
     bool mOfferTaken = false;
     bool mOfferDone = false;
     bool mOfferIsSearch = false;
+    int mOfferKind = kNoKind;
     int mRoadTaking = 0;  // the caller's thread runs the steps: the worker only offers them
     // The steps' schedule: when the frames start and end and what steps cost.
     using Clock = std::chrono::steady_clock;
@@ -261,9 +271,17 @@ private:
         bool Empty() const { return count == 0; }
         double Longest() const { return *std::max_element(ms.begin(), ms.begin() + std::min(count, N)); }
         double Shortest() const { return *std::min_element(ms.begin(), ms.begin() + std::min(count, N)); }
+        // The longest but one (the one value when there is one).
+        double LongestButOne() const {
+            const int n = std::min(count, N);
+            if (n < 2) return ms[0];
+            std::array<double, N> sorted = ms;
+            std::partial_sort(sorted.begin(), sorted.begin() + 2, sorted.begin() + n, std::greater<double>());
+            return sorted[1];
+        }
     };
     LastTimes<kIntervalsKept> mIntervals;  // between Track starts
-    LastTimes<kStepsKept> mSteps;          // the worker's steps, processor time
+    std::array<LastTimes<kStepsKept>, FaceFinder::kStepKinds> mSteps;  // the worker's steps by kind, processor time
     LastTimes<kStepsKept> mRoadSteps;      // the steps run on the road, wall time
     long long mFramesShown = 0;
     long long mStepsStarted = 0;  // a buffer made ready counts as a step
@@ -272,6 +290,7 @@ private:
     long long mStepsEndedAtLastShown = 0;  // steps ended when the last frame was shown
     long long mWorkerStarvedUntil = 0;     // frames shown
     Clock::time_point mWorkerStepStart{};
+    int mWorkerStepKind = kNoKind;
     // The worker's thread and priorities: raised to the road's while a step is starved,
     // where it may come back.
     long mWorkerThread = 0;
@@ -284,6 +303,7 @@ private:
     long long mDropped = 0;
     long long mStepsByRoad = 0;
     long long mFramesMeetingAStep = 0;
+    long long mStarvedSteps = 0;
     bool mWorkerInStep = false;
     bool mMetStep = false;        // a step ran during the current Track
     long long mWorkerLooks = 0;   // the worker's looks at whether its step may start

@@ -375,7 +375,7 @@ TEST(FaceFinderNetworks, SteppedSearchFindsWhatTheDirectSearchFinds) {
         int steps = 0;
         bool inStep = false, overlapped = false;
         const std::vector<MeshResult> stepped =
-            Finder().FindInStill(picture, 10, [&](const std::function<void()>& step) {
+            Finder().FindInStill(picture, 10, [&](FaceFinder::StepKind, const std::function<void()>& step) {
                 cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) {
                     overlapped = overlapped || inStep;
                     inStep = true;

@@ -680,7 +680,10 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     EXPECT_GT(between, 0) << "the search ran between frames";
     // A step foreseen to end long before the next frame still meets it where other
     // programs keep the search from the processors for a quarter of a second.
-    if (had < 0.9 * painted) GTEST_SKIP() << "a busy machine: whether a step met a Track is not asserted";
+    if (had < 0.9 * painted || tracker.StarvedSteps() > 0)
+        GTEST_SKIP() << "a busy machine (this thread had " << had << " of " << painted << " ms, "
+                     << tracker.StarvedSteps() << " steps kept from the processors): whether one of "
+                     << tracker.FramesMeetingAStep() << " frames met a step is not asserted";
     EXPECT_EQ(tracker.FramesMeetingAStep(), 0) << "no step ran during any Track";
 }
 
