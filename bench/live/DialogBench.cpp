@@ -1,9 +1,9 @@
 // The real-time dialog's view in a window (run it on a display, e.g. under Xvfb:
 // `xvfb-run -a -s "-screen 0 1600x1000x24" dialog_bench`): the fetched talking-head clip
 // played on the dialog's 25 fps timer with the face_sticker sample and the real networks,
-// with the face search off and then on in the same run (one face in view: search follows
-// search). What is timed is when frames reach the screen (QOpenGLWidget::frameSwapped):
-// 40 frames, then 250 measured. Counters: the median and the 99th percentile of the
+// with the face search off and on by turns, twice each, in the same run (one face in view:
+// search follows search). What is timed is when frames reach the screen
+// (QOpenGLWidget::frameSwapped): each time 40 frames, then 125 measured. Counters: the median and the 99th percentile of the
 // intervals between frames on screen, with and without the search, and their ratios
 // (on / off); the frames shown of each.
 #include <benchmark/benchmark.h>
@@ -33,7 +33,8 @@ struct Intervals {
     int frames = 0;
 };
 
-Intervals Play(bool search, int warmUp, int measured) {
+// Plays the clip and adds the intervals between the measured frames on screen to `ms`.
+void Play(bool search, int warmUp, int measured, std::vector<double>& ms) {
     Orvix::LiveViewOptions options = Orvix::LiveViewOptions::Defaults();
     options.resourceRoot = std::string(OV_SOURCE_ROOT) + "/resources";
     auto widget = std::make_unique<Orvix::ShowViewWidget>(nullptr, options);
@@ -50,10 +51,12 @@ Intervals Play(bool search, int warmUp, int measured) {
     timer.start();
     while (static_cast<int>(swapped.size()) < warmUp + measured + 1 && timer.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    Intervals out;
-    std::vector<double> ms;
     for (size_t i = static_cast<size_t>(warmUp) + 1; i < swapped.size(); ++i)
         ms.push_back(std::chrono::duration<double, std::milli>(swapped[i] - swapped[i - 1]).count());
+}
+
+Intervals Summary(std::vector<double> ms) {
+    Intervals out;
     out.frames = static_cast<int>(ms.size());
     if (ms.empty()) return out;
     std::sort(ms.begin(), ms.end());
@@ -68,8 +71,14 @@ void BM_DialogFramesOnScreen(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const Intervals off = Play(false, 40, 250);
-        const Intervals on = Play(true, 40, 250);
+        // Off and on by turns: a change in the machine's other load meets both.
+        std::vector<double> offMs, onMs;
+        for (int round = 0; round < 2; ++round) {
+            Play(false, 40, 125, offMs);
+            Play(true, 40, 125, onMs);
+        }
+        const Intervals off = Summary(offMs);
+        const Intervals on = Summary(onMs);
         state.counters["off_median_ms"] = off.median;
         state.counters["on_median_ms"] = on.median;
         state.counters["off_p99_ms"] = off.p99;

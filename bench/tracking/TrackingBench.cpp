@@ -566,8 +566,8 @@ BENCHMARK(BM_Segmentation)->ArgsProduct({{1, 2}, {0, 1}})->ArgNames({"threads", 
 // The road's own parallel work beside the face search: on arg 0 processors at 25 fps,
 // each frame starts the person mask of the clip's frame on a thread of its own (as the
 // live analysis does) while Track runs, then paints for 20 ms and is shown; 40 frames,
-// then 200 measured, of a 1280 x 720 scene with a near face (so search follows search),
-// with the search off and on in the same run. Counters: the median mask and Track
+// then 70 measured, of a 1280 x 720 scene with a near face (so search follows search),
+// with the search off and on by turns, three times each. Counters: the median mask and Track
 // times of each and their ratios (on / off).
 void BM_MaskAndTrackBesideSearch(benchmark::State& state) {
     if (!TrackingMediaReady(state) || !Ready(state, {OVSegmentCPU::kModel})) return;
@@ -586,14 +586,16 @@ void BM_MaskAndTrackBesideSearch(benchmark::State& state) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    const auto run = [&](bool search, double* maskMs, double* trackMs) {
+    // Off and on by turns, kRounds each: a change in the machine's other load meets both.
+    constexpr int kRounds = 3, kWarmFrames = 40, kMeasuredFrames = 70;
+    std::vector<double> masks[2], tracks[2];
+    const auto run = [&](bool search) {
         Orvix::MeshFaceTracker tracker;
         tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
         tracker.SetBackgroundSearch(search);
         std::vector<Orvix::TrackedFace> faces;
-        std::vector<double> masks, tracks;
         auto tick = Clock::now();
-        for (int i = 0; i < 240; ++i) {
+        for (int i = 0; i < kWarmFrames + kMeasuredFrames; ++i) {
             auto job = std::async(std::launch::async, [&] {
                 const Orvix::RoadWorkScope road;
                 const auto t0 = Clock::now();
@@ -604,22 +606,23 @@ void BM_MaskAndTrackBesideSearch(benchmark::State& state) {
             tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
             const double track = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             const double masked = job.get();
-            if (i >= 40) {
-                masks.push_back(masked);
-                tracks.push_back(track);
+            if (i >= kWarmFrames) {
+                masks[search ? 1 : 0].push_back(masked);
+                tracks[search ? 1 : 0].push_back(track);
             }
             Orvix::Test::PaintFor(kPacedPaintMs);
             tracker.FrameShown();
             tick += kFramePeriod;
             std::this_thread::sleep_until(tick);
         }
-        *maskMs = median(masks);
-        *trackMs = median(tracks);
     };
     for (auto _ : state) {
-        double maskOff = 0, trackOff = 0, maskOn = 0, trackOn = 0;
-        run(false, &maskOff, &trackOff);
-        run(true, &maskOn, &trackOn);
+        for (int round = 0; round < kRounds; ++round) {
+            run(false);
+            run(true);
+        }
+        const double maskOff = median(masks[0]), trackOff = median(tracks[0]);
+        const double maskOn = median(masks[1]), trackOn = median(tracks[1]);
         state.counters["off_mask_ms"] = maskOff;
         state.counters["on_mask_ms"] = maskOn;
         state.counters["mask_on_over_off"] = maskOn / maskOff;

@@ -295,13 +295,18 @@ bool MeshFaceTracker::StepMayStart() const {
     if (mIntervals.Empty()) return !mFrameOnRoad && Clock::now() - mLastShownEnd > std::chrono::seconds(1);
     double interval = 0;
     const double left = TimeLeftMs(&interval);
-    if (left < -2 * interval) return true;  // no frame for two intervals: the host has stopped
+    // No frame for three of the longest intervals: the host has stopped (the shortest one
+    // may be a frame that came soon after a late one).
+    if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;
     // On the only processor, between a shown frame and the next: at the lowest priority the
     // step gives the processor up as soon as the next frame comes.
     if (!mManyProcessors) return left >= kStepMarginMs;
     // A cost that fits no frame any more (one step far longer than the others) is measured
     // again once in a while, with the frame's whole time ahead.
     if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
+    // Once a search found nothing new, a paint that may use every processor (a software
+    // rasteriser) is left alone.
+    if (mFrameOnRoad && mQuiet) return false;
     // The cost with a share to spare: a step of a kind may cost more than the last ones.
     return left >= (1.0 + kStepMarginShare) * StepCostMs(mOfferKind) + kStepMarginMs;
 }

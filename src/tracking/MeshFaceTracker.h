@@ -40,15 +40,16 @@
 //    has the next Track's start predicted from the shortest of the last kIntervalsKept
 //    frame intervals (before the second frame no step starts, unless none comes for a
 //    second). On a machine with more than one processor the worker starts a step,
-//    also while the frame is painted, when its cost fits the time left before the next
+//    also while the frame is painted (unless the last search found nothing new: a paint
+//    may use every processor), when its cost fits the time left before the next
 //    Track with kStepMarginShare of it and kStepMarginMs to spare (so no step meets the
 //    next Track; after
 //    kProbeFrames frames without one, a step whose cost fits no frame starts as the frame
 //    is painted, and its cost is measured again); on one processor
 //    it starts steps only between a shown frame and the next Track, and at the lowest
 //    priority a step still running when the next frame comes takes next to nothing from
-//    it. When the next frame is overdue by two intervals, the host has stopped: the steps
-//    run. FrameShown never waits for the worker, and runs a step on the caller's thread
+//    it. When no frame has come for three times the longest of the last intervals, the
+//    host has stopped: the steps run. FrameShown never waits for the worker, and runs a step on the caller's thread
 //    (with all of OpenCV's threads) only in two cases:
 //     - the host's frames leave no time (the last kIntervalsKept gaps from FrameShown to
 //       the next Track all under kStepMarginMs: frames back to back, or each longer than
