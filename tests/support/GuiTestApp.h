@@ -11,8 +11,11 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "parts/PartKinds.h"
 
@@ -30,7 +33,25 @@ inline int ParticlePixels(const QImage& shown) {
     return n;
 }
 
+// A runtime folder of this test program's own (XDG_RUNTIME_DIR), taken away at its end: a
+// real-time dialog opened without a socket name listens there, so two test programs that
+// run at once never answer each other's messages in the user's folder.
+struct PrivateRuntimeFolder {
+    PrivateRuntimeFolder() {
+        char pattern[] = "/tmp/ov-gui-run-XXXXXX";  // short: a socket path has a size limit
+        if (mkdtemp(pattern) == nullptr) return;   // mode 0700
+        path = pattern;
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~PrivateRuntimeFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
 inline QApplication* GuiTestApplication(const char* programName) {
+    static PrivateRuntimeFolder sRuntime;
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(programName), nullptr};
     static QApplication* sApp = new QApplication(argc, argv);
