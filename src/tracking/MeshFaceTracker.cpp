@@ -182,7 +182,7 @@ void MeshFaceTracker::FrameShown() {
                         mLastGapMs >= kAwakeGapMs;
     if (slowStep || asleep) {
         mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
-        if (mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice)) mWorkerRaised = true;
+        RaiseWorker(true);
     }
     mWorkerWaitingAtShown = mWorkerWaiting;
     mWorkerLooksAtShown = mWorkerLooks;
@@ -245,6 +245,11 @@ long long MeshFaceTracker::StepsRunByRoad() const {
     return mStepsByRoad;
 }
 
+void MeshFaceTracker::RaiseWorker(bool raise) {
+    if (raise == mWorkerRaised || (raise && !mWorkerMayReturn)) return;
+    if (SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) mWorkerRaised = raise;
+}
+
 long long MeshFaceTracker::StarvedSteps() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mStarvedSteps;
@@ -265,8 +270,7 @@ void MeshFaceTracker::StopWorker() {
         std::lock_guard<std::mutex> lock(mMutex);
         mStop = true;
         // A step in flight ends at the road's priority, where the worker may come back to it.
-        if (mWorkerInStep && mWorkerMayReturn && !mWorkerRaised && SetThreadNice(mWorkerThread, mRoadNice))
-            mWorkerRaised = true;
+        if (mWorkerInStep) RaiseWorker(true);
     }
     mWake.notify_all();
     if (mWorker.joinable()) mWorker.join();
@@ -318,7 +322,6 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     mOffered = &step;
     mOfferTaken = false;
     mOfferDone = false;
-    mOfferIsSearch = search;
     mOfferKind = kind;
     mWake.notify_all();
     for (;;) {
@@ -346,8 +349,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     mOffered = nullptr;
     // Kept from the processors by other programs: the steps run at the road's priority for
     // a while, where the worker may come back to it.
-    const bool raise = mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil;
-    if (raise != mWorkerRaised && SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) mWorkerRaised = raise;
+    RaiseWorker(mFramesShown < mWorkerStarvedUntil);
     ++mStepsStarted;
     if (search) ++mSearchSteps;
     if (mTrackRunning) mMetStep = true;
@@ -386,8 +388,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
         mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
         ++mStarvedSteps;
     }
-    if (mWorkerRaised && mFramesShown >= mWorkerStarvedUntil && SetThreadNice(mWorkerThread, mWorkerNice))
-        mWorkerRaised = false;
+    if (mFramesShown >= mWorkerStarvedUntil) RaiseWorker(false);
     lock.unlock();
     mWake.notify_all();
 }
@@ -402,7 +403,7 @@ void MeshFaceTracker::RunOfferedStep() {
         step = mOffered;
         ++mStepsStarted;
         ++mStepsByRoad;
-        if (mOfferIsSearch) {
+        if (mOfferKind != kNoKind) {
             ++mSearchSteps;
             hook = mStepHook;
         }
@@ -670,9 +671,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         // A worker's step still running was foreseen to end before this frame: other programs
         // keep it from the processors while it holds OpenCV's parallel loops, which the road
         // now runs whole. It ends at the road's priority where the worker may come back.
-        if (mWorkerInStep && mManyProcessors && mWorkerMayReturn && !mWorkerRaised &&
-            SetThreadNice(mWorkerThread, mRoadNice))
-            mWorkerRaised = true;
+        if (mWorkerInStep && mManyProcessors) RaiseWorker(true);
         const Clock::time_point now = Clock::now();
         if (mShownSinceTrack) {
             mLastGapMs = Ms(now - mLastShownEnd);

@@ -193,6 +193,9 @@ private:
     // the search is cancelled.
     void RunStep(const std::function<void()>& step, long long generation, int kind);
     bool StepMayStart() const;  // under mMutex
+    // Under mMutex: the worker at the road's priority (where it may come back from it) or
+    // at its own again.
+    void RaiseWorker(bool raise);
     // On the caller's thread: runs the step the worker offers, if any (one step), or
     // every step until the search of frame `searched` has ended.
     void RunOfferedStep();
@@ -256,7 +259,6 @@ private:
     const std::function<void()>* mOffered = nullptr;
     bool mOfferTaken = false;
     bool mOfferDone = false;
-    bool mOfferIsSearch = false;
     int mOfferKind = kNoKind;
     int mRoadTaking = 0;  // the caller's thread runs the steps: the worker only offers them
     // The steps' schedule: when the frames start and end and what steps cost.

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,18 +134,15 @@ class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        mOldDir = fs::current_path();
-        mDir = fs::path(OV_TEST_OUTPUT_DIR) / "app_gui" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
-        fs::current_path(mDir);
+        mWorking.emplace("app_gui");
+        mDir = mWorking->Path();
         DataManager::EnsureIniFile();
         PrivateProfile::WriteString(StartupGlobals::kDataManagerIniFile, StartupGlobals::kMakeupSection, "ConfigurationDirectory0",
                                     std::string(OV_SOURCE_ROOT) + "/samples/materials");
         PrivateProfile::WriteString(StartupGlobals::kDataManagerIniFile, StartupGlobals::kFilterSection, "ConfigurationDirectory0",
                                     std::string(OV_SOURCE_ROOT) + "/samples/materials/colour_filter/");
     }
-    void TearDown() override { fs::current_path(mOldDir); }
+    void TearDown() override { mWorking.reset(); }
     // The dialog's view once its GL view is created, or null.
     static ShowViewWidget* CreatedView(CQuibrelDlg& dialog) {
         auto* view = qobject_cast<ShowViewWidget*>(dialog.ViewWidget());
@@ -155,7 +153,7 @@ protected:
                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
-    fs::path mOldDir;
+    std::optional<Orvix::Test::TestWorkingDirectory> mWorking;
     fs::path mDir;
 };
 

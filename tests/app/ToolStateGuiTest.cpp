@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,19 +75,17 @@ class ToolStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        mOldDir = fs::current_path();
-        mDir = fs::path(OV_TEST_OUTPUT_DIR) / "app_gui" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(mDir);
+        mWorking.emplace("app_gui");
+        mDir = mWorking->Path();
         fs::create_directories(mDir / "BGSkyBox" / "Default");
-        fs::current_path(mDir);
         DataManager::EnsureIniFile();
         QImage face(64, 64, QImage::Format_RGB32);
         face.fill(QColor(0, 0, 255));
         for (const char* name : {"right", "left", "top", "bottom", "front", "back"})
             ASSERT_TRUE(face.save(QString("BGSkyBox/Default/%1.jpg").arg(name), "JPG", 100));
     }
-    void TearDown() override { fs::current_path(mOldDir); }
-    fs::path mOldDir;
+    void TearDown() override { mWorking.reset(); }
+    std::optional<Orvix::Test::TestWorkingDirectory> mWorking;
     fs::path mDir;
 };
 

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -48,6 +50,27 @@ struct PrivateRuntimeFolder {
         if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
     std::string path;
+};
+
+// The running test's own working directory, OV_TEST_OUTPUT_DIR/<group>/<test name>: made
+// empty and current for the scope, the one before current again after it.
+class TestWorkingDirectory {
+public:
+    explicit TestWorkingDirectory(const std::string& group)
+        : mOld(std::filesystem::current_path()),
+          mDir(std::filesystem::path(OV_TEST_OUTPUT_DIR) / group /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+        std::filesystem::remove_all(mDir);
+        std::filesystem::create_directories(mDir);
+        std::filesystem::current_path(mDir);
+    }
+    ~TestWorkingDirectory() { std::filesystem::current_path(mOld); }
+    TestWorkingDirectory(const TestWorkingDirectory&) = delete;
+    TestWorkingDirectory& operator=(const TestWorkingDirectory&) = delete;
+    const std::filesystem::path& Path() const { return mDir; }
+
+private:
+    std::filesystem::path mOld, mDir;
 };
 
 inline QApplication* GuiTestApplication(const char* programName) {
