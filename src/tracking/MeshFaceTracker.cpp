@@ -757,11 +757,12 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
             joined = true;
         }
     }
-    // The search rests longer after one that found no new face, until a face is lost.
+    // The search rests longer after one that found no new face beside the tracked ones,
+    // until a face is lost; with none tracked it keeps looking.
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (lost) mQuiet = false;
-        if (searchEnded) mQuiet = !joined && !lost;
+        if (lost || mTracks.empty()) mQuiet = false;
+        if (searchEnded) mQuiet = !joined && !lost && !mTracks.empty();
     }
 
     QueueSearch(frame, turns);

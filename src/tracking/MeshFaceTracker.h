@@ -58,7 +58,7 @@
 //       found no new face);
 //     - the worker is kept from the processors (below): a step whose cost on the caller's
 //       thread fits the time left before the next Track.
-//  - After a search that found no new face (and while no tracked face is lost), the next
+//  - After a search that found no new face beside tracked ones (and while none is lost), the next
 //    search waits kQuietSpacing frames instead of kSearchSpacing.
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
 //    pre-empted (other programs keep the low-priority worker from the processors), as is
@@ -315,7 +315,7 @@ private:
     bool mWorkerWaitingAtShown = false;
     double mLastGapMs = 0.0;      // the last gap from FrameShown to the next Track
     long long mFramesShownAtStep = 0;  // frames shown when the worker's last step ended
-    bool mQuiet = false;          // the last search found no new face, and none was lost since
+    bool mQuiet = false;          // faces tracked, the last search found no new one, and none was lost since
     double mShareCreditMs = 0.0;  // what the shares may still take of the frames' time
     Clock::time_point mLastShown{};
     Clock::time_point mLastShownEnd{};  // FrameShown returned
