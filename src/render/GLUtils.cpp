@@ -9,8 +9,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -173,9 +176,6 @@ bool HasPrecisionStatement(const std::string& code) {
 enum class Truth { No, Maybe, Yes };
 
 Truth Not(Truth t) { return t == Truth::Yes ? Truth::No : t == Truth::No ? Truth::Yes : Truth::Maybe; }
-Truth TruthOf(const std::optional<long long>& value) {
-    return !value ? Truth::Maybe : *value != 0 ? Truth::Yes : Truth::No;
-}
 
 // The macros of a source as far as its lines have been read.
 class MacroTable {
@@ -183,18 +183,21 @@ public:
     struct Macro {
         Truth defined = Truth::No;
         std::optional<long long> value;  // when it is defined as one integer
+        std::string body;                // what follows the name on its #define line
     };
 
-    void Set(const std::string& name, Truth defined, std::optional<long long> value = std::nullopt) {
-        mMacros[name] = Macro{defined, value};
+    void Set(const std::string& name, Truth defined, std::optional<long long> value = std::nullopt,
+             std::string body = std::string()) {
+        mMacros[name] = Macro{defined, value, std::move(body)};
     }
     // The compiler's own macros (GL_*, __*) other than those set are not known here.
     Macro Get(const std::string& name) const {
         const auto found = mMacros.find(name);
         if (found != mMacros.end()) return found->second;
         const bool builtIn = name.compare(0, 3, "GL_") == 0 || name.compare(0, 2, "__") == 0;
-        return Macro{builtIn ? Truth::Maybe : Truth::No, std::nullopt};
+        return Macro{builtIn ? Truth::Maybe : Truth::No, std::nullopt, std::string()};
     }
+    const std::map<std::string, Macro>& All() const { return mMacros; }
 
 private:
     std::map<std::string, Macro> mMacros;
@@ -214,18 +217,92 @@ std::optional<long long> ParseInteger(const std::string& text) {
     return value;
 }
 
+// A line as the preprocessor reads it: backslash-newline splices joined first, then each
+// comment taken for one blank (a block comment over several lines joins them, as a splice
+// does). `line` is the number of its first line in the text.
+struct LogicalLine {
+    std::string code;
+    int line = 1;
+};
+
+std::vector<LogicalLine> LogicalLines(const std::string& text) {
+    std::string joined;
+    std::vector<int> lineOf;  // each joined character's line in the text
+    joined.reserve(text.size());
+    lineOf.reserve(text.size());
+    int line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            ++line;
+            continue;
+        }
+        joined += text[i];
+        lineOf.push_back(line);
+        if (text[i] == '\n') ++line;
+    }
+    std::vector<LogicalLine> lines;
+    LogicalLine current;
+    bool open = false;
+    for (size_t i = 0; i < joined.size();) {
+        if (!open) {
+            current.line = lineOf[i];
+            open = true;
+        }
+        const char c = joined[i];
+        const char next = i + 1 < joined.size() ? joined[i + 1] : '\0';
+        if (c == '\n') {
+            lines.push_back(std::move(current));
+            current = LogicalLine();
+            open = false;
+            ++i;
+        } else if (c == '/' && next == '/') {
+            i = std::min(joined.find('\n', i), joined.size());
+        } else if (c == '/' && next == '*') {
+            const size_t close = joined.find("*/", i + 2);
+            i = close == std::string::npos ? joined.size() : close + 2;
+            current.code += ' ';
+        } else {
+            current.code += c;
+            ++i;
+        }
+    }
+    if (open) lines.push_back(std::move(current));
+    return lines;
+}
+
+// A value of an #if expression: known, not known here (a macro defined as an expression, an
+// extension the compiler may define), or an arithmetic fault (a division by zero, an
+// overflow) that the preprocessor meets when it evaluates the expression.
+struct CondValue {
+    std::optional<long long> value;
+    bool fault = false;
+    const char* why = nullptr;  // the fault, in the compiler's words
+
+    static CondValue Known(long long v) { return CondValue{v, false, nullptr}; }
+    static CondValue Unknown() { return CondValue{}; }
+    static CondValue Fault(const char* why) { return CondValue{std::nullopt, true, why}; }
+};
+
 // The value of an #if or #elif expression (C preprocessor integer arithmetic with
-// defined()); none when it depends on what is not known here or cannot be read.
+// defined()); unknown when it depends on what is not known here or cannot be read. The
+// arithmetic is checked: a fault is reported, never computed.
 class ConditionValue {
 public:
     ConditionValue(const std::string& text, const MacroTable& macros) : mText(text), mMacros(macros) {}
 
-    std::optional<long long> Evaluate() {
-        std::optional<long long> value = Binary(1);
+    CondValue Evaluate() {
+        CondValue value = Binary(1);
         SkipBlanks();
-        if (mBroken || mAt != mText.size()) return std::nullopt;
+        if (mAt != mText.size()) mBroken = true;
+        // What was worked out before the text stopped making sense was worked out all the same.
+        if (mBroken && !value.fault) return CondValue::Unknown();
         return value;
     }
+    // The text is no expression read here (or goes on past one).
+    bool Broken() const { return mBroken; }
+    // A division met whose operands are not known here and may be those that stop the process.
+    bool Unchecked() const { return mUnchecked; }
 
 private:
     void SkipBlanks() {
@@ -245,12 +322,12 @@ private:
     }
 
     // Binary operators from the given precedence level up (1 "||" ... 10 "* / %").
-    std::optional<long long> Binary(int level) {
+    CondValue Binary(int level) {
         static const std::vector<std::vector<const char*>> kLevels = {
             {}, {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<=", ">=", "<", ">"},
             {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
         if (level >= static_cast<int>(kLevels.size())) return Unary();
-        std::optional<long long> left = Binary(level + 1);
+        CondValue left = Binary(level + 1);
         for (;;) {
             SkipBlanks();
             const char* matched = nullptr;
@@ -263,55 +340,71 @@ private:
                 matched = op;
                 break;
             }
-            if (!matched) return left;
+            if (!matched || mBroken) return left;
             mAt += std::strlen(matched);
-            const std::optional<long long> right = Binary(level + 1);
+            const CondValue right = Binary(level + 1);
             left = Apply(matched, left, right);
         }
     }
 
-    static std::optional<long long> Apply(const std::string& op, std::optional<long long> a,
-                                          std::optional<long long> b) {
-        if (op == "&&") {
-            if ((a && *a == 0) || (b && *b == 0)) return 0;
-            if (a && b) return 1;
-            return std::nullopt;
+    CondValue Apply(const std::string& op, const CondValue& a, const CondValue& b) {
+        // The GL compiler's preprocessor works out both sides of && and ||, so a fault on
+        // either side is one, whatever the other side says.
+        if (a.fault) return a;
+        if (b.fault) return b;
+        if (op == "&&" || op == "||") {
+            const bool isAnd = op == "&&";
+            if (a.value && (*a.value != 0) != isAnd) return CondValue::Known(isAnd ? 0 : 1);
+            if (b.value && (*b.value != 0) != isAnd) return CondValue::Known(isAnd ? 0 : 1);
+            if (a.value && b.value) return CondValue::Known(isAnd ? 1 : 0);
+            return CondValue::Unknown();
         }
-        if (op == "||") {
-            if ((a && *a != 0) || (b && *b != 0)) return 1;
-            if (a && b) return 0;
-            return std::nullopt;
+        if (!a.value || !b.value) {
+            // A division of the smallest value by -1 stops the process that works it out: one
+            // whose operands are not known here is checked only where neither can be those.
+            const bool divides = op == "/" || op == "%";
+            const bool safeDivisor = b.value && *b.value != -1;
+            const bool safeDividend = a.value && *a.value != std::numeric_limits<long long>::min();
+            if (divides && !safeDivisor && !safeDividend) mUnchecked = true;
+            if (divides && b.value && *b.value == 0) return CondValue::Fault("division by zero in #if");
+            return CondValue::Unknown();
         }
-        if (!a || !b) return std::nullopt;
-        const long long x = *a, y = *b;
-        if (op == "|") return x | y;
-        if (op == "^") return x ^ y;
-        if (op == "&") return x & y;
-        if (op == "==") return x == y;
-        if (op == "!=") return x != y;
-        if (op == "<") return x < y;
-        if (op == ">") return x > y;
-        if (op == "<=") return x <= y;
-        if (op == ">=") return x >= y;
+        const long long x = *a.value, y = *b.value;
+        long long result = 0;
+        if (op == "|") return CondValue::Known(x | y);
+        if (op == "^") return CondValue::Known(x ^ y);
+        if (op == "&") return CondValue::Known(x & y);
+        if (op == "==") return CondValue::Known(x == y);
+        if (op == "!=") return CondValue::Known(x != y);
+        if (op == "<") return CondValue::Known(x < y);
+        if (op == ">") return CondValue::Known(x > y);
+        if (op == "<=") return CondValue::Known(x <= y);
+        if (op == ">=") return CondValue::Known(x >= y);
         if (op == "<<" || op == ">>") {
-            if (y < 0 || y > 62) return std::nullopt;
-            return op == "<<" ? x << y : x >> y;
+            // Shifts by a negative count or by the width or more are not worked out here.
+            if (y < 0 || y > 63) return CondValue::Unknown();
+            if (op == ">>") return CondValue::Known(x >> y);
+            return CondValue::Known(static_cast<long long>(static_cast<unsigned long long>(x) << y));
         }
-        if (op == "+") return x + y;
-        if (op == "-") return x - y;
-        if (op == "*") return x * y;
-        if (y == 0) return std::nullopt;
-        return op == "/" ? x / y : x % y;
+        if (op == "+") return __builtin_add_overflow(x, y, &result) ? CondValue::Fault("integer overflow in #if")
+                                                                    : CondValue::Known(result);
+        if (op == "-") return __builtin_sub_overflow(x, y, &result) ? CondValue::Fault("integer overflow in #if")
+                                                                    : CondValue::Known(result);
+        if (op == "*") return __builtin_mul_overflow(x, y, &result) ? CondValue::Fault("integer overflow in #if")
+                                                                    : CondValue::Known(result);
+        if (y == 0) return CondValue::Fault(op == "/" ? "division by zero in #if" : "zero modulus in #if");
+        if (x == std::numeric_limits<long long>::min() && y == -1) return CondValue::Fault("integer overflow in #if");
+        return CondValue::Known(op == "/" ? x / y : x % y);
     }
 
-    std::optional<long long> Unary() {
+    CondValue Unary() {
         SkipBlanks();
         // Nesting deeper than any real condition is not worked out (nor is the stack spent).
         if (mDepth > kMaxDepth) mBroken = true;
-        if (mBroken) return std::nullopt;
+        if (mBroken) return CondValue::Unknown();
         if (Take("(")) {
             ++mDepth;
-            const std::optional<long long> value = Binary(1);
+            const CondValue value = Binary(1);
             --mDepth;
             if (!Take(")")) mBroken = true;
             return value;
@@ -320,10 +413,13 @@ private:
             if (mAt < mText.size() && mText[mAt] == op) {
                 ++mAt;
                 ++mDepth;
-                const std::optional<long long> value = Unary();
+                const CondValue operand = Unary();
                 --mDepth;
-                if (!value) return std::nullopt;
-                return op == '!' ? !*value : op == '~' ? ~*value : op == '-' ? -*value : *value;
+                if (!operand.value) return operand;
+                const long long x = *operand.value;
+                if (op == '-' && x == std::numeric_limits<long long>::min())
+                    return CondValue::Fault("integer overflow in #if");
+                return CondValue::Known(op == '!' ? !x : op == '~' ? ~x : op == '-' ? -x : x);
             }
         }
         if (mAt < mText.size() && std::isdigit(static_cast<unsigned char>(mText[mAt]))) {
@@ -331,23 +427,23 @@ private:
             while (mAt < mText.size() && IsIdentifierChar(mText[mAt])) ++mAt;
             const std::optional<long long> value = ParseInteger(mText.substr(begin, mAt - begin));
             if (!value) mBroken = true;
-            return value;
+            return value ? CondValue::Known(*value) : CondValue::Unknown();
         }
         const std::string name = Identifier();
         if (name.empty()) {
             mBroken = true;
-            return std::nullopt;
+            return CondValue::Unknown();
         }
         if (name == "defined") {
             const bool parenthesised = Take("(");
             const std::string macro = Identifier();
             if (macro.empty() || (parenthesised && !Take(")"))) mBroken = true;
             const Truth defined = mMacros.Get(macro).defined;
-            return defined == Truth::Maybe ? std::nullopt : std::optional<long long>(defined == Truth::Yes);
+            return defined == Truth::Maybe ? CondValue::Unknown() : CondValue::Known(defined == Truth::Yes);
         }
         const MacroTable::Macro macro = mMacros.Get(name);
-        if (macro.defined == Truth::No) return 0;  // an undefined name counts 0
-        return macro.defined == Truth::Yes ? macro.value : std::nullopt;
+        if (macro.defined == Truth::No) return CondValue::Known(0);  // an undefined name counts 0
+        return macro.defined == Truth::Yes && macro.value ? CondValue::Known(*macro.value) : CondValue::Unknown();
     }
 
     static constexpr int kMaxDepth = 64;
@@ -356,38 +452,88 @@ private:
     size_t mAt = 0;
     int mDepth = 0;
     bool mBroken = false;
+    bool mUnchecked = false;
 };
 
-// Whether the lines (comments blanked) define the macro `name` while it is defined, taking
-// the macros as given, only the lines the preprocessor reads (#if, #ifdef, #ifndef, #elif,
-// #else, #endif) and, where a condition cannot be worked out here, both of its branches.
-bool RedefinesMacro(const std::vector<const std::string*>& texts, MacroTable macros, const std::string& name) {
+// Whether the macros a condition names (and the macros their bodies name, and so on) may
+// bring a division into it: the condition cannot be checked where it is not worked out here.
+// A body that pastes tokens may name any macro.
+bool MayHideDivision(const std::string& condition, const MacroTable& macros) {
+    std::vector<std::string> bodies = {condition};
+    std::set<std::string> seen;
+    for (size_t next = 0; next < bodies.size(); ++next) {
+        const std::string body = bodies[next];
+        if (body.find_first_of("/%") != std::string::npos && next > 0) return true;
+        if (body.find("##") != std::string::npos) {
+            for (const auto& named : macros.All()) {
+                if (named.second.body.find_first_of("/%") != std::string::npos) return true;
+            }
+        }
+        for (size_t at = 0; at < body.size();) {
+            if (!IsIdentifierChar(body[at]) || std::isdigit(static_cast<unsigned char>(body[at]))) {
+                // skip a number whole (its digits and suffix letters are no name)
+                if (std::isdigit(static_cast<unsigned char>(body[at])))
+                    while (at < body.size() && IsIdentifierChar(body[at])) ++at;
+                else
+                    ++at;
+                continue;
+            }
+            const size_t begin = at;
+            while (at < body.size() && IsIdentifierChar(body[at])) ++at;
+            const std::string name = body.substr(begin, at - begin);
+            if (!seen.insert(name).second) continue;
+            const MacroTable::Macro macro = macros.Get(name);
+            if (macro.defined != Truth::No && !macro.value) bodies.push_back(macro.body);
+        }
+    }
+    return false;
+}
+
+Truth TruthOf(const CondValue& value) {
+    return !value.value ? Truth::Maybe : *value.value != 0 ? Truth::Yes : Truth::No;
+}
+
+// What the reader of conditional lines meets, in the order of the lines.
+struct ConditionalEvent {
+    enum class Kind { Code, Define, Fault };
+    Kind kind = Kind::Code;
+    const LogicalLine* line = nullptr;
+    Truth live = Truth::Yes;             // whether the preprocessor reads the line
+    std::string macro;                   // Define: the name defined (or undefined)
+    bool undefine = false;               // Define: an #undef
+    Truth definedBefore = Truth::No;     // Define: whether the name was defined before the line
+    const char* why = nullptr;           // Fault: what the preprocessor reports
+};
+
+// Reads the lines as a C preprocessor does its conditional lines (#if, #ifdef, #ifndef, #elif,
+// #else, #endif) and its #define and #undef lines, from the macros given, and tells `visit`
+// of every other line whether it is read, of every #define and #undef, and of an arithmetic
+// fault in a condition the preprocessor may evaluate. A condition not worked out here
+// reads both of its branches as maybe. Conditions inside skipped groups are never evaluated.
+// `visit` returns false to stop.
+void ReadConditionals(const std::vector<const std::vector<LogicalLine>*>& sources, MacroTable macros,
+                      const std::function<bool(const ConditionalEvent&)>& visit) {
     struct Block {
         Truth branch;  // whether the lines of the current branch are read
         Truth taken;   // whether an earlier or the current branch is
     };
     std::vector<Block> blocks;
-    const auto live = [&blocks]() {
+    const auto liveOf = [&blocks](size_t count) {
         Truth t = Truth::Yes;
-        for (const Block& b : blocks) t = std::min(t, b.branch);
+        for (size_t i = 0; i < count; ++i) t = std::min(t, blocks[i].branch);
         return t;
     };
-    for (const std::string* text : texts) {
-        size_t lineStart = 0;
-        while (lineStart < text->size()) {
-            size_t lineEnd = text->find('\n', lineStart);
-            std::string line;
-            for (;;) {  // a backslash at the line end continues the line
-                if (lineEnd == std::string::npos) lineEnd = text->size();
-                line += text->substr(lineStart, lineEnd - lineStart);
-                if (line.empty() || line.back() != '\\' || lineEnd >= text->size()) break;
-                line.pop_back();
-                lineStart = lineEnd + 1;
-                lineEnd = text->find('\n', lineStart);
-            }
-            lineStart = lineEnd + 1;
+    for (const std::vector<LogicalLine>* source : sources) {
+        for (const LogicalLine& logical : *source) {
+            const std::string& line = logical.code;
+            ConditionalEvent event;
+            event.line = &logical;
             size_t at = line.find_first_not_of(" \t\f\v");
-            if (at == std::string::npos || line[at] != '#') continue;
+            if (at == std::string::npos || line[at] != '#') {
+                event.live = liveOf(blocks.size());
+                if (!visit(event)) return;
+                continue;
+            }
             at = line.find_first_not_of(" \t\f\v", at + 1);
             if (at == std::string::npos) continue;
             size_t wordEnd = at;
@@ -398,10 +544,35 @@ bool RedefinesMacro(const std::vector<const std::string*>& texts, MacroTable mac
             size_t nameEnd = nameAt == std::string::npos ? rest.size() : nameAt;
             while (nameEnd < rest.size() && IsIdentifierChar(rest[nameEnd])) ++nameEnd;
             const std::string macro = nameAt == std::string::npos ? std::string() : rest.substr(nameAt, nameEnd - nameAt);
+            // A condition the preprocessor may evaluate: its fault is the compiler's error. One
+            // that may hide what would stop the GL compiler's process is refused too.
+            const auto evaluate = [&](Truth enclosing) {
+                ConditionValue reader(rest, macros);
+                const CondValue value = reader.Evaluate();
+                const char* why = value.fault ? value.why : nullptr;
+                const bool ownDivision = reader.Broken() && rest.find_first_of("/%") != std::string::npos;
+                if (!why && (reader.Unchecked() || (!value.value && (ownDivision || MayHideDivision(rest, macros)))))
+                    why = "a division in #if whose operands cannot be checked";
+                if (why && enclosing != Truth::No) {
+                    ConditionalEvent fault;
+                    fault.kind = ConditionalEvent::Kind::Fault;
+                    fault.line = &logical;
+                    fault.why = why;
+                    if (!visit(fault)) return std::optional<Truth>();
+                }
+                return std::optional<Truth>(TruthOf(value));
+            };
             if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
+                const Truth enclosing = liveOf(blocks.size());
+                if (enclosing == Truth::No) {  // a skipped group: only its nesting counts
+                    blocks.push_back({Truth::No, Truth::Yes});
+                    continue;
+                }
                 Truth condition = Truth::Maybe;
                 if (directive == "if") {
-                    condition = TruthOf(ConditionValue(rest, macros).Evaluate());
+                    const std::optional<Truth> value = evaluate(enclosing);
+                    if (!value) return;
+                    condition = *value;
                 } else if (!macro.empty()) {
                     condition = macros.Get(macro).defined;
                     if (directive == "ifndef") condition = Not(condition);
@@ -412,9 +583,11 @@ bool RedefinesMacro(const std::vector<const std::string*>& texts, MacroTable mac
                 if (block.taken == Truth::Yes) {
                     block.branch = Truth::No;
                 } else {
-                    const Truth condition = TruthOf(ConditionValue(rest, macros).Evaluate());
-                    block.branch = block.taken == Truth::No ? condition : std::min(condition, Truth::Maybe);
-                    block.taken = std::max(block.taken, condition);
+                    const std::optional<Truth> value = evaluate(liveOf(blocks.size() - 1));
+                    if (!value) return;
+                    Block& same = blocks.back();
+                    same.branch = same.taken == Truth::No ? *value : std::min(*value, Truth::Maybe);
+                    same.taken = std::max(same.taken, *value);
                 }
             } else if (directive == "else" && !blocks.empty()) {
                 blocks.back().branch = Not(blocks.back().taken);
@@ -422,21 +595,63 @@ bool RedefinesMacro(const std::vector<const std::string*>& texts, MacroTable mac
             } else if (directive == "endif" && !blocks.empty()) {
                 blocks.pop_back();
             } else if ((directive == "define" || directive == "undef") && !macro.empty()) {
-                const Truth read = live();
+                const Truth read = liveOf(blocks.size());
                 if (read == Truth::No) continue;
-                const Truth before = macros.Get(macro).defined;
-                if (directive == "define") {
-                    if (macro == name && before != Truth::No) return true;
+                event.kind = ConditionalEvent::Kind::Define;
+                event.live = read;
+                event.macro = macro;
+                event.undefine = directive == "undef";
+                event.definedBefore = macros.Get(macro).defined;
+                if (!visit(event)) return;
+                if (!event.undefine) {
                     const bool functionLike = nameEnd < rest.size() && rest[nameEnd] == '(';
-                    macros.Set(macro, std::max(before, read),
-                               read == Truth::Yes && !functionLike ? ParseInteger(rest.substr(nameEnd)) : std::nullopt);
+                    macros.Set(macro, std::max(event.definedBefore, read),
+                               read == Truth::Yes && !functionLike ? ParseInteger(rest.substr(nameEnd)) : std::nullopt,
+                               rest.substr(nameEnd));
                 } else {
-                    macros.Set(macro, read == Truth::Yes ? Truth::No : std::min(before, Truth::Maybe));
+                    macros.Set(macro, read == Truth::Yes ? Truth::No : std::min(event.definedBefore, Truth::Maybe));
                 }
             }
         }
     }
-    return false;
+}
+
+// Whether the lines define the macro `name` while it is defined, in lines the preprocessor
+// may read.
+bool RedefinesMacro(const std::vector<const std::vector<LogicalLine>*>& sources, const MacroTable& macros,
+                    const std::string& name) {
+    bool redefines = false;
+    ReadConditionals(sources, macros, [&](const ConditionalEvent& event) {
+        if (event.kind == ConditionalEvent::Kind::Define && !event.undefine && event.macro == name &&
+            event.definedBefore != Truth::No) {
+            redefines = true;
+        }
+        return !redefines;
+    });
+    return redefines;
+}
+
+// The macros a compile of the given version starts with.
+MacroTable CompilerMacros(const VersionLine& version) {
+    MacroTable macros;
+    macros.Set("GL_ES", version.es ? Truth::Yes : Truth::No, version.es ? std::optional<long long>(1) : std::nullopt);
+    macros.Set("__VERSION__", Truth::Yes, version.number);
+    return macros;
+}
+
+// Whether a compile as desktop GLSL without #version (1.10) may read a precision statement
+// of the lines: a statement that only an "#ifdef GL_ES" branch holds is not read there.
+bool DesktopReadsPrecisionStatement(const std::vector<LogicalLine>& defineLines, const std::vector<LogicalLine>& lines) {
+    VersionLine desktop;
+    bool found = false;
+    ReadConditionals({&defineLines, &lines}, CompilerMacros(desktop), [&](const ConditionalEvent& event) {
+        if (event.kind == ConditionalEvent::Kind::Code && event.live != Truth::No &&
+            HasPrecisionStatement(event.line->code)) {
+            found = true;
+        }
+        return !found;
+    });
+    return found;
 }
 
 // GLSL ES precision qualifiers are hints. Mesa's software renderer takes mediump and lowp
@@ -446,15 +661,14 @@ bool RedefinesMacro(const std::vector<const std::string*>& texts, MacroTable mac
 // define string) defines the name itself in lines the preprocessor reads: the usual
 // "#ifdef GL_ES / precision mediump float; / #else / #define mediump / #endif" defines it only
 // for desktop GLSL, where GL_ES is not defined.
-std::string FullPrecisionDefines(const std::string& code, const std::string& defineText, const VersionLine& version) {
-    MacroTable macros;
-    macros.Set("GL_ES", version.es ? Truth::Yes : Truth::No, version.es ? std::optional<long long>(1) : std::nullopt);
-    macros.Set("__VERSION__", Truth::Yes, version.number);
+std::string FullPrecisionDefines(const std::vector<LogicalLine>& lines, const std::vector<LogicalLine>& defineLines,
+                                 const VersionLine& version) {
+    MacroTable macros = CompilerMacros(version);
     const char* const names[] = {"lowp", "mediump"};
     for (const char* name : names) macros.Set(name, Truth::Yes);  // as after the lines below
     std::string text;
     for (const char* name : names) {
-        if (!RedefinesMacro({&defineText, &code}, macros, name)) text += std::string("#define ") + name + " highp\n";
+        if (!RedefinesMacro({&defineLines, &lines}, macros, name)) text += std::string("#define ") + name + " highp\n";
     }
     return text;
 }
@@ -476,7 +690,15 @@ GLuint CompileShaderSource(GLenum shaderType, const char* source, const char* de
         OV_LOGE("error to gen shader");
         return 0;
     }
-    const std::string full = AssembleShaderSource(source, defines, versionLine);
+    std::string fault;
+    const std::string full = AssembleShaderSource(source, defines, versionLine, &fault);
+    if (!fault.empty()) {
+        // Reported as the compiler reports its errors, before the driver sees the source.
+        OV_LOGE("Could not compile shader %d (%s):\n%s", static_cast<int>(shaderType), name ? name : "shader source",
+                fault.c_str());
+        glDeleteShader(shader);
+        return 0;
+    }
     const char* text = full.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -612,27 +834,33 @@ void BuildDefineText(const char* defines, std::string* text) {
     *text = std::move(result);
 }
 
-bool IsEsStyleSource(const char* source) {
+bool IsEsStyleSource(const char* source, const char* defines) {
     if (!source) return false;
     const ScannedSource scanned(source);
-    return !FindVersionLine(scanned.text, scanned.code).present && HasPrecisionStatement(scanned.code);
+    std::string defineText;
+    BuildDefineText(defines, &defineText);
+    return !FindVersionLine(scanned.text, scanned.code).present &&
+           DesktopReadsPrecisionStatement(LogicalLines(defineText), LogicalLines(scanned.text));
 }
 
-std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSource) {
+std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSource, const char* defines) {
     for (const char* source : {vertexSource, fragmentSource}) {
         const ScannedSource scanned(source);
         const VersionLine version = FindVersionLine(scanned.text, scanned.code);
         if (version.es) return version.text;
     }
-    if (IsEsStyleSource(vertexSource) || IsEsStyleSource(fragmentSource)) return "#version 100";
+    if (IsEsStyleSource(vertexSource, defines) || IsEsStyleSource(fragmentSource, defines)) return "#version 100";
     return std::string();
 }
 
-std::string AssembleShaderSource(const char* source, const char* defines, const char* versionLine) {
+std::string AssembleShaderSource(const char* source, const char* defines, const char* versionLine,
+                                 std::string* fault) {
     const ScannedSource scanned(source);
     const std::string& text = scanned.text;
+    const std::vector<LogicalLine> lines = LogicalLines(text);
     std::string defineText;
     BuildDefineText(defines, &defineText);
+    const std::vector<LogicalLine> defineLines = LogicalLines(defineText);
     VersionLine version = FindVersionLine(text, scanned.code);
     const size_t rest = version.present ? version.end : 0;  // where the source goes on
     std::string head;  // the source up to the inserted lines: its #version line
@@ -642,13 +870,19 @@ std::string AssembleShaderSource(const char* source, const char* defines, const 
         if (head.empty() || head.back() != '\n') head += '\n';
     } else {
         std::string line = versionLine ? versionLine : "";
-        if (line.empty() && HasPrecisionStatement(scanned.code)) line = "#version 100";
+        if (line.empty() && DesktopReadsPrecisionStatement(defineLines, lines)) line = "#version 100";
         if (!line.empty()) {
             inserted = line + "\n";
             version = FindVersionLine(inserted, inserted);
         }
     }
-    if (version.es) inserted += FullPrecisionDefines(scanned.code, defineText, version);
+    if (fault) fault->clear();
+    if (fault) ReadConditionals({&defineLines, &lines}, CompilerMacros(version), [fault](const ConditionalEvent& event) {
+        if (event.kind != ConditionalEvent::Kind::Fault) return true;
+        if (fault) *fault = "0:" + std::to_string(event.line->line) + "(1): preprocessor error: " + event.why;
+        return false;
+    });
+    if (version.es) inserted += FullPrecisionDefines(lines, defineLines, version);
     inserted += defineText;
     if (inserted.empty()) return text;
     // Compiler messages name the lines of the source, not of the text it was given. After a
@@ -666,7 +900,7 @@ GLuint CompileShader(GLenum shaderType, const char* source, const char* defines,
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* defines,
                    const char* vertexName, const char* fragmentName) {
     // Both stages get one version: GLSL ES stages link only with stages of their own version.
-    const std::string versionLine = ProgramVersionLine(vertexSource, fragmentSource);
+    const std::string versionLine = ProgramVersionLine(vertexSource, fragmentSource, defines);
     const GLuint vertexShader =
         CompileShaderSource(GL_VERTEX_SHADER, vertexSource, defines, vertexName, versionLine.c_str());
     if (vertexShader == 0) {

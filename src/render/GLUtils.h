@@ -49,25 +49,33 @@ void BuildDefineText(const char* defines, std::string* text);
 // lines go after the source's #version line (comments are no code: a '#' or the word
 // "precision" in a comment counts for nothing), or after a block comment opened on that line
 // where it closes. A source without #version takes versionLine (the other stage's, see
-// ProgramVersionLine) or, when it has a precision statement, "#version 100"; otherwise the
-// define lines go in front. GLSL ES sources then get "#define lowp highp" and
-// "#define mediump highp" for the names they do not define themselves in the lines the
-// preprocessor reads (GL_ES defined, __VERSION__ the ES version; a branch whose condition
-// cannot be worked out counts as read): computed in full precision, as desktop drivers do,
-// where Mesa's software renderer would emulate 16-bit floats at twice the cost. After
-// inserted lines a #line directive gives the source's own lines their numbers again, so
-// the compiler's messages name the lines of the file.
+// ProgramVersionLine) or, when a desktop compile would read a precision statement of it,
+// "#version 100" (a statement that only an "#ifdef GL_ES" branch holds leaves it desktop
+// GLSL); otherwise the define lines go in front. GLSL ES sources then get
+// "#define lowp highp" and "#define mediump highp" for the names they do not define
+// themselves in the lines the preprocessor reads (GL_ES defined, __VERSION__ the ES version;
+// a branch whose condition cannot be worked out counts as read): computed in full precision,
+// as desktop drivers do, where Mesa's software renderer would emulate 16-bit floats at twice
+// the cost. The conditional lines are read as a C preprocessor reads them: line splices
+// joined before comments, skipped groups never evaluated. After inserted lines a #line
+// directive gives the source's own lines their numbers again, so the compiler's messages
+// name the lines of the file. A division by zero or an overflow in a condition the
+// preprocessor certainly evaluates goes to *fault, in the compiler's words
+// ("0:<line>(1): preprocessor error: ..."); fault is cleared otherwise.
 std::string AssembleShaderSource(const char* source, const char* defines,
-                                 const char* versionLine = nullptr);
-// True when the source has no #version line and contains a precision statement.
-bool IsEsStyleSource(const char* source);
+                                 const char* versionLine = nullptr, std::string* fault = nullptr);
+// True when the source has no #version line and a desktop compile (with the define string)
+// would read a precision statement of it.
+bool IsEsStyleSource(const char* source, const char* defines = nullptr);
 // The #version line the stages of a program without one take, so that both stages have
 // one version (GLSL ES stages link only with stages of the same version): the first ES
 // #version line of the two, else "#version 100" when either is ES-style, else "" (desktop
 // stages of different versions link).
-std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSource);
+std::string ProgramVersionLine(const char* vertexSource, const char* fragmentSource, const char* defines = nullptr);
 
-// Compiles one shader; 0 after logging the driver's message (and the name, when given).
+// Compiles one shader; 0 after logging the driver's message (and the name, when given). A
+// division by zero or an overflow in a condition the preprocessor evaluates is refused the
+// same way, as "0:<line>(1): preprocessor error: ...", before the driver sees the source.
 GLuint CompileShader(GLenum shaderType, const char* source, const char* defines,
                      const char* name = nullptr);
 // Compiles and links a program; 0 after logging. Stages without #version take the

@@ -124,6 +124,16 @@ TEST(GLUtilsTest, FullPrecisionDefinesCountOnlyTheLinesThePreprocessorReads) {
         {"defined again after #undef", "#undef lowp\n#define lowp\n", nullptr, true, true},
         {"continued directive line", "#if 0 || \\\n    0\n#define lowp\n#endif\n", nullptr, true, true},
         {"a directive in a comment", "/*\n#define lowp\n*/ // #define mediump\n", nullptr, true, true},
+        // Line splices are joined before comments are read, as in C.
+        {"a spliced line comment goes on in the next line", "// desktop: \\\n#define lowp\n", nullptr, true, true},
+        {"a block comment opened in a spliced line comment is none", "// note \\\n/*\n#define mediump\n// */\n",
+         nullptr, true, false},
+        {"a directive spliced over two lines", "#def\\\nine lowp\n", nullptr, false, true},
+        // A comment is one blank: a block comment over two lines joins them.
+        {"a block comment inside a directive over two lines",
+         "#if /* desktop\n   only */ !defined(GL_ES)\n#define mediump\n#endif\n", nullptr, true, true},
+        // Conditions inside a skipped group are never evaluated.
+        {"an #elif of a skipped group", "#if 0\n#if 1\n#elif 1\n#define lowp\n#endif\n#endif\n", nullptr, true, true},
     };
     for (const auto& c : cases) {
         const std::string source = std::string("#version 100\n") + c.source + "void main(){}\n";
@@ -137,6 +147,100 @@ TEST(GLUtilsTest, FullPrecisionDefinesCountOnlyTheLinesThePreprocessorReads) {
     const std::string text = AssembleShaderSource(deep.c_str(), nullptr);
     EXPECT_EQ(text.find("#define lowp highp"), std::string::npos);
     EXPECT_NE(text.find("#define mediump highp"), std::string::npos);
+}
+
+// A condition's arithmetic as a C preprocessor does it: a skipped group is never evaluated,
+// and a division by zero or an overflow in a condition that may be evaluated is an error on
+// its line, never a fault of this process or of the GL compiler's (whose preprocessor stops
+// the process on the smallest value divided by -1, works out both sides of && and ||, and
+// expands macros the reader here does not work out).
+TEST(GLUtilsTest, HostileConditionsAreCheckedNeverComputed) {
+    const char* kMin = "(-9223372036854775807 - 1)";
+    const std::string kFaults[] = {
+        std::string(kMin) + " / -1",
+        std::string(kMin) + " % -1 == 0",
+        std::string(kMin) + " % -1 - 1 + (1 / 0)",
+        "1 % 0",
+        "9223372036854775807 + 1",
+        "-9223372036854775807 - 2",
+        "3037000500 * 3037000500",
+        std::string("-") + kMin,
+        "1 / (2 - 2)",
+        std::string("0 && (") + kMin + " / -1)",
+        "1 || 1 % 0",
+        "GL_OES_standard_derivatives / 0",
+        // operands not worked out here
+        "GL_OES_standard_derivatives / -1",
+        std::string(kMin) + " / GL_OES_standard_derivatives",
+        "MIN DIV",           // #define MIN (...); #define DIV / -1
+        "NEG(MIN)",          // #define NEG(x) x / -1
+        "PASTE(MI, N) / -1", // #define PASTE(a, b) a##b
+        std::string(kMin) + " / -1 )",  // worked out before the text stops making sense
+    };
+    const std::string kMacros = std::string("#define MIN ") + kMin +
+                                "\n#define DIV / -1\n#define NEG(x) x / -1\n#define PASTE(a, b) a##b\n";
+    for (const std::string& condition : kFaults) {
+        SCOPED_TRACE(condition);
+        for (const char* version : {"#version 100\n", "#version 120\n", ""}) {
+            std::string fault = "left over";
+            // in a skipped group, and as the #elif of a taken branch
+            const std::string skipped = std::string(version) + kMacros + "#if 0\n#if " + condition + "\n#elif " +
+                                        condition + "\n#endif\n#endif\n#if 1\n#elif " + condition +
+                                        "\n#endif\nvoid main(){}\n";
+            const std::string text = AssembleShaderSource(skipped.c_str(), "A", nullptr, &fault);
+            EXPECT_EQ(fault, "") << version;
+            EXPECT_NE(text.find("void main(){}"), std::string::npos);
+            // evaluated, or maybe evaluated: an error naming the line
+            for (const char* around : {"", "#ifdef GL_OES_standard_derivatives\n"}) {
+                const std::string live = std::string(version) + kMacros + around + "\n#if " + condition + "\n#endif\n" +
+                                         (*around ? "#endif\n" : "") + "void main(){}\n";
+                AssembleShaderSource(live.c_str(), nullptr, nullptr, &fault);
+                const int line = (*version ? 1 : 0) + 4 + (*around ? 1 : 0) + 2;
+                EXPECT_EQ(fault.rfind("0:" + std::to_string(line) + "(1): preprocessor error: ", 0), 0u)
+                    << version << around << fault;
+            }
+        }
+    }
+    // Nothing to refuse where every division is worked out here or cannot stop a process.
+    for (const char* condition : {"(1 << 63) < 0", "1 << 64", "-1 << 3", "(-9223372036854775807 - 1) >> 70",
+                                  "GL_OES_standard_derivatives / 2", "-9223372036854775807 / GL_FOO",
+                                  "defined(GL_ES) && __VERSION__ >= 100", "SCALE_IS_KNOWN / 2"}) {
+        std::string fault = "left over";
+        const std::string live = std::string("#define SCALE 1.0 / 255.0\n#if ") + condition + "\n#endif\nvoid main(){}\n";
+        AssembleShaderSource(live.c_str(), nullptr, nullptr, &fault);
+        EXPECT_EQ(fault, "") << condition;
+    }
+}
+
+// A source without #version is ES only where a desktop compile reads its precision statement:
+// the usual guard keeps it desktop GLSL, which may use what ES 1.00 lacks.
+TEST(GLUtilsTest, APrecisionStatementOnlyTheEsBranchHoldsLeavesTheSourceDesktop) {
+    struct Case {
+        const char* source;
+        bool es;
+    } cases[] = {
+        {"#ifdef GL_ES\nprecision mediump float;\n#endif\nvoid main(){}", false},
+        {"#if defined(GL_ES)\nprecision highp float;\n#else\n#define highp\n#endif\n", false},
+        {"#ifndef GL_ES\n#define lowp\n#else\n  precision lowp float;\n#endif\n", false},
+        {"#if __VERSION__ >= 130\nprecision highp float;\n#endif\n", false},
+        {"#ifdef GL_ES\n#else\nprecision mediump float;\n#endif\n", true},
+        {"#if 1\nprecision mediump float;\n#endif\n", true},
+        {"precision mediump float;\n", true},
+        // a condition not worked out here may hold on the desktop
+        {"#ifdef GL_OES_standard_derivatives\nprecision mediump float;\n#endif\n", true},
+        // a spliced precision statement is one
+        {"precision \\\n  mediump float;\n", true},
+        // a precision statement in a spliced line comment is none
+        {"// \\\nprecision mediump float;\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsEsStyleSource(c.source), c.es) << c.source;
+        EXPECT_EQ(AssembleShaderSource(c.source, nullptr).rfind("#version 100\n", 0) == 0, c.es) << c.source;
+        EXPECT_EQ(ProgramVersionLine("void main(){}", c.source), c.es ? "#version 100" : "") << c.source;
+    }
+    // the define string counts
+    EXPECT_TRUE(IsEsStyleSource("#ifdef WITH_PRECISION\nprecision mediump float;\n#endif\n", "WITH_PRECISION"));
+    EXPECT_FALSE(IsEsStyleSource("#ifdef WITH_PRECISION\nprecision mediump float;\n#endif\n"));
 }
 
 // Old Mac ("\r"), Windows ("\r\n") and Unix line ends are one line end each; a block comment

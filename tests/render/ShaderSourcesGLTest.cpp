@@ -100,6 +100,7 @@ struct ShaderCase {
     const char* defines;
     std::array<uint8_t, 4> expected;  // the output's colour
     int errorLine;  // > 0: the fragment has an error there; no program, the log names the line
+    const char* error = "undeclaredColour";  // what the error says
 };
 
 const std::vector<ShaderCase>& Cases() {
@@ -185,6 +186,21 @@ void main() { fragColour = texture(inputImageTexture, vTexcoord); }
          "// caf\xe9 cr\xe8me\nuniform sampler2D texture;\nvarying vec2 vTexcoord;\n"
          "void main() { gl_FragColor = texture2D(texture, vTexcoord).bgra; }\n",
          nullptr, kSourceBgra, 0},
+        // Conditions a preprocessor never evaluates, however hostile.
+        {"hostile conditions in skipped groups", kVertex110,
+         "#if 0\n#if (-9223372036854775807 - 1) / -1\n#elif 1 % 0\n#endif\n#endif\n"
+         "#if 1\n#elif (-9223372036854775807 - 1) % -1\n#endif\n" +
+             kPrecisionIdiom + kFullPrecisionMain,
+         nullptr, kFullPrecisionRed, 0},
+        // A line comment spliced to the next line holds that line: the define there is none.
+        {"a spliced line comment", kVertex110,
+         "#version 100\nprecision mediump float;\n// desktop drivers: \\\n#define mediump\n" + kFullPrecisionMain,
+         nullptr, kFullPrecisionRed, 0},
+        // The usual guard keeps a desktop source desktop GLSL (fwidth is no ES 1.00 function).
+        {"desktop source behind the precision guard", kVertex110,
+         "#ifdef GL_ES\nprecision mediump float;\n#endif\nvarying vec2 vTexcoord;\n"
+         "void main() { gl_FragColor = vec4(0.5 + 0.0 * fwidth(vTexcoord.x), 0.0, 0.0, 1.0); }\n",
+         nullptr, {128, 0, 0, 255}, 0},
         // Errors on known lines, after lines the compiler was given in front of them.
         {"error after a block comment opened on the #version line", kVertex110,
          "#version 100 /* note\n   more */\nprecision mediump float;\nvoid main() { gl_FragColor = undeclaredColour; }\n",
@@ -214,6 +230,16 @@ out vec4 fragColour;
 void main() { fragColour = undeclaredColour; }
 )",
          nullptr, {}, 5},
+        // Arithmetic faults in conditions that are evaluated: refused before the GL compiler
+        // works them out (its preprocessor stops the process on the first one).
+        {"the smallest value divided by -1", kVertex110,
+         "#version 100\nprecision mediump float;\n\n#if (-9223372036854775807 - 1) / -1\n#endif\n" + kFullPrecisionMain,
+         nullptr, {}, 4, "integer overflow in #if"},
+        {"a division hidden in macros, both sides of &&", kVertex110,
+         "#define MIN (-9223372036854775807 - 1)\n#define DIV % -1\n#if 0 && MIN DIV\n#endif\n" + kFullPrecisionMain,
+         nullptr, {}, 3, "cannot be checked"},
+        {"an overflow", kVertex110, "#version 120\n#if 9223372036854775807 + 1\n#endif\n" + kFullPrecisionMain, nullptr,
+         {}, 2, "integer overflow in #if"},
     };
     return cases;
 }
@@ -240,7 +266,7 @@ TEST_F(ShaderSourcesGLTest, DesignersSourcesCompileDrawAndReportTheirOwnLines) {
         if (c.errorLine > 0) {
             EXPECT_EQ(program->Program(), 0u);
             // Mesa writes "0:<line>(<column>): error: ...".
-            EXPECT_TRUE(log.HasError({fragmentPath, "0:" + std::to_string(c.errorLine) + "(", "undeclaredColour"}))
+            EXPECT_TRUE(log.HasError({fragmentPath, "0:" + std::to_string(c.errorLine) + "(", c.error}))
                 << log.Dump();
             // A pass of the refused program draws nothing and says so once, not every frame.
             FilePass pass(program);
