@@ -1,6 +1,7 @@
 #include "engine/MaterialConfig.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -26,10 +27,11 @@ void ReadFlag(const OVPugiDict& dict, const char* key, bool* flag) {
 }
 
 // The chain of material files being loaded on this thread, outermost first, and how many
-// nested materials the outermost has loaded so far.
+// nested materials the outermost has loaded so far at each level below it (index 0: its
+// own nested materials, 1: theirs, ...).
 struct LoadChain {
     std::vector<std::string> files;
-    int nestedLoaded = 0;
+    std::array<int, NestedMaterialLoad::kMaxDepth> loadedAtLevel{};
 };
 thread_local LoadChain gChain;
 
@@ -43,7 +45,7 @@ std::string CanonicalConfigPath(const std::string& path) {
 
 NestedMaterialLoad::Owner::Owner(const std::string& file) {
     const std::string self = file.empty() ? std::string("(material made in code)") : CanonicalConfigPath(file);
-    if (gChain.files.empty()) gChain.nestedLoaded = 0;
+    if (gChain.files.empty()) gChain.loadedAtLevel.fill(0);
     if (std::find(gChain.files.begin(), gChain.files.end(), self) != gChain.files.end()) return;
     gChain.files.push_back(self);
     mPushed = true;
@@ -57,18 +59,19 @@ NestedMaterialLoad::NestedMaterialLoad(const std::string& owner, const std::stri
     const std::string file = CanonicalConfigPath(path);
     const char* ownerName = owner.empty() ? "(material made in code)" : owner.c_str();
     const int depth = static_cast<int>(gChain.files.size()) - 1;  // below the first material
+    const size_t level = static_cast<size_t>(std::max(depth, 0));    // of the nested one, less 1
     if (std::find(gChain.files.begin(), gChain.files.end(), file) != gChain.files.end()) {
         OV_LOGE("%s: \"%s\" %s refused: that material is already being loaded (it names itself, directly or "
                 "through another material)",
                 ownerName, what, path.c_str());
     } else if (depth >= kMaxDepth) {
         OV_LOGE("%s: \"%s\" %s refused: materials nest at most %d deep", ownerName, what, path.c_str(), kMaxDepth);
-    } else if (gChain.nestedLoaded >= kMaxNested) {
-        OV_LOGE("%s: \"%s\" %s refused: one material loads at most %d nested materials", ownerName, what,
-                path.c_str(), kMaxNested);
+    } else if (gChain.loadedAtLevel[level] >= kMaxNested) {
+        OV_LOGE("%s: \"%s\" %s refused: at most %d nested materials load at nesting level %d", ownerName, what,
+                path.c_str(), kMaxNested, static_cast<int>(level) + 1);
     } else {
         mAllowed = true;
-        ++gChain.nestedLoaded;
+        ++gChain.loadedAtLevel[level];
         gChain.files.push_back(file);
     }
 }

@@ -36,8 +36,11 @@ PartList ReadFaceParts(const OVPugiDict& dict);
 // nested load is refused, with a log line naming both files and the reason, when the
 // nested file (by canonical path) is already being loaded further up this thread's chain
 // (the material names itself, directly or through others), when the chain is already
-// kMaxDepth materials deep below the first, or when the first material has already loaded
-// kMaxNested nested materials in all. A refused load leaves its slot empty.
+// kMaxDepth materials deep below the first, or when kMaxNested nested materials have
+// already loaded at the same nesting level below the first material. The cap is per level,
+// so a split of 64 sub-effects that each nest materials of their own keeps them all up to
+// that many per level; the depth cap bounds the total (kMaxDepth x kMaxNested). A refused
+// load leaves its slot empty.
 class NestedMaterialLoad {
 public:
     static constexpr int kMaxDepth = 4;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "filters/FilterResources.h"
@@ -33,6 +34,31 @@ public:
 
 private:
     std::optional<SavedBlendState> mSaved;
+};
+
+// For a draw that must reach every pixel of its target whatever the caller set: no scissor
+// test, no face culling, all four colour channels written; the caller's state put back
+// when it goes.
+class ScopedFullWrite {
+public:
+    ScopedFullWrite() {
+        glGetBooleanv(GL_COLOR_WRITEMASK, mMask);
+        mCull = glIsEnabled(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    ~ScopedFullWrite() {
+        glColorMask(mMask[0], mMask[1], mMask[2], mMask[3]);
+        if (mCull) glEnable(GL_CULL_FACE);
+    }
+    ScopedFullWrite(const ScopedFullWrite&) = delete;
+    ScopedFullWrite& operator=(const ScopedFullWrite&) = delete;
+
+private:
+    SavedScissorState mScissor;  // saved before the switch goes off, put back last
+    GLboolean mMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLboolean mCull = GL_FALSE;
 };
 
 void BindUnit(CGLProgram* program, int unit, GLuint texture, const char* sampler) {
@@ -187,16 +213,19 @@ bool SVFilterPhotoshopBlender::LookupMapUsable(GLuint map) {
         mReportedMapProblem.clear();
         return true;
     }
-    const std::string what = mLookupMapOrigin.empty()
-                                 ? "the 4x4 lookup map (texture " + std::to_string(map) + ")"
-                                 : "the 4x4 lookup map of " + mLookupMapOrigin;
-    const std::string message = what + " " + problem;
+    const std::string message = LookupMapRefusal(mInfo.kind, mLookupMapOrigin, map, problem);
     if (message != mReportedMapProblem) {
-        OV_LOGE("SVFilterPhotoshopBlender: blend kind %d: %s; the pass draws its source unchanged", mInfo.kind,
-                message.c_str());
+        OV_LOGE("SVFilterPhotoshopBlender: %s", message.c_str());
         mReportedMapProblem = message;
     }
     return false;
+}
+
+std::string SVFilterPhotoshopBlender::LookupMapRefusal(int kind, const std::string& origin, GLuint map,
+                                                       const std::string& problem) {
+    const std::string what = origin.empty() ? "the 4x4 lookup map (texture " + std::to_string(map) + ")"
+                                            : "the 4x4 lookup map of " + origin;
+    return "blend kind " + std::to_string(kind) + ": " + what + " " + problem + "; the pass draws its source unchanged";
 }
 
 bool SVFilterPhotoshopBlender::SourceReadTexelForTexel(const float* positions, const float* sourceCoords,
@@ -318,9 +347,16 @@ CGLProgram* SVFilterPhotoshopBlender::CopyProgram() {
 }
 
 bool SVFilterPhotoshopBlender::FilteredReadsGiveWholeLevels() {
-    static std::map<long long, bool> sKnown;  // by program pool: one a context
-    const auto known = sKnown.find(mProgramPoolId);
-    if (known != sKnown.end()) return known->second;
+    // The answers by program pool (one a context); contexts current on other threads ask
+    // too, so the table is read and written under its lock (the probe itself runs outside
+    // it, on this thread's own context).
+    static std::mutex sKnownMutex;
+    static std::map<long long, bool> sKnown;
+    {
+        std::lock_guard<std::mutex> lock(sKnownMutex);
+        const auto known = sKnown.find(mProgramPoolId);
+        if (known != sKnown.end()) return known->second;
+    }
     bool whole = false;
     CGLProgram* program = CopyProgram();
     if (program && program->Program() != 0) {
@@ -344,6 +380,8 @@ bool SVFilterPhotoshopBlender::FilteredReadsGiveWholeLevels() {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
             ScopedBlend blend(true, GL_ONE, GL_ZERO);  // the read as it is
+            // Every probe pixel written, whatever scissor or colour mask the caller draws with.
+            const ScopedFullWrite fullWrite;
             glViewport(0, 0, kWide, 1);
             glUseProgram(program->Program());
             UploadProjection(program, kWide, 1);
@@ -377,6 +415,7 @@ bool SVFilterPhotoshopBlender::FilteredReadsGiveWholeLevels() {
         glDeleteTextures(1, &source);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
+    std::lock_guard<std::mutex> lock(sKnownMutex);
     sKnown[mProgramPoolId] = whole;
     return whole;
 }

@@ -96,6 +96,11 @@ public:
     // Why a 4x4 lookup map cannot be read ("is no texture", "is 1x1; a 4x4 lookup map is
     // 64x64"), or empty when it can. GL thread.
     static std::string LookupMapProblem(GLuint map);
+    // The message of a draw refused for its 4x4 lookup map: "blend kind <kind>: <what>
+    // <problem>; the pass draws its source unchanged" (what: "the 4x4 lookup map of
+    // <origin>", or of the texture without an origin). Other passes that read such a map
+    // (the photo tool's hair dye) refuse with the same words.
+    static std::string LookupMapRefusal(int kind, const std::string& origin, GLuint map, const std::string& problem);
     // Whether a lookup the pass loaded itself was refused (Initialize logged it).
     bool LookupsRefused() const { return mLookupsRefused; }
     // The fine map the pass holds (0: none), and how many draws read it so far.

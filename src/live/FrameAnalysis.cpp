@@ -125,10 +125,26 @@ const AnalysedFrame* FrameAnalysis::Analyse(const uint8_t* rgba, int width, int 
     ++mSequence;
     const bool segmentation = mSegmentation && MaskAvailable();
 
+    if (!segmentation && mPending >= 0) {
+        // Switched off with a frame in the road: nothing is lost. The frame in flight is
+        // completed with its mask and handed back, as Drain does at a source's end; this
+        // frame is analysed whole (no mask) and waits in the road for the next call. The
+        // road so keeps its one frame of delay, without masks, until it empties (Drain at
+        // the source's end, or Reset).
+        const int previous = mPending;
+        FinishMask(previous);
+        const int next = 1 - previous;
+        Fill(next, rgba, width, height, take);
+        AnalysedFrame& current = mSlots[static_cast<size_t>(next)].frame;
+        TrackHands(rgba, width, height, &current);
+        TrackFaces(rgba, width, height, &current);
+        DrawHands(previous);
+        mPending = next;
+        mShown = previous;
+        return &mSlots[static_cast<size_t>(previous)].frame;
+    }
     if (!segmentation) {
-        // Without a mask the frame is analysed whole here; a frame still in flight from
-        // before segmentation was switched off is dropped.
-        DropPending();
+        // Without a mask and with the road empty the frame is analysed whole here.
         mPrimed = false;
         mShown = -1;
         AnalysedFrame& frame = mDirect;

@@ -26,9 +26,12 @@
 //    of another frame. The first frame after Reset (or after segmentation is switched on)
 //    is analysed whole before the call returns, so the first picture shows at once; the
 //    call after it returns null (no new frame: the view shows the last one again) while
-//    the road fills. Switching segmentation off drops the frame in flight. At the end of
-//    a clip Drain hands the frame in flight back, so that the last frame is painted too;
-//    the road is then empty and the next frame primes it again.
+//    the road fills. At the end of a clip Drain hands the frame in flight back, so that
+//    the last frame is painted too; the road is then empty and the next frame primes it
+//    again. Switching segmentation off loses no frame either: the next call hands back
+//    the frame in flight with its mask, as Drain would, and keeps its own frame (analysed
+//    whole, without a mask) in the road; the road runs on one frame late, without masks,
+//    until it empties (Drain, Reset) and frames come back at once again.
 //  - Face search and hand tracking: the face tracker's search for new faces and the hand
 //    tracker's palm search run on workers of their own, started between frames once
 //    FrameShown has been called (tracking/MeshFaceTracker.h, tracking/HandTracker.h).

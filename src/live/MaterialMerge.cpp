@@ -13,7 +13,9 @@ std::vector<MakeupPart*> MergePartLists(const std::vector<MakeupPart*>& makeup,
     bool placed = false;
     for (MakeupPart* part : makeup) {
         if (part != nullptr && part->TypeCode() == kPartTypeInsertFilter) {
-            merged.insert(merged.end(), filter.begin(), filter.end());
+            // The filter list goes in once, at the first placeholder; a later placeholder
+            // would draw every filter part again and run its clocks twice a frame.
+            if (!placed) merged.insert(merged.end(), filter.begin(), filter.end());
             placed = true;
         } else {
             merged.push_back(part);

@@ -19,8 +19,9 @@ struct MusicChoice {
 
 enum MusicKind : int { kMusicNone = -1, kMusicMakeup = 0, kMusicFabby = 1, kMusicFilter = 2 };
 
-// The makeup list with every filter-list placeholder (type code 8) replaced by the whole
-// filter list, then the Fabby list; the filter list goes at the end when the makeup list
+// The makeup list with its first filter-list placeholder (type code 8) replaced by the
+// whole filter list and any later placeholder dropped (each filter part appears once),
+// then the Fabby list; the filter list goes at the end when the makeup list
 // has no placeholder. The result is sorted by ascending "Layer", equal layers in order.
 std::vector<MakeupPart*> MergePartLists(const std::vector<MakeupPart*>& makeup,
                                         const std::vector<MakeupPart*>& fabby,

@@ -41,6 +41,7 @@ enum class TextId {
     RtResetView, RtMemoryGroup, RtEffectMemory, RtNoBackground, RtLoadFile, RtReload, RtClear,
     RtLoadMakeupTitle, RtLoadFabbyTitle, RtLoadFilterTitle, RtPlistFilter, RtVideoFilter,
     LoadMakeupJsonTitle, JsonFilter, RtChooseFolder, RtLoadFailed, RtMemoryWarningTitle, RtMemoryWarning,
+    RtMemoryKeep, RtMemoryRemoveLast,
     RtVideoTooltip, RtStatusLoadFailed, RtStatusLoadIncomplete, RtStatusLoaded, RtStatusVideoOpened,
     RtStatusVideoFailed, RtStatusCameraFailed, RtStatusCameraOpened, RtStatusRecording,
     RtStatusRecordFailed, ReasonFirst, ReasonNext, ReasonNoSuchFile, ReasonNoEffectPart,

@@ -402,7 +402,15 @@ TEST_F(LanguageGuiTest, WithEnglishChosenNoWindowShowsACjkCharacter) {
             return warning != nullptr;
         });
         Check("memory warning", warning);
-        if (warning) HandledWindows().push_back(warning);
+        if (warning) {
+            // It names what it measures, and its two buttons say what each does.
+            EXPECT_EQ(warning->text().toStdString(), "The loaded effects together use more than 100 MB");
+            auto* keep = warning->findChild<QPushButton*>("memoryKeep");
+            auto* remove = warning->findChild<QPushButton*>("memoryRemoveLast");
+            EXPECT_TRUE(keep && keep->text() == "Keep the effects");
+            EXPECT_TRUE(remove && remove->text() == "Remove the last loaded effect");
+            HandledWindows().push_back(warning);
+        }
         Dismiss(warning);
     });
     chooser.ToolButton(ChooserTool::Realtime)->click();

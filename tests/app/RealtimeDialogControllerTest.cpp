@@ -414,6 +414,35 @@ TEST_F(RealtimeDialogControllerTest, MemoryTimerWarnsOnceOverTheLimit) {
     EXPECT_EQ(mController.MemoryLabel(), "无效果");
 }
 
+// The warning box's two buttons differ: keeping leaves every effect loaded; removing clears
+// the layer loaded last (in the view and in the label), not another.
+TEST_F(RealtimeDialogControllerTest, MemoryWarningKeepsOrRemovesTheLastEffect) {
+    long long rss = 500 * 1024;
+    mController.SetMemoryReader([&rss] { return rss; });
+    mView.frameShown = true;
+    mController.OnConfigComboChange(ConfigLayer::Fabby, 1);
+    rss += 40 * 1024;
+    for (int tick = 0; tick < 3; ++tick) mController.OnMemoryTimer();
+    mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
+    rss += 70 * 1024;
+    for (int tick = 0; tick < 3; ++tick) mController.OnMemoryTimer();
+    EXPECT_EQ(mController.MemoryLabel(), "110 M");
+    EXPECT_EQ(mHost.warnings, 1);
+    mView.calls.clear();
+    EXPECT_FALSE(mController.OnMemoryWarningAnswer(false));
+    EXPECT_TRUE(mView.calls.empty());
+    EXPECT_EQ(mController.MemoryLabel(), "110 M");
+    EXPECT_TRUE(mController.OnMemoryWarningAnswer(true));
+    EXPECT_EQ(mView.calls, (std::vector<std::string>{"Clear 0"})) << "the makeup was loaded last";
+    EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Makeup), 0);
+    EXPECT_EQ(mController.MemoryLabel(), "40 M");
+    EXPECT_FALSE(mController.MemoryLabelRed());
+    EXPECT_EQ(mController.ConfigComboSelection(ConfigLayer::Fabby), 1) << "the background stays";
+    EXPECT_TRUE(mController.OnMemoryWarningAnswer(true));
+    EXPECT_EQ(mView.calls.back(), "Clear 1");
+    EXPECT_FALSE(mController.OnMemoryWarningAnswer(true)) << "nothing left to remove";
+}
+
 // A failed load is told naming the file and the reason; the combo then names what the view
 // shows: the previous configuration when the view kept it, "Empty" when it shows none. A load
 // that logged errors but loaded (a missing picture) is told too.

@@ -9,6 +9,7 @@
 #include "BlendReference.h"
 #include "FilterTestUtil.h"
 #include "filters/SVFilterPhotoshopBlender.h"
+#include "render/GLProgramPool.h"
 #include "render/SVFilterBase.h"
 #include "support/LogCapture.h"
 
@@ -65,6 +66,62 @@ protected:
         return pass;
     }
 };
+
+// The context's filtering probe draws into a target of its own: the scissor box, colour
+// mask and face culling the caller draws with change neither its answer (the answer of a
+// context without them) nor are they changed by it. Each case asks a fresh program pool,
+// as a new context does, so that the probe runs again.
+TEST_F(BlendStateGLTest, TheFilteringProbeIgnoresAndKeepsTheCallersState) {
+    auto clean = SVFilterPhotoshopBlender::Create(4, false);
+    ASSERT_NE(clean, nullptr);
+    clean->Initialize();
+    const bool expected = clean->FilteredReadsGiveWholeLevels();
+    RecordProperty("whole_levels", expected ? "yes" : "no");
+    struct Case {
+        const char* what;
+        bool scissor, maskOff, cull;
+    };
+    const Case cases[] = {
+        {"a scissor box away from the probe", true, false, false},
+        {"no colour channel written", false, true, false},
+        {"both faces culled", false, false, true},
+        {"all of them", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGLProgramPool pool;
+        CGLProgramPool::SetProgramPool(&pool);
+        auto pass = SVFilterPhotoshopBlender::Create(4, false);
+        ASSERT_NE(pass, nullptr);
+        pass->Initialize();
+        if (c.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(40, 30, 3, 2);
+        }
+        if (c.maskOff) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        if (c.cull) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT_AND_BACK);
+        }
+        EXPECT_EQ(pass->FilteredReadsGiveWholeLevels(), expected);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, c.scissor);
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        if (c.scissor) {
+            EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}), (std::array<GLint, 4>{40, 30, 3, 2}));
+        }
+        GLboolean mask[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        for (GLboolean m : mask) EXPECT_EQ(m == GL_TRUE, !c.maskOff);
+        EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, c.cull);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        pass.reset();
+        CGLProgramPool::SetProgramPool(mPool.get());
+    }
+}
 
 // Kinds 0 and 23 blend while they draw; afterwards the blend enable and all four blend
 // factors are those from before the pass, whatever they were.

@@ -308,14 +308,15 @@ TEST_F(FrameAnalysisTest, SwitchingAndResettingKeepFramesAligned) {
     ExpectFrame(Feed(1), 1, true);
     EXPECT_EQ(Feed(2), nullptr);
     ExpectFrame(Feed(3), 2, true);
-    // Off: the frame in flight (3) is dropped, the new one comes back at once.
+    // Off: the frame in flight (3) comes back with its mask, as at a source's end; the new
+    // one waits in the road, analysed whole without a mask.
     mAnalysis.SetSegmentation(false);
-    ExpectFrame(Feed(4), 4, false);
-    EXPECT_EQ(mAnalysis.FramesInFlight(), 0);
-    // On again: the road primes again.
+    ExpectFrame(Feed(4), 3, true);
+    EXPECT_EQ(mAnalysis.FramesInFlight(), 1);
+    ExpectFrame(Feed(5), 4, false);
+    // On again: the frame in the road comes back, the new one gets its mask.
     mAnalysis.SetSegmentation(true);
-    ExpectFrame(Feed(5), 5, true);
-    EXPECT_EQ(Feed(6), nullptr);
+    ExpectFrame(Feed(6), 5, false);
     ExpectFrame(Feed(7), 6, true);
     // A new source: the frame in flight is forgotten, the next one primes.
     mAnalysis.Reset();
@@ -325,6 +326,50 @@ TEST_F(FrameAnalysisTest, SwitchingAndResettingKeepFramesAligned) {
     ExpectFrame(Feed(10), 9, true);
     // A source that pauses (a video's end) keeps its frame in flight for the next call.
     ExpectFrame(Feed(11), 10, true);
+    EXPECT_FALSE(mSegmenter.Overlapped());
+}
+
+// However segmentation is switched on and off while a clip plays, every frame comes back
+// once, in order, with its own pixels and faces, masked when segmentation was on as it
+// was fed; the clip's end drains the road. Each schedule has one letter a frame: S fed
+// with segmentation on, - with it off.
+TEST_F(FrameAnalysisTest, SwitchingSegmentationLosesNoFrame) {
+    const char* const schedules[] = {
+        "SSS---",    // off with a frame in flight
+        "SS----",    // off right after the road filled
+        "S---",      // off after the first frame (nothing in flight)
+        "SS--SS-S",  // off and on again, twice
+        "S-S-S-",    // every other frame
+        "--SS--",    // on, then off
+        "SSS",       // never switched off
+    };
+    int first = 1;  // the face script plays one frame a call: each schedule feeds its own
+    for (const char* schedule : schedules) {
+        SCOPED_TRACE(schedule);
+        mAnalysis.Reset();
+        mAnalysis.ReplaceSegmenter(
+            [this](const uint8_t* rgba, int w, int h, uint8_t* mask) { return mSegmenter.Run(rgba, w, h, mask); },
+            kMaskSize, kMaskSize);
+        const int n = static_cast<int>(std::strlen(schedule));
+        ASSERT_LE(first + n - 1, kScriptFrames) << "the face script is too short";
+        std::vector<int> back;
+        const auto check = [&](const AnalysedFrame* frame) {
+            if (frame == nullptr) return;
+            const int k = static_cast<int>(frame->sequence);
+            back.push_back(k);
+            ExpectFrame(frame, k, schedule[k - first] == 'S');
+        };
+        for (int i = 0; i < n; ++i) {
+            mAnalysis.SetSegmentation(schedule[i] == 'S');
+            check(Feed(first + i));
+        }
+        check(mAnalysis.Drain());
+        EXPECT_EQ(mAnalysis.FramesInFlight(), 0);
+        std::vector<int> want(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) want[static_cast<size_t>(i)] = first + i;
+        EXPECT_EQ(back, want) << "frames lost, repeated or out of order";
+        first += n;
+    }
     EXPECT_FALSE(mSegmenter.Overlapped());
 }
 

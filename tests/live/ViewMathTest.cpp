@@ -3,6 +3,7 @@
 // the merge of the three configuration lists with their music.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -160,6 +161,30 @@ TEST(MaterialMergeTest, PlaceholderTakesTheFilterListBeforeSorting) {
             EXPECT_LT(std::find(pointers.begin(), pointers.end(), sorted[i - 1]),
                       std::find(pointers.begin(), pointers.end(), sorted[i]));
         }
+}
+
+TEST(MaterialMergeTest, FilterListGoesInOnceAtTheFirstPlaceholder) {
+    // All parts on one layer so the sort keeps the merged order; m* makeup parts, p*
+    // placeholders, f* filter parts, b the Fabby part.
+    LayerPart m1(0), m2(0), m3(0), p1(0, kPartTypeInsertFilter), p2(0, kPartTypeInsertFilter),
+        p3(0, kPartTypeInsertFilter), f1(0), f2(0), b(0);
+    struct Case {
+        const char* name;
+        std::vector<MakeupPart*> makeup;
+        std::vector<MakeupPart*> want;
+    };
+    const Case cases[] = {
+        {"one placeholder", {&m1, &p1, &m2}, {&m1, &f1, &f2, &m2, &b}},
+        {"two placeholders", {&m1, &p1, &m2, &p2, &m3}, {&m1, &f1, &f2, &m2, &m3, &b}},
+        {"two adjacent", {&p1, &p2, &m1}, {&f1, &f2, &m1, &b}},
+        {"three, the last at the end", {&m1, &p1, &p2, &m2, &p3}, {&m1, &f1, &f2, &m2, &b}},
+        {"none", {&m1, &m2}, {&m1, &m2, &b, &f1, &f2}},
+    };
+    for (const Case& c : cases) {
+        const auto merged = MergePartLists(c.makeup, {&b}, {&f1, &f2});
+        EXPECT_EQ(merged, c.want) << c.name;
+        EXPECT_EQ(std::count(merged.begin(), merged.end(), &f1), 1) << c.name;
+    }
 }
 
 TEST(MaterialMergeTest, MusicChoice) {

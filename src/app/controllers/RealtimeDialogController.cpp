@@ -461,6 +461,14 @@ void RealtimeDialogController::OnMemoryTimer() {
     if (warn && mHost) mHost->ShowMemoryWarning();
 }
 
+bool RealtimeDialogController::OnMemoryWarningAnswer(bool removeLast) {
+    if (!removeLast) return false;
+    const int last = mMemory.LastLoadedLayer();
+    if (last < 0) return false;
+    OnClearLayer(static_cast<ConfigLayer>(last));
+    return true;
+}
+
 void RealtimeDialogController::OnShowOriginal(bool ticked) {
     if (!mView) return;
     mView->SetShowOriginal(ticked);

@@ -24,7 +24,8 @@ namespace Orvix {
 class RealtimeDialogHost {
 public:
     virtual ~RealtimeDialogHost() = default;
-    // The memory of one effect went over 100 MB ("单个效果超过100M", title "内存严重警告").
+    // The loaded effects together went over 100 MB (title "内存严重警告"): a box that keeps
+    // them or removes the last loaded one, its answer given to OnMemoryWarningAnswer.
     virtual void ShowMemoryWarning() = 0;
 };
 
@@ -145,6 +146,9 @@ public:
     void OnRestart();
     void OnFrameTimer();
     void OnMemoryTimer();
+    // The memory warning's answer: keep the effects, or remove (clear) the layer loaded
+    // last. True when a layer was cleared.
+    bool OnMemoryWarningAnswer(bool removeLast);
     bool FrameTimerRunning() const { return mFrameTimerOn; }
     bool Playing() const { return mPlaying != 0; }
     // "暂停" (pause) while playing, else "开始" (start), in the user interface's language.

@@ -431,10 +431,21 @@ void CQuibrelDlg::Record() {
 }
 
 void CQuibrelDlg::ShowMemoryWarning() {
-    auto* box = new QMessageBox(QMessageBox::Warning, Tr(TextId::RtMemoryWarningTitle),
-                                Tr(TextId::RtMemoryWarning), QMessageBox::Ok | QMessageBox::Cancel, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, Tr(TextId::RtMemoryWarningTitle), Tr(TextId::RtMemoryWarning),
+                                QMessageBox::NoButton, this);
+    QPushButton* keep = box->addButton(Tr(TextId::RtMemoryKeep), QMessageBox::AcceptRole);
+    keep->setObjectName("memoryKeep");
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    QPushButton* remove = box->addButton(Tr(TextId::RtMemoryRemoveLast), QMessageBox::DestructiveRole);
+    remove->setObjectName("memoryRemoveLast");
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();  // the answer is not used
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
+        if (!mController.OnMemoryWarningAnswer(button == remove)) return;
+        RefreshState();
+        RefreshMemoryLabel();
+    });
+    box->open();
 }
 
 void CQuibrelDlg::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include "filters/COVMaskClear.h"
 #include "filters/COVMaskSelect.h"
 #include "filters/FilterResources.h"
+#include "filters/SVFilterPhotoshopBlender.h"
 #include "parts/generic/MakeupStaticPart.h"
 #include "photo/algorithms/DyeHair.h"
 #include "photo/render/HairColorPasses.h"
@@ -195,7 +196,12 @@ void CHairColor::RunMode(MakeupStaticPart& item, CHairColorDyePass* pass, int mo
     if (mode != 0 && mode != 1) return;
     if (mode == 0 && !mClearedMask) return;
     if (item.MaterialTexture()) pass->SetExtraTexture(item.MaterialTexture(), 0);
-    if (item.AdditionalMapTexture()) pass->SetExtraTexture(item.AdditionalMapTexture(), 1);
+    // Always this item's map (none when it has none): never an earlier item's.
+    pass->SetExtraTexture(item.AdditionalMapTexture(), 1);
+    if (pass->ReadsLookupMap() && !LookupMapUsable(item, pass->GetFilterType())) {
+        CopyInto(mWorkingTexture, mDyedTexture);  // the dye of this item leaves the image as it is
+        return;
+    }
     const float W = float(mWidth), H = float(mHeight);
     if (mode == 0) {
         const float pos[8] = {0, H, W, H, 0, 0, W, 0};
@@ -209,6 +215,24 @@ void CHairColor::RunMode(MakeupStaticPart& item, CHairColorDyePass* pass, int mo
         if (!pass->FilterToFBOMesh(pos, tex, tex, tex, 24, kNine)) return;
     }
     CopyInto(mDyedTexture, mWorkingTexture);
+}
+
+bool CHairColor::LookupMapUsable(const MakeupStaticPart& item, int kind) {
+    // As the blend passes check theirs: a map that is missing or not 64 x 64 would mix
+    // black or a misread grade into the hair.
+    const GLuint map = item.AdditionalMapTexture();
+    const std::string& path = item.AdditionalMapPath();
+    std::string problem;
+    if (map == 0 && !path.empty())
+        problem = "does not load (missing, or not a readable picture)";
+    else
+        problem = SVFilterPhotoshopBlender::LookupMapProblem(map);
+    if (problem.empty()) return true;
+    const std::string file = item.ConfigFile().empty() ? std::string("(hair colour record)") : item.ConfigFile();
+    const std::string origin = file + ": \"AdditionalTexture\" = \"" + path + "\"";
+    OV_LOGE("CHairColor::Dye(): %s",
+            SVFilterPhotoshopBlender::LookupMapRefusal(kind, origin, map, problem).c_str());
+    return false;
 }
 
 void CHairColor::DyeOnCpu(MakeupStaticPart& item) {

@@ -84,6 +84,8 @@ private:
     void DeleteImageTextures();
     void RunMode(MakeupStaticPart& item, CHairColorDyePass* pass, int mode);
     void DyeOnCpu(MakeupStaticPart& item);
+    // Whether the item's 4x4 lookup map can be read by a dye of the kind; logged when not.
+    static bool LookupMapUsable(const MakeupStaticPart& item, int kind);
     void CopyInto(GLuint source, GLuint target);
 
     GLuint mImageTexture = 0;

@@ -1,6 +1,7 @@
 #include "photo/render/HairColorPasses.h"
 
 #include "filters/StripPass.h"
+#include "filters/SVFilterPhotoshopBlender.h"
 #include "nuvik/Matrix4.h"
 #include "platform/Log.h"
 
@@ -99,6 +100,16 @@ GLuint CHairColorDyePass::FilterToFBOMesh(const float* positions, const float* s
     if (!mProgram || mProgram->Program() == 0 || !positions || !sourceCoords || !indices ||
         indexCount <= 0)
         return 0;
+    // A lookup map that cannot be read would mix black or a misread grade into the hair.
+    if (ReadsLookupMap()) {
+        const std::string problem = SVFilterPhotoshopBlender::LookupMapProblem(mExtraInputs[1]);
+        if (!problem.empty()) {
+            OV_LOGE("CHairColorDyePass: %s",
+                    SVFilterPhotoshopBlender::LookupMapRefusal(GetFilterType(), std::string(), mExtraInputs[1], problem)
+                        .c_str());
+            return 0;
+        }
+    }
     if (!CreateFrameBuffer()) {
         OV_LOGE("bin fbo fail");
         UnbindFrameBuffer();

@@ -76,6 +76,9 @@ public:
     GLuint FilterToFBOMesh(const float* positions, const float* sourceCoords,
                            const float* materialCoords, const float* maskCoords, int indexCount,
                            const GLushort* indices) override;
+    // Whether the pass reads a 4x4 lookup map (extra input 1), which the caller checks
+    // before drawing.
+    virtual bool ReadsLookupMap() const { return false; }
 
 protected:
     CHairColorDyePass(int type, const char* vertex, const char* fragment, bool material)
@@ -91,6 +94,7 @@ public:
         : CHairColorDyePass(13, "Shaders/OVFilter_TextureMapy_4x4.vs",
                             "Shaders/OVFilter_TextureMapy_4x4.fs", false) {}
     int GetFilterType() const override { return 52; }
+    bool ReadsLookupMap() const override { return true; }
     void BindTexture() override;
 };
 

@@ -438,8 +438,8 @@ TEST_F(MakeupSplitEffectPartGLTest, AMaterialThatNamesItselfLoadsOnceWithTheWayB
 
 // A chain of split materials each nesting the next: four levels below the first load, the
 // fifth is refused with the limit named; a material with many sub-effects that each nest
-// stops at the limit of nested materials in all.
-TEST_F(MakeupSplitEffectPartGLTest, NestingIsBoundedInDepthAndInAll) {
+// stops at the limit of nested materials per level.
+TEST_F(MakeupSplitEffectPartGLTest, NestingIsBoundedInDepthAndPerLevel) {
     ResetGlobalState(kW, kH);
     const fs::path dir = fs::path(testing::TempDir()) / "split_deep";
     fs::remove_all(dir);
@@ -459,26 +459,61 @@ TEST_F(MakeupSplitEffectPartGLTest, NestingIsBoundedInDepthAndInAll) {
     EXPECT_EQ(depth, NestedMaterialLoad::kMaxDepth);
     EXPECT_TRUE(log.HasError({"nest at most 4 deep"})) << log.Dump();
 
-    // 64 sub-effects, each a split of two sub-effects of its own (each a plain material):
-    // 64 * 3 nested loads without the limit.
-    const fs::path wide = fs::path(testing::TempDir()) / "split_wide";
-    fs::remove_all(wide);
-    WriteFile(wide / "configuration.plist", SplitConfig("w", 64));
-    for (int i = 0; i < 64; ++i) {
-        const fs::path sub = wide / "w" / ("w" + std::to_string(i));
-        WriteFile(sub / "configuration.plist", SplitConfig("v", 2));
-        for (int j = 0; j < 2; ++j)
-            WriteFile(sub / "v" / ("v" + std::to_string(j)) / "configuration.plist",
-                      "<plist><array><dict><key>FacePart</key><array><dict>" + Key("Type", "Static") +
-                          "</dict></array></dict></array></plist>");
+    // A wide split: `subs` sub-effects, each a split of `each` plain materials of its own.
+    // The cap is per nesting level (64 at each), so the sub-effects all load, and of their
+    // own materials the first 64 in all; the depth cap bounds the total.
+    struct Wide {
+        int subs, each;
+        int keptSubs;  // sub-effects whose own materials all load (the rest get none)
+    };
+    const Wide cases[] = {
+        {33, 1, 33},  // 66 nested materials: over 64 in all, 33 and 33 per level
+        {64, 1, 64},  // 128 in all: each of the 64 sub-effects keeps its one material
+        {64, 2, 32},  // 64 at the second level: the first 32 sub-effects' two each
+    };
+    for (const Wide& c : cases) {
+        SCOPED_TRACE(std::to_string(c.subs) + " x " + std::to_string(c.each));
+        const fs::path wide = fs::path(testing::TempDir()) / ("split_wide_" + std::to_string(c.subs) + "_" +
+                                                             std::to_string(c.each));
+        fs::remove_all(wide);
+        WriteFile(wide / "configuration.plist", SplitConfig("w", c.subs));
+        for (int i = 0; i < c.subs; ++i) {
+            const fs::path sub = wide / "w" / ("w" + std::to_string(i));
+            WriteFile(sub / "configuration.plist", SplitConfig("v", c.each));
+            for (int j = 0; j < c.each; ++j)
+                WriteFile(sub / "v" / ("v" + std::to_string(j)) / "configuration.plist",
+                          "<plist><array><dict><key>FacePart</key><array><dict>" + Key("Type", "Static") +
+                              "</dict></array></dict></array></plist>");
+        }
+        LogCapture wideLog;
+        PartList many = LoadMaterial(wide / "configuration.plist");
+        ASSERT_EQ(many.size(), 1u);
+        auto* top = static_cast<MakeupSplitEffectPart*>(many[0].get());
+        int subsLoaded = 0, subsKept = 0;
+        for (int i = 0; i < c.subs; ++i) {
+            const MakeupSuit* suit = top->Suit(static_cast<size_t>(i));
+            if (suit == nullptr || suit->Parts().size() != 1) continue;
+            ++subsLoaded;
+            auto* split = dynamic_cast<MakeupSplitEffectPart*>(suit->Parts()[0]);
+            ASSERT_NE(split, nullptr);
+            int own = 0;
+            for (int j = 0; j < c.each; ++j) own += split->Suit(static_cast<size_t>(j)) != nullptr;
+            if (own == c.each) {
+                EXPECT_EQ(i, subsKept) << "the first sub-effects keep theirs";
+                ++subsKept;
+            } else {
+                EXPECT_EQ(own, 0) << "sub-effect " << i;
+            }
+        }
+        EXPECT_EQ(subsLoaded, c.subs) << wideLog.Dump().substr(0, 2000);
+        EXPECT_EQ(subsKept, c.keptSubs) << wideLog.Dump().substr(0, 2000);
+        if (c.keptSubs < c.subs) {
+            EXPECT_TRUE(wideLog.HasError({(wide / "w").string(), "at most 64 nested materials load at nesting level 2"}))
+                << wideLog.Dump().substr(0, 2000);
+        } else {
+            EXPECT_FALSE(wideLog.HasError()) << wideLog.Dump().substr(0, 2000);
+        }
     }
-    LogCapture wideLog;
-    PartList many = LoadMaterial(wide / "configuration.plist");
-    ASSERT_EQ(many.size(), 1u);
-    auto* top = static_cast<MakeupSplitEffectPart*>(many[0].get());
-    EXPECT_NE(top->Suit(0), nullptr);
-    EXPECT_EQ(top->Suit(63), nullptr);
-    EXPECT_TRUE(wideLog.HasError({(wide / "w").string(), "at most 64 nested materials"})) << wideLog.Dump().substr(0, 2000);
 }
 
 }  // namespace Orvix::Test

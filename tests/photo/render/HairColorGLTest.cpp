@@ -96,6 +96,60 @@ TEST_F(HairColorGLTest, LookupDyeWithStrengthTimesOpacityThenComposeThroughTheMa
     EXPECT_EQ(ReadTexture(hair.DyedTexture(), kW, kH), dyed);
 }
 
+// A lookup dye whose map is missing or of the wrong size is refused as the blend passes
+// refuse theirs (the same words, naming the file and the problem) and leaves the image as it
+// is, in either mode; a good map after a refused item still dyes.
+TEST_F(HairColorGLTest, ALookupDyeChecksItsMapAsTheBlendPassesDo) {
+    const std::string small =
+        (std::filesystem::temp_directory_path() / "ov_photo_small_lookup.png").string();
+    cv::imwrite(small, cv::Mat(32, 32, CV_8UC4, cv::Scalar(0, 255, 0, 255)));
+    const std::string missing =
+        (std::filesystem::temp_directory_path() / "ov_photo_no_such_lookup.png").string();
+    struct Case {
+        const char* what;
+        std::string map;  // empty: no "AdditionalTexture" key
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"no map", "", {"blend kind 52: the 4x4 lookup map of", "is not given; the pass draws its source unchanged"}},
+        {"a missing file", missing,
+         {"blend kind 52", missing, "does not load (missing, or not a readable picture)"}},
+        {"32 x 32", small,
+         {"blend kind 52", small,
+          "is 32x32; a 4x4 lookup map is 64x64 (sixteen 16x16 tiles); the pass draws its source unchanged"}},
+    };
+    for (const char* operation : {"0", "1"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", operation " + operation);
+            CHairColor hair;
+            hair.Init();
+            hair.CreateTextures(image.data(), kW, kH, mask.data(), kW, kH);
+            hair.Record().defaultAlpha = 100;
+            Keys keys = {{"FilterType", "52"}, {"Operation", operation}};
+            if (!c.map.empty()) keys.push_back({"AdditionalTexture", c.map});
+            hair.Record().parts.push_back(StaticPart(keys));
+            LogCapture log;
+            hair.Dye();
+            EXPECT_TRUE(log.HasError(c.told)) << log.Dump();
+            EXPECT_EQ(ReadTexture(hair.DyedTexture(), kW, kH), image) << "the image is left as it is";
+
+            // The refused item first, then one with a good map: that one dyes.
+            CHairColor again;
+            again.Init();
+            again.CreateTextures(image.data(), kW, kH, mask.data(), kW, kH);
+            again.Record().defaultAlpha = 100;
+            again.Record().parts.push_back(StaticPart(keys));
+            again.Record().parts.push_back(StaticPart(
+                {{"FilterType", "52"}, {"Operation", operation}, {"AdditionalTexture", GreenLookup()}}));
+            LogCapture quiet;
+            again.Dye();
+            const auto d = At(ReadTexture(again.DyedTexture(), kW, kH), kW, 5, 20);
+            EXPECT_LE(d[0], 1);
+            EXPECT_GE(d[1], 254);
+        }
+    }
+}
+
 TEST_F(HairColorGLTest, MeshModeDrawsWithoutTheClearedMaskCheckAndOtherTypesNeedMode2) {
     CHairColor hair;
     hair.Init();
