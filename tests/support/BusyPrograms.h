@@ -6,6 +6,7 @@
 //   const std::vector<int> processors = AffinityProcessors(2);   // the first two
 //   BusyPrograms busy(processors);                               // one on each
 //   ... the road beside them ...
+//   busy.Pause();  ... the road alone ...  busy.Resume();
 //
 // The programs end with the thread that started them at the latest (PR_SET_PDEATHSIG):
 // start them from a thread that outlives the scope (a test's own thread).
@@ -55,6 +56,7 @@ public:
                     return;
                 }
                 if (child == 0) Spin(one, parent);
+                sched_setaffinity(child, sizeof(one), &one);  // pinned when the constructor returns
                 mPids.push_back(child);
             }
         }
@@ -70,6 +72,14 @@ public:
         for (pid_t child : mPids) kill(child, SIGKILL);
         for (pid_t child : mPids) waitpid(child, nullptr, 0);
         mPids.clear();
+    }
+    // Stops the programs for a while (SIGSTOP) and lets them go on (SIGCONT): work measured
+    // alone and beside them by turns meets the same other load of the machine.
+    void Pause() {
+        for (pid_t child : mPids) kill(child, SIGSTOP);
+    }
+    void Resume() {
+        for (pid_t child : mPids) kill(child, SIGCONT);
     }
     bool Started() const { return mStarted; }
     const std::string& Reason() const { return mReason; }

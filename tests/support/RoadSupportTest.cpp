@@ -31,34 +31,47 @@ namespace {
 
 using namespace Orvix::Test;
 
-PaintTimes Paints(int count, double ms) {
-    PaintTimes times;
-    for (int i = 0; i < count; ++i) times.Add(PaintFixedWork(ms));
-    return times;
-}
 
 TEST(FixedWorkPaint, TakesLongerBesideABusyProgramForTheSameProcessorTime) {
     const ProcessorScope scope(1);
     if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
     FixedWorkUnitsPerMs();
-    const PaintTimes alone = Paints(15, 20.0);
-    PaintTimes beside;
-    {
-        const BusyPrograms busy(AffinityProcessors(1));
-        ASSERT_TRUE(busy.Started()) << busy.Reason();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        beside = Paints(15, 20.0);
+    // Paints alone and beside a busy program on the same processor by turns (the program
+    // stopped and let go on), so that both meet the same other load of the machine; and
+    // the same with paints timed by the wall clock.
+    PaintTimes alone, beside, wallClockBeside;
+    BusyPrograms busy(AffinityProcessors(1));
+    ASSERT_TRUE(busy.Started()) << busy.Reason();
+    for (int i = 0; i < 12; ++i) {
+        busy.Pause();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        alone.Add(PaintFixedWork(20.0));
+        busy.Resume();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        beside.Add(PaintFixedWork(20.0));
+        if (i % 3 == 0) wallClockBeside.Add(Paint(PaintKind::WallClock, 20.0));
     }
+    busy.Stop();
     const double cpuAlone = alone.MeanMs() * alone.CpuShare(), cpuBeside = beside.MeanMs() * beside.CpuShare();
     // The same work: the same processor time, whoever else runs.
     EXPECT_GT(cpuBeside, 0.75 * cpuAlone);
     EXPECT_LT(cpuBeside, 1.33 * cpuAlone);
     if (!kTimeBoundsChecked) return;
-    // A program of the same nice value on the processor: about half of it each.
+    // A program of the same nice value on the processor takes half of it, more where other
+    // programs run there too: the paint had at most about half.
+    EXPECT_LT(beside.CpuShare(), 0.6);
+    // A paint timed by the wall clock had as little of the processor but took no longer.
+    EXPECT_LT(wallClockBeside.CpuShare(), 0.6);
+    EXPECT_LT(wallClockBeside.MeanMs(), 0.8 * beside.MeanMs());
+    // Twice as long on an otherwise quiet processor; beside n other programs that keep it
+    // busy, (n + 2) / (n + 1) as long.
+    if (alone.CpuShare() < 0.5) {
+        GTEST_SKIP() << "the stretch is not checked: other programs took " << 1 - alone.CpuShare()
+                     << " of the processor from the paints alone";
+    }
     const Stretch s = StretchOf(beside, alone);
-    EXPECT_GT(s.mean, 1.5) << "alone " << alone.MeanMs() << " ms, beside " << beside.MeanMs() << " ms";
-    EXPECT_GT(s.p95, 1.3);
-    EXPECT_LT(beside.CpuShare(), 0.7);
+    EXPECT_GT(s.mean, 1.25) << "alone " << alone.MeanMs() << " ms, beside " << beside.MeanMs() << " ms";
+    EXPECT_GT(s.p95, 1.1);
 }
 
 TEST(FixedWorkPaint, PercentilesAndStretchOfKnownTimes) {

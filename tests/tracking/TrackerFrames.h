@@ -89,6 +89,10 @@ private:
     bool mStarted = false;
 };
 
+// How much longer the fixed-work paints of `on` (the search on) took than those of `off`
+// (the search off), mean and 95th percentile.
+inline Stretch PaintStretch(const LiveRoad& on, const LiveRoad& off) { return StretchOf(on.Paints(), off.Paints()); }
+
 // Track, then wait for the background search the frame started, so that what it finds is
 // taken by the next frame whatever the speed of the machine.
 inline Faces TrackAndWait(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
