@@ -565,9 +565,12 @@ int RunDesktopScenario(int processors) {
 }
 
 void BM_SearchOnADesktop(benchmark::State& state) {
-    if (!Ready(state, {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
-                       "models/face_detection_full_range.onnx", Orvix::Test::kPortrait, Orvix::Test::kLandscape})) {
-        return;
+    for (const char* f : {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                          "models/face_detection_full_range.onnx", Orvix::Test::kPortrait, Orvix::Test::kLandscape}) {
+        if (!Exists(f)) {
+            state.SkipWithError((std::string(f) + " missing (run scripts/fetch)").c_str());
+            return;
+        }
     }
     const int processors = static_cast<int>(state.range(0));
     const bool user = state.range(1) != 0, busy = state.range(2) != 0;

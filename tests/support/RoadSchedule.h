@@ -27,7 +27,7 @@ namespace Orvix::Test {
 enum class PaintKind { WallClock, FixedWork };
 
 // Paints `ms` of the kind given; its wall and processor time.
-inline PaintTime Paint(PaintKind kind, double ms);
+inline PaintTime RoadPaint(PaintKind kind, double ms);
 
 // Keeps this thread's processor busy for `ms`, as a frame's painting does; returns the
 // processor time the thread had meanwhile (ms on a quiet machine, less where other
@@ -119,7 +119,7 @@ struct HeldFrames {
     }
 };
 
-inline PaintTime Paint(PaintKind kind, double ms) {
+inline PaintTime RoadPaint(PaintKind kind, double ms) {
     if (kind == PaintKind::FixedWork) return PaintFixedWork(ms);
     const double wall0 = WallMs();
     PaintTime t;

@@ -49,7 +49,7 @@ TEST(FixedWorkPaint, TakesLongerBesideABusyProgramForTheSameProcessorTime) {
         busy.Resume();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         beside.Add(PaintFixedWork(20.0));
-        if (i % 3 == 0) wallClockBeside.Add(Paint(PaintKind::WallClock, 20.0));
+        if (i % 3 == 0) wallClockBeside.Add(RoadPaint(PaintKind::WallClock, 20.0));
     }
     busy.Stop();
     const double cpuAlone = alone.MeanMs() * alone.CpuShare(), cpuBeside = beside.MeanMs() * beside.CpuShare();

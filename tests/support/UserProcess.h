@@ -346,7 +346,7 @@ inline ChildRun RunProgramInChild(const std::vector<std::string>& arguments, Rig
     }
     if (child == 0) {
         Detail::SetUpChild(out, report, parent, rights);
-        execve(exe, argv.data(), envp.data());
+        execve("/proc/self/exe", argv.data(), envp.data());  // this program even where its file was replaced
         const char* failed = "exec failed\n";
         const ssize_t n = write(STDERR_FILENO, failed, std::strlen(failed));
         (void)n;

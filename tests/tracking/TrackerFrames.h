@@ -60,7 +60,7 @@ public:
                                                        std::chrono::duration<double, std::milli>(mIntervalMs));
         mStarted = true;
         const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
-        const PaintTime painted = Paint(mPaint, mPaintMs);
+        const PaintTime painted = RoadPaint(mPaint, mPaintMs);
         mPaints.Add(painted);
         mPaintedMs += mPaint == PaintKind::FixedWork ? painted.wallMs : mPaintMs;
         mHadMs += painted.cpuMs;
