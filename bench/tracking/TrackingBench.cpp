@@ -450,7 +450,9 @@ BENCHMARK(BM_FramesHeldBySearch)
 // search on (held_720, held_1080) and off (held_off, the 720 scene), and the longest hold
 // (held_max_ms); with nobody in view the mean frame time on over off (empty_x) and the
 // frames held with the search on (empty_held); the processors' worth other programs used
-// meanwhile (others: the busy programs, and whatever else runs).
+// on the road's processors meanwhile, with the search off and on (others_off, others_on:
+// the busy programs, and whatever else runs; where they differ, so does the machine's load
+// between the runs compared).
 constexpr int kDesktopFrames = 150;
 constexpr int kEmptyWarmUp = 30;
 constexpr double kDesktopPaintMs = 20.0;
@@ -461,6 +463,7 @@ struct DesktopRoad {
     std::vector<Orvix::Test::PaintTime> paints;
     Orvix::Test::HeldFrames held;
     double meanFrameMs = 0;  // Track start to Track start, from the measured frames on
+    double others = 0;       // processors' worth other programs used meanwhile
 };
 
 // `frames` frames of `frame` on the road (intervalMs 0: back to back); the frame from
@@ -474,6 +477,7 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
     tracker.SetBackgroundSearch(search);
     std::vector<Orvix::TrackedFace> faces;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(intervalMs));
+    const Orvix::Test::OtherLoad load(Orvix::Test::AffinityProcessors());
     Clock::time_point tick{}, first{}, last{};
     for (int i = 0; i < frames; ++i) {
         if (i > 0) std::this_thread::sleep_until(tick);
@@ -503,6 +507,7 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
             if (found == placed.size()) road.joinedAt = i;
         }
     }
+    road.others = load.Processors();
     if (frames - 1 > measuredFrom)
         road.meanFrameMs = std::chrono::duration<double, std::milli>(last - first).count() / (frames - 1 - measuredFrom);
     return road;
@@ -535,7 +540,6 @@ int RunDesktopScenario(int processors) {
                                                Orvix::Test::PasteFace(three, portrait, 0.08f, 1150, 100),
                                                Orvix::Test::PasteFace(three, portrait, 0.06f, 1500, 560)};
     const cv::Mat empty = scene(cv::Size(1280, 720));
-    const Orvix::Test::OtherLoad load(Orvix::Test::AffinityProcessors(processors));
     const DesktopRoad twoOff = RunDesktopRoad(two, twoPlaced, false, kDesktopFrames, 40.0);
     const DesktopRoad twoOn = RunDesktopRoad(two, twoPlaced, true, kDesktopFrames, 40.0);
     const DesktopRoad threeOff = RunDesktopRoad(three, threePlaced, false, kDesktopFrames, 40.0);
@@ -560,7 +564,8 @@ int RunDesktopScenario(int processors) {
     ReportToParent("held_max_ms", std::max(twoOn.held.longestMs, threeOn.held.longestMs));
     ReportToParent("empty_x", emptyOff.meanFrameMs > 0 ? emptyOn.meanFrameMs / emptyOff.meanFrameMs : 0);
     ReportToParent("empty_held", emptyOn.held.over2Ms);
-    ReportToParent("others", load.Processors());
+    ReportToParent("others_off", (twoOff.others + threeOff.others) / 2);
+    ReportToParent("others_on", (twoOn.others + threeOn.others) / 2);
     return 0;
 }
 
