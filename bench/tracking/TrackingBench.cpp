@@ -9,7 +9,9 @@
 // (the finder alone, with and without loading its networks, and the still-image tool's
 // whole face road), and loading the finder. Frames paced at 25 fps: Track with one face
 // with the background search on and off in the same run, and the frames until a small
-// face is found.
+// face is found. The search on a desktop (BM_SearchOnADesktop): as root and as a user,
+// quiet and beside busy programs, on 1 and 2 processors, each in a child process
+// (`tracking_bench --benchmark_filter=Desktop --benchmark_counters_tabular=true`).
 // Argument: OpenCV threads.
 // Needs scripts/fetch; a missing network or clip is reported as an error of the benchmark.
 #include <benchmark/benchmark.h>
@@ -18,6 +20,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <string>
@@ -32,7 +37,13 @@
 #include "photo/algorithms/StillImageFaceDetector.h"
 #include "platform/Log.h"
 #include "platform/RoadWork.h"
+#include "support/BusyPrograms.h"
+#include "support/FixedWork.h"
+#include "support/OtherLoad.h"
 #include "support/RoadSchedule.h"
+#include "support/UserProcess.h"
+#include "tracking/FacePictures.h"
+#include "tracking/TrackingMedia.h"
 #include "tracking/FaceDetector.h"
 #include "tracking/FaceFinder.h"
 #include "tracking/FaceMesh.h"
@@ -420,6 +431,185 @@ BENCHMARK(BM_FramesHeldBySearch)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The search on a desktop: the live host's road (Track, a paint of 20 ms of fixed
+// processor work, FrameShown, the next Track 40 ms after the last one started) in a child
+// process confined to arg 0 processors (the first of the affinity), as a user (arg 1 = 1:
+// no CAP_SYS_NICE, RLIMIT_NICE 0) or with this program's rights (0: root's, when run as
+// root), quiet or beside one busy program per processor (arg 2 = 1: nice 0, started by
+// this program on the same processors). The child runs, each with a tracker of its own:
+//  - 150 frames of a 1280 x 720 scene with a near face (20 % of the long side) and a 6 %
+//    one, and 150 of a 1920 x 1080 scene with three faces (20, 8 and 6 %), with the
+//    search off and then on;
+//  - 30 frames, then 150 measured, of the scene with no face, back to back (the next Track
+//    as the last FrameShown returns), the search off and then on.
+// Counters: the frame every face of each scene is tracked from with the search on
+// (joined_720, joined_1080; 150: not within 150 frames); the paints' wall time with the
+// search on over off, mean and 95th percentile, over both scenes (paint_mean_x,
+// paint_p95_x), and their mean with it off (paint_off_ms); the frames whose FrameShown
+// returned more than 2 ms after the later of its call and the next tick, of 150, with the
+// search on (held_720, held_1080) and off (held_off, the 720 scene), and the longest hold
+// (held_max_ms); with nobody in view the mean frame time on over off (empty_x) and the
+// frames held with the search on (empty_held); the processors' worth other programs used
+// on the road's processors meanwhile, with the search off and on (others_off, others_on:
+// the busy programs, and whatever else runs; where they differ, so does the machine's load
+// between the runs compared).
+constexpr int kDesktopFrames = 150;
+constexpr int kEmptyWarmUp = 30;
+constexpr double kDesktopPaintMs = 20.0;
+constexpr const char* kDesktopScenario = "--desktop-scenario=";
+
+struct DesktopRoad {
+    int joinedAt = kDesktopFrames;
+    std::vector<Orvix::Test::PaintTime> paints;
+    Orvix::Test::HeldFrames held;
+    double meanFrameMs = 0;  // Track start to Track start, from the measured frames on
+    double others = 0;       // processors' worth other programs used meanwhile
+};
+
+// `frames` frames of `frame` on the road (intervalMs 0: back to back); the frame from
+// which each of `placed` holds the centre of a tracked face; frames before `measuredFrom`
+// count in no figure but joinedAt.
+DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& placed, bool search, int frames,
+                           double intervalMs, int measuredFrom = 0) {
+    DesktopRoad road;
+    Orvix::MeshFaceTracker tracker;
+    tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
+    tracker.SetBackgroundSearch(search);
+    std::vector<Orvix::TrackedFace> faces;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(intervalMs));
+    const Orvix::Test::OtherLoad load(Orvix::Test::AffinityProcessors());
+    Clock::time_point tick{}, first{}, last{};
+    for (int i = 0; i < frames; ++i) {
+        if (i > 0) std::this_thread::sleep_until(tick);
+        const auto start = Clock::now();
+        tick = start + interval;
+        if (i == measuredFrom) first = start;
+        last = start;
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        const Orvix::Test::PaintTime painted = Orvix::Test::PaintFixedWork(kDesktopPaintMs);
+        const auto shown = Clock::now();
+        tracker.FrameShown();
+        const auto returned = Clock::now();
+        if (i >= measuredFrom) {
+            road.paints.push_back(painted);
+            road.held.Add(shown, tick, returned);
+        }
+        if (road.joinedAt == kDesktopFrames && !placed.empty()) {
+            size_t found = 0;
+            for (const cv::Rect& r : placed) {
+                for (const Orvix::TrackedFace& f : faces) {
+                    if (cv::Rect2f(r).contains(cv::Point2f(f.rect[0] + f.rect[2] / 2, f.rect[1] + f.rect[3] / 2))) {
+                        ++found;
+                        break;
+                    }
+                }
+            }
+            if (found == placed.size()) road.joinedAt = i;
+        }
+    }
+    road.others = load.Processors();
+    if (frames - 1 > measuredFrom)
+        road.meanFrameMs = std::chrono::duration<double, std::milli>(last - first).count() / (frames - 1 - measuredFrom);
+    return road;
+}
+
+// The child's part: the roads on `processors` processors, figures to the parent.
+int RunDesktopScenario(int processors) {
+    Orvix::Log::SetQuiet(true);
+    const Orvix::Test::ProcessorScope scope(processors);
+    if (!scope.Confined()) {
+        std::fprintf(stderr, "%s\n", scope.Reason().c_str());
+        return 3;
+    }
+    const cv::Mat portrait = Orvix::Test::LoadRgba(Repo(Orvix::Test::kPortrait));
+    const cv::Mat landscape = Orvix::Test::LoadRgba(Repo(Orvix::Test::kLandscape));
+    if (portrait.empty() || landscape.empty()) {
+        std::fprintf(stderr, "the portrait or the landscape is missing (run scripts/fetch)\n");
+        return 3;
+    }
+    const auto scene = [&](cv::Size size) {
+        cv::Mat m;
+        cv::resize(landscape, m, size, 0, 0, cv::INTER_LINEAR);
+        return m;
+    };
+    cv::Mat two = scene(cv::Size(1280, 720));
+    const std::vector<cv::Rect> twoPlaced = {Orvix::Test::PasteFace(two, portrait, 0.2f, 60, 150),
+                                             Orvix::Test::PasteFace(two, portrait, 0.06f, 900, 250)};
+    cv::Mat three = scene(cv::Size(1920, 1080));
+    const std::vector<cv::Rect> threePlaced = {Orvix::Test::PasteFace(three, portrait, 0.2f, 90, 225),
+                                               Orvix::Test::PasteFace(three, portrait, 0.08f, 1150, 100),
+                                               Orvix::Test::PasteFace(three, portrait, 0.06f, 1500, 560)};
+    const cv::Mat empty = scene(cv::Size(1280, 720));
+    const DesktopRoad twoOff = RunDesktopRoad(two, twoPlaced, false, kDesktopFrames, 40.0);
+    const DesktopRoad twoOn = RunDesktopRoad(two, twoPlaced, true, kDesktopFrames, 40.0);
+    const DesktopRoad threeOff = RunDesktopRoad(three, threePlaced, false, kDesktopFrames, 40.0);
+    const DesktopRoad threeOn = RunDesktopRoad(three, threePlaced, true, kDesktopFrames, 40.0);
+    const DesktopRoad emptyOff = RunDesktopRoad(empty, {}, false, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
+    const DesktopRoad emptyOn = RunDesktopRoad(empty, {}, true, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
+    Orvix::Test::PaintTimes on, off;
+    for (const DesktopRoad* r : {&twoOn, &threeOn})
+        for (const Orvix::Test::PaintTime& t : r->paints) on.Add(t);
+    for (const DesktopRoad* r : {&twoOff, &threeOff})
+        for (const Orvix::Test::PaintTime& t : r->paints) off.Add(t);
+    const Orvix::Test::Stretch stretch = Orvix::Test::StretchOf(on, off);
+    using Orvix::Test::ReportToParent;
+    ReportToParent("joined_720", twoOn.joinedAt);
+    ReportToParent("joined_1080", threeOn.joinedAt);
+    ReportToParent("paint_mean_x", stretch.mean);
+    ReportToParent("paint_p95_x", stretch.p95);
+    ReportToParent("paint_off_ms", off.MeanMs());
+    ReportToParent("held_720", twoOn.held.over2Ms);
+    ReportToParent("held_1080", threeOn.held.over2Ms);
+    ReportToParent("held_off", twoOff.held.over2Ms);
+    ReportToParent("held_max_ms", std::max(twoOn.held.longestMs, threeOn.held.longestMs));
+    ReportToParent("empty_x", emptyOff.meanFrameMs > 0 ? emptyOn.meanFrameMs / emptyOff.meanFrameMs : 0);
+    ReportToParent("empty_held", emptyOn.held.over2Ms);
+    ReportToParent("others_off", (twoOff.others + threeOff.others) / 2);
+    ReportToParent("others_on", (twoOn.others + threeOn.others) / 2);
+    return 0;
+}
+
+void BM_SearchOnADesktop(benchmark::State& state) {
+    for (const char* f : {sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel,
+                          "models/face_detection_full_range.onnx", Orvix::Test::kPortrait, Orvix::Test::kLandscape}) {
+        if (!Exists(f)) {
+            state.SkipWithError((std::string(f) + " missing (run scripts/fetch)").c_str());
+            return;
+        }
+    }
+    const int processors = static_cast<int>(state.range(0));
+    const bool user = state.range(1) != 0, busy = state.range(2) != 0;
+    if (!user && !Orvix::Test::HoldsCapability(CAP_SYS_NICE)) {
+        state.SkipWithError("the root figures need CAP_SYS_NICE (run as root)");
+        return;
+    }
+    const std::vector<int> taken = Orvix::Test::AffinityProcessors(processors);
+    if (static_cast<int>(taken.size()) < processors) {
+        state.SkipWithError("the affinity holds too few processors");
+        return;
+    }
+    Orvix::Test::FixedWorkUnitsPerMs();  // calibrated before the busy programs start
+    for (auto _ : state) {
+        std::unique_ptr<Orvix::Test::BusyPrograms> programs;
+        if (busy) programs = std::make_unique<Orvix::Test::BusyPrograms>(taken);
+        const Orvix::Test::ChildRun run = Orvix::Test::RunProgramInChild(
+            {kDesktopScenario + std::to_string(processors)},
+            user ? Orvix::Test::Rights::User : Orvix::Test::Rights::Kept, 900);
+        programs.reset();
+        if (!run.Ok()) {
+            state.SkipWithError(("the child's run failed: " + run.Describe()).substr(0, 400).c_str());
+            return;
+        }
+        for (const auto& [name, value] : run.values) state.counters[name] = value;
+    }
+}
+BENCHMARK(BM_SearchOnADesktop)
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})
+    ->ArgNames({"processors", "user", "busy"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
 // A 12-megapixel photo (4000 x 3000, RGBA): the ice picture scaled up with a smooth
 // filter, with `faces` heads (1 to 10) cut from the portrait, its mirror image and a clip
 // frame, two rows of five, faces of 4 to 10 % of the long side.
@@ -670,4 +860,15 @@ BENCHMARK(BM_HandTrackNoHand)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // A child of BM_SearchOnADesktop runs its scenario alone.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kDesktopScenario, std::strlen(kDesktopScenario)) == 0)
+            return RunDesktopScenario(std::atoi(argv[i] + std::strlen(kDesktopScenario)));
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

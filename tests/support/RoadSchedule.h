@@ -2,7 +2,8 @@
 // The schedule a live host runs, for tests and benchmarks of work that runs beside its
 // frames: a paint that keeps the road's processor busy, and the process confined to a
 // number of processors (as on a smaller machine), and how late a host's call after the
-// paint returns.
+// paint returns. A paint of fixed processor work, which takes longer where something takes
+// part of its processor, is in FixedWork.h (PaintFixedWork, PaintTimes, StretchOf).
 #include <dirent.h>
 #include <sched.h>
 #include <sys/types.h>
@@ -16,7 +17,17 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include "support/FixedWork.h"
+
 namespace Orvix::Test {
+
+// How a road's paint is made: busy for its time by the wall clock (PaintFor: a paint that
+// gets less of the processor never takes longer), or a fixed amount of processor work
+// (PaintFixedWork: it takes longer then).
+enum class PaintKind { WallClock, FixedWork };
+
+// Paints `ms` of the kind given; its wall and processor time.
+inline PaintTime RoadPaint(PaintKind kind, double ms);
 
 // Keeps this thread's processor busy for `ms`, as a frame's painting does; returns the
 // processor time the thread had meanwhile (ms on a quiet machine, less where other
@@ -107,5 +118,14 @@ struct HeldFrames {
         longestMs = std::max(longestMs, ms);
     }
 };
+
+inline PaintTime RoadPaint(PaintKind kind, double ms) {
+    if (kind == PaintKind::FixedWork) return PaintFixedWork(ms);
+    const double wall0 = WallMs();
+    PaintTime t;
+    t.cpuMs = PaintFor(ms);
+    t.wallMs = WallMs() - wall0;
+    return t;
+}
 
 }  // namespace Orvix::Test

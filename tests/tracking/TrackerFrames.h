@@ -46,26 +46,34 @@ inline Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, in
 // Frames as the live host runs them: Track, a paint that keeps the processor busy for
 // paintMs, FrameShown, then the next frame on its tick (intervalMs after the last one; 0:
 // back to back). The search gets only what the road leaves it. Held() tells how long
-// FrameShown held the next frame.
+// FrameShown held the next frame. The paint is timed by the wall clock unless
+// PaintKind::FixedWork is given: then it is paintMs of processor work (on a quiet
+// processor), which takes longer where the search (or anything) takes part of the
+// processor, and Paints() has its wall times (StretchOf compares two roads').
 class LiveRoad {
 public:
-    explicit LiveRoad(double intervalMs = 40.0, double paintMs = 25.0) : mIntervalMs(intervalMs), mPaintMs(paintMs) {}
+    explicit LiveRoad(double intervalMs = 40.0, double paintMs = 25.0, PaintKind paint = PaintKind::WallClock)
+        : mIntervalMs(intervalMs), mPaintMs(paintMs), mPaint(paint) {}
     Faces Frame(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
         if (mStarted) std::this_thread::sleep_until(mTick);
         mTick = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                        std::chrono::duration<double, std::milli>(mIntervalMs));
         mStarted = true;
         const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
-        mPaintedMs += mPaintMs;
-        mHadMs += PaintFor(mPaintMs);
+        const PaintTime painted = RoadPaint(mPaint, mPaintMs);
+        mPaints.Add(painted);
+        mPaintedMs += mPaint == PaintKind::FixedWork ? painted.wallMs : mPaintMs;
+        mHadMs += painted.cpuMs;
         const auto shown = std::chrono::steady_clock::now();
         tracker.FrameShown();
         mHeld.Add(shown, mTick, std::chrono::steady_clock::now());
         return f;
     }
     const HeldFrames& Held() const { return mHeld; }
+    // The wall and processor times of the paints.
+    const PaintTimes& Paints() const { return mPaints; }
     // The share of its processor the road had while painting: about 1 on a quiet machine,
-    // less where other programs take part of it.
+    // less where other programs (or, with a fixed-work paint, the search) take part of it.
     double Share() const { return mPaintedMs > 0 ? std::min(1.0, mHadMs / mPaintedMs) : 1.0; }
     // Whether other programs took a noticeable part of the road's processor: time bounds
     // given for a quiet machine do not hold then.
@@ -73,11 +81,17 @@ public:
 
 private:
     HeldFrames mHeld;
+    PaintTimes mPaints;
     double mPaintedMs = 0, mHadMs = 0;
     double mIntervalMs, mPaintMs;
+    PaintKind mPaint;
     std::chrono::steady_clock::time_point mTick{};
     bool mStarted = false;
 };
+
+// How much longer the fixed-work paints of `on` (the search on) took than those of `off`
+// (the search off), mean and 95th percentile.
+inline Stretch PaintStretch(const LiveRoad& on, const LiveRoad& off) { return StretchOf(on.Paints(), off.Paints()); }
 
 // Track, then wait for the background search the frame started, so that what it finds is
 // taken by the next frame whatever the speed of the machine.
