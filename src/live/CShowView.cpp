@@ -342,6 +342,16 @@ int CShowView::UpdateFrame() {
     std::lock_guard<std::mutex> frameLock(mFrameMutex);
     if (!mCreated || mFrameTexture == 0 || !mSource) return 0;
     InstallPool();
+    // Segmentation switched off with a frame still in the analysis's road: that frame is
+    // painted now, with its own mask, as at a clip's end, and the source goes on at the next
+    // tick, whose frame then shows at once (no frame lost, none left a frame late).
+    if (mAnalysis.FramesInFlight() > 0 && !(mAnalysis.Segmentation() && mAnalysis.SegmentationReady())) {
+        std::lock_guard<std::mutex> renderLock(mRenderMutex);
+        if (const AnalysedFrame* last = mAnalysis.Drain()) {
+            TakeAnalysedFrame(*last);
+            return 1;
+        }
+    }
     const uint8_t* frame = mSource->ReadFrame();
     std::lock_guard<std::mutex> renderLock(mRenderMutex);
     if (frame == nullptr) {

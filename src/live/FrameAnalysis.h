@@ -31,7 +31,9 @@
 //    again. Switching segmentation off loses no frame either: the next call hands back
 //    the frame in flight with its mask, as Drain would, and keeps its own frame (analysed
 //    whole, without a mask) in the road; the road runs on one frame late, without masks,
-//    until it empties (Drain, Reset) and frames come back at once again.
+//    until it empties (Drain, Reset) and frames come back at once again. A caller that
+//    can paint a frame without reading a new one (the view) calls Drain instead, at the
+//    first call after the switch, and so keeps no frame of delay.
 //  - Face search and hand tracking: the face tracker's search for new faces and the hand
 //    tracker's palm search run on workers of their own, started between frames once
 //    FrameShown has been called (tracking/MeshFaceTracker.h, tracking/HandTracker.h).

@@ -1230,6 +1230,19 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
     }
     EXPECT_GE(even, 3);
     EXPECT_GE(odd, 3);
+    // Segmentation switched off with a frame in the road: that frame is painted next, and
+    // from the tick after it each frame shows as it is read: none lost, none left late.
+    const int lastShown = frameNumber(CurrentFrame().data());
+    ASSERT_EQ(view.Analysis().FramesInFlight(), 1);
+    view.SetSegmentation(false);
+    for (int tick = 1; tick <= 2; ++tick) {
+        ASSERT_EQ(view.UpdateFrame(), 1);
+        view.Paint();
+        view.FrameOnScreen();
+        EXPECT_EQ(frameNumber(CurrentFrame().data()), lastShown + tick) << "a frame lost or shown twice";
+        EXPECT_EQ(view.Analysis().FramesInFlight(), 0) << "the road runs a frame late";
+    }
+    view.SetSegmentation(true);
     // The last frame's mask is still on the worker: it is waited for before counting.
     view.Analysis().Reset();
     EXPECT_GE(masks.load(), 10);
