@@ -883,7 +883,9 @@ TEST_F(ShowViewGLTest, EachRecordedFrameOfAVariableRateClipLastsItsOwnInterval) 
         ASSERT_TRUE(view.StartRecording(true));
         for (int i = 0; i < frames; ++i) {
             view.Paint();
-            if (i + 1 < frames) ASSERT_NE(view.UpdateFrame(), 0) << "frame " << i + 1;
+            if (i + 1 < frames) {
+                ASSERT_NE(view.UpdateFrame(), 0) << "frame " << i + 1;
+            }
         }
         ASSERT_TRUE(view.StartRecording(false));
 
