@@ -18,8 +18,11 @@
 // --landmarks. The search for new faces runs in step with the frames (a frame's search
 // is taken 5 frames later and the next is of the frame 15 after that, so a face that
 // comes into view joins within 25 frames), the analysis runs on a fixed number of
-// OpenCV's threads, and random choices (particles, random parts, games) start from one
-// fixed seed: a clip gives the same pictures on every run and on any number of
+// OpenCV's threads, random choices (particles, random parts, games) start from one
+// fixed seed, each user of a material on a stream of its own, and the view's clock
+// follows the clip (CShowView::SetClockFromSource: effects, timed tasks, and image
+// sequences read ahead by a loader thread, which hand out exactly the frame asked for):
+// a clip gives the same pictures on every run and on any number of
 // processors, with the same build on processors of the same instruction sets (OpenCV and
 // the blur's mix choose their vector code by the processor). Exit code 0 on success, 1 on
 // bad input or a failure, naming the file: a shader of the material (or of the program)
