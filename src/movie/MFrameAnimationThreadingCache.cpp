@@ -313,6 +313,10 @@ std::shared_ptr<OVBufferFrame> MFrameAnimationThreadingCache::getFrameByFrameInd
     bool taken = false;
     {
         std::unique_lock<std::mutex> lock(mQueueMutex);
+        if (!mExact.load() && mQueue.empty() && !mCurrent) {
+            ReportEmpty();
+            return nullptr;
+        }
         mPlayPosition = static_cast<int32_t>(j);
         taken = AdvanceTo(j);
         if (mExact.load() && mLoader.joinable() && !Settled(j)) {
