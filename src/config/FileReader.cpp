@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -116,6 +117,21 @@ bool ScrambleBuffer(char* buffer, size_t length) {
 bool StartsWithUtf8Bom(const char* text, size_t length) {
     return text && length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
            static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
+}
+
+bool LooksUtf16(const char* text, size_t length) {
+    if (!text || length < 2) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)) return true;
+    const size_t n = std::min<size_t>(length, 256) & ~size_t{1};  // whole pairs
+    if (n < 4) return false;
+    size_t nul[2] = {0, 0};
+    for (size_t i = 0; i < n; ++i)
+        if (bytes[i] == 0) ++nul[i & 1];
+    const size_t half = n / 2;
+    // Nearly every place of one parity NUL (a character outside ASCII fills both bytes),
+    // none of the other.
+    return (nul[0] * 4 >= half * 3 && nul[1] == 0) || (nul[1] * 4 >= half * 3 && nul[0] == 0);
 }
 
 bool LooksScrambled(const char* source, size_t length) {

@@ -35,6 +35,12 @@ bool ScrambleBuffer(char* buffer, size_t length);
 // Whether text[0, length) starts with the UTF-8 byte-order mark EF BB BF.
 bool StartsWithUtf8Bom(const char* text, size_t length);
 
+// Whether text[0, length) looks like UTF-16: it starts with a UTF-16 byte-order mark
+// (FF FE or FE FF), or, in its first 256 bytes (at least 4), NUL bytes fill nearly every
+// even or every odd place while the other places hold none (ASCII saved as UTF-16). A text
+// shaders and configurations are read as UTF-8 or ASCII, never UTF-16.
+bool LooksUtf16(const char* text, size_t length);
+
 // Whether a shader source looks scrambled, decided on its first bytes as ScrambleBuffer
 // leaves them: a scrambled ASCII source starts with a byte of 128 or more followed by one
 // below 128, a scrambled source that began with a UTF-8 byte-order mark with 4D E5 A0. A

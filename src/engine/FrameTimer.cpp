@@ -24,6 +24,16 @@ FrameTimer::FrameTimer(ClockFn clock) : mClock(std::move(clock)) {
     mDeltaMs = kSixtyHzFrameMs;
 }
 
+void FrameTimer::SetClock(ClockFn clock) {
+    const int64_t now = mClock();
+    const int64_t elapsed = now - mStart;
+    const int64_t sincePrevious = now - mPrevious;
+    mClock = clock ? std::move(clock) : ClockFn(&FrameTimer::SteadyNowNs);
+    mCurrent = mClock();
+    mStart = mCurrent - elapsed;
+    mPrevious = mCurrent - sincePrevious;
+}
+
 double FrameTimer::NowMs() {
     mCurrent = mClock();
     const double toMs = 1000.0 / static_cast<double>(mFrequency);

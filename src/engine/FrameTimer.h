@@ -21,6 +21,10 @@ public:
     // and returns the elapsed time in milliseconds.
     double NowMs();
 
+    // Reads another clock from now on (null: the steady clock); the elapsed time goes on
+    // from the time the old clock gives now.
+    void SetClock(ClockFn clock);
+
     double ElapsedMs() const { return mElapsedMs; }
     double DeltaMs() const { return mDeltaMs; }
     int64_t Frequency() const { return mFrequency; }

@@ -39,6 +39,12 @@ InputManager::InputManager(FrameTimer::ClockFn clock) : mTaskClock(clock), mEven
     mTouchHandlers.push_back(mDetector.get());
 }
 
+void InputManager::SetClock(FrameTimer::ClockFn clock) {
+    std::lock_guard<std::mutex> lock(mEventMutex);  // touches read the event clock
+    mTaskClock.SetClock(clock);
+    mEventClock.SetClock(std::move(clock));
+}
+
 InputManager::~InputManager() {
     ClearEvents();
     // Tasks may outlive the manager (parts hold them): they must not point back at it.

@@ -32,6 +32,11 @@ public:
     // Both clocks are started now. The clock function (nanoseconds) replaces the steady
     // clock for both the task and the event clock; tests use it to drive time.
     explicit InputManager(FrameTimer::ClockFn clock = {});
+    // Both clocks read another clock from now on (null: the steady clock), going on from
+    // the time they have reached: the view whose effects step by its source's frame
+    // intervals gives its source time, so tasks fall due on the frames they are meant for
+    // whatever the machine's speed. Scheduled tasks keep their due times.
+    void SetClock(FrameTimer::ClockFn clock);
     ~InputManager();
     InputManager(const InputManager&) = delete;
     InputManager& operator=(const InputManager&) = delete;

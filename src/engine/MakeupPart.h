@@ -166,6 +166,13 @@ public:
     // Stops the sound-effect slot for good when this part has a sound.
     void StopBackgroundAudio();
 
+    // The stream of the part's random choices (platform/RandomSeed.h): the material reader
+    // sets it from the material and the part's index in it, so that two parts of one
+    // material draw apart; 0 for a part made in code. A kind with a generator of its own
+    // (or a game's) reseeds it here.
+    uint32_t RandomStream() const { return mRandomStream; }
+    virtual void SetRandomStream(uint32_t stream) { mRandomStream = stream; }
+
     int32_t TypeCode() const { return mTypeCode; }
     void SetTypeCode(int32_t code) { mTypeCode = code; }
     uint32_t Trigger() const { return mTrigger; }
@@ -227,6 +234,7 @@ protected:
     }
 
     int32_t mTypeCode = kPartTypeBase;
+    uint32_t mRandomStream = 0;
     std::string mConfigFile;
     std::string mLibraryRoot;  // of the material file
     uint32_t mTrigger = 0;

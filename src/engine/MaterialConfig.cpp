@@ -9,6 +9,7 @@
 #include "config/OVPugiPlist.h"
 #include "engine/PartFactory.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
@@ -124,6 +125,10 @@ PartList ReadFaceParts(const OVPugiDict& dict) {
         OV_LOGE("ReadFaceParts(): %s: FacePart is not an array of dictionaries", configPath.c_str());
         return parts;
     }
+    // Each part's random stream comes from the material's folder and file name (the same
+    // wherever the library lies) and the part's index in the array.
+    const std::filesystem::path file(configPath);
+    const std::string materialName = (file.parent_path().filename() / file.filename()).string();
     for (int i = 0; i < array->Count(); ++i) {
         const OVPugiDict* entry = array->At(i);
         if (!entry) continue;
@@ -131,6 +136,7 @@ PartList ReadFaceParts(const OVPugiDict& dict) {
         if (type == entry->End()) continue;
         std::unique_ptr<MakeupPart> part = CreatePart(type->second.GetValue(), configPath);
         if (!part) continue;
+        part->SetRandomStream(RandomStreamOf(materialName, static_cast<uint32_t>(i)));
         part->ReadConfig(*entry);
         parts.push_back(std::move(part));
     }

@@ -30,6 +30,7 @@
 #include "engine/PaintStrokeTarget.h"
 #include "nuvik/Matrix4.h"
 #include "parts/generic/MakeupStaticPart.h"
+#include "platform/ExactPlayback.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "render/GLObjects.h"
@@ -541,6 +542,8 @@ void CShowView::PaintLocked() {
         const float interval = mSource->GetFrameInterval() * 1000.0f;
         if (interval > 0.0f) dtMs = interval;
     }
+    // The input manager's tasks run (in the suit's Render) on the time the effects reach.
+    if (mClockFromSource) mSourceClockNs->fetch_add(std::llround(static_cast<double>(dtMs) * 1e6));
     glBindFramebuffer(GL_FRAMEBUFFER, GLPlatform::ViewFramebuffer());
     glViewport(0, 0, mViewWidth, mViewHeight);
     const float s = FeaturePointScale(mDisplay.width, mZoom, mFrameWidth);
@@ -651,26 +654,41 @@ void CShowView::DrawFeaturePoints(int face) {
     mOverlay->SetDrawColor(0, 1, 0);
 }
 
+void CShowView::SetClockFromSource(bool on) {
+    if (on == mClockFromSource) return;
+    mClockFromSource = on;
+    SetExactPlayback(on);
+    if (on) {
+        mInput->SetClock([clock = mSourceClockNs] { return clock->load(); });
+    } else {
+        mInput->SetClock({});
+    }
+}
+
 void CShowView::RecordOutputFrame(float dtMs) {
     // This paint's picture goes into one pixel buffer without waiting (the buffer lent to
     // the worker longest ago is given back first: converted by now unless the encoder has
     // fallen the whole ring behind); the one read a paint ago, done by now, is lent to the
     // worker.
+    // Frame k is stamped at the source's time of frame k (its interval from frame k - 1
+    // added to that frame's stamp), so it lasts until frame k + 1: its own interval.
+    if (mRecordStamped) mRecordStamp += static_cast<double>(dtMs) * 0.001;
+    mRecordStamped = true;
     const int index = mRecordNext;
     ReturnRecordBuffer(index);
     if (mRecordBuffers[static_cast<size_t>(index)] != 0) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, mRecordBuffers[static_cast<size_t>(index)]);
         if (ReadTexture(mOutputTexture, mFrameWidth, mFrameHeight, nullptr, mRecordFramebuffer, GL_BGRA)) {
             mRecordPending[static_cast<size_t>(index)] = true;
-            mRecordTimes[static_cast<size_t>(index)] = mRecordTime;
+            mRecordTimes[static_cast<size_t>(index)] = mRecordStamp;
         }
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
     mRecordNext = (index + 1) % kRecordBufferCount;
     SubmitPendingFrame((index + kRecordBufferCount - 1) % kRecordBufferCount);
     // Two paints inside one tick of the time base keep both frames: the worker moves the
-    // later one to the next free tick.
-    mRecordTime += static_cast<double>(dtMs) * 0.001;
+    // later one to the next free tick. The last frame lasts its own interval.
+    mRecordTime = mRecordStamp + static_cast<double>(dtMs) * 0.001;
 }
 
 void CShowView::Present() {
@@ -1079,6 +1097,8 @@ bool CShowView::OpenRecording(const std::string& path, int quality) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glGenFramebuffers(1, &mRecordFramebuffer);
     mRecordTime = 0.0;
+    mRecordStamp = 0.0;
+    mRecordStamped = false;
     mRecording = true;
     return true;
 }

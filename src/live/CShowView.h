@@ -35,6 +35,7 @@
 // off, a file that cannot be opened leaves no source (nothing is painted), a material
 // that cannot be read leaves the previous one in place.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -196,6 +197,7 @@ public:
     // stopping hands over the last frame and waits until the file is complete.
     bool StartRecording(bool start);
     bool IsRecording() const { return mRecording; }
+    // The recording's length so far: the last frame's stamp plus its interval.
     double RecordingTimeSeconds() const { return mRecordTime; }
 
     // --- options (the dialog's check boxes) -------------------------------------------
@@ -212,8 +214,12 @@ public:
     // See FrameAnalysis::SetSearchInStep (the headless renderer).
     void SetSearchInStep(int frames, int spacing) { mAnalysis.SetSearchInStep(frames, spacing); }
     // Effects step by the source's frame intervals, not by the clock, also when not
-    // recording (a headless host: the same pictures whatever the machine's speed).
-    void SetClockFromSource(bool on) { mClockFromSource = on; }
+    // recording (a headless host: the same pictures whatever the machine's speed). The
+    // input manager's tasks (auto-reset triggers, a game's spawns, long presses) then fall
+    // due on that source time too, and players of image sequences hand out exactly the
+    // frame asked for, waiting for their loaders (platform/ExactPlayback.h: for the whole
+    // process, from the players made after this call on).
+    void SetClockFromSource(bool on);
     // See FrameAnalysis::SetBackgroundSearch.
     void SetBackgroundSearch(bool on) { mAnalysis.SetBackgroundSearch(on); }
     void SetTouchMode(bool on) { mTouchMode = on; }
@@ -402,6 +408,9 @@ private:
     bool mFrameFresh = false;  // mFramePixels not painted yet
     bool mShowPending = false; // a new frame painted, not said to be on screen yet
     bool mClockFromSource = false;
+    // The source time the effects have been stepped by (ns): the input manager's clock
+    // while the clock follows the source.
+    std::shared_ptr<std::atomic<int64_t>> mSourceClockNs = std::make_shared<std::atomic<int64_t>>(0);
 
     // Tracker output of the frame the next paint draws.
     int mFaceCount = 0;
@@ -425,6 +434,12 @@ private:
     int mQuality = FrameRecorder::kDefaultQuality;
     std::string mRecordPath;
     FrameRecordingWorker mRecorder;
+    // Each recorded frame is stamped at its own time: the first at 0, each later one at the
+    // frame before's stamp plus its interval from that frame (the source's when the clock
+    // follows it), so each frame lasts until the next one's stamp. mRecordTime is the end
+    // of the recording so far (the last frame lasting its own interval).
+    double mRecordStamp = 0.0;
+    bool mRecordStamped = false;  // a frame of this recording was stamped
     double mRecordTime = 0.0;
     // Pixel buffers of the recording, taken in turn: one read this paint, one read a paint
     // ago and now lent (mapped) to the worker, and the ones lent before that which the worker

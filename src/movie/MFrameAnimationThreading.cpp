@@ -1,10 +1,12 @@
 #include "movie/MFrameAnimationThreading.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "movie/FrameAnimationName.h"
 #include "movie/SequenceIndex.h"
+#include "platform/ExactPlayback.h"
 #include "platform/Log.h"
 #include "render/ImageLoader.h"
 
@@ -13,6 +15,8 @@ namespace Orvix {
 namespace {
 constexpr int32_t kSuffixLength = 5;
 }
+
+MFrameAnimationThreading::MFrameAnimationThreading() : mExact(ExactPlayback()) {}
 
 MFrameAnimationThreading::~MFrameAnimationThreading() { close(); }
 
@@ -40,6 +44,7 @@ int MFrameAnimationThreading::close() {
     mFrameWidth = 0;
     mFrameHeight = 0;
     mLastLoadedIndex = -1;
+    mTriedUpTo = -1;
     mCurrentIndex = -1;
     std::lock_guard<std::mutex> state(mStateMutex);
     mStarted = false;
@@ -91,6 +96,10 @@ bool MFrameAnimationThreading::loadfile(const std::string& path, int32_t /*optio
         LoadOneFrame(GenerateFrameAnimationName(static_cast<int32_t>(i), kSuffixLength, prefix, postfix),
                      i);
     }
+    {
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        mTriedUpTo = std::min(preload, mFrameCount) - 1;
+    }
 
     const int64_t left = mFrameCount - preload;
     std::lock_guard<std::mutex> state(mStateMutex);
@@ -124,7 +133,18 @@ void MFrameAnimationThreading::LoaderMain(const std::string& prefix, const std::
         LoadOneFrame(
             GenerateFrameAnimationName(static_cast<int32_t>(next), kSuffixLength, prefix, postfix),
             next);
+        {
+            std::lock_guard<std::mutex> lock(mFramesMutex);
+            mTriedUpTo = next;
+        }
+        mTried.notify_all();
     }
+    {
+        // Stopped or done: nothing more comes, no request waits.
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        mTriedUpTo = std::max(mTriedUpTo, mFrameCount);
+    }
+    mTried.notify_all();
     std::lock_guard<std::mutex> lock(mStateMutex);
     mFinished = true;
     if (taken == count) {
@@ -169,7 +189,16 @@ int MFrameAnimationThreading::LoadOneFrame(const std::string& fileName, int64_t 
 }
 
 std::shared_ptr<OVBufferFrame> MFrameAnimationThreading::getFrameByFrameIndex(int32_t frameIndex) {
-    std::lock_guard<std::mutex> lock(mFramesMutex);
+    std::unique_lock<std::mutex> lock(mFramesMutex);
+    if (mExact.load() && mFrameCount > 0) {
+        const int64_t wanted = StoredFrameIndex(frameIndex, mHeadHold, mFrameCount, mTotalCount);
+        if (wanted >= 0 && mTriedUpTo < wanted && mLoader.joinable() &&
+            !mTried.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::seconds(kExactWaitSeconds),
+                               [&] { return mTriedUpTo >= wanted; })) {
+            OV_LOGE("MFrameAnimationThreading::getFrameByFrameIndex: frame %lld was not loaded within %d s",
+                    static_cast<long long>(wanted), kExactWaitSeconds);
+        }
+    }
     if (mFrames.empty() || mFrameCount <= 0 || mLastLoadedIndex < 0) {
         OV_LOGE("OVMovieFrameAnimation::getFrameByFrameIndex: material is nullptr !");
         return nullptr;

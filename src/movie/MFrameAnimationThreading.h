@@ -10,6 +10,11 @@
 // empty result; ask again later. A file that cannot be decoded or whose size differs from
 // the first frame's is logged and skipped. close stops the loader after the frame it is
 // decoding and joins it. Index mapping as MFrameAnimation.
+// Exact frames (platform/ExactPlayback.h, read when the player is made; SetExactFrames
+// before loadfile): a request for a frame the loader has not come to yet waits until it
+// has (at most kExactWaitSeconds, then logged), so the result never depends on the
+// loader's speed.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,7 +28,7 @@ namespace Orvix {
 
 class MFrameAnimationThreading : public OVMovieFrameBase {
 public:
-    MFrameAnimationThreading() = default;
+    MFrameAnimationThreading();
     ~MFrameAnimationThreading() override;
 
     bool loadfile(const std::string& path, int32_t option, int32_t type) override;
@@ -34,6 +39,10 @@ public:
     int32_t GetWidth() override;
     int32_t GetHeight() override;
     virtual void SetParameters(std::vector<int32_t> params) { mParams = std::move(params); }
+    void SetExactFrames(bool on) { mExact.store(on); }
+    bool ExactFrames() const { return mExact.load(); }
+
+    static constexpr int kExactWaitSeconds = 20;
 
 protected:
     // Decodes one frame file; the loader thread calls it too. A subclass that overrides it
@@ -58,6 +67,9 @@ private:
     int32_t mFrameHeight = 0;
     std::vector<std::unique_ptr<uint8_t[]>> mFrames;  // an entry is null until loaded
     int64_t mLastLoadedIndex = -1;
+    int64_t mTriedUpTo = -1;  // the frames up to this one were loaded or failed
+    std::condition_variable mTried;  // mTriedUpTo moved on
+    std::atomic<bool> mExact;
 
     std::mutex mStateMutex;  // the loader flags
     bool mStarted = false;

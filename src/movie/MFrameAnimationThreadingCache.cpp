@@ -1,12 +1,14 @@
 #include "movie/MFrameAnimationThreadingCache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
 
 #include "movie/FrameAnimationName.h"
 #include "movie/SequenceIndex.h"
+#include "platform/ExactPlayback.h"
 #include "platform/Log.h"
 #include "render/ImageLoader.h"
 
@@ -15,6 +17,8 @@ namespace Orvix {
 namespace {
 constexpr int32_t kSuffixLength = 5;
 }
+
+MFrameAnimationThreadingCache::MFrameAnimationThreadingCache() : mExact(ExactPlayback()) {}
 
 MFrameAnimationThreadingCache::~MFrameAnimationThreadingCache() { close(); }
 
@@ -52,6 +56,7 @@ int MFrameAnimationThreadingCache::close() {
         mCurrent.reset();
         mFrameZero.reset();
         mFailed.clear();
+        mReportedMissing.clear();
         mLastLoadedIndex = -1;
         mPlayPosition = -1;
         mFrameWidth = 0;
@@ -97,6 +102,7 @@ bool MFrameAnimationThreadingCache::loadfile(const std::string& path, int32_t /*
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
         mFailed.assign(static_cast<size_t>(mFrameCount), false);
+        mReportedMissing.assign(static_cast<size_t>(mFrameCount), false);
     }
 
     // The preload never holds more frames than the queue may.
@@ -129,6 +135,8 @@ void MFrameAnimationThreadingCache::LoaderMain() {
     const int64_t lowWater = mLowWater;
     const int64_t catchUpStep = mCatchUpStep;
     const int64_t frameCount = mFrameCount;
+    // Exact frames: every frame in turn, none passed over to catch up.
+    const bool exact = mExact.load();
     for (;;) {
         uint64_t seenWakeCount = 0;
         {
@@ -146,7 +154,7 @@ void MFrameAnimationThreadingCache::LoaderMain() {
                 const int64_t limit = mCurrent ? frameCount - 1 : frameCount;
                 if (queued < limit && queued < capacity) {
                     next = mLastLoadedIndex + 1;
-                    if (mPlayPosition != -1 && queued < lowWater && catchUpStep > 0) {
+                    if (!exact && mPlayPosition != -1 && queued < lowWater && catchUpStep > 0) {
                         next = mLastLoadedIndex + catchUpStep;
                     }
                     next %= frameCount;
@@ -177,11 +185,14 @@ void MFrameAnimationThreadingCache::LoadAndTrack(int32_t frameIndex) {
                      frameIndex) == 0) {
         return;
     }
-    std::lock_guard<std::mutex> lock(mQueueMutex);
-    if (frameIndex >= 0 && frameIndex < static_cast<int64_t>(mFailed.size())) {
-        mFailed[static_cast<size_t>(frameIndex)] = true;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        if (frameIndex >= 0 && frameIndex < static_cast<int64_t>(mFailed.size())) {
+            mFailed[static_cast<size_t>(frameIndex)] = true;
+        }
+        mLastLoadedIndex = frameIndex;
     }
-    mLastLoadedIndex = frameIndex;
+    mQueueChanged.notify_all();
 }
 
 int MFrameAnimationThreadingCache::LoadOneFrame(const std::string& fileName, int32_t frameIndex) {
@@ -244,10 +255,48 @@ void MFrameAnimationThreadingCache::InsertFrameToCachePool(std::unique_ptr<Cache
         OV_LOGE("MFrameAnimationThreadingCache::InsertFrameToCachePool: Error !");
         return;
     }
-    std::lock_guard<std::mutex> lock(mQueueMutex);
-    if (!mFrameZero && record->index == 0) mFrameZero = record->Clone();
-    mLastLoadedIndex = record->index;
-    mQueue.push_back(std::move(record));
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        if (!mFrameZero && record->index == 0) mFrameZero = record->Clone();
+        mLastLoadedIndex = record->index;
+        mQueue.push_back(std::move(record));
+    }
+    mQueueChanged.notify_all();
+}
+
+bool MFrameAnimationThreadingCache::AdvanceTo(int64_t j) {
+    bool taken = false;
+    while (!mQueue.empty()) {
+        if (mCurrent) {
+            const int64_t a = mCurrent->index;
+            int64_t b = mQueue.front()->index;
+            int64_t u = j;
+            if (u < a) u += mFrameCount;
+            if (b < a) b += mFrameCount;
+            if (a <= u && u < b) break;
+            mCurrent.reset();
+        }
+        mCurrent = std::move(mQueue.front());
+        mQueue.pop_front();
+        taken = true;
+    }
+    return taken;
+}
+
+bool MFrameAnimationThreadingCache::Settled(int64_t j) const {
+    // The files from just after the current frame (from the first without one) up to j.
+    int64_t from = 0;
+    int64_t count = mFrameCount;
+    if (mCurrent) {
+        if (mCurrent->index == j) return true;
+        if (!mQueue.empty()) return true;  // AdvanceTo left a frame after j queued
+        from = mCurrent->index + 1;
+        count = (j - mCurrent->index + mFrameCount) % mFrameCount;
+    }
+    for (int64_t k = 0; k < count; ++k) {
+        if (!mFailed[static_cast<size_t>((from + k) % mFrameCount)]) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<OVBufferFrame> MFrameAnimationThreadingCache::getFrameByFrameIndex(
@@ -263,26 +312,46 @@ std::shared_ptr<OVBufferFrame> MFrameAnimationThreadingCache::getFrameByFrameInd
     std::shared_ptr<OVBufferFrame> view;
     bool taken = false;
     {
-        std::lock_guard<std::mutex> lock(mQueueMutex);
-        if (mQueue.empty() && !mCurrent) {
+        std::unique_lock<std::mutex> lock(mQueueMutex);
+        if (!mExact.load() && mQueue.empty() && !mCurrent) {
             ReportEmpty();
             return nullptr;
         }
         mPlayPosition = static_cast<int32_t>(j);
-        for (;;) {
-            if (mCurrent) {
-                if (mQueue.empty()) break;
-                const int64_t a = mCurrent->index;
-                int64_t b = mQueue.front()->index;
-                int64_t u = j;
-                if (u < a) u += mFrameCount;
-                if (b < a) b += mFrameCount;
-                if (a <= u && u < b) break;
-                mCurrent.reset();
+        taken = AdvanceTo(j);
+        if (mExact.load() && mLoader.joinable() && !Settled(j)) {
+            // The loader brings the frames in turn; each one queued before j is taken at
+            // once so that it keeps loading.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kExactWaitSeconds);
+            bool late = false;
+            while (!Settled(j)) {
+                // Lock order: the queue, then the loader's wait mutex (never the reverse).
+                WakeLoader();
+                const bool timedOut = mQueueChanged.wait_until(lock, deadline) == std::cv_status::timeout;
+                taken = AdvanceTo(j);
+                if (timedOut) {
+                    late = !Settled(j);
+                    break;
+                }
             }
-            mCurrent = std::move(mQueue.front());
-            mQueue.pop_front();
-            taken = true;
+            if (late) {
+                OV_LOGE("MFrameAnimationThreadingCache::getFrameByFrameIndex: %s: frame %d was not loaded within %d s; "
+                        "the nearest frame loaded before it is shown",
+                        mPath.c_str(), static_cast<int>(j), kExactWaitSeconds);
+            }
+        }
+        if (!mCurrent) {
+            ReportEmpty();
+            return nullptr;
+        }
+        if (mExact.load() && mCurrent->index != j && mFailed[static_cast<size_t>(j)] &&
+            !mReportedMissing[static_cast<size_t>(j)]) {
+            mReportedMissing[static_cast<size_t>(j)] = true;
+            OV_LOGE("MFrameAnimationThreadingCache::getFrameByFrameIndex: %s: frame %d cannot be loaded (%s); frame %d "
+                    "is shown in its place",
+                    mPath.c_str(), static_cast<int>(j),
+                    GenerateFrameAnimationName(static_cast<int32_t>(j), kSuffixLength, mPrefix, mPostfix).c_str(),
+                    static_cast<int>(mCurrent->index));
         }
         mCurrentIndex = mCurrent->index;
         view = OVBufferFrame::MakeRGBA(mCurrent->pixels.get(), mCurrent->width, mCurrent->height);

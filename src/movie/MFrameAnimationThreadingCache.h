@@ -14,6 +14,13 @@
 // close. The first frame 0 decoded is kept, so looping back to the start reads no file.
 // A file that cannot be decoded, or whose size differs from the first frame's, is logged
 // once and skipped on every later pass.
+// Exact frames (platform/ExactPlayback.h, read when the player is made; SetExactFrames
+// before loadfile): a request waits until the loader has the frame asked for and delivers
+// it; the loader loads every frame in turn (no catch-up step). A frame whose file cannot
+// be used is logged and the nearest usable frame before it is delivered; a frame not
+// loaded within kExactWaitSeconds is logged and the nearest loaded one before it is
+// delivered. Otherwise (the live view) a request never waits.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,7 +36,7 @@ namespace Orvix {
 
 class MFrameAnimationThreadingCache : public OVMovieFrameBase {
 public:
-    MFrameAnimationThreadingCache() = default;
+    MFrameAnimationThreadingCache();
     ~MFrameAnimationThreadingCache() override;
 
     bool loadfile(const std::string& path, int32_t option, int32_t type) override;
@@ -42,6 +49,10 @@ public:
     // Back to frame 0: drops every queued frame; the kept frame 0 becomes current.
     void Reset() override;
     virtual void SetParameters(std::vector<int32_t> params) { mParams = std::move(params); }
+    void SetExactFrames(bool on) { mExact.store(on); }
+    bool ExactFrames() const { return mExact.load(); }
+
+    static constexpr int kExactWaitSeconds = 20;
 
 protected:
     // Decodes one frame file; the loader thread calls it too. A subclass that overrides it
@@ -69,6 +80,13 @@ private:
     void InsertFrameToCachePool(std::unique_ptr<CachedFrame> record);
     void LoaderMain();
     void WakeLoader();
+    // With mQueueMutex held: drops the queued frames before stored index j and makes the
+    // nearest frame at or before it current; whether a frame was taken from the queue.
+    bool AdvanceTo(int64_t j);
+    // With mQueueMutex held, after AdvanceTo(j): whether the loader can bring nothing
+    // nearer to j (the current frame is j, a later one is queued, or the files between
+    // them cannot be used).
+    bool Settled(int64_t j) const;
 
     std::vector<int32_t> mParams;
     int64_t mPreload = 0;
@@ -83,6 +101,7 @@ private:
     std::string mPrefix;
     std::string mPostfix;
     bool mReportedEmpty = false;  // the "no frame" error is logged once a load
+    std::atomic<bool> mExact;
 
     std::mutex mLoadMutex;  // held by the loader around one load, and by Reset
 
@@ -91,6 +110,8 @@ private:
     std::unique_ptr<CachedFrame> mCurrent;
     std::unique_ptr<CachedFrame> mFrameZero;
     std::vector<bool> mFailed;  // indexes whose file could not be used
+    std::vector<bool> mReportedMissing;  // exact frames: indexes whose absence was logged
+    std::condition_variable mQueueChanged;  // a frame queued or a file failed
     int32_t mLastLoadedIndex = -1;
     int32_t mPlayPosition = -1;
     int32_t mFrameWidth = 0;

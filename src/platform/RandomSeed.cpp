@@ -41,6 +41,19 @@ uint32_t RandomSeed(uint32_t stream) {
     return static_cast<uint32_t>(Mix(Mix(base) ^ stream) >> 32);
 }
 
+uint32_t RandomStreamOf(const std::string& name, uint32_t index) {
+    uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the name
+    for (unsigned char c : name) hash = (hash ^ c) * 0x100000001B3ull;
+    const auto stream = static_cast<uint32_t>(Mix(Mix(hash) ^ index) >> 32);
+    return stream != 0 ? stream : 1u;
+}
+
+uint32_t DeriveRandomStream(uint32_t parent, uint32_t sub) {
+    if (parent == 0) return sub;
+    const auto stream = static_cast<uint32_t>(Mix((static_cast<uint64_t>(parent) << 32) | sub) >> 32);
+    return stream != 0 ? stream : 1u;
+}
+
 std::function<int()> SeededRandomSource(uint32_t stream) {
     return [engine = std::minstd_rand(RandomSeed(stream))]() mutable { return static_cast<int>(engine()); };
 }

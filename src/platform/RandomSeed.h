@@ -9,6 +9,7 @@
 // e.g. an emitter's id), never on how many seeds were handed out before.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace Orvix {
 
@@ -22,6 +23,15 @@ bool HasFixedRandomSeed();
 // A seed for the generator of one user: mixed from the fixed seed and stream, or from the
 // clock. Thread-safe.
 uint32_t RandomSeed(uint32_t stream = 0);
+
+// The stream of one user of a material: from a stable name (the material file's folder
+// and name, not where the library lies) and the user's place in it (a part's index in the
+// material), so two users of one material draw apart and each draws alike on every run.
+// Never 0 (stream 0 is a user without such a place).
+uint32_t RandomStreamOf(const std::string& name, uint32_t index);
+// The stream of a user nested in another (an emitter in its part, by its id): sub itself
+// when the parent is stream 0, else a stream mixed from both.
+uint32_t DeriveRandomStream(uint32_t parent, uint32_t sub);
 
 // A source of random ints 0 .. 2^31 - 2 of its own (std::minstd_rand) seeded with
 // RandomSeed(stream): the default random source of the parts and games.

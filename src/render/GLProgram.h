@@ -31,6 +31,14 @@ public:
     const std::string& FragmentPath() const { return mFragmentPath; }
     const std::string& Defines() const { return mDefines; }
 
+    // Programs that failed to build since the program started (or since
+    // ResetFailedBuilds), and the shader files of the first of them ("vertex, fragment"):
+    // a host without a window (the headless renderer) reports them as a failure. A failed
+    // build whose file is UTF-16 text is logged as such with the file's name.
+    static int FailedBuilds();
+    static std::string FirstFailedFiles();
+    static void ResetFailedBuilds();
+
     // Logs "Error:CGLProgram  shader:vertex:%s fragment:%s" (and reports it with code -3)
     // when both file names are present.
     void DumpShaderNames() const;
@@ -58,6 +66,7 @@ public:
 
 private:
     GLint Uniform(const char* setter, const char* name);
+    static void NoteFailedBuild(const std::string& vertexFile, const std::string& fragmentFile);
 
     GLuint m_Program = 0;
     int mType = 0;

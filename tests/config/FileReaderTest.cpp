@@ -192,6 +192,42 @@ TEST(FileReaderTest, LooksScrambledOnlyForScrambledSources) {
     EXPECT_FALSE(LooksScrambled(nullptr, 100));
 }
 
+// UTF-16 text, with or without its byte-order mark, in either byte order (also with a
+// character outside ASCII), and nothing else: UTF-8, GBK, a scrambled source, a short one.
+TEST(FileReaderTest, LooksUtf16ForUtf16TextOnly) {
+    const std::string shader = "#version 120\nuniform sampler2D texture;\nvoid main() {}\n";
+    const auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string out;
+        for (char c : text) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    std::string scrambled = shader;
+    ScrambleBuffer(scrambled.data(), scrambled.size());
+    // "// 滤镜" in UTF-16LE: the two characters fill both bytes of their places.
+    const std::string withHan = utf16("// ", false) + "\x64\x6e\x5c\x95" + utf16("\nvoid main() {}\n", false);
+    struct TextCase {
+        const char* what;
+        std::string text;
+        bool utf16;
+    } const cases[] = {
+        {"UTF-16LE with its mark", "\xff\xfe" + utf16(shader, false), true},
+        {"UTF-16BE with its mark", "\xfe\xff" + utf16(shader, true), true},
+        {"UTF-16LE without a mark", utf16(shader, false), true},
+        {"UTF-16BE without a mark", utf16(shader, true), true},
+        {"UTF-16LE with Chinese", withHan, true},
+        {"the mark alone", "\xff\xfe", true},
+        {"ASCII", shader, false},
+        {"UTF-8 with its mark", "\xef\xbb\xbf" + shader, false},
+        {"GBK comment", "// \xd6\xd0\xce\xc4\nvoid main() {}\n", false},
+        {"scrambled", scrambled, false},
+        {"one NUL byte", std::string("void\0main() {}", 15), false},
+        {"three bytes", std::string("a\0b", 3), false},
+        {"empty", "", false},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(LooksUtf16(c.text.data(), c.text.size()), c.utf16) << c.what;
+    EXPECT_FALSE(LooksUtf16(nullptr, 10));
+}
+
 // A scrambled source as stored: the bytes of a scrambled two-line shader, written out here
 // rather than made with ScrambleBuffer, and what they give back.
 TEST(FileReaderTest, StoredScrambledBytesAreRecognisedAndUnscrambled) {

@@ -131,6 +131,38 @@ TEST(InputManagerTest, TasksRunWhenDue) {
     EXPECT_EQ(manager.ScheduledTaskCount(), 0u);
 }
 
+// A host that switches the manager to another clock (the view's source time) keeps the
+// time reached and the tasks' due times; from then on only the new clock moves them.
+TEST(InputManagerTest, ASwitchedClockGoesOnFromTheTimeReached) {
+    FakeClock wall, source;
+    wall.SetMs(5000);
+    source.SetMs(90000);
+    InputManager manager(wall.Fn());
+    std::vector<int32_t> ranAt;
+    auto task = Task::Create([&] { ranAt.push_back(manager.TaskClockMs()); });
+    wall.AdvanceMs(30);
+    manager.ScheduleTask(task, 0.1f);  // due at 130
+    EXPECT_EQ(task->DueTimeMs(), 130);
+    manager.SetClock(source.Fn());
+    EXPECT_EQ(manager.TaskClockMs(), 30);
+    wall.AdvanceMs(10000);  // the wall clock no longer counts
+    manager.Update();
+    EXPECT_TRUE(ranAt.empty());
+    source.AdvanceMs(99);
+    manager.Update();
+    EXPECT_TRUE(ranAt.empty());
+    source.AdvanceMs(1);
+    manager.Update();
+    EXPECT_EQ(ranAt, (std::vector<int32_t>{130}));
+    // Touches are stamped on the same clock.
+    manager.PostTouchBegin(1, 1);
+    manager.Update();
+    EXPECT_EQ(manager.CurrentEventTimeMs(), 130);
+    // Back to the default clock: the time goes on from 130.
+    manager.SetClock({});
+    EXPECT_GE(manager.TaskClockMs(), 130);
+}
+
 TEST(InputManagerTest, TasksOutlivingTheManagerForgetIt) {
     FakeClock clock;
     auto task = Task::Create([] {});

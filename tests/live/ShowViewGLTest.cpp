@@ -828,6 +828,81 @@ TEST_F(ShowViewGLTest, EffectsAndTheRecordingStepByTheFrameIntervalWhereverTheCl
     }
 }
 
+// A view whose clock follows its source runs the input manager's tasks on the source's
+// time: a task 200 ms away runs on the fifth frame of a 25-frames-a-second clip, however
+// long the paints take on the wall clock.
+TEST_F(ShowViewGLTest, TasksFallDueOnTheSourcesTimeWhenTheClockFollowsIt) {
+    CShowView& view = MakeView();
+    view.SetClockFromSource(true);
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("face_sticker")));
+    ASSERT_TRUE(view.OpenVideo(sVideo));
+    InputManager* input = view.Input();
+    ASSERT_NE(input, nullptr);
+    const int32_t start = input->TaskClockMs();
+    int ranOnPaint = -1;
+    int paint = 0;
+    auto task = Task::Create([&] { ranOnPaint = paint; });
+    input->ScheduleTask(task, 0.2f);
+    for (paint = 1; paint <= 8; ++paint) {
+        view.Paint();
+        EXPECT_EQ(input->TaskClockMs() - start, paint * 40) << "paint " << paint;
+        if (paint == 3) std::this_thread::sleep_for(std::chrono::milliseconds(250));  // a slow frame
+        if (view.UpdateFrame() == 0) view.UpdateFrame();
+    }
+    EXPECT_EQ(ranOnPaint, 5);
+    view.SetClockFromSource(false);
+}
+
+// A clip whose frames come at uneven times is recorded with each frame at its own time:
+// it lasts until the next frame comes (the first one too), and the last one lasts its own
+// interval from the frame before it.
+TEST_F(ShowViewGLTest, EachRecordedFrameOfAVariableRateClipLastsItsOwnInterval) {
+    struct VariableClip {
+        const char* file;
+        const char* stamps;  // setpts expression, in 40 ms steps of the frame number N
+        std::vector<double> times;
+    } const clips[] = {
+        {"gaps.mp4", "(N+gte(N\\,2))*0.04/TB", {0.0, 0.04, 0.12, 0.16, 0.20, 0.24}},
+        {"late_second.mp4", "(N+49*gte(N\\,1))*0.04/TB", {0.0, 2.0, 2.04, 2.08, 2.12}},
+    };
+    CShowView& view = MakeView();
+    ASSERT_TRUE(view.LoadMakeupConfig(FlatMaterial("face_sticker")));
+    for (const VariableClip& c : clips) {
+        SCOPED_TRACE(c.file);
+        const std::string clip = mEmpty + "/" + c.file;
+        const int frames = static_cast<int>(c.times.size());
+        ASSERT_TRUE(MakeFfmpegClip(clip, kW, kH, frames, 25,
+                                   std::string("-vf \"setpts='") + c.stamps + "'\" -fps_mode passthrough"));
+        const FrameTiming source = ReadFrameTiming(clip);
+        ASSERT_EQ(source.times.size(), c.times.size());
+        for (int i = 0; i < frames; ++i) ASSERT_NEAR(source.times[i], c.times[i], 1e-6) << "source frame " << i;
+
+        ASSERT_TRUE(view.OpenVideo(clip));
+        const std::string out = clip + ".recorded.mp4";
+        view.SetRecordPath(out);
+        ASSERT_TRUE(view.StartRecording(true));
+        for (int i = 0; i < frames; ++i) {
+            view.Paint();
+            if (i + 1 < frames) {
+                ASSERT_NE(view.UpdateFrame(), 0) << "frame " << i + 1;
+            }
+        }
+        ASSERT_TRUE(view.StartRecording(false));
+
+        const FrameTiming recorded = ReadFrameTiming(out);
+        ASSERT_TRUE(recorded.opened) << out;
+        ASSERT_EQ(recorded.times.size(), c.times.size());
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_NEAR(recorded.times[i], c.times[i], 1e-6) << "frame " << i;
+            const double own = i + 1 < frames ? c.times[i + 1] - c.times[i] : c.times[i] - c.times[i - 1];
+            EXPECT_NEAR(recorded.durations[i], own, 1e-6) << "frame " << i;
+        }
+        const double end = c.times.back() + (c.times.back() - c.times[c.times.size() - 2]);
+        EXPECT_NEAR(view.RecordingTimeSeconds(), end, 1e-6);
+        EXPECT_NEAR(recorded.duration, end, 1e-6);
+    }
+}
+
 // Recording reads each picture back a paint later and encodes it on another thread: the
 // file still holds exactly the painted pictures, in order, the last one included.
 TEST_F(ShowViewGLTest, RecordedFramesAreThePaintedPicturesInOrder) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LiveTestUtil.h"
+#include "media/CVideoDecoder.h"
 #include "render/ImageLoader.h"
 #include "support/RunTool.h"
 
@@ -242,6 +243,135 @@ TEST_F(SolvaneRenderTest, ASecondSmallerFaceJoinsAndTheSamePictureComesOnOneTwoA
     }
     if (processors.size() < 4)
         GTEST_SKIP() << "only " << processors.size() << " processors may be used: the runs on more were left out";
+}
+
+// Runs a shell command (ffmpeg making fixtures); its output on failure.
+::testing::AssertionResult Shell(const std::string& command) {
+    const RunResult r = Orvix::Test::RunTool("/bin/sh", "-c '" + command + " 2>&1'");
+    if (r.exitCode == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << command << "\n" << r.output;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The decoded pictures of a recording, one string of RGBA bytes each.
+std::vector<std::string> RecordedPictures(const std::string& path) {
+    std::vector<std::string> pictures;
+    CVideoDecoder decoder;
+    if (decoder.Open(path.c_str()) != 0) return pictures;
+    while (const uint8_t* rgba = decoder.ReadFrame())
+        pictures.emplace_back(reinterpret_cast<const char*>(rgba),
+                              size_t(decoder.OutputWidth()) * size_t(decoder.OutputHeight()) * 4);
+    return pictures;
+}
+
+// Materials whose pictures hang on a loader thread, on the clip's time and on random
+// picks, rendered twice: the two runs record the same pictures and write the same snapshot,
+// byte for byte. The image sequence (VideoType 4) is 40 noisy 512 x 512 frames played at 50
+// frames a second (two frames a paint) through a queue of four with a catch-up step of 3
+// (the live view's player passes frames over when its loader falls behind); the other
+// material holds two Random parts of three flat-coloured effects each.
+TEST_F(SolvaneRenderTest, TwoRunsOfLoaderAndRandomMaterialsGiveTheSamePictures) {
+    const std::string dir = sDir + "/repeat";
+    std::filesystem::create_directories(dir + "/sequence/res/seq");
+    std::filesystem::create_directories(dir + "/random/res");
+    ASSERT_TRUE(Shell("ffmpeg -nostdin -y -v error -f lavfi -i \"nullsrc=s=512x512:r=25,geq=random(1)*255:N*6:X\" "
+                      "-frames:v 40 -start_number 0 " + dir + "/sequence/res/seq/f%05d.png"));
+    std::ofstream(dir + "/sequence/material.plist")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>FacePart</key><array><dict>"
+           "<key>Type</key><string>Anni</string><key>VideoType</key><string>4</string>"
+           "<key>VideoCirclePath</key><string>seq/f.png</string>"
+           "<key>VideoCircleInfo</key><string>1,4,2,3,40,0,0</string>"
+           "<key>VideoFPS</key><string>50</string><key>LoopMode</key><string>1</string>"
+           "<key>LocateMethod</key><string>20</string><key>Rectangle</key><string>0, 0, 600, 600</string>"
+           "<key>FilterType</key><string>0</string></dict></array></dict></array></plist>\n";
+    const char* const colours[] = {"red", "lime", "blue"};
+    std::string effects;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Shell(std::string("ffmpeg -nostdin -y -v error -f lavfi -i color=c=") + colours[i] +
+                          ":s=32x32 -frames:v 1 " + dir + "/random/res/fx" + std::to_string(i) + "0.png"));
+        effects += "<dict><key>VideoType</key><string>2</string><key>VideoPath</key><string>fx" + std::to_string(i) +
+                   ".png</string><key>VideoInfo</key><string>1,1,1,1</string>"
+                   "<key>VideoFrameRate</key><string>40</string></dict>";
+    }
+    const auto randomPart = [&](int locate) {
+        return "<dict><key>Type</key><string>Random</string><key>LoopMode</key><string>2</string>"
+               "<key>LocateMethod</key><string>" + std::to_string(locate) + "</string>"
+               "<key>Rectangle</key><string>0, 0, 300, 300</string><key>FilterType</key><string>0</string>"
+               "<key>Effects</key><array>" + effects + "</array></dict>";
+    };
+    std::ofstream(dir + "/random/material.plist")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>FacePart</key><array>" + randomPart(21) +
+               randomPart(20) + "</array></dict></array></plist>\n";
+
+    for (const std::string material : {"sequence", "random"}) {
+        SCOPED_TRACE(material);
+        std::vector<std::string> snapshots;
+        std::vector<std::vector<std::string>> recordings;
+        for (int run = 0; run < 2; ++run) {
+            const std::string base = dir + "/" + material + std::to_string(run);
+            const RunResult r = RunTool("--video " + sVideo + " --material " + dir + "/" + material +
+                                        " --frames 30 --landmarks " + sScript + " --record " + base + ".mp4" +
+                                        " --snapshot " + base + ".jpg");
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            snapshots.push_back(FileBytes(base + ".jpg"));
+            recordings.push_back(RecordedPictures(base + ".mp4"));
+        }
+        ASSERT_FALSE(snapshots[0].empty());
+        EXPECT_TRUE(snapshots[0] == snapshots[1]) << "the snapshots differ";
+        ASSERT_EQ(recordings[0].size(), 30u);
+        ASSERT_EQ(recordings[1].size(), 30u);
+        for (size_t k = 0; k < recordings[0].size(); ++k)
+            EXPECT_TRUE(recordings[0][k] == recordings[1][k]) << "recorded frame " << k << " differs";
+    }
+}
+
+// A material whose shader cannot be read or compiled is a failure of the run: exit code 1
+// and a message naming the shader file (and UTF-16 text said to be UTF-16); the clip is
+// still rendered and the snapshot written.
+TEST_F(SolvaneRenderTest, AShaderThatFailsIsAFailureNamingTheFile) {
+    const std::string sample = std::string(OV_SOURCE_ROOT) + "/samples/materials/common_filter";
+    const std::string shader = "/res/filters/res/vignette.fs";
+    const std::string good = FileBytes(sample + shader);
+    ASSERT_FALSE(good.empty());
+    std::string utf16 = "\xFF\xFE";
+    for (char c : good) utf16 += std::string{c, '\0'};
+    std::string utf16Bare;
+    for (char c : good) utf16Bare += std::string{c, '\0'};
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> said;
+    } const cases[] = {
+        {"empty", "", {}},
+        {"short", "void", {}},
+        {"utf16", utf16, {"UTF-16"}},
+        {"utf16_no_mark", utf16Bare, {"UTF-16"}},
+        {"compile_error", good + "\nthis is no GLSL;\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string material = sDir + "/shader_" + c.name;
+        std::filesystem::remove_all(material);
+        std::filesystem::copy(sample, material, std::filesystem::copy_options::recursive);
+        std::ofstream(material + shader, std::ios::binary | std::ios::trunc) << c.text;
+        const std::string snapshot = material + ".jpg";
+        const RunResult r = RunTool("--video " + sVideo + " --material " + material + " --frames 2 --landmarks " +
+                                    sScript + " --snapshot " + snapshot);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("solvane_render: " + material), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("shader program could not be built"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("vignette.fs"), std::string::npos) << r.output;
+        for (const std::string& said : c.said)
+            EXPECT_NE(r.output.find("vignette.fs: the shader is " + said), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::exists(snapshot)) << "the snapshot is still written";
+    }
+    // The sample itself builds.
+    const RunResult r = RunTool("--video " + sVideo + " --material " + sample + " --frames 2 --landmarks " + sScript);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 TEST_F(SolvaneRenderTest, BadInputNamesTheFile) {

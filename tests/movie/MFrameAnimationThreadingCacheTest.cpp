@@ -245,3 +245,47 @@ TEST_F(MFrameAnimationThreadingCacheTest, CloseReturnsPromptly) {
 
 }  // namespace
 }  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+// Exact frames (the headless renderer): every request, made back to back as the renderer
+// makes them, delivers the frame asked for, also with a catch-up step that would make the
+// loader pass frames over and across the wrap to the start; a frame whose file cannot be
+// used gives the usable frame before it, with an error naming the file, and never a wait
+// that does not end.
+TEST_F(MFrameAnimationThreadingCacheTest, ExactFramesDeliverEveryFrameAskedFor) {
+    constexpr int kCount = 24;
+    const std::string path = mFiles.WriteNumberedFrames("c", kCount, 4, 3);
+    mFiles.WriteGarbage("c00010.png");
+    struct Case {
+        std::vector<int32_t> params;
+        int step;
+    } const cases[] = {
+        {{1, 4, 2, 3, kCount, 0, 0}, 2},  // low water 2, catch-up step 3
+        {{1, 2, 0, 0, kCount, 0, 0}, 1},  // a queue of two, every frame
+        {{0, 8, 4, 5, kCount, 0, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        mLog.Clear();
+        MFrameAnimationThreadingCache player;
+        player.SetExactFrames(true);
+        player.SetParameters(c.params);
+        ASSERT_TRUE(player.loadfile(path, 5, 4));
+        for (int k = 0; k < 2 * kCount; k += c.step) {  // twice round
+            const int index = k % kCount;
+            const int expected = index == 10 ? 9 : index;
+            auto frame = player.getFrameByFrameIndex(index);
+            ASSERT_TRUE(frame) << index;
+            ASSERT_EQ(player.GetCurrentIndex(), expected) << "asked " << index;
+            EXPECT_TRUE(MatchesFixture(frame->data[0], 4, 3, expected)) << index;
+        }
+        if (c.step != 3) {
+            EXPECT_TRUE(mLog.HasError({"c00010.png", "frame 10 cannot be loaded", "frame 9 is shown"})) << mLog.Dump();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Orvix::Test

@@ -170,3 +170,34 @@ TEST_F(MFrameAnimationThreadingTest, CloseWhileLoadingStopsTheLoader) {
 
 }  // namespace
 }  // namespace Orvix::Test
+
+namespace Orvix::Test {
+namespace {
+
+// Exact frames (the headless renderer): a request right after loadfile, as the renderer
+// makes it, gets every frame (the loader is waited for), the last one first; an unusable
+// file gives its empty result as soon as the loader has passed it.
+TEST_F(MFrameAnimationThreadingTest, ExactFramesWaitForTheLoader) {
+    constexpr int kCount = 30;
+    const std::string path = mFiles.WriteNumberedFrames("seq", kCount, 64, 48);
+    mFiles.WriteGarbage("seq00020.png");
+    for (const std::vector<int>& order : {std::vector<int>{kCount - 1, 0, 20, 21}, std::vector<int>{1, 2, 20, 25}}) {
+        MFrameAnimationThreading player;
+        player.SetExactFrames(true);
+        player.SetParameters({1, kCount, 0, 0});
+        ASSERT_TRUE(player.loadfile(path, 5, 3));
+        for (int index : order) {
+            auto frame = player.getFrameByFrameIndex(index);
+            if (index == 20) {
+                EXPECT_FALSE(frame);
+                continue;
+            }
+            ASSERT_TRUE(frame) << index;
+            EXPECT_TRUE(MatchesFixture(frame->data[0], 64, 48, index)) << index;
+        }
+    }
+    EXPECT_TRUE(mLog.HasError({"seq00020.png"})) << mLog.Dump();
+}
+
+}  // namespace
+}  // namespace Orvix::Test

@@ -2,13 +2,22 @@
 // end-of-effect rules and configuration.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PartsTestUtil.h"
 #include "parts/generic/MakeupAnnimatedPart.h"
 #include "parts/generic/MakeupRandomAnnimatedPart.h"
 #include "parts/generic/OVRandomAnnimatedPlayer.h"
+#include "config/OVPathHelper.h"
+#include "engine/MaterialConfig.h"
+#include "parts/PartKinds.h"
+#include "platform/RandomSeed.h"
 #include "support/LogCapture.h"
 
 namespace Orvix::Test {
@@ -97,6 +106,45 @@ TEST(RandomPart, SeededPicksAreReproducible) {
     for (int i = 0; i < 4; ++i) EXPECT_GT(seen[static_cast<size_t>(i)], 0) << "effect " << i;
     a->SetRandomSeed(1234);
     EXPECT_EQ(Picks(*a, 32), pa) << "reseeding repeats the sequence";
+}
+
+// Two Random parts of one material, read with the program's fixed seed, pick apart from
+// each other, and alike on every reading.
+TEST(RandomPart, TwoRandomPartsOfAMaterialPickApartAndAlikeEveryTime) {
+    RegisterAllPartKinds();
+    std::string dir = (std::filesystem::temp_directory_path() / "ov-two-random-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    struct Remove {
+        std::string dir;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } remove{dir};
+    std::string effects;
+    for (int i = 0; i < 4; ++i)
+        effects += "<dict><key>VideoType</key><string>2</string><key>VideoPath</key><string>fx" + std::to_string(i) +
+                   ".png</string><key>VideoInfo</key><string>1,2,1,2</string></dict>";
+    const std::string part = "<dict><key>Type</key><string>Random</string><key>LoopMode</key><string>2</string>"
+                             "<key>Effects</key><array>" + effects + "</array></dict>";
+    const std::string path = dir + "/material.plist";
+    std::ofstream(path) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>FacePart</key><array>" +
+                               part + part + "</array></dict></array></plist>\n";
+    ASSERT_TRUE(HasFixedRandomSeed());
+    const auto picks = [&] {
+        SuitFlags flags;
+        PartList parts = ReadSuitConfig(OVPathHelper(path), &flags);
+        std::vector<std::vector<int>> out;
+        for (auto& p : parts) {
+            auto* random = dynamic_cast<MakeupRandomAnnimatedPart*>(p.get());
+            if (random) out.push_back(Picks(*random, 32));
+        }
+        return out;
+    };
+    const std::vector<std::vector<int>> first = picks();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0], first[1]) << "the two parts pick the same effects";
+    EXPECT_EQ(picks(), first) << "a second reading picks otherwise";
 }
 
 TEST(RandomPart, EffectRectangleMovesThePart) {

@@ -52,5 +52,27 @@ TEST(RandomSeedTest, AFixedSeedRepeatsPerStreamAndTheClockDoesNot) {
     FixTestRandomSeed();
 }
 
+// Streams of a material's users: the same name and index give the same stream, another
+// index or name another one, never stream 0; a nested user's stream is its own number
+// under stream 0 and differs between parents.
+TEST(RandomSeedTest, StreamsOfAMaterialsUsersAreStableAndApart) {
+    std::set<uint32_t> streams;
+    for (const char* name : {"look/material.plist", "other/material.plist"}) {
+        for (uint32_t index = 0; index < 50; ++index) {
+            const uint32_t stream = RandomStreamOf(name, index);
+            EXPECT_EQ(RandomStreamOf(name, index), stream);
+            EXPECT_NE(stream, 0u);
+            streams.insert(stream);
+        }
+    }
+    EXPECT_EQ(streams.size(), 100u);
+    EXPECT_EQ(DeriveRandomStream(0, 7), 7u);
+    const uint32_t a = RandomStreamOf("look/material.plist", 0), b = RandomStreamOf("look/material.plist", 1);
+    EXPECT_EQ(DeriveRandomStream(a, 0), DeriveRandomStream(a, 0));
+    EXPECT_NE(DeriveRandomStream(a, 0), DeriveRandomStream(b, 0));
+    EXPECT_NE(DeriveRandomStream(a, 0), DeriveRandomStream(a, 1));
+    EXPECT_NE(RandomSeed(DeriveRandomStream(a, 0)), RandomSeed(0));
+}
+
 }  // namespace
 }  // namespace Orvix::Test

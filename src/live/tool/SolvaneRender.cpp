@@ -18,11 +18,16 @@
 // --landmarks. The search for new faces runs in step with the frames (a frame's search
 // is taken 5 frames later and the next is of the frame 15 after that, so a face that
 // comes into view joins within 25 frames), the analysis runs on a fixed number of
-// OpenCV's threads, and random choices (particles, random parts, games) start from one
-// fixed seed: a clip gives the same pictures on every run and on any number of
+// OpenCV's threads, random choices (particles, random parts, games) start from one
+// fixed seed, each user of a material on a stream of its own, and the view's clock
+// follows the clip (CShowView::SetClockFromSource: effects, timed tasks, and image
+// sequences read ahead by a loader thread, which hand out exactly the frame asked for):
+// a clip gives the same pictures on every run and on any number of
 // processors, with the same build on processors of the same instruction sets (OpenCV and
 // the blur's mix choose their vector code by the processor). Exit code 0 on success, 1 on
-// bad input or a failure, naming the file.
+// bad input or a failure, naming the file: a shader of the material (or of the program)
+// that cannot be read or compiled is such a failure, reported after the run with the
+// shader files named (the clip and snapshot are still written).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +47,7 @@
 #include "platform/GLContext.h"
 #include "platform/Log.h"
 #include "platform/RandomSeed.h"
+#include "render/GLProgram.h"
 #include "render/JpegSnapshot.h"
 
 namespace {
@@ -266,6 +272,14 @@ int main(int argc, char** argv) {
         if (!view.ReadOutput(&rgba) ||
             saveGLToJPEG(args.snapshot.c_str(), rgba.data(), view.FrameWidth(), view.FrameHeight()) != 0)
             status = Fail(args.snapshot + ": the snapshot cannot be written");
+    }
+    // A shader that cannot be read or compiled (missing, empty, too short, UTF-16, a compile
+    // error) leaves its effect out of the pictures: a failure of the run, though the clip
+    // and the snapshot are still written.
+    if (const int failed = CGLProgram::FailedBuilds(); failed > 0) {
+        status = Fail(plist + ": " + std::to_string(failed) + " shader program" + (failed == 1 ? "" : "s") +
+                      " could not be built (the first of " + CGLProgram::FirstFailedFiles() +
+                      "; the errors above tell why); the pictures are without " + (failed == 1 ? "it" : "them"));
     }
     std::printf("frames %d, size %dx%d, faces seen in %d frames (at most %d at once), %.2f ms per frame%s%s\n",
                 args.frames, view.FrameWidth(), view.FrameHeight(), framesWithFaces, mostFaces, ms,

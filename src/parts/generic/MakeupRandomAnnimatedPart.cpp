@@ -58,6 +58,11 @@ void MakeupRandomAnnimatedPart::SetRandomSeed(uint32_t seed) {
     mRandom.seed(seed);
 }
 
+void MakeupRandomAnnimatedPart::SetRandomStream(uint32_t stream) {
+    MakeupStaticPart::SetRandomStream(stream);
+    if (!mFixedSeed) mRandom.seed(RandomSeed(stream));
+}
+
 bool MakeupRandomAnnimatedPart::ReadConfig(const OVPugiDict& dict) {
     MakeupStaticPart::ReadConfig(dict);
     const OVPathHelper* helper = dict.GetPathHelper();
@@ -123,7 +128,7 @@ void MakeupRandomAnnimatedPart::StartEffect() {
 
 void MakeupRandomAnnimatedPart::Prepare() {
     MakeupStaticPart::Prepare();
-    mRandom.seed(mFixedSeed ? *mFixedSeed : RandomSeed());
+    mRandom.seed(mFixedSeed ? *mFixedSeed : RandomSeed(RandomStream()));
     // Every player opens its decoder before the first effect starts.
     for (OVRandomAnnimatedPlayer* effect : mEffects)
         if (!effect->HasDecoder()) effect->Prepare();

@@ -9,8 +9,9 @@
 //   41.666668; values <= 0 logged and the default kept), "VideoPath", "VideoInfo" and
 //   "Rectangle" "x, y, w, h" (0, 0, 0, 0 keeps the part's rectangle).
 // The pick uses the part's own generator, seeded at Prepare with the seed given to
-// SetRandomSeed, or else with RandomSeed() (platform/RandomSeed.h: the clock, or the
-// process's fixed seed). Every player is prepared (its decoder
+// SetRandomSeed, or else with RandomSeed of the part's random stream (platform/RandomSeed.h:
+// the clock, or the process's fixed seed and the part's place in its material, so two
+// Random parts of one material pick apart). Every player is prepared (its decoder
 // opened) before the first effect starts.
 // Example:
 //   <key>Type</key><string>Random</string><key>LoopMode</key><string>2</string>
@@ -50,6 +51,8 @@ public:
 
     // A fixed seed for the generator (applied now and at every Prepare); reproducible picks.
     void SetRandomSeed(uint32_t seed);
+    // Reseeds the generator from the stream (unless SetRandomSeed fixed its seed).
+    void SetRandomStream(uint32_t stream) override;
     // Appends an effect (owned).
     void AddEffect(std::unique_ptr<OVRandomAnnimatedPlayer> effect);
 

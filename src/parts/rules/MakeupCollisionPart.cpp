@@ -23,6 +23,7 @@
 #include "particles/MGLTechnique.h"
 #include "parts/rules/GameDraw.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
@@ -446,6 +447,11 @@ void MakeupCollisionPart::Render(SuitRenderTarget* target, SuitFace* face) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const float full[4] = {0.0f, 0.0f, static_cast<float>(iw), static_cast<float>(ih)};
     BuildQuad(face, full);
+}
+
+void MakeupCollisionPart::SetRandomStream(uint32_t stream) {
+    MakeupPart::SetRandomStream(stream);
+    mGame.SetRandom(SeededRandomSource(stream));
 }
 
 }  // namespace Orvix

@@ -53,6 +53,8 @@ public:
     bool ReadConfig(const OVPugiDict& dict) override;
     bool NeedsFacePoints() const override { return true; }
     void Prepare() override;
+    // The game's random source draws from the part's own stream.
+    void SetRandomStream(uint32_t stream) override;
     void Update(float dtMs) override;
     void UpdateFace(SuitFace* face) override;
     void Render(SuitRenderTarget* target, SuitFace* face) override;

@@ -7,6 +7,7 @@
 #include "movie/VideoMaterialInfo.h"
 #include "parts/rules/GameDraw.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 #include "render/GLUtils.h"
 
 namespace Orvix {
@@ -87,6 +88,7 @@ bool MakeupFaceDancePart::ReadConfig(const OVPugiDict& dict) {
 void MakeupFaceDancePart::Prepare() {
     ReleaseResources();
     mControl = std::make_unique<FaceDanceControl>();
+    mControl->SetRandom(SeededRandomSource(RandomStream()));
     mControl->Init(mSettings.config);
     mControl->spriteWidth = mSettings.spriteWidth;
     mControl->spriteHeight = mSettings.spriteHeight;

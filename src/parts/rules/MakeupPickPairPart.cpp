@@ -18,6 +18,7 @@
 #include "parts/rules/FullFrameCopy.h"
 #include "parts/rules/GameDraw.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 #include "render/GLProgram.h"
 #include "render/GLUtils.h"
 #include "render/SVFilterBase.h"
@@ -493,6 +494,11 @@ void MakeupPickPairPart::Render(SuitRenderTarget* target, SuitFace* face) {
         mMainPass->SetOpacity(1.0f);
         DrawMesh();
     }
+}
+
+void MakeupPickPairPart::SetRandomStream(uint32_t stream) {
+    MakeupPart::SetRandomStream(stream);
+    mGame.SetRandom(SeededRandomSource(stream));
 }
 
 }  // namespace Orvix

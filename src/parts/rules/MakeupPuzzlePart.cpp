@@ -10,6 +10,7 @@
 #include "engine/SuitRenderTarget.h"
 #include "parts/rules/GameDraw.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 #include "render/GLProgram.h"
 #include "render/GLUtils.h"
 #include "render/SVFilterBase.h"
@@ -304,6 +305,11 @@ void MakeupPuzzlePart::Render(SuitRenderTarget* target, SuitFace* face) {
     }
     const float full[4] = {0.0f, 0.0f, static_cast<float>(target->Width()), static_cast<float>(target->Height())};
     BuildQuad(face, full);
+}
+
+void MakeupPuzzlePart::SetRandomStream(uint32_t stream) {
+    MakeupPart::SetRandomStream(stream);
+    mBoard.SetRandom(SeededRandomSource(stream));
 }
 
 }  // namespace Orvix

@@ -160,4 +160,9 @@ void MakeupRulePart1::ResetTrigger() {
     mIntervalClockMs = mRandClockMs = 0.0f;
 }
 
+void MakeupRulePart1::SetRandomStream(uint32_t stream) {
+    MakeupPart::SetRandomStream(stream);
+    SetRandom(SeededRandomSource(stream));
+}
+
 }  // namespace Orvix

@@ -44,6 +44,8 @@ public:
     std::unique_ptr<MakeupPart> Clone() const override;
     bool ReadConfig(const OVPugiDict& dict) override;
     void Prepare() override;
+    // The pick's random source draws from the part's own stream.
+    void SetRandomStream(uint32_t stream) override;
     void Update(float dtMs) override;
     void UpdateFace(SuitFace* face) override;
     void OnEvent(uint32_t word) override;

@@ -10,6 +10,7 @@
 #include "particles/ParticleSceneConfig.h"
 #include "platform/GLContext.h"
 #include "platform/Log.h"
+#include "platform/RandomSeed.h"
 
 namespace Orvix {
 
@@ -75,6 +76,8 @@ void Makeup3DScenePart::Prepare() {
             OV_LOGE("Create MGLParticleEmitter(id = %d) error !", mRecords[i].EmitterID);
             continue;
         }
+        // Each emitter draws from its own stream within the part's.
+        emitter->SeedRandom(RandomSeed(DeriveRandomStream(RandomStream(), static_cast<uint32_t>(mRecords[i].EmitterID))));
         mEmitters.push_back(std::move(emitter));
     }
     // Exchange sort by ascending id.
