@@ -1,9 +1,7 @@
 #include "render/GLProgram.h"
 
-#include <fstream>
 #include <mutex>
 
-#include "config/FileReader.h"
 #include "platform/Log.h"
 #include "render/GLProgramPool.h"
 #include "render/GLUtils.h"
@@ -30,22 +28,9 @@ std::mutex sFailedMutex;
 int sFailedBuilds = 0;
 std::string sFirstFailed;
 
-// Whether the file starts like UTF-16 text (config/FileReader.h).
-bool FileLooksUtf16(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[256];
-    in.read(head, sizeof head);
-    return LooksUtf16(head, static_cast<size_t>(in.gcount()));
-}
-
 }  // namespace
 
 void CGLProgram::NoteFailedBuild(const std::string& vertexFile, const std::string& fragmentFile) {
-    for (const std::string* file : {&vertexFile, &fragmentFile}) {
-        if (!file->empty() && FileLooksUtf16(*file))
-            OV_LOGE("%s: the shader is UTF-16 text; shaders are read as UTF-8 (or ASCII): save it as UTF-8",
-                    file->c_str());
-    }
     std::lock_guard<std::mutex> lock(sFailedMutex);
     if (sFailedBuilds++ == 0) sFirstFailed = vertexFile + ", " + fragmentFile;
 }

@@ -802,6 +802,13 @@ std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length, c
         OV_LOGE("string too short! at least %d bytes", static_cast<int>(kMinShaderSourceBytes));
         return nullptr;
     }
+    // UTF-16 text would reach the compiler as bytes it reads as a syntax error at the first
+    // '#': it is told for what it is.
+    if (LooksUtf16(buffer, length)) {
+        OV_LOGE("%s: the shader is UTF-16 text; shaders are read as UTF-8 (or ASCII): save it as UTF-8",
+                name ? name : "shader source");
+        return nullptr;
+    }
     std::unique_ptr<char[]> copy(new char[length + 1]);
     std::memcpy(copy.get(), buffer, length);
     if (LooksScrambled(buffer, length)) {

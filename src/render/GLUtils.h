@@ -39,7 +39,8 @@ size_t NormalizeLineEnds(char* text, size_t length);
 // Copies a shader source, unscrambling it when it looks scrambled (LooksScrambled of
 // config/FileReader.h; logged as "taken for a scrambled shader" with the name), leaving out
 // a UTF-8 byte-order mark and giving it "\n" line ends (NormalizeLineEnds); NUL-filled
-// to length + 1 bytes. Null for a null buffer or fewer than 10 bytes (logged).
+// to length + 1 bytes. Null for a null buffer, fewer than 10 bytes or UTF-16 text (logged, the
+// last as "the shader is UTF-16 text").
 std::unique_ptr<char[]> PrepareShaderSource(const char* buffer, size_t length, const char* name = nullptr);
 
 // "A;B 1" gives "#define A\n#define B 1\n"; a null or empty string gives "".

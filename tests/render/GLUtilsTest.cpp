@@ -361,6 +361,14 @@ TEST(GLUtilsTest, RefusesShortAndNullSources) {
     EXPECT_TRUE(log.HasError({"string too short! at least 10 bytes"}));
     EXPECT_FALSE(PrepareShaderSource(nullptr, 20));
     EXPECT_TRUE(log.HasError({"Null string!"}));
+    // UTF-16 text, with and without a byte-order mark, is told for what it is.
+    const std::string le("\xff\xfe#\0v\0e\0r\0s\0i\0o\0n\0 \0001\0", 22);
+    const std::string be("\0#\0v\0e\0r\0s\0i\0o\0n\0 \0001", 20);
+    for (const std::string& text : {le, be}) {
+        log.Clear();
+        EXPECT_FALSE(PrepareShaderSource(text.data(), text.size(), "tint.fs"));
+        EXPECT_TRUE(log.HasError({"tint.fs: the shader is UTF-16 text"})) << log.Dump();
+    }
 }
 
 TEST(GLUtilsTest, ReadsWholeFilesAndNamesMissingOnes) {
