@@ -69,7 +69,7 @@ TEST_F(UiTextTest, EnglishTextsHaveNoCjkAndKeepThePlaceholders) {
 TEST_F(UiTextTest, ChineseTextsHoldNoEnglishWords) {
     const std::set<std::string> kNames{"Solvane", "SampleVideo", "MakeUpMaterial", "FovY",    "fov",
                                        "src",     "dst",         "ms",             "s",       "makeups",
-                                       "3DSkyBox", "3DScene",    "scripts",        "fetch"};
+                                       "3DSkyBox", "3DScene",    "scripts",        "fetch",   "FacePoints", "EyeInfo"};
     for (int id = 0; id < static_cast<int>(TextId::Count); ++id) {
         const std::string chinese = UiText(static_cast<TextId>(id), UiLanguage::Chinese);
         std::string word;

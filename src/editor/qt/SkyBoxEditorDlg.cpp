@@ -31,7 +31,8 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(names[i]);
         edit->setReadOnly(true);
-        if (i > 0) edit->setValidator(new QIntValidator(0, 99999, edit));
+        // The blend factors are shown by name (GL_SRC_ALPHA) and take a name or a number.
+        if (i == 3) edit->setValidator(new QIntValidator(0, 99999, edit));
         auto* lock = new QPushButton(Tr(TextId::Modify), this);
         lock->setObjectName(QString(names[i]) + "Lock");
         mEdits[static_cast<size_t>(i)] = edit;
@@ -73,7 +74,8 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void SkyBoxEditorDlg::ShowMessage(const std::string& text) {
-    QMessageBox::information(this, windowTitle(), Q(text));
+    // Every message of the form is a refusal of what was entered.
+    QMessageBox::warning(this, windowTitle(), Q(text));
 }
 
 bool SkyBoxEditorDlg::SendToOwner(const std::string& name, const SkyBoxSettings& settings) {

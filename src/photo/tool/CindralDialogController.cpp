@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "shell/DataManager.h"
 #include "shell/PathHelpers.h"
+#include "shell/UiReason.h"
 #include "shell/UiText.h"
 
 namespace Orvix {
@@ -166,7 +167,8 @@ std::string CindralDialogController::SavedText(const std::string& path) const {
 }
 
 std::string CindralDialogController::SaveFailedText(const std::string& path, const std::string& reason) const {
-    return (mEnglish ? "Cannot save " : "保存失败: ") + path + ": " + reason;
+    const UiLanguage language = mEnglish ? UiLanguage::English : UiLanguage::Chinese;
+    return (mEnglish ? "Cannot save " : "保存失败: ") + path + ": " + ReasonInWords(reason, path, language);
 }
 
 std::vector<std::string> CindralDialogController::TakeProblems() {
@@ -198,9 +200,11 @@ ProblemReport CindralDialogController::TakeProblemReport() {
                 line = UiFormat(TextId::StillProblemNoFaceNetwork, language, {p.file});
                 break;
             case StillProblem::Kind::FacePointsRefused:
-                line = UiFormat(TextId::StillProblemFacePoints, language, {p.file, p.detail});
+                // The view's reason is English: as it is in English, in words in Chinese.
+                line = UiFormat(TextId::StillProblemFacePoints, language,
+                                {p.file, mEnglish ? p.detail : ReasonInWords(p.detail, p.file, language)});
                 break;
-            case StillProblem::Kind::Other: line = p.text; break;
+            case StillProblem::Kind::Other: line = mEnglish ? p.text : ReasonInWords(p.text, std::string(), language); break;
         }
         if (p.position > 0) {
             line = UiFormat(TextId::StillPartLine, language, {PositionLabel(p.position, mEnglish), line});

@@ -374,7 +374,26 @@ TEST(CindralDlgGui, OpeningProblemsAreNamedInTheWindow) {
     EXPECT_NE(text.find(points + " cannot be used: \"FacePoints\" holds a value that is not a number"), std::string::npos)
         << text;
     CloseMessages(dialog);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Solvane photo makeup");
     dialog.reject();
+
+    // In Chinese the reason is Chinese too, the file named.
+    CindralDlg chinese(false);
+    chinese.show();
+    EXPECT_EQ(chinese.windowTitle().toStdString(), "Solvane 照片美妆");
+    ASSERT_TRUE(WaitFor([&] { return chinese.ViewWidget()->isViewCreated(); })) << log.Dump();
+    chinese.ViewWidget()->view()->SetResourceRoot(folder.dir.string());
+    chinese.ViewWidget()->view()->SetModelRoot(models);
+    chinese.ViewWidget()->view()->SetFaceSource(ReferenceFace);
+    ASSERT_TRUE(chinese.OpenPicture(QString::fromStdString(photo)));
+    CloseMessages(chinese);
+    ASSERT_TRUE(chinese.OpenModelFigure(QString::fromStdString(photo)));
+    text = LastMessage(chinese);
+    EXPECT_NE(text.find("无法使用特征点文件 " + points + "：“FacePoints”或“EyeInfo”中有无效的数值"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("holds"), std::string::npos) << text;
+    CloseMessages(chinese);
+    chinese.reject();
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void Fill(QComboBox* combo, const std::vector<std::string>& entries, int selecti
 
 CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mController(english) {
     InstallUiTextFilter();
-    setWindowTitle(QStringLiteral("Orvix3.0.0"));
+    setWindowTitle(T(TextId::StillTitle));
     resize(1100, 700);
     auto* grid = new QGridLayout;
     int row = 0;
