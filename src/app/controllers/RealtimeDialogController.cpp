@@ -268,7 +268,15 @@ bool RealtimeDialogController::OnConfigPathMessage(const std::string& received) 
 }
 
 std::string RealtimeDialogController::LastConfigDirectory(ConfigLayer layer) const {
-    return DataManager::GetLastConfigDirectory(layer);
+    // The folder a file was last opened from; before any, the folder of the material the
+    // layer shows (chosen in its list), else the layer's first listed folder.
+    const std::string last = DataManager::GetLastConfigDirectory(layer);
+    if (!last.empty()) return last;
+    const LayerState& state = mLayers[Index(layer)];
+    if (!state.current.empty() && state.current != kEmptyConfig) return GetPathDirectory(state.current);
+    std::vector<std::string> directories;
+    DataManager::ReadLayerConfiguration(layer, &directories, nullptr);
+    return directories.empty() ? std::string() : directories.front();
 }
 
 void RealtimeDialogController::FillPartList(ConfigLayer layer) {
