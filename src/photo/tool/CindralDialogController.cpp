@@ -265,7 +265,12 @@ bool CindralDialogController::HasPicture() const { return mView && mView->HasPho
 
 PartPanel CindralDialogController::OnPartChanged(int part) {
     PartPanel panel;
-    if (part < 0) return panel;
+    if (part < 0) {
+        // No part chosen: the slider is the whole look's again.
+        mCurrentPosition = 0;
+        panel.makeupAlpha = mPositionAlpha[0];
+        return panel;
+    }
     const int p = Clamp(part + 1);
     if (mView) {
         for (const MakeupPartItem& item : mView->Catalogue().Items(p)) panel.localNames.push_back(item.name);
@@ -306,6 +311,16 @@ void CindralDialogController::OnLocalMakeupChanged(int item, int part, int face)
 
 bool CindralDialogController::OnWholeLookChanged(int look, int face) {
     if (look < 0 || face < 0) return false;
+    // The look's strengths are known now, from the list: the slider shows them at once and
+    // a call the view runs later (once it exists) does not change them behind its back.
+    if (mView) {
+        if (const MakingUpMaterialInfo* material = mView->Catalogue().WholeLook(look)) {
+            mPositionAlpha[0] = material->defaultAlpha;
+            for (int p = 1; p < kMakeupPositionCount; ++p)
+                if (material->parts[static_cast<size_t>(p)].present)
+                    mPositionAlpha[static_cast<size_t>(p)] = material->parts[static_cast<size_t>(p)].defaultAlpha;
+        }
+    }
     // The call holds copies (it may run once the view exists); the controller outlives the
     // view's queued calls, which only run while the dialog is open.
     Run([this, face, look] {
@@ -316,7 +331,6 @@ bool CindralDialogController::OnWholeLookChanged(int look, int face) {
         mView->ApplyWholeLook(face, look, selections, alphas);
         std::copy(selections, selections + 18, mSelectedMaterial.begin());
         std::copy(selections + 18, selections + 36, mSelectedColour.begin());
-        std::copy(alphas, alphas + 18, mPositionAlpha.begin());
     });
     mCurrentPosition = 0;
     return true;

@@ -398,3 +398,59 @@ TEST(CindralDlgGui, OpeningProblemsAreNamedInTheWindow) {
 
 }  // namespace
 }  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// "Makeup Alpha" moves only when the user moves it or chooses what it stands for: it starts
+// at the strength the controller holds (70, every part at its own), keeps it when the list
+// and the photo open, shows a look's strength when the look is chosen, and a part's own when
+// the part is chosen, and comes back to what the user set.
+TEST(CindralDlgGui, TheMakeupSliderMovesOnlyWithTheUsersChoices) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_slider");
+    const std::string photo = WriteFacePhoto(folder.dir, "face.png");
+    CindralDlg dialog(false);
+    ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, std::string(OV_SOURCE_ROOT) + "/resources", log));
+    auto* slider = dialog.findChild<QSlider*>("makeupSlider");
+    auto* looks = dialog.findChild<QComboBox*>("lookCombo");
+    auto* parts = dialog.findChild<QComboBox*>("partCombo");
+    const auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    std::vector<std::pair<std::string, int>> seen;
+    const auto note = [&](const char* step) {
+        settle();
+        seen.emplace_back(step, slider->value());
+    };
+    note("start");
+    dialog.LoadMakeupJson(QString::fromStdString(std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json"));
+    CloseMessages(dialog);
+    note("list");
+    ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
+    CloseMessages(dialog);
+    note("photo");
+    looks->setCurrentIndex(2);  // 晚宴: "filter" 80
+    CloseMessages(dialog);
+    note("look");
+    slider->setValue(40);
+    note("moved");
+    parts->setCurrentIndex(0);  // the lipstick: its own strength
+    note("lipstick");
+    parts->setCurrentIndex(-1);  // no part: the whole look's strength the user set
+    note("whole");
+    looks->setCurrentIndex(1);  // 清新: "filter" 80
+    CloseMessages(dialog);
+    note("other look");
+    const std::vector<std::pair<std::string, int>> expected{
+        {"start", 70}, {"list", 70},     {"photo", 70}, {"look", 80},
+        {"moved", 40}, {"lipstick", 70}, {"whole", 40}, {"other look", 80}};
+    EXPECT_EQ(seen, expected);
+    dialog.reject();
+}
+
+}  // namespace
+}  // namespace Orvix

@@ -98,6 +98,10 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         slider->setRange(0, 100);
         slider->setValue(100);
     }
+    // The makeup slider starts where the controller's strength is (70: every part at its own
+    // strength), so opening a photo does not move it.
+    mMakeupSlider->setValue(mController.PositionAlpha(0));
+    ShowMakeupAlpha(mMakeupSlider->value());
     mColourCombo->setEnabled(false);
     mColourLabel->setEnabled(false);
 
