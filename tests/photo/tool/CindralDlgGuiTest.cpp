@@ -1,6 +1,7 @@
 // The still-image tool's dialog under a virtual X server: it opens with its view, shows the
 // captions of its language, opens a photo with a face, renders it and is screenshotted.
 #include "photo/tool/qt/CindralDlg.h"  // GLEW first
+#include "photo/tool/PointEditState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -449,6 +451,70 @@ TEST(CindralDlgGui, TheMakeupSliderMovesOnlyWithTheUsersChoices) {
         {"start", 70}, {"list", 70},     {"photo", 70}, {"look", 80},
         {"moved", 40}, {"lipstick", 70}, {"whole", 40}, {"other look", 80}};
     EXPECT_EQ(seen, expected);
+    dialog.reject();
+}
+
+// "Edit points" in the window: a lip point dragged with the mouse takes the lipstick with it.
+TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_lip_drag");
+    const std::string photo = WriteFacePhoto(folder.dir, "face.png");
+    CindralDlg dialog(false);
+    ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, std::string(OV_SOURCE_ROOT) + "/resources", log));
+    CindralViewWidget* view = dialog.ViewWidget();
+    dialog.LoadMakeupJson(QString::fromStdString(std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json"));
+    CloseMessages(dialog);
+    ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
+    CloseMessages(dialog);
+    const std::vector<uint8_t> bare = RenderedPixels(view);
+    dialog.findChild<QComboBox*>("lookCombo")->setCurrentIndex(2);
+    CloseMessages(dialog);
+    const std::vector<uint8_t> made = RenderedPixels(view);
+    dialog.findChild<QPushButton*>("editPoint")->click();
+    view->repaint();  // the display rectangle is known once painted
+    StillImageView* still = view->view();
+    const float* lm = still->DenseFace()->Block(0)->landmarks;
+    int lowest = -1;
+    for (int i = 16; i < 32; ++i) {
+        const int m = kEditableLandmarks[i];
+        if (lowest < 0 || lm[2 * m + 1] > lm[2 * lowest + 1]) lowest = m;
+    }
+    const float px = lm[2 * lowest], py = lm[2 * lowest + 1];
+    const auto& box = still->DisplayRect();
+    const float toView = static_cast<float>(box.width) / still->Width();
+    const QPointF from((view->width() - box.width) / 2.0f + px * toView, (view->height() - box.height) / 2.0f + py * toView);
+    const float drop = 14.0f;
+    const QPointF to = from + QPointF(0, drop * toView);
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    for (int k = 1; k <= 4; ++k) {
+        const QPointF at = from + (to - from) * (k / 4.0);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    EXPECT_NEAR(still->DenseFace()->Block(0)->landmarks[2 * lowest + 1], py + drop, 1.5f);
+    dialog.findChild<QPushButton*>("editPoint")->click();
+    const std::vector<uint8_t> edited = RenderedPixels(view);
+    const int w = still->Width();
+    const auto coloured = [&](const std::vector<uint8_t>& p, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(p[i + c] - bare[i + c]));
+        return most > 20;
+    };
+    int was = 0, now = 0, count = 0;
+    for (int y = static_cast<int>(py) + 4; y <= static_cast<int>(py + drop) - 4; ++y)
+        for (int x = static_cast<int>(px) - 2; x <= static_cast<int>(px) + 2; ++x) {
+            ++count;
+            was += coloured(made, x, y);
+            now += coloured(edited, x, y);
+        }
+    ASSERT_GT(count, 0);
+    EXPECT_LT(was, count / 4);
+    EXPECT_GT(now, count * 3 / 4) << "the lipstick follows the dragged point";
     dialog.reject();
 }
 
