@@ -33,6 +33,8 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
         edit->setReadOnly(true);
         // The blend factors are shown by name (GL_SRC_ALPHA) and take a name or a number.
         if (i == 3) edit->setValidator(new QIntValidator(0, 99999, edit));
+        if (i == 1 || i == 2)
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("GL_ONE_MINUS_SRC_ALPHA")) + 16);
         auto* lock = new QPushButton(Tr(TextId::Modify), this);
         lock->setObjectName(QString(names[i]) + "Lock");
         mEdits[static_cast<size_t>(i)] = edit;
@@ -88,6 +90,7 @@ void SkyBoxEditorDlg::FieldsChanged() {
     for (int i = 0; i < 4; ++i) {
         const auto field = static_cast<SkyBoxEditorController::Field>(i);
         mEdits[static_cast<size_t>(i)]->setText(Q(mController.Text(field)));
+        mEdits[static_cast<size_t>(i)]->setCursorPosition(0);  // the start of a long name shows
         mEdits[static_cast<size_t>(i)]->setReadOnly(mController.Locked(field));
         mLockButtons[static_cast<size_t>(i)]->setText(Tr(mController.Locked(field) ? TextId::Modify : TextId::Lock));
     }
