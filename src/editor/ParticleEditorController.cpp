@@ -3,6 +3,7 @@
 #include "parts/scene/Makeup3DScenePart.h"
 #include "parts/scene/Makeup3DSkyBoxPart.h"
 #include "platform/Log.h"
+#include "shell/UiReason.h"
 #include "shell/UiText.h"
 
 namespace Orvix {
@@ -122,11 +123,11 @@ void ParticleEditorController::RebuildScene() {
     ApplyVisibility();
     if (mHost) mHost->RestartTimer();
     // The parts say why they cannot draw in the log (the picture, the reason): the first
-    // of those goes on the status line.
-    std::string reason = errors.First();
-    const size_t call = reason.find("(): ");  // the logging function's name is the log's
-    if (call != std::string::npos && reason.find(' ') > call) reason.erase(0, call + 4);
-    SetStatus(errors.Messages().empty() ? std::string() : UiFormat(TextId::PePreviewProblem, {reason}));
+    // of those goes on the status line, in the editor's language.
+    const std::vector<std::string> reasons = ReasonsInWords(errors.Messages(), std::string(), GetUiLanguage(), 1);
+    SetStatus(errors.Messages().empty()
+                  ? std::string()
+                  : UiFormat(TextId::PePreviewProblem, {reasons.empty() ? UiText(TextId::ReasonSeeLog) : reasons[0]}));
 }
 
 void ParticleEditorController::ApplyVisibility() {

@@ -1,5 +1,6 @@
 #include "editor/SkyBoxEditorController.h"
 
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -21,7 +22,35 @@ bool ReadImageSize(const std::string& path, int* width, int* height) {
     return true;
 }
 
+struct BlendFactorName {
+    int32_t value;
+    const char* name;
+};
+constexpr BlendFactorName kBlendFactors[] = {
+    {0, "GL_ZERO"},          {1, "GL_ONE"},
+    {768, "GL_SRC_COLOR"},   {769, "GL_ONE_MINUS_SRC_COLOR"},
+    {770, "GL_SRC_ALPHA"},   {771, "GL_ONE_MINUS_SRC_ALPHA"},
+    {772, "GL_DST_ALPHA"},   {773, "GL_ONE_MINUS_DST_ALPHA"},
+    {774, "GL_DST_COLOR"},   {775, "GL_ONE_MINUS_DST_COLOR"},
+};
+
 }  // namespace
+
+std::string SkyBoxEditorController::BlendFactorText(int32_t factor) {
+    for (const BlendFactorName& known : kBlendFactors)
+        if (known.value == factor) return known.name;
+    return std::to_string(factor);
+}
+
+int32_t SkyBoxEditorController::ParseBlendFactor(const std::string& text) {
+    std::string name;
+    for (char c : text)
+        if (c != ' ' && c != '\t') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.compare(0, 3, "GL_") != 0) name = "GL_" + name;
+    for (const BlendFactorName& known : kBlendFactors)
+        if (name == known.name) return known.value;
+    return ParseIntText(text);
+}
 
 std::string SkyBoxEditorController::FaceName(size_t face) {
     static const TextId kNames[6] = {TextId::SbRight,  TextId::SbLeft,  TextId::SbTop,
@@ -56,8 +85,8 @@ void SkyBoxEditorController::OnSetName(const std::string& name) {
 
 void SkyBoxEditorController::OnSetSettings(const SkyBoxSettings& settings) {
     mReceived = mEdited = settings;
-    mTexts[kSrcBlend] = std::to_string(settings.srcBlend);
-    mTexts[kDstBlend] = std::to_string(settings.dstBlend);
+    mTexts[kSrcBlend] = BlendFactorText(settings.srcBlend);
+    mTexts[kDstBlend] = BlendFactorText(settings.dstBlend);
     mTexts[kFovY] = std::to_string(static_cast<int>(settings.fovY));
     mLocks[kSrcBlend] = mLocks[kDstBlend] = mLocks[kFovY] = true;
     mFaces = settings.facePaths;
@@ -74,13 +103,45 @@ bool SkyBoxEditorController::Fail(const std::string& message) {
     return false;
 }
 
+void SkyBoxEditorController::BlameOddSize(std::array<CubeFace, 6>& faces, OddSizeCheck* check) const {
+    // Every face's size (the check stopped at the first that differs from the first face).
+    for (size_t k = check->face + 1; k < 6; ++k) {
+        int w = 0, h = 0;
+        const bool readable = mReader(mFaces[k], &w, &h);
+        faces[k] = {readable, w, h};
+        if (!readable || w < 1 || h < 1) return;  // told as it is: the first odd one
+    }
+    // The size most faces have is the one meant; on a tie, the size of a face the user has
+    // not changed. The odd face blamed is one the user changed, else the first one.
+    const auto changed = [&](size_t k) { return mFaces[k] != mReceived.facePaths[k]; };
+    size_t best = 0;
+    int bestCount = -1;
+    for (size_t k = 0; k < 6; ++k) {
+        int count = 0;
+        for (size_t j = 0; j < 6; ++j) count += faces[j].width == faces[k].width && faces[j].height == faces[k].height;
+        if (count > bestCount || (count == bestCount && changed(best) && !changed(k))) best = k, bestCount = count;
+    }
+    size_t odd = 6;
+    for (size_t k = 0; k < 6; ++k) {
+        const bool differs = faces[k].width != faces[best].width || faces[k].height != faces[best].height;
+        if (differs && (odd == 6 || (changed(k) && !changed(odd)))) odd = k;
+    }
+    if (odd == 6) return;
+    check->face = odd;
+    check->width = faces[odd].width;
+    check->height = faces[odd].height;
+    check->other = best;
+    check->firstWidth = faces[best].width;
+    check->firstHeight = faces[best].height;
+}
+
 bool SkyBoxEditorController::OnApply() {
     // Title.
     if (mTexts[kTitle].empty()) return Fail(UiText(TextId::SbTitleEmpty));
     mEditedName = mTexts[kTitle];
     // Blend factors: only source alpha / one minus source alpha.
     if (mTexts[kSrcBlend].empty() || mTexts[kDstBlend].empty()) return Fail(UiText(TextId::SbBlendEmpty));
-    const int src = ParseIntText(mTexts[kSrcBlend]), dst = ParseIntText(mTexts[kDstBlend]);
+    const int src = ParseBlendFactor(mTexts[kSrcBlend]), dst = ParseBlendFactor(mTexts[kDstBlend]);
     if (src != 770 || dst != 771) return Fail(UiText(TextId::SbBlendUnsupported));
     mEdited.srcBlend = src;
     mEdited.dstBlend = dst;
@@ -101,7 +162,9 @@ bool SkyBoxEditorController::OnApply() {
         if (!readable || w < 1 || h < 1) break;  // the check stops here; the rest need not be read
     }
     const std::vector<int> sides(AllowedSides().begin(), AllowedSides().end());
-    const CubeFaceCheck check = CheckCubeFaces(faces, sides);
+    OddSizeCheck check;
+    static_cast<CubeFaceCheck&>(check) = CheckCubeFaces(faces, sides);
+    if (check.fault == CubeFaceFault::kSizeDiffers) BlameOddSize(faces, &check);
     const std::string k = std::to_string(check.face + 1);
     const std::string size = SizeText(check.width, check.height);
     switch (check.fault) {
@@ -115,8 +178,8 @@ bool SkyBoxEditorController::OnApply() {
         case CubeFaceFault::kSizeDiffers:
             return Fail(UiFormat(TextId::SbPictureSize, {k}) + "\n" +
                         UiFormat(TextId::SbPictureSizeDetail,
-                                 {FaceName(check.face), mFaces[check.face], size, FaceName(0), mFaces[0],
-                                  SizeText(check.firstWidth, check.firstHeight)}) +
+                                 {FaceName(check.face), mFaces[check.face], size, FaceName(check.other),
+                                  mFaces[check.other], SizeText(check.firstWidth, check.firstHeight)}) +
                         "\n" + SkyBoxRule());
         case CubeFaceFault::kNotSquare:
             return Fail(std::string(UiText(TextId::SbNotSquare)) + "\n" + UiFormat(TextId::SbAllNotSquare, {size}) +

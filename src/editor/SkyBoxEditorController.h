@@ -4,7 +4,7 @@
 // lock flags, and the received and edited copies; "确认修改" checks everything in a fixed
 // order and hands the title and the settings to the editor.
 //
-// Checks: a non-empty title; blend factors exactly 770 and 771; FovY 1..179; six face
+// Checks: a non-empty title; blend factors exactly GL_SRC_ALPHA (770) and GL_ONE_MINUS_SRC_ALPHA (771); FovY 1..179; six face
 // paths, each an image of at least 1 x 1, all of one size, square (the check the engine
 // runs on a sky box's pictures, render/CubeFaces.h), with a side of 1, 2, 4, ..., 1024.
 // The first failing check shows its message and nothing is sent.
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "editor/EditorTypes.h"
+#include "render/CubeFaces.h"
 
 namespace Orvix {
 
@@ -60,7 +61,18 @@ public:
     const SkyBoxSettings& EditedSettings() const { return mEdited; }
     const SkyBoxSettings& ReceivedSettings() const { return mReceived; }
 
+    // A blend factor as the form shows it ("GL_SRC_ALPHA" for 770), and back: a name (with or
+    // without "GL_", any case) or a number (as ParseIntText reads it).
+    static std::string BlendFactorText(int32_t factor);
+    static int32_t ParseBlendFactor(const std::string& text);
+
 private:
+    // The face of the odd size: the check's first face that differs from the first picture
+    // is not always the one the user changed; the size most faces share is the one meant.
+    struct OddSizeCheck : CubeFaceCheck {
+        size_t other = 0;  // a face of the size meant
+    };
+    void BlameOddSize(std::array<CubeFace, 6>& faces, OddSizeCheck* check) const;
     bool Fail(const std::string& message);
 
     SkyBoxEditorHost* mHost;

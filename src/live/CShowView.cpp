@@ -789,7 +789,14 @@ CShowView::OwnedParts CShowView::ReadMaterialListParts(const std::string& path, 
     if (json) {
         const int n = JsonMaterialIndex(path);
         if (n < 0) {
-            *why = "the file name is not a material number";
+            // Not "<n>.json": a makeup list opened as a material says where it opens.
+            std::vector<MakingUpMaterialInfo> real, all;
+            if (ReadMaterialList(path, &real, true) && !real.empty())
+                *why = "a makeup list of real-time materials: it opens with the makeup-list button";
+            else if (ReadMaterialList(path, &all, false) && !all.empty())
+                *why = "a still-image makeup list (" + std::to_string(all.size()) +
+                       " looks, none marked \"support_real\"): the list holds no real-time material";
+            if (why->empty()) *why = "the file name is not a material number";
             return {};
         }
         index = static_cast<size_t>(n);

@@ -35,7 +35,13 @@ void Sample(const std::vector<uint8_t>& img, int w, int h, float x, float y, uin
     }
 }
 
-// Local translation warp: the disc of radius R around c moves by m (Gustafson's liquify).
+// Local translation warp: the disc of radius R around c moves by m at its centre, less and
+// less towards the rim, where it meets the untouched picture. The weight (1 - d²/R²)² falls
+// to 0 at the rim with a zero slope, so the moved picture joins the rest without a step or a
+// kink; it falls evenly across the whole disc (Gustafson's liquify weight stays near 1 almost
+// to the rim when m is small against R, and drops within a pixel or two there, which bent
+// straight lines beside the face into stair steps). The mapping stays one to one while |m|
+// is under 0.65 R (the weight's steepest slope is 1.54 / R); the thin face pushes 0.28 R at most.
 void TranslateWarp(uint8_t* pixels, int w, int h, P2 c, float R, P2 m) {
     const float m2 = m.x * m.x + m.y * m.y;
     if (R <= 1.0f || m2 <= 0.0f) return;
@@ -47,8 +53,9 @@ void TranslateWarp(uint8_t* pixels, int w, int h, P2 c, float R, P2 m) {
         for (int x = x0; x <= x1; ++x) {
             const float dx = x - c.x, dy = y - c.y, d2 = dx * dx + dy * dy;
             if (d2 >= R2) continue;
-            const float k = (R2 - d2) / (R2 - d2 + m2);
-            Sample(copy, w, h, x - k * k * m.x, y - k * k * m.y, pixels + (static_cast<size_t>(y) * w + x) * 4);
+            const float t = 1.0f - d2 / R2;
+            const float k = t * t;
+            Sample(copy, w, h, x - k * m.x, y - k * m.y, pixels + (static_cast<size_t>(y) * w + x) * 4);
         }
     }
 }

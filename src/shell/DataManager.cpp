@@ -16,6 +16,8 @@ constexpr const char* kLastDirectoryKey = "LastConfigurationDirectory";
 constexpr const char* kJsonKey = "LastMakeupJson";
 constexpr const char* kJsonFolderKey = "LastMakeupJosnFolder";  // spelled so in existing files
 constexpr const char* kImageKey = "LastMakeupImagePath";
+constexpr const char* kEditorSection = "ParticleEditor";
+constexpr const char* kSceneKey = "LastSceneDirectory";
 
 std::string Read(const char* section, const std::string& key, const char* defaultValue = "") {
     EnsureIniFile();
@@ -123,6 +125,8 @@ void SetLastMakeupJsonFolder(const std::string& folder) {
 void SetLastMakeupImagePath(const std::string& directory) {
     Write(SectionName(Layer::Filter), kImageKey, directory);
 }
+std::string GetLastSceneDirectory() { return Read(kEditorSection, kSceneKey); }
+void SetLastSceneDirectory(const std::string& directory) { Write(kEditorSection, kSceneKey, directory); }
 
 }  // namespace DataManager
 }  // namespace Orvix

@@ -51,5 +51,10 @@ void SetLastMakeupJson(const std::string& directory);
 void SetLastMakeupJsonFolder(const std::string& folder);
 void SetLastMakeupImagePath(const std::string& directory);
 
+// The folder the particle editor last imported a scene from or exported one to (its Import
+// and Export dialogs start there); empty before the first.
+std::string GetLastSceneDirectory();
+void SetLastSceneDirectory(const std::string& directory);
+
 }  // namespace DataManager
 }  // namespace Orvix

@@ -99,6 +99,12 @@ enum class TextId {
     StillReasonPartFileMissing, StillReasonPartFileEmpty, StillReasonNoHair, StillReasonNoHairNetwork,
     StillProblemNoFaceNetwork, StillProblemFacePoints, StillCannotOpen, PeConfirmRefresh, PeConfirmImport,
     PePreviewNoContext, PePreviewProblem,
+    // Reasons in words (shell/UiReason.cpp), titles and hints
+    ReasonCannotOpenFile, ReasonNotImage, ReasonImageOverTexture, ReasonImageOverPixels, ReasonFileTooLarge,
+    ReasonShaderCompile, ReasonShaderCompileNoLine, ReasonShaderLink, ReasonShaderProgram, ReasonSkyBoxRefused,
+    ReasonSkyBoxUnreadable, ReasonSkyBoxSizeDiffers, ReasonSkyBoxSides, ReasonSkyBoxTooLarge, ReasonSeeLogAbout,
+    ReasonNotMaterialNumber, ReasonMakeupListUseButton, ReasonNoMaterialInList, ReasonFacePointsNoDictionary, ReasonFacePointsValues,
+    ReasonNoFace, ReasonNoFolder, ReasonCannotWrite, ReasonSkyBoxNotSquare, StillTitle, RtNoSourceHint, RtLoadedNoSource,
     Count
 };
 

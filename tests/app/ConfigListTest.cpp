@@ -115,7 +115,21 @@ TEST(PartTypeLabelTest, LabelsByKind) {
     huge.degree = 1e30f;
     EXPECT_EQ(PartTypeLabel(beautify), "美颜: 力度(50), 类型(1)");
     EXPECT_EQ(PartTypeLabel(sticker), "静态: frame.png, 叠加(3), 定位(11)");
-    EXPECT_EQ(PartTypeLabel(filter), "滤镜: ");
+    // A kind without details: its name, no colon with nothing after it.
+    EXPECT_EQ(PartTypeLabel(filter), "滤镜");
+    PartLabelFields model;
+    model.typeCode = 3;
+    EXPECT_EQ(PartTypeLabel(model), "3D模型");
+    PartLabelFields fabby;
+    fabby.typeCode = 15;
+    EXPECT_EQ(PartTypeLabel(fabby), "百变背景");
+    PartLabelFields colour = sticker;
+    colour.texturePath.clear();
+    EXPECT_EQ(PartTypeLabel(colour), "静态: 叠加(3), 定位(11)");
+    SetUiLanguage(UiLanguage::English);
+    EXPECT_EQ(PartTypeLabel(model), "3D model");
+    EXPECT_EQ(PartTypeLabel(fabby), "Background");
+    SetUiLanguage(UiLanguage::Chinese);
     EXPECT_EQ(PartTypeLabel(unknown), "未定义类型");
     EXPECT_EQ(PartTypeLabel(base), "未定义类型");
     EXPECT_EQ(PartTypeLabel(huge), "美颜: 力度(2147483647), 类型(0)");

@@ -681,7 +681,39 @@ TEST_F(GuiTest, FailedMaterialLoadsAreNamedAndTheListsFollowTheView) {
     const std::string message = status->toolTip().toStdString();
     EXPECT_NE(message.find(noImage.string()), std::string::npos) << message;
     EXPECT_NE(message.find("glasses.png"), std::string::npos) << message;
+    // In the dialog's language: the reason in words, no English sentence in the Chinese line.
+    EXPECT_NE(message.find("glasses.png：文件不存在或无法打开"), std::string::npos) << message;
+    EXPECT_EQ(message.find("cannot"), std::string::npos) << message;
     EXPECT_FALSE(log.HasError({"face_sticker/res"})) << log.Dump();
+    dialog.reject();
+}
+
+// "读配置文件" starts where the user last was: before any file was opened, in the folder of
+// the material chosen in the list; then in the folder a file was last opened from.
+TEST_F(GuiTest, OpenFileStartsWhereTheUserLastWas) {
+    Orvix::Test::LogCapture log;
+    const fs::path sample = fs::path(OV_SOURCE_ROOT) / "samples" / "materials" / "face_sticker";
+    const fs::path copy = mDir / "mine" / "sticker";
+    fs::create_directories(copy.parent_path());
+    fs::copy(sample, copy, fs::copy_options::recursive);
+    CQuibrelDlg dialog(nullptr, ServerName());
+    dialog.show();
+    ASSERT_NE(CreatedView(dialog), nullptr) << log.Dump();
+    auto* combo = dialog.findChild<QComboBox*>("makeupCombo");
+    auto* open = dialog.findChild<QPushButton*>("makeupLoadFile");
+    const std::vector<std::string> texts = ComboTexts(combo);
+    const auto sticker = std::find(texts.begin(), texts.end(), "materials/face_sticker/material.plist");
+    ASSERT_NE(sticker, texts.end());
+    combo->setCurrentIndex(static_cast<int>(sticker - texts.begin()));
+    std::string start;
+    AnswerNextFileDialog((copy / "material.plist").string(), 500, &start);
+    open->click();
+    EXPECT_EQ(fs::path(start), sample) << "the chosen material's folder";
+    EXPECT_EQ(dialog.Controller().CurrentConfig(ConfigLayer::Makeup), (copy / "material.plist").string());
+    start.clear();
+    AnswerNextFileDialog((sample / "material.plist").string(), 500, &start);
+    open->click();
+    EXPECT_EQ(fs::path(start), copy) << "the folder the last file came from";
     dialog.reject();
 }
 

@@ -528,7 +528,7 @@ TEST_F(LanguageGuiTest, WithChineseTheChooserAndTheWindowsAreChinese) {
         editor->WithContext([&] { editor->Controller().OnDeleteEmitter(0); });  // "天空盒不可删除！"
     });
     chooser.ToolButton(ChooserTool::ParticleEditor)->click();
-    EXPECT_EQ(title, "粒子系统编辑器");
+    EXPECT_EQ(title, "粒子编辑器");
     EXPECT_EQ(okButton, "确定");
 }
 

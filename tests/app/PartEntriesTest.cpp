@@ -18,8 +18,8 @@ TEST(PartEntriesTest, SampleMaterialPartsAreLabelledByKind) {
     struct Case { const char* material; std::string label; };
     const Case cases[] = {
         {"face_sticker", "静态: glasses.png, 叠加(0), 定位(0)"},
-        {"colour_filter", "静态: "},  // a colour mix: no texture file
-        {"screen_frame_animation", "动画: "},
+        {"colour_filter", "静态: golden_hour.png, 叠加("},  // a colour mix through its lookup picture
+        {"screen_frame_animation", "动画"},
     };
     for (const Case& c : cases) {
         SuitFlags flags;

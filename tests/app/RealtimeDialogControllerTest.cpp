@@ -451,7 +451,7 @@ TEST_F(RealtimeDialogControllerTest, LoadFailuresAreToldAndTheComboFollowsTheVie
     const std::string a = Path("makeup") + "/a/material.plist", b = Path("makeup") + "/b/material.plist";
     mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
     EXPECT_FALSE(mController.StatusIsError());
-    EXPECT_EQ(mController.StatusText(), "已载入：" + a);
+    EXPECT_EQ(mController.StatusText(), "已载入：" + a + "；请打开视频或摄像头查看效果");
 
     struct Case {
         bool clears;
@@ -496,7 +496,8 @@ TEST_F(RealtimeDialogControllerTest, LoadFailuresAreToldAndTheComboFollowsTheVie
                     "Error ret = -2 info:ERROR in load pixel shader! glGetError = 0", "ERROR in load pixel shader!"};
     EXPECT_TRUE(mController.OnConfigFileChosen(ConfigLayer::Makeup, a));
     EXPECT_TRUE(mController.StatusIsError());
-    EXPECT_NE(mController.StatusText().find("/m/shaders/vignette.fs: 0:11(43): error: `uGain' undeclared"), std::string::npos)
+    EXPECT_NE(mController.StatusText().find("着色器 /m/shaders/vignette.fs 第 11 行第 43 列无法编译：`uGain' undeclared"),
+              std::string::npos)
         << mController.StatusText();
     EXPECT_EQ(mController.StatusText().find("ERROR in load"), std::string::npos) << mController.StatusText();
     mView.logged.clear();
@@ -566,7 +567,7 @@ TEST_F(RealtimeDialogControllerTest, EnglishTextsWhenEnglishIsChosen) {
 
     const std::string a = Path("makeup") + "/a/material.plist", b = Path("makeup") + "/b/material.plist";
     mController.OnConfigComboChange(ConfigLayer::Makeup, 1);
-    EXPECT_EQ(mController.StatusText(), "Loaded: " + a);
+    EXPECT_EQ(mController.StatusText(), "Loaded: " + a + "; open a video or the camera to see it");
     EXPECT_EQ(mController.PartList(ConfigLayer::Makeup)[0].label, "Static: frame.png, blend (0), locate (0)");
     EXPECT_EQ(mController.PartList(ConfigLayer::Makeup)[1].label, "Beautify: strength (25), type (0)");
 
@@ -597,7 +598,37 @@ TEST_F(RealtimeDialogControllerTest, EnglishTextsWhenEnglishIsChosen) {
     EXPECT_EQ(mController.StatusText(), "Cannot open the camera: no camera is available; videos can still be opened");
     EXPECT_TRUE(mController.OpenVideoFile("/v/clip.mp4"));
     EXPECT_EQ(mController.StatusText(), "Opened video: /v/clip.mp4");
-    EXPECT_EQ(mController.VideoTooltip(), "Solvane real-time makeup: /v/clip.mp4, Size: 640x480");
+    EXPECT_EQ(mController.VideoTooltip(), "Solvane real-time effects: /v/clip.mp4, size: 640x480");
+}
+
+// Before a video or the camera opens the view is black: the status line says what to open,
+// in the dialog's language, also after a material loaded; once a source is open it does not.
+TEST_F(RealtimeDialogControllerTest, BeforeASourceOpensTheLineSaysWhatToOpen) {
+    const std::string a = Path("makeup") + "/a/material.plist";
+    struct Case {
+        UiLanguage language;
+        std::string hint, loadedNoSource, loaded;
+    };
+    const Case cases[] = {
+        {UiLanguage::Chinese, "请打开视频或摄像头，再选择妆容", "已载入：" + a + "；请打开视频或摄像头查看效果",
+         "已载入：" + a},
+        {UiLanguage::English, "Open a video or the camera, then choose a makeup",
+         "Loaded: " + a + "; open a video or the camera to see it", "Loaded: " + a},
+    };
+    for (const Case& c : cases) {
+        SetUiLanguage(c.language);
+        RealtimeDialogController controller;
+        controller.Init(&mView, &mHost);
+        EXPECT_EQ(controller.StatusText(), c.hint);
+        EXPECT_FALSE(controller.StatusIsError());
+        EXPECT_TRUE(controller.LoadConfig(ConfigLayer::Makeup, a));
+        EXPECT_EQ(controller.StatusText(), c.loadedNoSource);
+        EXPECT_TRUE(controller.OpenVideoFile("/v/clip.mp4"));
+        EXPECT_TRUE(controller.LoadConfig(ConfigLayer::Makeup, a));
+        EXPECT_EQ(controller.StatusText(), c.loaded);
+        EXPECT_FALSE(ContainsCjk(controller.StatusText()) && c.language == UiLanguage::English);
+    }
+    SetUiLanguage(UiLanguage::Chinese);
 }
 
 // The load is measured once the view has drawn frames with it, not before the first one.

@@ -214,7 +214,7 @@ TEST_F(ToolStateTest, SwitchingTheLanguageKeepsEachToolsWork) {
     });
     chooser.ToolButton(ChooserTool::ParticleEditor)->click();
     EXPECT_NE(chooser.ParticleEditor(), oldEditor) << "made again in English";
-    EXPECT_EQ(title, "Particle system editor");
+    EXPECT_EQ(title, "Particle editor");
     EXPECT_EQ(names, (std::vector<std::string>{"Sky box", "Particle emitter", "Particle emitter"}));
     EXPECT_EQ(checks, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(emitters, 2u);

@@ -271,6 +271,26 @@ TEST_F(EditorGLTest, WhatThePreviewCannotDrawGoesOnTheStatusLine) {
     }
     EXPECT_EQ(editor.StatusText().rfind("预览无法完整绘制：", 0), 0u) << editor.StatusText();
     EXPECT_NE(editor.StatusText().find(missing), std::string::npos) << editor.StatusText();
+    // The reason in the editor's language, not the log's English.
+    EXPECT_NE(editor.StatusText().find(missing + "：文件不存在或无法打开"), std::string::npos) << editor.StatusText();
+    EXPECT_EQ(editor.StatusText().find("cannot"), std::string::npos) << editor.StatusText();
+    editor.OnSkyBoxChanged(RedSky());
+    EXPECT_EQ(editor.StatusText(), "");
+    // A picture too large for a texture (over the pixel bound before it is decoded).
+    const std::string huge = (mDir / "huge.png").string();
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                        0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 6, 0, 0, 0};
+        out.write(reinterpret_cast<const char*>(header), sizeof(header));
+    }
+    SkyBoxSettings large = RedSky();
+    large.facePaths[1] = huge;
+    {
+        Orvix::Test::LogCapture log;
+        editor.OnSkyBoxChanged(large);
+    }
+    EXPECT_NE(editor.StatusText().find(huge + "：图片为 20000x20000"), std::string::npos) << editor.StatusText();
     editor.OnSkyBoxChanged(RedSky());
     EXPECT_EQ(editor.StatusText(), "");
 }

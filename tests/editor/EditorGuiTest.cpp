@@ -167,6 +167,43 @@ TEST_F(EditorGuiTest, ANewEmitterDrawsAtOnce) {
     editor.close();
 }
 
+// Import and Export start in the folder the user last imported from or exported to, also in
+// an editor opened later; the first time, in the working folder.
+TEST_F(EditorGuiTest, ImportAndExportStartWhereTheUserLastWas) {
+    const fs::path a = mDir / "scenes" / "a", b = mDir / "scenes" / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    std::string start;
+    {
+        ParticleSystemsEditorDlg editor;
+        editor.show();
+        ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+        editor.findChild<QPushButton*>("addEmitter")->click();
+        ASSERT_TRUE(WaitFor([&] { return editor.EmitterForm()->isVisible(); }));
+        editor.EmitterForm()->hide();
+        Orvix::Test::AnswerNextFileDialog((a / "scene.plist").string(), 500, &start);
+        Orvix::Test::AnswerNextMessageBox(QMessageBox::Ok);  // where it was written
+        editor.findChild<QPushButton*>("export")->click();
+        ASSERT_TRUE(fs::exists(a / "scene.plist"));
+        EXPECT_EQ(fs::path(start), mDir) << "the first time: the working folder";
+        fs::copy_file(a / "scene.plist", b / "scene.plist");
+        start.clear();
+        Orvix::Test::AnswerNextFileDialog((b / "scene.plist").string(), 500, &start);
+        editor.findChild<QPushButton*>("import")->click();
+        EXPECT_EQ(fs::path(start), a) << "where the scene was exported";
+        editor.close();
+    }
+    ParticleSystemsEditorDlg editor;
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated(); }));
+    start.clear();
+    Orvix::Test::AnswerNextFileDialog((b / "again.plist").string(), 500, &start);
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Ok);
+    editor.findChild<QPushButton*>("export")->click();
+    EXPECT_EQ(fs::path(start), b) << "where the scene was imported from";
+    editor.close();
+}
+
 // "刷新配置" drops the emitters only when the user says so; once they are exported it asks nothing.
 TEST_F(EditorGuiTest, RefreshAsksBeforeDroppingEmitters) {
     ParticleSystemsEditorDlg editor;

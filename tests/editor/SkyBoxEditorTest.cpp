@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/SkyBoxEditorController.h"
@@ -54,8 +55,9 @@ public:
 TEST_F(SkyBoxEditorTest, OpeningFillsAndLocksEveryField) {
     Open(512);
     EXPECT_EQ(sky.Text(SkyBoxEditorController::kTitle), "天空盒");
-    EXPECT_EQ(sky.Text(SkyBoxEditorController::kSrcBlend), "770");
-    EXPECT_EQ(sky.Text(SkyBoxEditorController::kDstBlend), "771");
+    // The blend factors by name, not as GL's numbers.
+    EXPECT_EQ(sky.Text(SkyBoxEditorController::kSrcBlend), "GL_SRC_ALPHA");
+    EXPECT_EQ(sky.Text(SkyBoxEditorController::kDstBlend), "GL_ONE_MINUS_SRC_ALPHA");
     EXPECT_EQ(sky.Text(SkyBoxEditorController::kFovY), "90");
     for (auto f : {SkyBoxEditorController::kTitle, SkyBoxEditorController::kSrcBlend,
                    SkyBoxEditorController::kDstBlend, SkyBoxEditorController::kFovY})
@@ -110,7 +112,19 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
         {"unreadable face", [](SkyBoxEditorTest& t) { t.sky.SetFacePath(2, "missing.png"); },
          "第3张图片数据错误！\n第3张（上）：missing.png 不存在或不是可读的图片。" + rule},
         {"fourth face larger", [](SkyBoxEditorTest& t) { t.sizes["face3.png"] = {512, 512}; },
-         "第4张图片大小与前面的图片大小不一样！\n第4张（下）：face3.png 是 512x512，第1张（右）：face0.png 是 256x256。" +
+         "第4张图片的大小与其它图片不一样！\n第4张（下）：face3.png 是 512x512，第1张（右）：face0.png 是 256x256。" +
+             rule},
+        // The first picture changed: it is the odd one, not the second that differs from it.
+        {"first face changed", [](SkyBoxEditorTest& t) {
+             t.sizes["photo.jpg"] = {500, 334};
+             t.sky.SetFacePath(0, "photo.jpg");
+         }, "第1张图片的大小与其它图片不一样！\n第1张（右）：photo.jpg 是 500x334，第2张（左）：face1.png 是 256x256。" +
+             rule},
+        // Three and three: the pictures the user changed are the odd ones.
+        {"half changed", [](SkyBoxEditorTest& t) {
+             t.sizes["big.png"] = {512, 512};
+             for (int i : {0, 2, 4}) t.sky.SetFacePath(i, "big.png");
+         }, "第1张图片的大小与其它图片不一样！\n第1张（右）：big.png 是 512x512，第2张（左）：face1.png 是 256x256。" +
              rule},
         {"not square", [](SkyBoxEditorTest& t) {
              for (auto& s : t.sizes) s.second = {256, 128};
@@ -129,6 +143,20 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
         EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(host.sent.empty());
     }
+    // The blend factors take their names (any case, "GL_" or not) and their numbers.
+    for (const auto& blend : std::vector<std::pair<std::string, std::string>>{
+             {"GL_SRC_ALPHA", "GL_ONE_MINUS_SRC_ALPHA"}, {"770", "771"}, {"src_alpha", "one_minus_src_alpha"}}) {
+        host.sent.clear();
+        Open(256);
+        sky.SetText(SkyBoxEditorController::kSrcBlend, blend.first);
+        sky.SetText(SkyBoxEditorController::kDstBlend, blend.second);
+        EXPECT_TRUE(sky.OnApply()) << blend.first;
+        ASSERT_EQ(host.sent.size(), 1u);
+        EXPECT_EQ(host.sent[0].srcBlend, 770);
+        EXPECT_EQ(host.sent[0].dstBlend, 771);
+    }
+    EXPECT_EQ(SkyBoxEditorController::BlendFactorText(1), "GL_ONE");
+    EXPECT_EQ(SkyBoxEditorController::BlendFactorText(12345), "12345");
     // FovY 1 and 179 pass.
     for (const char* fov : {"1", "179"}) {
         host.sent.clear();

@@ -69,7 +69,7 @@ TEST_F(UiTextTest, EnglishTextsHaveNoCjkAndKeepThePlaceholders) {
 TEST_F(UiTextTest, ChineseTextsHoldNoEnglishWords) {
     const std::set<std::string> kNames{"Solvane", "SampleVideo", "MakeUpMaterial", "FovY",    "fov",
                                        "src",     "dst",         "ms",             "s",       "makeups",
-                                       "3DSkyBox", "3DScene",    "scripts",        "fetch"};
+                                       "3DSkyBox", "3DScene",    "scripts",        "fetch",   "FacePoints", "EyeInfo"};
     for (int id = 0; id < static_cast<int>(TextId::Count); ++id) {
         const std::string chinese = UiText(static_cast<TextId>(id), UiLanguage::Chinese);
         std::string word;
@@ -90,6 +90,44 @@ TEST_F(UiTextTest, ChineseTextsHoldNoEnglishWords) {
                 check();
         }
         check();
+    }
+}
+
+// Texts a user reads as names: the tools' windows are called as the chooser calls them, the
+// picture filters show .jpeg files, the look list's first entry reads as a word, and the
+// makeup group names no folder.
+TEST_F(UiTextTest, TitlesFiltersAndEntriesReadAsTheUserExpects) {
+    struct Case {
+        TextId id;
+        UiLanguage language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TextId::RtTitle, UiLanguage::Chinese, "Solvane 实时特效 1.0"},
+        {TextId::RtTitle, UiLanguage::English, "Solvane real-time effects 1.0"},
+        {TextId::StillTitle, UiLanguage::Chinese, "Solvane 照片美妆"},
+        {TextId::StillTitle, UiLanguage::English, "Solvane photo makeup"},
+        {TextId::PeTitle, UiLanguage::Chinese, "粒子编辑器"},
+        {TextId::PeTitle, UiLanguage::English, "Particle editor"},
+        {TextId::StillNone, UiLanguage::Chinese, "无"},
+        {TextId::StillNone, UiLanguage::English, "None"},
+        {TextId::RtSwitchMakeup, UiLanguage::Chinese, "切换妆容/AR："},
+        {TextId::RtSwitchMakeup, UiLanguage::English, "Switch makeup/AR:"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(UiText(c.id, c.language), c.text);
+    // The chooser's names are in the titles (in any case).
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        EXPECT_NE(lower(UiText(TextId::RtTitle, language)).find(lower(UiText(TextId::ChooserRealtime, language))),
+                  std::string::npos);
+        EXPECT_NE(lower(UiText(TextId::StillTitle, language)).find(lower(UiText(TextId::ChooserPhoto, language))),
+                  std::string::npos);
+        EXPECT_STREQ(UiText(TextId::PeTitle, language), UiText(TextId::ChooserParticleEditor, language));
+        for (TextId filter : {TextId::StillPictureFilter, TextId::PictureFilter})
+            EXPECT_NE(std::string(UiText(filter, language)).find("*.jpeg"), std::string::npos);
     }
 }
 

@@ -92,16 +92,18 @@ inline bool WaitForEvents(const std::function<bool()>& done, int timeoutMs) {
 }
 
 // Answers the next file dialog with path (a file to open or save, or a folder to choose),
-// typing it into the dialog's file name box as a user does.
-inline void AnswerNextFileDialog(const std::string& path, int triesLeft = 500) {
-    QTimer::singleShot(20, [path, triesLeft]() {
+// typing it into the dialog's file name box as a user does; *startFolder (when given) gets
+// the folder the dialog showed when it opened.
+inline void AnswerNextFileDialog(const std::string& path, int triesLeft = 500, std::string* startFolder = nullptr) {
+    QTimer::singleShot(20, [path, triesLeft, startFolder]() {
         QFileDialog* dialog = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible()) dialog = candidate;
         if (!dialog) {
-            if (triesLeft > 0) AnswerNextFileDialog(path, triesLeft - 1);
+            if (triesLeft > 0) AnswerNextFileDialog(path, triesLeft - 1, startFolder);
             return;
         }
+        if (startFolder) *startFolder = dialog->directory().absolutePath().toStdString();
         const QString answer = QString::fromStdString(path);
         if (dialog->fileMode() == QFileDialog::Directory) {
             dialog->setDirectory(answer);

@@ -30,10 +30,15 @@ const char* PartKindName(int32_t typeCode) {
 std::string PartTypeLabel(const PartLabelFields& part) {
     const char* name = PartKindName(part.typeCode);
     if (!name) return UiText(TextId::KindUndefined);
-    std::string label = std::string(name) + ": ";
+    // The kind, and after a colon what the part shows; a kind without details ends with its name.
+    std::string label = std::string(name);
+    if (part.typeCode == 0 || part.typeCode == 5) label += ": ";
     if (part.typeCode == 0) {
-        label += GetPathTail(part.texturePath, 1);
-        label += UiFormat(TextId::KindStaticDetail, {std::to_string(part.filterType), std::to_string(part.locateMethod)});
+        const std::string file = GetPathTail(part.texturePath, 1);
+        std::string detail =
+            UiFormat(TextId::KindStaticDetail, {std::to_string(part.filterType), std::to_string(part.locateMethod)});
+        if (file.empty() && detail.compare(0, 2, ", ") == 0) detail.erase(0, 2);  // no picture: the blend first
+        label += file + detail;
     } else if (part.typeCode == 5) {
         // Truncated towards zero like the stored integer percent; values beyond int are clamped.
         const double percent = static_cast<double>(part.degree) * 100.0;

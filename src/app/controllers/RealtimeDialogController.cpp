@@ -10,95 +10,16 @@
 #include "app/controllers/ConfigPathMessage.h"
 #include "platform/Log.h"
 #include "shell/PathHelpers.h"
+#include "shell/UiReason.h"
 #include "shell/UiText.h"
 
 namespace Orvix {
 namespace {
 
-// "第 L 行第 C 列" (English: "line L, column C") from "... line L, column C" in an engine
-// message; empty without one.
-std::string LineAndColumn(const std::string& message) {
-    const size_t at = message.find("line ");
-    int line = 0, column = 0;
-    if (at == std::string::npos || std::sscanf(message.c_str() + at, "line %d, column %d", &line, &column) != 2)
-        return std::string();
-    return UiFormat(TextId::ReasonLineColumn, {std::to_string(line), std::to_string(column)});
-}
-
-// An engine error as the user reads it: without the name of the function that logged it
-// ("CShowView::LoadMakeupConfig(): ") and without the file the message is about when the
-// text around it names that file already; syntax errors with their line and column; the
-// usual reasons in the dialog's language. A reason the tables do not know stays as the log
-// wrote it, unless its language is not the dialog's (a Chinese log line in an English
-// window): then the user is sent to the log.
-std::string UserReason(std::string message, const std::string& file) {
-    // The shader compiler's message: the shader file and the compiler's first line (its line
-    // numbers are the file's). The loader's summary lines after it add nothing.
-    static const std::string kCompile = "Could not compile shader ", kCode = "Error ret = ";
-    if (message.compare(0, kCompile.size(), kCompile) == 0) {
-        const size_t open = message.find(" ("), close = message.find("):\n");
-        if (open != std::string::npos && close != std::string::npos && close > open) {
-            const std::string compiler = message.substr(close + 3);
-            return message.substr(open + 2, close - open - 2) + ": " + compiler.substr(0, compiler.find('\n'));
-        }
-    }
-    if (message.compare(0, 14, "ERROR in load ") == 0) return std::string();
-    if (message.compare(0, kCode.size(), kCode) == 0) {
-        const size_t info = message.find("info:");
-        if (info != std::string::npos) message.erase(0, info + 5);
-        if (message.compare(0, 14, "ERROR in load ") == 0) return std::string();
-    }
-    const size_t call = message.find("(): ");
-    if (call != std::string::npos && message.find(' ') > call) message.erase(0, call + 4);
-    if (!file.empty() && message.compare(0, file.size() + 2, file + ": ") == 0) message.erase(0, file.size() + 2);
-    // The capture's name of the device ("camera 0: ") is the log's; the text around the reason
-    // says which source failed.
-    int device = 0, consumed = 0;
-    if (std::sscanf(message.c_str(), "camera %d: %n", &device, &consumed) == 1 && consumed > 0)
-        message.erase(0, static_cast<size_t>(consumed));
-    if (message == "Could not open camera") return UiText(TextId::ReasonNoCamera);
-    if (!file.empty() && message == "Could not open " + file) return UiText(TextId::ReasonNotVideo);
-    // Parser messages: where, in words (the parser's own wording is for the log).
-    if (message.find("syntax error at line") != std::string::npos)
-        return UiFormat(TextId::ReasonJsonSyntax, {LineAndColumn(message)});
-    if (message.find("xml_parse_status") != std::string::npos) {
-        const std::string where = LineAndColumn(message);
-        return where.empty() ? UiText(TextId::ReasonXmlIncomplete) : UiFormat(TextId::ReasonXmlSyntax, {where});
-    }
-    static const std::pair<const char*, TextId> kWhole[] = {
-        {"a still-image makeup list", TextId::ReasonStillImageList},
-        {"the list holds no real-time material", TextId::ReasonNoRealtimeMaterial},
-        {"the top level is not an array of objects", TextId::ReasonNotMakeupList},
-        {"文件加载失败", TextId::ReasonCannotRead},
-    };
-    for (const auto& whole : kWhole)
-        if (message.find(whole.first) != std::string::npos) return UiText(whole.second);
-    static const std::pair<const char*, TextId> kReasons[] = {
-        {"no such file", TextId::ReasonNoSuchFile},
-        {"the material holds no effect part", TextId::ReasonNoEffectPart},
-        {"not a readable property list", TextId::ReasonNotPropertyList},
-        {"not a material file", TextId::ReasonNotMaterial},
-        {"cannot be opened", TextId::ReasonCannotOpen},
-        {"no camera could be opened", TextId::ReasonNoCamera},
-        {"cannot be read", TextId::ReasonCannotRead},
-    };
-    for (const auto& reason : kReasons) {
-        const size_t at = message.find(reason.first);
-        if (at != std::string::npos) message.replace(at, std::strlen(reason.first), UiText(reason.second));
-    }
-    if (UiEnglish() && ContainsCjk(message)) return UiText(TextId::ReasonSeeLog);
-    return message;
-}
-
-// ": " and the reasons (at most two different ones, the first errors logged), empty without any.
+// ": " and the reasons in words (at most two different ones, the first errors logged), empty
+// without any (shell/UiReason.h).
 std::string ReasonSuffix(const std::vector<std::string>& messages, const std::string& file = std::string()) {
-    std::vector<std::string> reasons;
-    for (const std::string& message : messages) {
-        std::string reason = UserReason(message, file);
-        if (reason.empty() || std::find(reasons.begin(), reasons.end(), reason) != reasons.end()) continue;
-        reasons.push_back(std::move(reason));
-        if (reasons.size() == 2) break;
-    }
+    const std::vector<std::string> reasons = ReasonsInWords(messages, file, GetUiLanguage(), 2);
     std::string text;
     for (size_t i = 0; i < reasons.size(); ++i) text += UiText(i ? TextId::ReasonNext : TextId::ReasonFirst) + reasons[i];
     return text;
@@ -151,7 +72,8 @@ void RealtimeDialogController::Init(LiveViewPort* view, RealtimeDialogHost* host
     mQualityName = "Medium";
     if (mView) mView->SetRecordQuality(2);
     mMemory.Reset();
-    SetStatus(std::string(), false);
+    // The view is black until a video or the camera opens: the line says what to open.
+    SetStatus(UiText(TextId::RtNoSourceHint), false);
 }
 
 RealtimeSession RealtimeDialogController::Session() const {
@@ -234,6 +156,9 @@ bool RealtimeDialogController::LoadConfig(ConfigLayer layer, const std::string& 
         }
     } else if (!errors.Messages().empty()) {
         SetStatus(LoadProblemText(path, errors.Messages()), true);
+    } else if (mVideoPath.empty() && !mCameraOpen) {
+        // Nothing to draw on yet: the view stays black until a source opens.
+        SetStatus(UiFormat(TextId::RtLoadedNoSource, {path}), false);
     } else {
         SetStatus(UiFormat(TextId::RtStatusLoaded, {path}), false);
     }
@@ -343,7 +268,15 @@ bool RealtimeDialogController::OnConfigPathMessage(const std::string& received) 
 }
 
 std::string RealtimeDialogController::LastConfigDirectory(ConfigLayer layer) const {
-    return DataManager::GetLastConfigDirectory(layer);
+    // The folder a file was last opened from; before any, the folder of the material the
+    // layer shows (chosen in its list), else the layer's first listed folder.
+    const std::string last = DataManager::GetLastConfigDirectory(layer);
+    if (!last.empty()) return last;
+    const LayerState& state = mLayers[Index(layer)];
+    if (!state.current.empty() && state.current != kEmptyConfig) return GetPathDirectory(state.current);
+    std::vector<std::string> directories;
+    DataManager::ReadLayerConfiguration(layer, &directories, nullptr);
+    return directories.empty() ? std::string() : directories.front();
 }
 
 void RealtimeDialogController::FillPartList(ConfigLayer layer) {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
+#include "shell/DataManager.h"
 #include "shell/qt/UiQt.h"
 
 namespace Orvix {
@@ -273,21 +275,26 @@ void ParticleSystemsEditorDlg::OpenEmitterForm(const std::string& name, const Pa
     ShowBeside(mEmitterForm);
 }
 
+// Import and Export start in the folder the user last imported from or exported to (the
+// settings file keeps it, as the still-image tool keeps its folders).
 bool ParticleSystemsEditorDlg::ChooseExportFile(std::string* path) {
-    QFileDialog dialog(this, Tr(TextId::PeExportTitle), QString(), Tr(TextId::PePlistFilter));
+    QFileDialog dialog(this, Tr(TextId::PeExportTitle), Q(DataManager::GetLastSceneDirectory()),
+                       Tr(TextId::PePlistFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.selectFile(QStringLiteral("emitter.plist"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     *path = U(dialog.selectedFiles().first());
+    DataManager::SetLastSceneDirectory(U(QFileInfo(dialog.selectedFiles().first()).absolutePath()));
     return true;
 }
 
 bool ParticleSystemsEditorDlg::ChooseImportFile(std::string* path) {
-    const QString chosen =
-        QFileDialog::getOpenFileName(this, Tr(TextId::PeImportTitle), QString(), Tr(TextId::PePlistFilter));
+    const QString chosen = QFileDialog::getOpenFileName(this, Tr(TextId::PeImportTitle),
+                                                        Q(DataManager::GetLastSceneDirectory()), Tr(TextId::PePlistFilter));
     if (chosen.isEmpty()) return false;
     *path = U(chosen);
+    DataManager::SetLastSceneDirectory(U(QFileInfo(chosen).absolutePath()));
     return true;
 }
 

@@ -31,7 +31,10 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(names[i]);
         edit->setReadOnly(true);
-        if (i > 0) edit->setValidator(new QIntValidator(0, 99999, edit));
+        // The blend factors are shown by name (GL_SRC_ALPHA) and take a name or a number.
+        if (i == 3) edit->setValidator(new QIntValidator(0, 99999, edit));
+        if (i == 1 || i == 2)
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("GL_ONE_MINUS_SRC_ALPHA")) + 16);
         auto* lock = new QPushButton(Tr(TextId::Modify), this);
         lock->setObjectName(QString(names[i]) + "Lock");
         mEdits[static_cast<size_t>(i)] = edit;
@@ -73,7 +76,8 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void SkyBoxEditorDlg::ShowMessage(const std::string& text) {
-    QMessageBox::information(this, windowTitle(), Q(text));
+    // Every message of the form is a refusal of what was entered.
+    QMessageBox::warning(this, windowTitle(), Q(text));
 }
 
 bool SkyBoxEditorDlg::SendToOwner(const std::string& name, const SkyBoxSettings& settings) {
@@ -86,6 +90,7 @@ void SkyBoxEditorDlg::FieldsChanged() {
     for (int i = 0; i < 4; ++i) {
         const auto field = static_cast<SkyBoxEditorController::Field>(i);
         mEdits[static_cast<size_t>(i)]->setText(Q(mController.Text(field)));
+        mEdits[static_cast<size_t>(i)]->setCursorPosition(0);  // the start of a long name shows
         mEdits[static_cast<size_t>(i)]->setReadOnly(mController.Locked(field));
         mLockButtons[static_cast<size_t>(i)]->setText(Tr(mController.Locked(field) ? TextId::Modify : TextId::Lock));
     }

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "shell/DataManager.h"
 #include "shell/PathHelpers.h"
+#include "shell/UiReason.h"
 #include "shell/UiText.h"
 
 namespace Orvix {
@@ -166,7 +167,8 @@ std::string CindralDialogController::SavedText(const std::string& path) const {
 }
 
 std::string CindralDialogController::SaveFailedText(const std::string& path, const std::string& reason) const {
-    return (mEnglish ? "Cannot save " : "保存失败: ") + path + ": " + reason;
+    const UiLanguage language = mEnglish ? UiLanguage::English : UiLanguage::Chinese;
+    return (mEnglish ? "Cannot save " : "保存失败: ") + path + ": " + ReasonInWords(reason, path, language);
 }
 
 std::vector<std::string> CindralDialogController::TakeProblems() {
@@ -198,9 +200,11 @@ ProblemReport CindralDialogController::TakeProblemReport() {
                 line = UiFormat(TextId::StillProblemNoFaceNetwork, language, {p.file});
                 break;
             case StillProblem::Kind::FacePointsRefused:
-                line = UiFormat(TextId::StillProblemFacePoints, language, {p.file, p.detail});
+                // The view's reason is English: as it is in English, in words in Chinese.
+                line = UiFormat(TextId::StillProblemFacePoints, language,
+                                {p.file, mEnglish ? p.detail : ReasonInWords(p.detail, p.file, language)});
                 break;
-            case StillProblem::Kind::Other: line = p.text; break;
+            case StillProblem::Kind::Other: line = mEnglish ? p.text : ReasonInWords(p.text, std::string(), language); break;
         }
         if (p.position > 0) {
             line = UiFormat(TextId::StillPartLine, language, {PositionLabel(p.position, mEnglish), line});
@@ -261,7 +265,12 @@ bool CindralDialogController::HasPicture() const { return mView && mView->HasPho
 
 PartPanel CindralDialogController::OnPartChanged(int part) {
     PartPanel panel;
-    if (part < 0) return panel;
+    if (part < 0) {
+        // No part chosen: the slider is the whole look's again.
+        mCurrentPosition = 0;
+        panel.makeupAlpha = mPositionAlpha[0];
+        return panel;
+    }
     const int p = Clamp(part + 1);
     if (mView) {
         for (const MakeupPartItem& item : mView->Catalogue().Items(p)) panel.localNames.push_back(item.name);
@@ -302,6 +311,16 @@ void CindralDialogController::OnLocalMakeupChanged(int item, int part, int face)
 
 bool CindralDialogController::OnWholeLookChanged(int look, int face) {
     if (look < 0 || face < 0) return false;
+    // The look's strengths are known now, from the list: the slider shows them at once and
+    // a call the view runs later (once it exists) does not change them behind its back.
+    if (mView) {
+        if (const MakingUpMaterialInfo* material = mView->Catalogue().WholeLook(look)) {
+            mPositionAlpha[0] = material->defaultAlpha;
+            for (int p = 1; p < kMakeupPositionCount; ++p)
+                if (material->parts[static_cast<size_t>(p)].present)
+                    mPositionAlpha[static_cast<size_t>(p)] = material->parts[static_cast<size_t>(p)].defaultAlpha;
+        }
+    }
     // The call holds copies (it may run once the view exists); the controller outlives the
     // view's queued calls, which only run while the dialog is open.
     Run([this, face, look] {
@@ -312,7 +331,6 @@ bool CindralDialogController::OnWholeLookChanged(int look, int face) {
         mView->ApplyWholeLook(face, look, selections, alphas);
         std::copy(selections, selections + 18, mSelectedMaterial.begin());
         std::copy(selections + 18, selections + 36, mSelectedColour.begin());
-        std::copy(alphas, alphas + 18, mPositionAlpha.begin());
     });
     mCurrentPosition = 0;
     return true;

@@ -2,7 +2,9 @@
 // strength 0, bigger eyes, a thinner face, livelier irises, flecks removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -76,6 +78,51 @@ TEST(FaceRetouchTest, ThinFaceNarrowsTheFace) {
     warp.RunThinFace(p.dense(), p.pixels.data(), Portrait::w, Portrait::h, 1.0f);
     EXPECT_LT(p.CountDark(), before * 97 / 100);
     EXPECT_GT(p.CountDark(), before * 80 / 100);
+}
+
+// Beside the face the warp fades into the untouched picture smoothly: a straight edge left
+// of the jaw (inside the warp's reach) bends into a smooth curve, without steps from one row
+// to the next, and stays where it was above and below the warp.
+TEST(FaceRetouchTest, ThinFaceBendsAStraightEdgeBesideTheJawSmoothly) {
+    Portrait p;
+    // The edge: dark left of x0, light right of it, a one-pixel ramp across.
+    const float jaw = p.X(94);
+    const float x0 = jaw - 6.0f;
+    for (int y = 0; y < Portrait::h; ++y)
+        for (int x = 0; x < Portrait::w; ++x) {
+            const float v = std::clamp((x + 0.5f - x0) * 255.0f, 0.0f, 255.0f);
+            p.At(x, y)[0] = p.At(x, y)[1] = p.At(x, y)[2] = static_cast<uint8_t>(v);
+        }
+    // Where each row crosses 127.5, to a fraction of a pixel.
+    const auto edgeOf = [&p] {
+        std::vector<float> edge(Portrait::h, -1.0f);
+        for (int y = 0; y < Portrait::h; ++y)
+            for (int x = 1; x < Portrait::w; ++x) {
+                const float a = p.At(x - 1, y)[0], b = p.At(x, y)[0];
+                if (a < 127.5f && b >= 127.5f) {
+                    edge[static_cast<size_t>(y)] = x - 0.5f + (127.5f - a) / (b - a);
+                    break;
+                }
+            }
+        return edge;
+    };
+    const std::vector<float> straight = edgeOf();
+    nuvik::CThinFace warp;
+    warp.RunThinFace(p.dense(), p.pixels.data(), Portrait::w, Portrait::h, 0.5f);
+    const std::vector<float> edge = edgeOf();
+    float moved = 0.0f, step = 0.0f, bend = 0.0f;
+    for (int y = 2; y < Portrait::h; ++y) {
+        ASSERT_GE(edge[static_cast<size_t>(y)], 0.0f) << y;
+        moved = std::max(moved, std::abs(edge[static_cast<size_t>(y)] - straight[static_cast<size_t>(y)]));
+        step = std::max(step, std::abs(edge[static_cast<size_t>(y)] - edge[static_cast<size_t>(y) - 1]));
+        bend = std::max(bend, std::abs(edge[static_cast<size_t>(y)] - 2 * edge[static_cast<size_t>(y) - 1] +
+                                       edge[static_cast<size_t>(y) - 2]));
+    }
+    EXPECT_GT(moved, 1.0f) << "the warp reaches the edge";
+    EXPECT_LT(step, 0.35f) << "no step from one row to the next";
+    EXPECT_LT(bend, 0.12f) << "the curve bends smoothly";
+    EXPECT_NEAR(edge[5], straight[5], 0.02f);
+    EXPECT_NEAR(edge[Portrait::h - 5], straight[Portrait::h - 5], 0.02f);
 }
 
 TEST(FaceRetouchTest, BrightEyesRaiseIrisContrast) {

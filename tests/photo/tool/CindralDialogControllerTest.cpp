@@ -127,6 +127,12 @@ TEST(CindralDialogController, FailureAndSaveTextsNameTheFile) {
         EXPECT_EQ(dialog.SaveFailedText("/a/c.jpg", "full"), c.saveFailed);
         EXPECT_EQ(dialog.LoadFailedText("/a/b.json", "bad").find("载入成功"), std::string::npos);
     }
+    // The view's reasons (logged in English) in the dialog's language.
+    EXPECT_EQ(CindralDialogController(false).SaveFailedText(
+                  "/a/c.jpg", "the file cannot be written (no permission or no space)"),
+              "保存失败: /a/c.jpg: 无法写入文件（没有权限或空间不足）");
+    EXPECT_EQ(CindralDialogController(true).SaveFailedText("/a/c.jpg", "the folder does not exist"),
+              "Cannot save /a/c.jpg: the folder does not exist");
     // Without a view there is nothing to save.
     CindralDialogController dialog(true);
     std::string error;

@@ -1,6 +1,7 @@
 // The still-image tool's dialog under a virtual X server: it opens with its view, shows the
 // captions of its language, opens a photo with a face, renders it and is screenshotted.
 #include "photo/tool/qt/CindralDlg.h"  // GLEW first
+#include "photo/tool/PointEditState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -374,6 +376,145 @@ TEST(CindralDlgGui, OpeningProblemsAreNamedInTheWindow) {
     EXPECT_NE(text.find(points + " cannot be used: \"FacePoints\" holds a value that is not a number"), std::string::npos)
         << text;
     CloseMessages(dialog);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Solvane photo makeup");
+    dialog.reject();
+
+    // In Chinese the reason is Chinese too, the file named.
+    CindralDlg chinese(false);
+    chinese.show();
+    EXPECT_EQ(chinese.windowTitle().toStdString(), "Solvane 照片美妆");
+    ASSERT_TRUE(WaitFor([&] { return chinese.ViewWidget()->isViewCreated(); })) << log.Dump();
+    chinese.ViewWidget()->view()->SetResourceRoot(folder.dir.string());
+    chinese.ViewWidget()->view()->SetModelRoot(models);
+    chinese.ViewWidget()->view()->SetFaceSource(ReferenceFace);
+    ASSERT_TRUE(chinese.OpenPicture(QString::fromStdString(photo)));
+    CloseMessages(chinese);
+    ASSERT_TRUE(chinese.OpenModelFigure(QString::fromStdString(photo)));
+    text = LastMessage(chinese);
+    EXPECT_NE(text.find("无法使用特征点文件 " + points + "：“FacePoints”或“EyeInfo”中有无效的数值"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("holds"), std::string::npos) << text;
+    CloseMessages(chinese);
+    chinese.reject();
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// "Makeup Alpha" moves only when the user moves it or chooses what it stands for: it starts
+// at the strength the controller holds (70, every part at its own), keeps it when the list
+// and the photo open, shows a look's strength when the look is chosen, and a part's own when
+// the part is chosen, and comes back to what the user set.
+TEST(CindralDlgGui, TheMakeupSliderMovesOnlyWithTheUsersChoices) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_slider");
+    const std::string photo = WriteFacePhoto(folder.dir, "face.png");
+    CindralDlg dialog(false);
+    ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, std::string(OV_SOURCE_ROOT) + "/resources", log));
+    auto* slider = dialog.findChild<QSlider*>("makeupSlider");
+    auto* looks = dialog.findChild<QComboBox*>("lookCombo");
+    auto* parts = dialog.findChild<QComboBox*>("partCombo");
+    const auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    std::vector<std::pair<std::string, int>> seen;
+    const auto note = [&](const char* step) {
+        settle();
+        seen.emplace_back(step, slider->value());
+    };
+    note("start");
+    dialog.LoadMakeupJson(QString::fromStdString(std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json"));
+    CloseMessages(dialog);
+    note("list");
+    ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
+    CloseMessages(dialog);
+    note("photo");
+    looks->setCurrentIndex(2);  // 晚宴: "filter" 80
+    CloseMessages(dialog);
+    note("look");
+    slider->setValue(40);
+    note("moved");
+    parts->setCurrentIndex(0);  // the lipstick: its own strength
+    note("lipstick");
+    parts->setCurrentIndex(-1);  // no part: the whole look's strength the user set
+    note("whole");
+    looks->setCurrentIndex(1);  // 清新: "filter" 80
+    CloseMessages(dialog);
+    note("other look");
+    const std::vector<std::pair<std::string, int>> expected{
+        {"start", 70}, {"list", 70},     {"photo", 70}, {"look", 80},
+        {"moved", 40}, {"lipstick", 70}, {"whole", 40}, {"other look", 80}};
+    EXPECT_EQ(seen, expected);
+    dialog.reject();
+}
+
+// "Edit points" in the window: a lip point dragged with the mouse takes the lipstick with it.
+TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_lip_drag");
+    const std::string photo = WriteFacePhoto(folder.dir, "face.png");
+    CindralDlg dialog(false);
+    ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, std::string(OV_SOURCE_ROOT) + "/resources", log));
+    CindralViewWidget* view = dialog.ViewWidget();
+    dialog.LoadMakeupJson(QString::fromStdString(std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json"));
+    CloseMessages(dialog);
+    ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
+    CloseMessages(dialog);
+    const std::vector<uint8_t> bare = RenderedPixels(view);
+    dialog.findChild<QComboBox*>("lookCombo")->setCurrentIndex(2);
+    CloseMessages(dialog);
+    const std::vector<uint8_t> made = RenderedPixels(view);
+    dialog.findChild<QPushButton*>("editPoint")->click();
+    view->repaint();  // the display rectangle is known once painted
+    StillImageView* still = view->view();
+    const float* lm = still->DenseFace()->Block(0)->landmarks;
+    int lowest = -1;
+    for (int i = 16; i < 32; ++i) {
+        const int m = kEditableLandmarks[i];
+        if (lowest < 0 || lm[2 * m + 1] > lm[2 * lowest + 1]) lowest = m;
+    }
+    const float px = lm[2 * lowest], py = lm[2 * lowest + 1];
+    const auto& box = still->DisplayRect();
+    const float toView = static_cast<float>(box.width) / still->Width();
+    const QPointF from((view->width() - box.width) / 2.0f + px * toView, (view->height() - box.height) / 2.0f + py * toView);
+    const float drop = 14.0f;
+    const QPointF to = from + QPointF(0, drop * toView);
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    for (int k = 1; k <= 4; ++k) {
+        const QPointF at = from + (to - from) * (k / 4.0);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    EXPECT_NEAR(still->DenseFace()->Block(0)->landmarks[2 * lowest + 1], py + drop, 1.5f);
+    dialog.findChild<QPushButton*>("editPoint")->click();
+    const std::vector<uint8_t> edited = RenderedPixels(view);
+    const int w = still->Width();
+    const auto coloured = [&](const std::vector<uint8_t>& p, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(p[i + c] - bare[i + c]));
+        return most > 20;
+    };
+    int was = 0, now = 0, count = 0;
+    for (int y = static_cast<int>(py) + 4; y <= static_cast<int>(py + drop) - 4; ++y)
+        for (int x = static_cast<int>(px) - 2; x <= static_cast<int>(px) + 2; ++x) {
+            ++count;
+            was += coloured(made, x, y);
+            now += coloured(edited, x, y);
+        }
+    ASSERT_GT(count, 0);
+    EXPECT_LT(was, count / 4);
+    EXPECT_GT(now, count * 3 / 4) << "the lipstick follows the dragged point";
     dialog.reject();
 }
 

@@ -1,6 +1,9 @@
 // The still-image view on synthetic photos with reference faces (and on the fetched
 // portrait when present): fitting, faces kept, makeup on the lips only, saving, the
 // face-points file of a model photo, refused files.
+#include "catalogue/PositionConfig.h"
+#include "config/OVPathHelper.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -475,6 +478,83 @@ std::array<uint8_t, 4> TexturePixel(GLuint texture, int x, int y) {
 }
 
 // In point-edit mode the editable landmarks are marked in their group's colour.
+// Dragging a lip point with "Edit points" moves the lipstick with it: the lips are drawn
+// again from the edited points, so the colour reaches down to where the point now is.
+TEST_F(StillImageViewGLTest, DraggingALipPointMovesTheLipstick) {
+  // A lip part drawn by the makeup routine, and the sample's lipstick part (its satin type).
+  const std::string sample = std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/SmallPartPlist/MakeUpPart/MouthPlist/3.ovdata";
+  static const bool kinds = RegisterAllPartKinds();
+  ASSERT_TRUE(kinds);
+  // And the sample's evening look on the fetched portrait, as the dialog applies it.
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "makeup lip part" : kind == 1 ? "sample lipstick" : "evening look on the portrait");
+    CindralDialogController dialog(false);
+    if (kind < 2) {
+        mView.SetFaceSource(ReferenceFaces(1));
+        ASSERT_TRUE(mView.OpenImage(WritePhoto("lip_edit.png", 1)));
+    } else {
+        if (!PortraitFetched()) continue;
+        ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+        dialog.SetView(&mView, [](const std::function<void()>& call) { call(); });
+        std::string error;
+        dialog.LoadMakeupJson(std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json", &error);
+        ASSERT_EQ(error, "");
+    }
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> bare = mView.ResultPixels();
+    if (kind < 2) {
+        MakeupPositionRecord record;
+        if (kind == 0)
+            record = Lipstick();
+        else
+            ReadPositionConfig(OVPathHelper(sample), &record, nullptr, 0, kPositionLipstick);
+        ASSERT_FALSE(record.parts.empty());
+        mView.SetMakingUpPart(std::move(record), 0, kPositionLipstick);
+    } else {
+        ASSERT_TRUE(dialog.OnWholeLookChanged(2, 0));
+    }
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> before = mView.ResultPixels();
+    // The lowest editable mouth point: the middle of the lower lip's edge.
+    const float* lm = mView.DenseFace()->Block(0)->landmarks;
+    int lowest = -1;
+    for (int i = 16; i < 32; ++i) {
+        const int m = kEditableLandmarks[i];
+        if (lowest < 0 || lm[2 * m + 1] > lm[2 * lowest + 1]) lowest = m;
+    }
+    const float x = lm[2 * lowest], y = lm[2 * lowest + 1];
+    const float drop = 14.0f;
+    mView.SetPointEditMode(true);
+    ASSERT_NE(mView.PointEdit(), nullptr);
+    ASSERT_TRUE(mView.PointEdit()->Pick(x, y));
+    ASSERT_EQ(kEditableLandmarks[mView.PointEdit()->Held()], lowest);
+    mView.PointEdit()->Drag(x, y + drop);
+    ASSERT_TRUE(mView.CommitPointEdit());
+    EXPECT_NEAR(mView.DenseFace()->Block(0)->landmarks[2 * lowest + 1], y + drop, 0.01f);
+    mView.SetPointEditMode(false);
+    ASSERT_TRUE(mView.Render());
+    const std::vector<uint8_t> after = mView.ResultPixels();
+    // Below the old lip edge, above the new one: skin before, lipstick (blue) after.
+    // Coloured by the lipstick: changed from the bare photo.
+    const auto blue = [&](const std::vector<uint8_t>& p, int px, int py) {
+        const size_t i = (static_cast<size_t>(py) * mView.Width() + px) * 4;
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(p[i + c] - bare[i + c]));
+        return most > 20;
+    };
+    int wasBlue = 0, nowBlue = 0, count = 0;
+    for (int py = static_cast<int>(y) + 4; py <= static_cast<int>(y + drop) - 4; ++py)
+        for (int px = static_cast<int>(x) - 2; px <= static_cast<int>(x) + 2; ++px) {
+            ++count;
+            wasBlue += blue(before, px, py);
+            nowBlue += blue(after, px, py);
+        }
+    ASSERT_GT(count, 0);
+    EXPECT_LT(wasBlue, count / 4) << "the band below the lip was skin";
+    EXPECT_GT(nowBlue, count * 3 / 4) << "the lipstick follows the moved point";
+  }
+}
+
 TEST_F(StillImageViewGLTest, EditPointsAreMarkedByGroup) {
     mView.SetFaceSource(ReferenceFaces(1));
     ASSERT_TRUE(mView.OpenImage(WritePhoto("points.png", 1)));

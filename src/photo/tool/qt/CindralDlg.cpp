@@ -36,7 +36,7 @@ void Fill(QComboBox* combo, const std::vector<std::string>& entries, int selecti
 
 CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mController(english) {
     InstallUiTextFilter();
-    setWindowTitle(QStringLiteral("Orvix3.0.0"));
+    setWindowTitle(T(TextId::StillTitle));
     resize(1100, 700);
     auto* grid = new QGridLayout;
     int row = 0;
@@ -98,6 +98,10 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         slider->setRange(0, 100);
         slider->setValue(100);
     }
+    // The makeup slider starts where the controller's strength is (70: every part at its own
+    // strength), so opening a photo does not move it.
+    mMakeupSlider->setValue(mController.PositionAlpha(0));
+    ShowMakeupAlpha(mMakeupSlider->value());
     mColourCombo->setEnabled(false);
     mColourLabel->setEnabled(false);
 
