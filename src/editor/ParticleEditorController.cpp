@@ -106,6 +106,7 @@ void ParticleEditorController::RebuildScene() {
     fresh.push_back(MakeSkyBoxPart(mSkyBox));
     if (!mEmitters.empty()) {
         auto part = std::make_unique<Makeup3DScenePart>();
+        part->SetSceneRange(mSceneRange);  // the box the export writes: the particles live in the same one
         for (const EmitterEntry& entry : mEmitters) part->Records().push_back(entry.info);
         scene = static_cast<int>(fresh.size());
         fresh.push_back(std::move(part));
@@ -178,7 +179,9 @@ SceneExport ParticleEditorController::ExportedScene() const {
         if (!skyTicked || background != mSkyBox) scene.skyBoxes.push_back(background);
     }
     if (skyTicked) scene.skyBoxes.push_back(mSkyBox);
-    scene.emitters = mEmitters;
+    // The emitters whose items are ticked: the ones the preview draws.
+    for (size_t i = 0; i < mEmitters.size(); ++i)
+        if (i + 1 >= mItems.size() || mItems[i + 1].checked) scene.emitters.push_back(mEmitters[i]);
     scene.sceneRange = mSceneRange;
     return scene;
 }

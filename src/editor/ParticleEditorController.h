@@ -108,7 +108,8 @@ public:
     void OnRefresh();
     void OnResetView();
     // Writes what the preview shows: the background when 背景 is ticked, the edited sky box
-    // when its item is ticked (one copy when both are the same sky box), and every emitter.
+    // when its item is ticked (one copy when both are the same sky box), and every emitter
+    // whose item is ticked.
     // Tells where it wrote and which textures it could not copy, or why it wrote nothing.
     void OnExport();
     // A file read without fault replaces the scene; emitters changed since the last export

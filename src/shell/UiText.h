@@ -98,6 +98,8 @@ enum class TextId {
     StillReasonPartFileMissing, StillReasonPartFileEmpty, StillReasonNoHair, StillReasonNoHairNetwork,
     StillProblemNoFaceNetwork, StillProblemFacePoints, StillCannotOpen, PeConfirmRefresh, PeConfirmImport,
     PePreviewNoContext, PePreviewProblem,
+    // The particle editor's forms, questions and controls
+    PeBackgroundCheckTip, PeEntryListTip, PeBackgroundCheckLabel, PeEntryListHint,
     Count
 };
 

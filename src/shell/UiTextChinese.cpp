@@ -369,6 +369,11 @@ const UiTextEntry kUiTextChinese[] = {
     {TextId::PeConfirmImport, "导入的文件会替换场景中的 %1 个发射器（上次导出或导入后有修改）。替换吗？"},
     {TextId::PePreviewNoContext, "预览无法绘制：它的 GL 上下文不可用"},
     {TextId::PePreviewProblem, "预览无法完整绘制：%1"},
+    // The particle editor's forms, questions and controls
+    {TextId::PeBackgroundCheckTip, "勾选：预览在场景后面画所选的背景天空盒，导出的文件也包含它"},
+    {TextId::PeEntryListTip, "单击切换勾选：勾选的天空盒和发射器在预览中绘制，并写入导出的文件；双击打开它的表单"},
+    {TextId::PeBackgroundCheckLabel, "显示并导出背景"},
+    {TextId::PeEntryListHint, "勾选的项：预览中绘制，导出时写入"},
 };
 
 const size_t kUiTextChineseCount = sizeof(kUiTextChinese) / sizeof(kUiTextChinese[0]);

@@ -369,6 +369,11 @@ const UiTextEntry kUiTextEnglish[] = {
     {TextId::PeConfirmImport, "The imported file replaces the scene's %1 emitter(s), changed since the last export or import. Replace them?"},
     {TextId::PePreviewNoContext, "The preview cannot draw: its GL context is not available"},
     {TextId::PePreviewProblem, "The preview cannot draw everything: %1"},
+    // The particle editor's forms, questions and controls
+    {TextId::PeBackgroundCheckTip, "Ticked: the preview draws the chosen background sky box behind the scene, and the exported file holds it"},
+    {TextId::PeEntryListTip, "Click to tick or untick: ticked sky box and emitters are drawn in the preview and written to the exported file; double-click opens the form"},
+    {TextId::PeBackgroundCheckLabel, "Show and export the background"},
+    {TextId::PeEntryListHint, "Ticked entries are drawn and exported"},
 };
 
 const size_t kUiTextEnglishCount = sizeof(kUiTextEnglish) / sizeof(kUiTextEnglish[0]);

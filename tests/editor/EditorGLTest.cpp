@@ -13,7 +13,9 @@
 #include "editor/ParticleEditorController.h"
 #include "editor/SceneConfigFile.h"
 #include "engine/GlobalStateService.h"
+#include "config/OVPathHelper.h"
 #include "engine/MakeupSuit.h"
+#include "engine/MaterialConfig.h"
 #include "face/Face.h"
 #include "live/CShowView.h"
 #include "parts/PartKinds.h"
@@ -293,10 +295,11 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     EXPECT_EQ(editor.SkyBox(), before);
     ASSERT_NE(ScenePart(), nullptr);
 
-    // Export, then import into the cleared editor: entries come back named and checked.
+    // Export, then import into the cleared editor: entries come back named and checked (the
+    // sky box unticked is left out, the background that shows in its place is written).
     host.file = (mDir / "out" / "emitter.plist").string();
     fs::create_directories(mDir / "out");
-    editor.OnListSelChange(1);
+    editor.OnListSelChange(0);
     editor.OnExport();
     ASSERT_TRUE(fs::exists(host.file));
     const size_t asked = host.questions.size();
@@ -305,6 +308,7 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     EXPECT_TRUE(editor.Emitters().empty());
     editor.OnImport();
     EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "粒子发射器"}));
+    EXPECT_TRUE(editor.Items()[0].checked);
     EXPECT_TRUE(editor.Items()[1].checked);
     ASSERT_EQ(editor.Emitters().size(), 1u);
     EXPECT_EQ(editor.Emitters()[0].info.EmitterID, 1);
@@ -381,6 +385,21 @@ TEST_F(EditorGLTest, ExportHoldsTheSkyBoxesThatAreTicked) {
         EXPECT_NE(host.messages.back().find("已导出到：" + host.file), std::string::npos) << host.messages.back();
         EXPECT_NE(host.messages.back().find((mDir / "out" / "res").string()), std::string::npos);
     }
+}
+
+// An emitter unticked in the list is not drawn by the preview, so the export leaves it out.
+TEST_F(EditorGLTest, ExportLeavesOutTheEmittersThatAreUnticked) {
+    editor.Init();
+    AddEmitter(1, "shown");
+    AddEmitter(2, "hidden");
+    AddEmitter(3, "shown too");
+    editor.OnListSelChange(2);
+    const SceneExport scene = editor.ExportedScene();
+    ASSERT_EQ(scene.emitters.size(), 2u);
+    EXPECT_EQ(scene.emitters[0].info.EmitterID, 1);
+    EXPECT_EQ(scene.emitters[1].info.EmitterID, 3);
+    editor.OnListSelChange(2);
+    EXPECT_EQ(editor.ExportedScene().emitters.size(), 3u);
 }
 
 TEST_F(EditorGLTest, ExportTellsWhyItWritesNothingAndNamesTexturesItCannotCopy) {
@@ -564,6 +583,80 @@ TEST_F(EditorGLTest, AnAddedEmitterConfirmedAsItCameDraws) {
     ASSERT_EQ(ScenePart()->EmitterCount(), 2u);
     EXPECT_EQ(ScenePart()->Records()[0].EmitterID, 0);
     EXPECT_EQ(ScenePart()->Records()[1].EmitterID, 1);
+}
+
+// The promise of the editor: what the preview shows is what a material made of the exported
+// file shows. The sample scene with an emitter added is exported with the defaults and opened
+// again in the editor (its preview now draws the copies in res/); the exported file is read
+// as the real-time dialog reads a material and drawn on a GL context of its own, as the
+// real-time view has, through the same suit at the same size, camera and time steps: the two
+// pictures are the same, pixel for pixel.
+TEST_F(EditorGLTest, AnExportedSceneDrawsOnAnotherContextAsThePreviewDrewIt) {
+    RegisterAllPartKinds();
+    editor.Init();
+    editor.OnResolutionChange(0);  // 540 x 960
+    host.file = std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist";
+    editor.OnImport();
+    ASSERT_EQ(editor.Emitters().size(), 2u);
+    editor.OnAddEmitter();
+    host.formVisible = false;
+    fs::create_directories(mDir / "out");
+    host.file = (mDir / "out" / "emitter.plist").string();
+    editor.OnExport();
+    ASSERT_TRUE(fs::exists(host.file)) << host.messages.back();
+    ASSERT_TRUE(fs::exists(mDir / "out" / "res" / "flakes.png"));
+    editor.OnImport();
+    ASSERT_EQ(editor.Emitters().size(), 3u);
+    ASSERT_EQ(editor.Emitters()[0].info.Path, (mDir / "out" / "res" / "flakes.png").string());
+
+    const float steps[] = {0.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f};
+    for (float dt : steps) ASSERT_TRUE(preview.PaintFrame(dt));
+    const std::vector<uint8_t> shown = preview.ReadPicture();
+    ASSERT_EQ(shown.size(), 540u * 960u * 4u);
+
+    std::vector<uint8_t> live;
+    {
+        std::string error;
+        auto context = OffscreenGLContext::Create(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight, &error);
+        ASSERT_TRUE(context) << error;
+        ASSERT_TRUE(context->MakeCurrent());
+        GLPlatform::SetViewFramebuffer(0);
+        EditorPreview view;
+        ASSERT_TRUE(view.Create(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight));
+        view.SetResolution(0);
+        SuitFlags flags;
+        const PartList parts = ReadSuitConfig(OVPathHelper(host.file), &flags);
+        ASSERT_EQ(parts.size(), 2u) << "the sky box once (the background is the same) and the scene";
+        std::vector<std::unique_ptr<MakeupPart>> clones;  // prepared on this context
+        std::vector<MakeupPart*> pointers;
+        for (const auto& part : parts) {
+            clones.push_back(part->Clone());
+            pointers.push_back(clones.back().get());
+        }
+        view.SetParts(pointers);
+        for (float dt : steps) ASSERT_TRUE(view.PaintFrame(dt));
+        live = view.ReadPicture();
+        view.SetParts({});
+        clones.clear();
+        view.Destroy();
+        context->DoneCurrent();
+    }
+    ASSERT_TRUE(Orvix::Test::SharedGLContext()->MakeCurrent());
+    ASSERT_EQ(live.size(), shown.size());
+    int differing = 0, particles = 0;
+    for (size_t i = 0; i < shown.size(); i += 4) {
+        bool same = true;
+        for (size_t k = 0; k < 3; ++k) same = same && std::abs(int(shown[i + k]) - int(live[i + k])) <= 2;
+        differing += same ? 0 : 1;
+        // The default sky box is grey: a light pixel bluer or whiter than it is a flake.
+        particles += (shown[i] > 200 && shown[i + 2] > 200) ? 1 : 0;
+    }
+    EXPECT_GT(particles, 500) << "the preview draws the flakes and the added emitter's dots";
+    if (differing > 0) {
+        SaveImage("exported_preview", shown, 540, 960);
+        SaveImage("exported_live", live, 540, 960);
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the exported file's picture that differ from the preview's";
 }
 
 TEST_F(EditorGLTest, PreviewFitAndOrbitCamera) {
