@@ -398,6 +398,61 @@ TEST_F(EditorGuiTest, PreviewKeepsDrawingWhileAFormIsOpen) {
     editor.close();
 }
 
+// What the screen shows of the preview (not a fresh paint, as grabbing the widget would be).
+QImage PreviewOnScreen(ParticleSystemsEditorDlg& editor) {
+    QWidget* preview = editor.PreviewWidget();
+    const QPoint at = preview->mapToGlobal(QPoint(0, 0));
+    return editor.screen()->grabWindow(0, at.x(), at.y(), preview->width(), preview->height()).toImage();
+}
+
+// The screen's picture of the preview changes within a few timer frames.
+bool MovesOnScreen(ParticleSystemsEditorDlg& editor) {
+    const QImage first = PreviewOnScreen(editor);
+    return WaitFor([&] { return PreviewOnScreen(editor) != first; }, 3000);
+}
+
+// A tool opened again (Escape, then the particle editor or the sky-box editor of the chooser,
+// which shows the same dialog again) shows its scene running: the emitters drawn and moving.
+TEST_F(EditorGuiTest, TheEditorOpenedAgainShowsThePreviewRunning) {
+    ParticleSystemsEditorDlg editor;
+    editor.move(0, 0);
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ParticleEmitterEditorDlg* form = editor.EmitterForm();
+    ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
+    ParticleEmitterInfo flakes = form->Controller().Loaded().info;
+    flakes.VelocityVariance = {{300.0f, 300.0f, 300.0f}};
+    flakes.Path = (mDir / "sprite.png").string();
+    form->Controller().SetEmitterInfo(flakes);
+    form->Button(EmitterFormController::kIdConfirm)->click();
+    form->hide();
+    ASSERT_TRUE(MovesOnScreen(editor)) << "the preview runs before it is closed";
+
+    struct Reopen {
+        const char* name;
+        bool skyBoxEditor;
+    };
+    for (const Reopen& reopen : {Reopen{"particle editor", false}, Reopen{"sky-box editor", true}}) {
+        SCOPED_TRACE(reopen.name);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &escape);
+        ASSERT_TRUE(WaitFor([&] { return !editor.isVisible(); }));
+        Pump(1500);  // the chooser's time
+        if (reopen.skyBoxEditor) editor.OpenSkyBoxFormWhenShown();
+        editor.show();
+        ASSERT_TRUE(WaitFor([&] { return editor.isVisible(); }));
+        if (reopen.skyBoxEditor) {
+            ASSERT_TRUE(WaitFor([&] { return editor.SkyBoxEditor()->isVisible(); }));
+        }
+        Pump(300);
+        EXPECT_GT(NonSkyPixels(PreviewOnScreen(editor)), 0) << "the emitter draws";
+        EXPECT_TRUE(MovesOnScreen(editor)) << "and moves";
+        editor.SkyBoxEditor()->hide();
+    }
+    editor.close();
+}
+
 // A dialog in the middle of the screen leaves no room on either side for the emitter form:
 // it moves over, and the form covers neither the preview nor the panel.
 TEST_F(EditorGuiTest, ADialogInTheMiddleMovesOverForTheForm) {

@@ -167,6 +167,9 @@ void ParticleSystemsEditorDlg::done(int result) {
 
 void ParticleSystemsEditorDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Shown again (the tool opened anew): the preview runs from where it stood.
+    mPreview->preview()->RestartClock();
+    mTimer->start();
     if (!mOpenSkyBoxWhenShown) return;
     mOpenSkyBoxWhenShown = false;
     QTimer::singleShot(0, this, [this] {
