@@ -99,6 +99,8 @@ enum class TextId {
     StillProblemNoFaceNetwork, StillProblemFacePoints, StillCannotOpen, PeConfirmRefresh, PeConfirmImport,
     PePreviewNoContext, PePreviewProblem,
     // The particle editor's forms, questions and controls
+    PeSkyBoxUnapplied, PeEmitterUnapplied, PeApplyEdits, PeDiscardEdits, PeCancel, PeConfirmRefreshUnchanged,
+    PeRefreshClosesForm, PeLostEmitters, PeLostSkyBox, PeLostFormEdits, PeConfirmImportScene, PeConfirmQuitScene,
     PeBackgroundCheckTip, PeEntryListTip, PeBackgroundCheckLabel, PeEntryListHint,
     Count
 };

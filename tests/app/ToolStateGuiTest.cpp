@@ -207,6 +207,32 @@ TEST_F(ToolStateTest, AnExportedSceneDrawsInTheRealtimeDialogAsInThePreview) {
     EXPECT_FALSE(log.HasError()) << log.Dump();
 }
 
+// Quitting the program (the chooser's close box or Escape) with a particle scene changed
+// since its last export or import asks first; No keeps the program running.
+TEST_F(ToolStateTest, QuittingWithAChangedParticleSceneAsks) {
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    chooser.reject();
+    EXPECT_FALSE(chooser.isVisible()) << "nothing changed: no question";
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    OnNext<ParticleSystemsEditorDlg>([](ParticleSystemsEditorDlg* d) {
+        d->findChild<QPushButton*>("addEmitter")->click();
+        d->EmitterForm()->hide();
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    QString asked;
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::No, &asked);
+    chooser.reject();
+    EXPECT_EQ(asked.toStdString(), "粒子编辑器的场景上次导出或导入后有修改（1 个发射器），退出后会丢失。退出吗？");
+    EXPECT_TRUE(chooser.isVisible());
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Yes);
+    chooser.reject();
+    EXPECT_FALSE(chooser.isVisible());
+}
+
 // Switching the language in the chooser keeps what the user left in the tools: the editor's
 // scene (its emitters drawn, their entries, checks and the preview's resolution) and the
 // real-time dialog's clip and effect; the windows then speak the new language.

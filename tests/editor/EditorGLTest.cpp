@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "editor/EditorPreview.h"
@@ -61,6 +62,20 @@ public:
         return !file.empty();
     }
     void RestartTimer() override { ++timerStarts; }
+    bool SkyBoxEditorHasEdits() const override { return skyEdits; }
+    bool EmitterFormHasEdits() const override { return formEdits; }
+    bool ApplySkyBoxEditor() override {
+        ++applied;
+        return applyWorks;
+    }
+    bool ApplyEmitterForm() override {
+        ++applied;
+        return applyWorks;
+    }
+    UnappliedEdits AskUnappliedEdits(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        return editAnswer;
+    }
 
     bool answer = true;
     bool skyVisible = false;
@@ -73,6 +88,11 @@ public:
     ParticleEmitterInfo formInfo;
     std::string file;
     int timerStarts = 0;
+    bool skyEdits = false;
+    bool formEdits = false;
+    bool applyWorks = true;
+    int applied = 0;
+    UnappliedEdits editAnswer = UnappliedEdits::Cancel;
 };
 
 // A solid image file of side x side (binary PPM).
@@ -212,22 +232,29 @@ TEST_F(EditorGLTest, DeleteRefreshAndChecksSurviveRebuilds) {
     EXPECT_EQ(host.messages.back(), "天空盒不可删除！");
     EXPECT_EQ(editor.Items().size(), 5u);
 
-    // An open editor must be given up first; No keeps everything.
+    // Refresh with the emitter form open says that the form closes with the emitters it
+    // removes (not "quit?"); No keeps everything, the form open.
+    const std::string removes = "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？";
+    const std::string closesForm = "\n正在编辑的发射器表单随之关闭，其中未确认的修改会丢失；天空盒保留。";
     host.formVisible = true;
     host.answer = false;
     editor.OnRefresh();
     EXPECT_EQ(editor.Emitters().size(), 4u);
-    EXPECT_EQ(host.questions.back(), "粒子发射器正在编辑中，确认退出？");
+    EXPECT_EQ(host.questions.back(), removes + closesForm);
+    EXPECT_TRUE(host.formVisible);
     // Emitters changed since the last export go only when the user says so.
     host.formVisible = false;
     editor.OnRefresh();
     EXPECT_EQ(editor.Emitters().size(), 4u);
-    EXPECT_EQ(host.questions.back(), "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？");
+    EXPECT_EQ(host.questions.back(), removes);
+    // Yes: the emitters go, their form closes, the sky box and its open form stay.
     host.formVisible = true;
+    host.skyVisible = true;
     host.answer = true;
     editor.OnListSelChange(0);  // the sky-box item unchecked
     editor.OnRefresh();
-    EXPECT_EQ(host.questions.back(), "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？");
+    EXPECT_EQ(host.questions.back(), removes + closesForm);
+    EXPECT_TRUE(host.skyVisible);
     EXPECT_FALSE(host.formVisible);
     EXPECT_EQ(Names(), std::vector<std::string>{"天空盒"});
     EXPECT_FALSE(editor.Items()[0].checked);
@@ -324,6 +351,111 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     host.answer = true;
     editor.OnImport();
     EXPECT_EQ(editor.Emitters().size(), 1u);
+}
+
+// The changed flag covers the sky box: a renamed or edited sky box is replaced by an import
+// only when the user says so, and a declined import keeps the open forms as they are.
+TEST_F(EditorGLTest, ImportAsksBeforeReplacingAChangedSkyBoxAndKeepsTheFormsWhenDeclined) {
+    editor.Init();
+    AddEmitter(1, "e");
+    fs::create_directories(mDir / "out");
+    host.file = (mDir / "out" / "emitter.plist").string();
+    editor.OnExport();
+    EXPECT_FALSE(editor.SceneChanged());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string lost;
+    };
+    const Case cases[] = {
+        {"renamed", [&] { editor.OnEntryRenamed("my sky"); }, "天空盒“my sky”"},
+        {"edited", [&] { editor.OnSkyBoxChanged(RedSky()); }, "天空盒“天空盒”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.OnListDblClk(0);
+        ASSERT_TRUE(host.skyVisible);
+        c.change();
+        EXPECT_TRUE(editor.SceneChanged());
+        host.formVisible = true;  // another form open, with typed text
+        host.formEdits = true;
+        host.answer = false;
+        const SkyBoxSettings changed = editor.SkyBox();
+        const std::string name = editor.SkyBoxName();
+        editor.OnImport();
+        EXPECT_EQ(host.questions.back(), "导入的文件会替换场景，上次导出或导入后的这些修改会丢失：" + c.lost +
+                                             "；表单中未确认的修改。替换吗？");
+        EXPECT_TRUE(host.skyVisible && host.formVisible) << "declined: the forms stay open";
+        EXPECT_EQ(editor.SkyBox(), changed);
+        EXPECT_EQ(editor.SkyBoxName(), name);
+        host.answer = true;
+        editor.OnImport();
+        EXPECT_FALSE(host.skyVisible || host.formVisible);
+        EXPECT_EQ(editor.SkyBoxName(), "天空盒");
+        EXPECT_FALSE(editor.SceneChanged());
+        host.formEdits = false;
+    }
+    // Applying the same sky box, or the same name, changes nothing.
+    editor.OnListDblClk(0);
+    editor.OnEntryRenamed(editor.SkyBoxName());
+    editor.OnSkyBoxChanged(editor.SkyBox());
+    EXPECT_FALSE(editor.SceneChanged());
+    host.skyVisible = false;
+
+    // Refresh of emitters that did not change asks when their form is open, and says why.
+    editor.OnListDblClk(1);
+    ASSERT_TRUE(host.formVisible);
+    host.answer = false;
+    editor.OnRefresh();
+    EXPECT_EQ(host.questions.back(),
+              "刷新配置会删除场景中的 1 个发射器。删除吗？\n正在编辑的发射器表单随之关闭，其中未确认的修改会丢失；天空盒保留。");
+    EXPECT_EQ(editor.Emitters().size(), 1u);
+}
+
+// Another entry opened (or an emitter added) while a form holds edits not applied: the
+// form asks apply, discard or cancel; a form without such edits closes without a question.
+TEST_F(EditorGLTest, AFormWithEditsNotAppliedAsksBeforeItCloses) {
+    editor.Init();
+    AddEmitter(1, "e");
+    struct Case {
+        const char* name;
+        UnappliedEdits answer;
+        bool applyWorks;
+        bool opened;     // the sky-box form replaced the emitter form
+        int applied;
+    };
+    const Case cases[] = {
+        {"cancel", UnappliedEdits::Cancel, true, false, 0},
+        {"discard", UnappliedEdits::Discard, true, true, 0},
+        {"apply", UnappliedEdits::Apply, true, true, 1},
+        {"apply refused", UnappliedEdits::Apply, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.OnListDblClk(1);
+        ASSERT_TRUE(host.formVisible);
+        host.skyVisible = false;
+        host.formEdits = true;
+        host.editAnswer = c.answer;
+        host.applyWorks = c.applyWorks;
+        host.applied = 0;
+        const size_t asked = host.questions.size();
+        editor.OnListDblClk(0);
+        ASSERT_EQ(host.questions.size(), asked + 1);
+        EXPECT_EQ(host.questions.back(), "发射器“e”的表单中有未确认的修改。确认修改、放弃修改，还是取消？");
+        EXPECT_EQ(host.skyVisible, c.opened);
+        EXPECT_EQ(host.formVisible, !c.opened);
+        EXPECT_EQ(host.applied, c.applied);
+    }
+    host.formEdits = false;
+    editor.OnListDblClk(1);
+    host.skyVisible = false;
+    const size_t asked = host.questions.size();
+    editor.OnListDblClk(0);
+    EXPECT_EQ(host.questions.size(), asked) << "nothing to lose: no question";
+    EXPECT_TRUE(host.skyVisible);
+    EXPECT_FALSE(host.formVisible);
 }
 
 int Count(const std::string& text, const std::string& what) {

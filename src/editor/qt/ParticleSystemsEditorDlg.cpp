@@ -20,6 +20,7 @@
 
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
+#include "editor/qt/UnappliedEditsBox.h"
 #include "shell/qt/UiQt.h"
 
 namespace Orvix {
@@ -40,7 +41,7 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     mPreview->setMinimumSize(560, 500);
     mController.SetPreview(mPreview->preview());
     mPreview->SetBeforeDestroy([this] { mController.ReleasePreviewParts(); });
-    mPreview->SetAfterRecreate([this] { mController.RebuildScene(); });
+    mPreview->SetAfterCreate([this] { mController.RebuildScene(); });
     mStatusLine = new QLabel(this);
     mStatusLine->setObjectName("statusLine");
     mStatusLine->setWordWrap(true);
@@ -161,6 +162,10 @@ ParticleSystemsEditorDlg::~ParticleSystemsEditorDlg() {
 }
 
 void ParticleSystemsEditorDlg::done(int result) {
+    // The forms close with the editor (asking about edits not applied); cancelled, it stays.
+    bool closed = true;
+    WithContext([this, &closed] { closed = mController.CloseForms(); });
+    if (!closed) return;
     mTimer->stop();
     QDialog::done(result);
 }
@@ -281,6 +286,15 @@ void ParticleSystemsEditorDlg::OpenEmitterForm(const std::string& name, const Pa
     mEmitterForm->Controller().SetEmitterName(name);
     mEmitterForm->Controller().SetEmitterInfo(info);
     ShowBeside(mEmitterForm);
+}
+
+bool ParticleSystemsEditorDlg::SkyBoxEditorHasEdits() const { return mSkyBoxEditor->Controller().HasUnappliedEdits(); }
+bool ParticleSystemsEditorDlg::EmitterFormHasEdits() const { return mEmitterForm->Controller().HasUnappliedEdits(); }
+bool ParticleSystemsEditorDlg::ApplySkyBoxEditor() { return mSkyBoxEditor->Controller().OnApply(); }
+bool ParticleSystemsEditorDlg::ApplyEmitterForm() { return mEmitterForm->Controller().ConfirmChanges(); }
+
+UnappliedEdits ParticleSystemsEditorDlg::AskUnappliedEdits(const std::string& text, const std::string& caption) {
+    return AskUnappliedEditsBox(this, text, caption);
 }
 
 bool ParticleSystemsEditorDlg::ChooseExportFile(std::string* path) {
