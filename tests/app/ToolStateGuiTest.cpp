@@ -170,6 +170,7 @@ TEST_F(ToolStateTest, AnExportedSceneDrawsInTheRealtimeDialogAsInThePreview) {
         WaitFor([] { return false; }, 1000);
         const QImage preview = d->PreviewWidget()->grabFramebuffer();
         preview.save("preview.png");
+        d->grab().save("editor.png");
         // The picture's middle fifth (its sides show the window's grey).
         previewParticles = ParticlePixels(preview);
         previewDark = DarkPixels(preview.copy(preview.width() * 2 / 5, 0, preview.width() / 5, preview.height()));
@@ -308,6 +309,7 @@ TEST_F(ToolStateTest, SwitchingTheLanguageKeepsEachToolsWork) {
         resolution = d->findChild<QComboBox*>("resolution")->currentText().toStdString();
         WaitFor([&] { return ParticlePixels(d->PreviewWidget()->grabFramebuffer()) > 0; }, 3000);
         particles = ParticlePixels(d->PreviewWidget()->grabFramebuffer());
+        d->grab().save("editor_en.png");
         d->close();
     });
     chooser.ToolButton(ChooserTool::ParticleEditor)->click();

@@ -789,6 +789,11 @@ TEST_F(EditorGLTest, AnExportedSceneDrawsOnAnotherContextAsThePreviewDrewIt) {
         SaveImage("exported_live", live, 540, 960);
     }
     EXPECT_EQ(differing, 0) << "pixels of the exported file's picture that differ from the preview's";
+    // The sky box is opaque, and so is the picture with the particles over it (a window that
+    // lays the picture over others with its alpha shows no holes where the flakes are).
+    int translucent = 0;
+    for (size_t i = 3; i < live.size(); i += 4) translucent += live[i] < 255 ? 1 : 0;
+    EXPECT_EQ(translucent, 0) << "pixels less than opaque";
 }
 
 TEST_F(EditorGLTest, PreviewFitAndOrbitCamera) {
