@@ -408,7 +408,7 @@ QImage PreviewOnScreen(ParticleSystemsEditorDlg& editor) {
 // The screen's picture of the preview changes within a few timer frames.
 bool MovesOnScreen(ParticleSystemsEditorDlg& editor) {
     const QImage first = PreviewOnScreen(editor);
-    return WaitFor([&] { return PreviewOnScreen(editor) != first; }, 3000);
+    return WaitFor([&] { return PreviewOnScreen(editor) != first; });
 }
 
 // A tool opened again (Escape, then the particle editor or the sky-box editor of the chooser,
