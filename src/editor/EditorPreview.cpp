@@ -120,6 +120,7 @@ void EditorPreview::UsePool() {
 }
 
 bool EditorPreview::MakeCurrent() {
+    if (!mCreated) return false;  // no GL objects can be made before the preview is
     if (mMakeCurrent && !mMakeCurrent()) return false;
     UsePool();
     return true;

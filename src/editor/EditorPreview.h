@@ -87,6 +87,9 @@ public:
 
     // One frame with the time since the previous one; false when skipped.
     bool Paint();
+    // The next Paint steps the scene by the time from now, not by the time since the last
+    // paint (the window was hidden in between: the particles go on from where they were).
+    void RestartClock() { mTimer.NowMs(); }
     // One frame with a given time step (tests).
     bool PaintFrame(float dtMs);
 

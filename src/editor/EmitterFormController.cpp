@@ -164,13 +164,34 @@ void EmitterFormController::SetEmitterName(const std::string& name) {
     mLoading = true;
     SetText(kIdTitle, name);
     mLoading = false;
+    TakeSnapshot();
 }
 
 void EmitterFormController::SetEmitterInfo(const ParticleEmitterInfo& info) {
     mLoaded.info = info;
     mEdited.info = info;
     LoadFields();
+    TakeSnapshot();
     if (mHost) mHost->ShowDrawGaps(DrawGapsText(info));
+}
+
+void EmitterFormController::TakeSnapshot() {
+    mSavedTexts = mTexts;
+    mSavedLists = mLists;
+    mSavedChecks = mChecks;
+}
+
+bool EmitterFormController::HasUnappliedEdits() const {
+    // A box never written reads as empty, as one written empty does.
+    const auto textsDiffer = [](const std::map<int, std::string>& a, const std::map<int, std::string>& b) {
+        for (const auto& entry : a) {
+            const auto other = b.find(entry.first);
+            if (entry.second != (other == b.end() ? std::string() : other->second)) return true;
+        }
+        return false;
+    };
+    return textsDiffer(mTexts, mSavedTexts) || textsDiffer(mSavedTexts, mTexts) || mLists != mSavedLists ||
+           mChecks != mSavedChecks;
 }
 
 std::string EmitterFormController::DrawGapsText(const ParticleEmitterInfo& info) {
@@ -450,6 +471,7 @@ bool EmitterFormController::ConfirmChanges() {
         if (mHost) mHost->ShowMessage(UiText(TextId::NoOwnerWindow));
         return false;
     }
+    TakeSnapshot();
     mHost->ShowDrawGaps(DrawGapsText(mEdited.info));
     return true;
 }

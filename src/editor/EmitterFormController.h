@@ -114,6 +114,9 @@ public:
     bool ReadOnly(int editId) const;
     const EmitterEntry& Loaded() const { return mLoaded; }
     const EmitterEntry& Edited() const { return mEdited; }
+    // The boxes, lists or checks differ from what was loaded or last confirmed: closing the
+    // form now would drop edits the user made.
+    bool HasUnappliedEdits() const;
     bool SkipNextChange() const { return mSkipNextChange; }
     bool Loading() const { return mLoading; }
 
@@ -122,6 +125,8 @@ private:
     void SetList(int listId, int index);
     void LoadFields();
     void ToggleRow(int buttonId);
+    // What the controls hold now, as loaded or confirmed (HasUnappliedEdits compares to it).
+    void TakeSnapshot();
 
     EmitterFormHost* mHost;
     std::map<int, std::string> mTexts;
@@ -134,6 +139,9 @@ private:
     EmitterEntry mLoaded;
     bool mSkipNextChange = false;
     bool mLoading = false;
+    std::map<int, std::string> mSavedTexts;
+    std::map<int, int> mSavedLists;
+    std::map<int, bool> mSavedChecks;
 };
 
 }  // namespace Orvix

@@ -28,6 +28,7 @@ ParticleEditorController::~ParticleEditorController() = default;
 void ParticleEditorController::Init() {
     mEmitters.clear();
     mEmittersChanged = false;
+    mSkyBoxChanged = false;
     mSceneRange = kNewSceneRange;
     mEditedEntry = -1;
     mSkyBoxName = UiText(TextId::PeSkyBoxEntryName);
@@ -44,7 +45,8 @@ void ParticleEditorController::Init() {
 }
 
 ParticleEditorState ParticleEditorController::State() const {
-    return {mSkyBoxName, mSkyBox, mEmitters, mSceneRange, mItems, mBackgroundSel, mBackgroundShown, mEmittersChanged};
+    return {mSkyBoxName, mSkyBox, mEmitters, mSceneRange, mItems, mBackgroundSel, mBackgroundShown, mEmittersChanged,
+            mSkyBoxChanged};
 }
 
 void ParticleEditorController::Restore(const ParticleEditorState& state) {
@@ -69,6 +71,7 @@ void ParticleEditorController::Restore(const ParticleEditorState& state) {
         mBackgroundSel = state.backgroundSelection;
     mBackgroundShown = state.backgroundShown;
     mEmittersChanged = state.emittersChanged;
+    mSkyBoxChanged = state.skyBoxChanged;
     mEditedEntry = -1;
     if (mHost) mHost->ListChanged();
     RebuildScene();
@@ -91,6 +94,28 @@ bool ParticleEditorController::MayDropEmitters(TextId question) {
     return mHost->AskYesNo(UiFormat(question, {std::to_string(mEmitters.size())}), UiText(TextId::Warning));
 }
 
+bool ParticleEditorController::MayReplaceScene() {
+    if (!mHost) return true;
+    const bool formEdits = (mHost->IsSkyBoxEditorVisible() && mHost->SkyBoxEditorHasEdits()) ||
+                           (mHost->IsEmitterFormVisible() && mHost->EmitterFormHasEdits());
+    if (!mSkyBoxChanged && !formEdits) return MayDropEmitters(TextId::PeConfirmImport);
+    std::string lost = ChangedSummary();
+    if (formEdits) lost += (lost.empty() ? "" : UiText(TextId::PeGapSeparator)) + std::string(UiText(TextId::PeLostFormEdits));
+    return mHost->AskYesNo(UiFormat(TextId::PeConfirmImportScene, {lost}), UiText(TextId::Warning));
+}
+
+std::string ParticleEditorController::ChangedSummary() const {
+    std::string changed;
+    const auto add = [&](const std::string& what) {
+        if (!changed.empty()) changed += UiText(TextId::PeGapSeparator);
+        changed += what;
+    };
+    if (mEmittersChanged && !mEmitters.empty())
+        add(UiFormat(TextId::PeLostEmitters, {std::to_string(mEmitters.size())}));
+    if (mSkyBoxChanged) add(UiFormat(TextId::PeLostSkyBox, {mSkyBoxName}));
+    return changed;
+}
+
 void ParticleEditorController::RebuildScene() {
     if (mPreview && !mPreview->MakeCurrent()) {
         SetStatus(UiText(TextId::PePreviewNoContext));
@@ -107,6 +132,7 @@ void ParticleEditorController::RebuildScene() {
     fresh.push_back(MakeSkyBoxPart(mSkyBox));
     if (!mEmitters.empty()) {
         auto part = std::make_unique<Makeup3DScenePart>();
+        part->SetSceneRange(mSceneRange);  // the box the export writes: the particles live in the same one
         for (const EmitterEntry& entry : mEmitters) part->Records().push_back(entry.info);
         scene = static_cast<int>(fresh.size());
         fresh.push_back(std::move(part));
@@ -142,22 +168,49 @@ void ParticleEditorController::ApplyVisibility() {
     }
 }
 
-bool ParticleEditorController::ConfirmCloseEditors() {
+bool ParticleEditorController::CloseForms() {
     if (!mHost) return true;
-    if (mHost->IsSkyBoxEditorVisible()) {
-        if (!mHost->AskYesNo(UiText(TextId::PeSkyBoxEditing), UiText(TextId::Warning))) return false;
-        mHost->HideSkyBoxEditor();
-    }
-    if (mHost->IsEmitterFormVisible()) {
-        if (!mHost->AskYesNo(UiText(TextId::PeEmitterEditing), UiText(TextId::Warning))) return false;
-        mHost->HideEmitterForm();
+    // The entry a form edits, for its question.
+    const auto entryName = [this](bool sky) {
+        if (sky) return mSkyBoxName;
+        if (mEditedEntry >= 1 && static_cast<size_t>(mEditedEntry - 1) < mEmitters.size())
+            return mEmitters[static_cast<size_t>(mEditedEntry - 1)].name;
+        return std::string();
+    };
+    for (const bool sky : {true, false}) {
+        if (!(sky ? mHost->IsSkyBoxEditorVisible() : mHost->IsEmitterFormVisible())) continue;
+        if (sky ? mHost->SkyBoxEditorHasEdits() : mHost->EmitterFormHasEdits()) {
+            const TextId question = sky ? TextId::PeSkyBoxUnapplied : TextId::PeEmitterUnapplied;
+            switch (mHost->AskUnappliedEdits(UiFormat(question, {entryName(sky)}), UiText(TextId::Warning))) {
+                case UnappliedEdits::Apply:
+                    if (!(sky ? mHost->ApplySkyBoxEditor() : mHost->ApplyEmitterForm())) return false;
+                    break;
+                case UnappliedEdits::Discard:
+                    break;
+                case UnappliedEdits::Cancel:
+                    return false;
+            }
+        }
+        if (sky)
+            mHost->HideSkyBoxEditor();
+        else
+            mHost->HideEmitterForm();
     }
     return true;
 }
 
 void ParticleEditorController::OnRefresh() {
-    if (!ConfirmCloseEditors()) return;
-    if (!MayDropEmitters(TextId::PeConfirmRefresh)) return;
+    // Refresh keeps the sky box (its form stays open) and removes every emitter, the one in
+    // the emitter form among them: one question says so when something would be lost.
+    const bool formOpen = mHost && mHost->IsEmitterFormVisible() && !mEmitters.empty();
+    if (mHost && !mEmitters.empty() && (mEmittersChanged || formOpen)) {
+        std::string question = UiFormat(mEmittersChanged ? TextId::PeConfirmRefresh : TextId::PeConfirmRefreshUnchanged,
+                                         {std::to_string(mEmitters.size())});
+        if (formOpen) question += std::string("\n") + UiText(TextId::PeRefreshClosesForm);
+        if (!mHost->AskYesNo(question, UiText(TextId::Warning))) return;
+    }
+    if (mHost && mHost->IsEmitterFormVisible()) mHost->HideEmitterForm();
+    if (mEditedEntry > 0) mEditedEntry = -1;
     mEmitters.clear();
     mEmittersChanged = false;
     mItems.resize(1);
@@ -179,7 +232,9 @@ SceneExport ParticleEditorController::ExportedScene() const {
         if (!skyTicked || background != mSkyBox) scene.skyBoxes.push_back(background);
     }
     if (skyTicked) scene.skyBoxes.push_back(mSkyBox);
-    scene.emitters = mEmitters;
+    // The emitters whose items are ticked: the ones the preview draws.
+    for (size_t i = 0; i < mEmitters.size(); ++i)
+        if (i + 1 >= mItems.size() || mItems[i + 1].checked) scene.emitters.push_back(mEmitters[i]);
     scene.sceneRange = mSceneRange;
     return scene;
 }
@@ -204,23 +259,26 @@ void ParticleEditorController::OnExport() {
         for (const std::string& missing : report.missingTextures) text += "\n" + missing;
     }
     mEmittersChanged = false;
+    mSkyBoxChanged = false;
     mHost->ShowMessage(text, UiText(report.missingTextures.empty() ? TextId::Note : TextId::Warning));
 }
 
 void ParticleEditorController::OnImport() {
     std::string path;
     if (!mHost || !mHost->ChooseImportFile(&path)) return;
-    mHost->HideSkyBoxEditor();
-    mHost->HideEmitterForm();
     ImportedScene scene;
     std::string why;
     if (!ImportSceneConfig(path, &scene, &why)) {
         mHost->ShowMessage(UiFormat(TextId::PeImportFailed, {path}) + "\n" + why, UiText(TextId::Error));
         return;
     }
-    if (!MayDropEmitters(TextId::PeConfirmImport)) return;
+    // Declined, the scene and the open forms (with what is typed in them) stay as they are.
+    if (!MayReplaceScene()) return;
+    mHost->HideSkyBoxEditor();
+    mHost->HideEmitterForm();
     mEmitters.clear();
     mEmittersChanged = false;
+    mSkyBoxChanged = false;
     mSceneRange = scene.hasScene ? scene.sceneRange : kNewSceneRange;
     if (scene.hasSkyBox) {
         mSkyBox = scene.skyBox;
@@ -312,10 +370,8 @@ void ParticleEditorController::OnListDblClk(int sel) {
 
 void ParticleEditorController::OnResolutionChange(int index) {
     if (index < 0 || index >= 6 || !mPreview) return;
-    if (!mPreview->MakeCurrent()) {
-        SetStatus(UiText(TextId::PePreviewNoContext));
-        return;
-    }
+    // Without a context the preview is not made yet: it takes the size when it is.
+    if (!mPreview->MakeCurrent()) SetStatus(UiText(TextId::PePreviewNoContext));
     mPreview->SetResolution(index);
 }
 
@@ -333,9 +389,12 @@ void ParticleEditorController::OnBackgroundSelected(int index) { mBackgroundSel 
 
 void ParticleEditorController::OnEntryRenamed(const std::string& name) {
     if (mEditedEntry == 0) {
+        mSkyBoxChanged = mSkyBoxChanged || name != mSkyBoxName;
         mSkyBoxName = name;
     } else if (mEditedEntry >= 1 && static_cast<size_t>(mEditedEntry - 1) < mEmitters.size()) {
-        mEmitters[static_cast<size_t>(mEditedEntry - 1)].name = name;
+        std::string& entry = mEmitters[static_cast<size_t>(mEditedEntry - 1)].name;
+        mEmittersChanged = mEmittersChanged || name != entry;
+        entry = name;
     } else {
         return;
     }
@@ -345,6 +404,7 @@ void ParticleEditorController::OnEntryRenamed(const std::string& name) {
 
 void ParticleEditorController::OnSkyBoxChanged(const SkyBoxSettings& settings) {
     if (mEditedEntry != 0) return;
+    mSkyBoxChanged = mSkyBoxChanged || settings != mSkyBox;
     mSkyBox = settings;
     RebuildScene();
 }

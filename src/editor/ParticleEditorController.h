@@ -44,6 +44,9 @@ public:
     virtual bool MakeCurrent() { return true; }
 };
 
+// The answer to "the open form holds edits not applied".
+enum class UnappliedEdits { Apply, Discard, Cancel };
+
 class ParticleEditorHost {
 public:
     virtual ~ParticleEditorHost() = default;
@@ -56,6 +59,16 @@ public:
     // Fills the sky-box dialog and shows it; false when it has no window.
     virtual bool OpenSkyBoxEditor(const std::string& name, const SkyBoxSettings& settings) = 0;
     virtual void OpenEmitterForm(const std::string& name, const ParticleEmitterInfo& info) = 0;
+    // The open form holds edits its "确认修改" has not applied.
+    virtual bool SkyBoxEditorHasEdits() const { return false; }
+    virtual bool EmitterFormHasEdits() const { return false; }
+    // Runs the form's "确认修改"; false when it refused (its message shown, the form stays).
+    virtual bool ApplySkyBoxEditor() { return true; }
+    virtual bool ApplyEmitterForm() { return true; }
+    // Apply, discard or cancel: what to do with a form's edits not applied.
+    virtual UnappliedEdits AskUnappliedEdits(const std::string& text, const std::string& caption) {
+        return AskYesNo(text, caption) ? UnappliedEdits::Discard : UnappliedEdits::Cancel;
+    }
     virtual bool ChooseExportFile(std::string* path) = 0;
     virtual bool ChooseImportFile(std::string* path) = 0;
     // The entry list changed (names, checks or count).
@@ -82,6 +95,7 @@ struct ParticleEditorState {
     int backgroundSelection = -1;
     bool backgroundShown = true;
     bool emittersChanged = false;
+    bool skyBoxChanged = false;
 };
 
 class ParticleEditorController {
@@ -108,7 +122,8 @@ public:
     void OnRefresh();
     void OnResetView();
     // Writes what the preview shows: the background when 背景 is ticked, the edited sky box
-    // when its item is ticked (one copy when both are the same sky box), and every emitter.
+    // when its item is ticked (one copy when both are the same sky box), and every emitter
+    // whose item is ticked.
     // Tells where it wrote and which textures it could not copy, or why it wrote nothing.
     void OnExport();
     // A file read without fault replaces the scene; emitters changed since the last export
@@ -135,12 +150,22 @@ public:
     // Empties the preview and deletes its parts (with the GL context current).
     void ReleasePreviewParts();
 
-    bool ConfirmCloseEditors();
+    // Closes the open sky-box and emitter forms. A form whose edits are not applied asks
+    // first: apply them (the form's "确认修改"; a refusal keeps it open), discard them, or
+    // cancel. False when a form stays open.
+    bool CloseForms();
+    // CloseForms under its older name.
+    bool ConfirmCloseEditors() { return CloseForms(); }
 
     // The editor's red line: why the preview cannot draw what the scene holds; empty when it can.
     const std::string& StatusText() const { return mStatus; }
     // The emitters changed since the start, the last export or the last import.
     bool EmittersChanged() const { return mEmittersChanged; }
+    // The emitters or the sky box (its settings or its name) changed since the start, the
+    // last export or the last import: what quitting or an import would lose.
+    bool SceneChanged() const { return !ChangedSummary().empty(); }
+    // What changed, for a question: "2 个发射器、天空盒“天空盒”" (empty when nothing did).
+    std::string ChangedSummary() const;
 
     // What an export writes now.
     SceneExport ExportedScene() const;
@@ -166,6 +191,8 @@ private:
     void SetStatus(const std::string& text);
     // Whether emitters changed since the last export or import may go (asks the user).
     bool MayDropEmitters(TextId question);
+    // Whether the changed scene may be replaced by an import (asks the user).
+    bool MayReplaceScene();
 
     ParticleEditorHost* mHost;
     EditorPreviewSink* mPreview;
@@ -184,6 +211,7 @@ private:
     int mScenePart = -1;
     std::string mStatus;
     bool mEmittersChanged = false;
+    bool mSkyBoxChanged = false;
 };
 
 }  // namespace Orvix

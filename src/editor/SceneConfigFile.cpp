@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "config/NumberText.h"
@@ -188,13 +190,17 @@ std::string SceneConfigText(const SkyBoxSettings& sky, const std::vector<Emitter
 }
 
 bool CopyIntoFolder(const std::string& folder, const std::string& source) {
+    return CopyIntoFolderAs(folder, source, ExportedFileName(source));
+}
+
+bool CopyIntoFolderAs(const std::string& folder, const std::string& source, const std::string& name) {
     if (source.empty()) return false;
     std::string from = source;
     for (char& c : from)
         if (c == '\\') c = '/';
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) return false;
-    const fs::path to = fs::path(folder) / ExportedFileName(source);
+    const fs::path to = fs::path(folder) / name;
     if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) return true;
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
 }
@@ -215,17 +221,32 @@ bool ExportSceneConfig(const std::string& path, const SceneExport& scene, SceneE
         done.error = UiFormat(TextId::PeCannotCreateFolder, {folder.string()});
         return finish(false);
     }
-    std::vector<std::string> sources;
-    for (const SkyBoxSettings& sky : scene.skyBoxes)
-        for (const std::string& face : sky.facePaths) sources.push_back(face);
-    for (const EmitterEntry& entry : scene.emitters) sources.push_back(entry.info.Path);
-    for (const std::string& source : sources) {
-        if (source.empty() || CopyIntoFolder(folder.string(), source)) continue;
-        if (std::find(done.missingTextures.begin(), done.missingTextures.end(), source) == done.missingTextures.end())
-            done.missingTextures.push_back(source);
-    }
+    // Each texture under its bare name in res/; two different pictures of one name (the
+    // background's right.jpg and the sky box's) get names of their own ("right_2.jpg").
+    std::map<std::string, std::string> names;  // source -> name in res/
+    std::set<std::string> taken;
+    const auto nameFor = [&](const std::string& source) {
+        if (source.empty()) return source;
+        const auto known = names.find(source);
+        if (known != names.end()) return known->second;
+        std::string name = ExportedFileName(source);
+        if (taken.count(name)) {
+            const size_t dot = name.find_last_of('.');
+            const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+            const std::string extension = stem.size() == name.size() ? std::string() : name.substr(dot);
+            for (int n = 2; taken.count(name); ++n) name = stem + "_" + std::to_string(n) + extension;
+        }
+        taken.insert(name);
+        names[source] = name;
+        if (!CopyIntoFolderAs(folder.string(), source, name)) done.missingTextures.push_back(source);
+        return name;
+    };
+    SceneExport written = scene;
+    for (SkyBoxSettings& sky : written.skyBoxes)
+        for (std::string& face : sky.facePaths) face = nameFor(face);
+    for (EmitterEntry& entry : written.emitters) entry.info.Path = nameFor(entry.info.Path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << SceneConfigText(scene);
+    if (out) out << SceneConfigText(written);
     if (!out) {
         OV_LOGE("ExportSceneConfig(): %s: the file cannot be written", path.c_str());
         done.error = UiFormat(TextId::PeCannotCreateFile, {path});

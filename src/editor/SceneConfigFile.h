@@ -14,7 +14,8 @@
 //   </array></dict></array></plist>
 // Every texture (six faces, each emitter's "Path") is copied into the folder "res" beside
 // the file and named in it by its bare file name (after the last '/' or '\'), which the
-// engine resolves under "res/". Texts are UTF-8 and XML-escaped.
+// engine resolves under "res/"; a second picture of a name already taken is named
+// "<stem>_2<extension>" (then _3, ...), so each part draws its own picture. Texts are UTF-8 and XML-escaped.
 //
 // Import reads such a file (or any material) through the engine's reader; the last
 // "3DSkyBox" part gives the sky box, the last "3DScene" part the emitters. A file that
@@ -64,6 +65,8 @@ std::string ExportedFileName(const std::string& path);
 
 // Copies source into folder (an existing copy is overwritten); false when it fails.
 bool CopyIntoFolder(const std::string& folder, const std::string& source);
+// The same under the given file name.
+bool CopyIntoFolderAs(const std::string& folder, const std::string& source, const std::string& name);
 
 // Creates "<folder of path>/res", copies the textures into it (a failed copy is listed in
 // the report; the file still names the texture) and writes the file. On failure the

@@ -80,6 +80,7 @@ void SkyBoxEditorController::OnSetName(const std::string& name) {
     mReceivedName = mEditedName = name;
     mTexts[kTitle] = name;
     mLocks[kTitle] = true;
+    mSavedTexts[kTitle] = name;
     if (mHost) mHost->FieldsChanged();
 }
 
@@ -90,8 +91,12 @@ void SkyBoxEditorController::OnSetSettings(const SkyBoxSettings& settings) {
     mTexts[kFovY] = std::to_string(static_cast<int>(settings.fovY));
     mLocks[kSrcBlend] = mLocks[kDstBlend] = mLocks[kFovY] = true;
     mFaces = settings.facePaths;
+    for (Field field : {kSrcBlend, kDstBlend, kFovY}) mSavedTexts[field] = mTexts[field];
+    mSavedFaces = mFaces;
     if (mHost) mHost->FieldsChanged();
 }
+
+bool SkyBoxEditorController::HasUnappliedEdits() const { return mTexts != mSavedTexts || mFaces != mSavedFaces; }
 
 void SkyBoxEditorController::ToggleLock(Field field) {
     mLocks[field] = !mLocks[field];
@@ -196,6 +201,8 @@ bool SkyBoxEditorController::OnApply() {
     }
     mEdited.facePaths = mFaces;
     if (!mHost || !mHost->SendToOwner(mEditedName, mEdited)) return Fail(UiText(TextId::NoOwnerWindow));
+    mSavedTexts = mTexts;
+    mSavedFaces = mFaces;
     return true;
 }
 

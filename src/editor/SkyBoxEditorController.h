@@ -54,6 +54,8 @@ public:
     // "确认修改": true when everything passed and was sent.
     bool OnApply();
 
+    // The boxes or the face paths differ from what the editor gave or "确认修改" last sent.
+    bool HasUnappliedEdits() const;
     bool Locked(Field field) const { return mLocks[field]; }
     const std::string& Text(Field field) const { return mTexts[field]; }
     const std::string& FacePath(int face) const { return mFaces[static_cast<size_t>(face)]; }
@@ -84,6 +86,8 @@ private:
     SkyBoxSettings mEdited;
     std::string mReceivedName;
     SkyBoxSettings mReceived;
+    std::array<std::string, 4> mSavedTexts;
+    std::array<std::string, 6> mSavedFaces;
 };
 
 }  // namespace Orvix

@@ -147,6 +147,11 @@ CGLProgramPool* CGLProgramPool::GetProgramPool() {
 
 uint64_t CGLProgramPool::InstallSerial() { return sInstallSerial.load(); }
 
+uint64_t CGLProgramPool::InstalledId() {
+    const CGLProgramPool* pool = sInstalledPool.load();
+    return pool ? pool->Id() : 0;
+}
+
 bool CGLProgramPool::IsLive(uint64_t poolId) {
     std::lock_guard<std::mutex> lock(LivePoolsMutex());
     return LivePools().count(poolId) != 0;

@@ -45,6 +45,9 @@ public:
     static CGLProgramPool* GetProgramPool();
     // Counts installations, so holders of pooled programs can tell that the pool changed.
     static uint64_t InstallSerial();
+    // The id of the installed pool, 0 when none is (not logged): each GL view installs its
+    // own pool while its context is current, so this names the context the caller draws on.
+    static uint64_t InstalledId();
     // Every pool has a process-unique id; IsLive tells whether the pool of that id still
     // exists, so a holder of pooled programs never uses a program of a destroyed pool.
     uint64_t Id() const { return mId; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "render/GLProgramPool.h"
 
 namespace Orvix {
 
@@ -49,9 +50,10 @@ MGLSharingTexturePool::~MGLSharingTexturePool() {
 
 MGLTexture* MGLSharingTexturePool::createTexture(const TextureRequest& request) {
     if (request.sharingMode == 1) {
+        const uint64_t context = CGLProgramPool::InstalledId();
         for (auto& record : mShared) {
             if (record->path == request.path && record->sharingMode == request.sharingMode &&
-                record->mipmap == request.mipmap) {
+                record->mipmap == request.mipmap && record->context == context) {
                 ++record->users;
                 return record->texture.get();
             }
@@ -60,6 +62,7 @@ MGLTexture* MGLSharingTexturePool::createTexture(const TextureRequest& request) 
         record->path = request.path;
         record->sharingMode = request.sharingMode;
         record->mipmap = request.mipmap;
+        record->context = context;
         record->users = 1;
         auto texture = std::make_unique<MGLSharingTexture>();
         texture->LoadShared(request);

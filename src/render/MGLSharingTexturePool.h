@@ -1,7 +1,9 @@
 #pragma once
 // MGLSharingTexturePool: the process-wide pool of textures loaded from image files.
 // Requests in sharing mode 1 for the same path (compared byte for byte), mode and
-// mipmap flag get one shared texture with a use count; it is deleted when its last user
+// mipmap flag made on the same GL context get one shared texture with a use count (the
+// views' contexts share no GL names: the editor's preview and the real-time view each load
+// a picture both use; the installed program pool names the caller's context); it is deleted when its last user
 // gives it back. Other modes get a private texture each. Shared textures refuse every
 // change of content. A file that fails to load still gives a (invalid) texture, shared
 // like a good one; callers test IsValid().
@@ -27,6 +29,7 @@ struct SharedTextureRecord {
     std::string path;
     uint8_t sharingMode = 0;
     uint8_t mipmap = 0;
+    uint64_t context = 0;  // the program pool installed when it was made (CGLProgramPool::InstalledId)
     int users = 0;
     std::unique_ptr<MGLTexture> texture;
 };

@@ -105,6 +105,10 @@ enum class TextId {
     ReasonSkyBoxUnreadable, ReasonSkyBoxSizeDiffers, ReasonSkyBoxSides, ReasonSkyBoxTooLarge, ReasonSeeLogAbout,
     ReasonNotMaterialNumber, ReasonMakeupListUseButton, ReasonNoMaterialInList, ReasonFacePointsNoDictionary, ReasonFacePointsValues,
     ReasonNoFace, ReasonNoFolder, ReasonCannotWrite, ReasonSkyBoxNotSquare, StillTitle, RtNoSourceHint, RtLoadedNoSource,
+    // The particle editor's forms, questions and controls
+    PeSkyBoxUnapplied, PeEmitterUnapplied, PeApplyEdits, PeDiscardEdits, PeCancel, PeConfirmRefreshUnchanged,
+    PeRefreshClosesForm, PeLostEmitters, PeLostSkyBox, PeLostFormEdits, PeConfirmImportScene, PeConfirmQuitScene,
+    PeBackgroundCheckTip, PeEntryListTip, PeBackgroundCheckLabel, PeEntryListHint,
     Count
 };
 

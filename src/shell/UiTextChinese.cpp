@@ -399,6 +399,23 @@ const UiTextEntry kUiTextChinese[] = {
     {TextId::StillTitle, "Solvane 照片美妆"},
     {TextId::RtNoSourceHint, "请打开视频或摄像头，再选择妆容"},
     {TextId::RtLoadedNoSource, "已载入：%1；请打开视频或摄像头查看效果"},
+    // The particle editor's forms, questions and controls
+    {TextId::PeSkyBoxUnapplied, "天空盒“%1”的表单中有未确认的修改。确认修改、放弃修改，还是取消？"},
+    {TextId::PeEmitterUnapplied, "发射器“%1”的表单中有未确认的修改。确认修改、放弃修改，还是取消？"},
+    {TextId::PeApplyEdits, "确认修改"},
+    {TextId::PeDiscardEdits, "放弃修改"},
+    {TextId::PeCancel, "取消"},
+    {TextId::PeConfirmRefreshUnchanged, "刷新配置会删除场景中的 %1 个发射器。删除吗？"},
+    {TextId::PeRefreshClosesForm, "正在编辑的发射器表单随之关闭，其中未确认的修改会丢失；天空盒保留。"},
+    {TextId::PeLostEmitters, "%1 个发射器"},
+    {TextId::PeLostSkyBox, "天空盒“%1”"},
+    {TextId::PeLostFormEdits, "表单中未确认的修改"},
+    {TextId::PeConfirmImportScene, "导入的文件会替换场景，上次导出或导入后的这些修改会丢失：%1。替换吗？"},
+    {TextId::PeConfirmQuitScene, "粒子编辑器的场景上次导出或导入后有修改（%1），退出后会丢失。退出吗？"},
+    {TextId::PeBackgroundCheckTip, "勾选：预览在场景后面画所选的背景天空盒，导出的文件也包含它"},
+    {TextId::PeEntryListTip, "单击切换勾选：勾选的天空盒和发射器在预览中绘制，并写入导出的文件；双击打开它的表单"},
+    {TextId::PeBackgroundCheckLabel, "显示并导出背景"},
+    {TextId::PeEntryListHint, "勾选的项：预览中绘制，导出时写入"},
 };
 
 const size_t kUiTextChineseCount = sizeof(kUiTextChinese) / sizeof(kUiTextChinese[0]);

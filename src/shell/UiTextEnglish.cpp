@@ -399,6 +399,23 @@ const UiTextEntry kUiTextEnglish[] = {
     {TextId::StillTitle, "Solvane photo makeup"},
     {TextId::RtNoSourceHint, "Open a video or the camera, then choose a makeup"},
     {TextId::RtLoadedNoSource, "Loaded: %1; open a video or the camera to see it"},
+    // The particle editor's forms, questions and controls
+    {TextId::PeSkyBoxUnapplied, "The form of the sky box \"%1\" holds changes not applied. Apply them, discard them, or cancel?"},
+    {TextId::PeEmitterUnapplied, "The form of the emitter \"%1\" holds changes not applied. Apply them, discard them, or cancel?"},
+    {TextId::PeApplyEdits, "Apply"},
+    {TextId::PeDiscardEdits, "Discard"},
+    {TextId::PeCancel, "Cancel"},
+    {TextId::PeConfirmRefreshUnchanged, "Refresh removes the scene's %1 emitter(s). Remove them?"},
+    {TextId::PeRefreshClosesForm, "The open emitter form closes with them and its changes not applied are lost; the sky box stays."},
+    {TextId::PeLostEmitters, "%1 emitter(s)"},
+    {TextId::PeLostSkyBox, "the sky box \"%1\""},
+    {TextId::PeLostFormEdits, "changes not applied in the open form"},
+    {TextId::PeConfirmImportScene, "The imported file replaces the scene; these changes since the last export or import are lost: %1. Replace it?"},
+    {TextId::PeConfirmQuitScene, "The particle editor's scene changed since the last export or import (%1); quitting loses it. Quit?"},
+    {TextId::PeBackgroundCheckTip, "Ticked: the preview draws the chosen background sky box behind the scene, and the exported file holds it"},
+    {TextId::PeEntryListTip, "Click to tick or untick: ticked sky box and emitters are drawn in the preview and written to the exported file; double-click opens the form"},
+    {TextId::PeBackgroundCheckLabel, "Show and export the background"},
+    {TextId::PeEntryListHint, "Ticked entries are drawn and exported"},
 };
 
 const size_t kUiTextEnglishCount = sizeof(kUiTextEnglish) / sizeof(kUiTextEnglish[0]);

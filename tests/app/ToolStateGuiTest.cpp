@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,6 +136,104 @@ TEST_F(ToolStateTest, TheEditorDrawsAfterMovingBetweenTools) {
     EXPECT_FALSE(log.HasError()) << log.Dump();
 }
 
+// The designer's round trip: the sample scene imported into the particle editor with an
+// emitter added, exported with the defaults (the sky box and the background ticked) and
+// opened again in the editor to look at it; then opened with "读配置文件" in the real-time
+// dialog over the clip. The editor still holds its pictures of the same files on its own GL
+// context: the real-time view draws the flakes from its own, light over the blue sky box as
+// the preview drew them, never dark squares.
+int DarkPixels(const QImage& shown) {
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) n += shown.pixelColor(x, y).blue() < 150 ? 1 : 0;
+    return n;
+}
+
+TEST_F(ToolStateTest, AnExportedSceneDrawsInTheRealtimeDialogAsInThePreview) {
+    Orvix::Test::LogCapture log;
+    const std::string sample = std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist";
+    const std::string exported = (mDir / "emitter.plist").string();
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    int previewParticles = -1, previewDark = -1;
+    OnNext<ParticleSystemsEditorDlg>([&](ParticleSystemsEditorDlg* d) {
+        AnswerNextFileDialog(sample);
+        d->findChild<QPushButton*>("import")->click();
+        d->findChild<QPushButton*>("addEmitter")->click();
+        d->EmitterForm()->hide();
+        AnswerNextFileDialog(exported);
+        Orvix::Test::AnswerNextMessageBox(QMessageBox::Ok);  // where it was written
+        d->findChild<QPushButton*>("export")->click();
+        AnswerNextFileDialog(exported);
+        d->findChild<QPushButton*>("import")->click();
+        WaitFor([] { return false; }, 1000);
+        const QImage preview = d->PreviewWidget()->grabFramebuffer();
+        preview.save("preview.png");
+        d->grab().save("editor.png");
+        // The picture's middle fifth (its sides show the window's grey).
+        previewParticles = ParticlePixels(preview);
+        previewDark = DarkPixels(preview.copy(preview.width() * 2 / 5, 0, preview.width() / 5, preview.height()));
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_GT(previewParticles, 0);
+    EXPECT_EQ(previewDark, 0);
+    QImage live;
+    {
+        const ScopedEnv video("OV_START_VIDEO", kClip);
+        OnNext<CQuibrelDlg>([&](CQuibrelDlg* d) {
+            auto* view = qobject_cast<ShowViewWidget*>(d->ViewWidget());
+            WaitFor([&] { return view && view->isViewCreated(); });
+            AnswerNextFileDialog(exported);
+            d->findChild<QPushButton*>("makeupLoadFile")->click();
+            WaitFor([] { return false; }, 1500);
+            live = view->grabFramebuffer();
+            live.save("live.png");
+            d->screen()->grabWindow(0).save("live_screen.png");
+            d->close();
+        });
+        chooser.ToolButton(ChooserTool::Realtime)->click();
+    }
+    ASSERT_FALSE(live.isNull());
+    // The view shows the picture fitted, the window's grey above and below it: its rows.
+    QImage picture = live;
+    int top = 0, bottom = live.height() - 1;
+    while (top < bottom && live.pixelColor(live.width() / 2, top).blue() < 200) ++top;
+    while (bottom > top && live.pixelColor(live.width() / 2, bottom).blue() < 200) --bottom;
+    picture = live.copy(0, top + 2, live.width(), bottom - top - 4);
+    EXPECT_GT(ParticlePixels(picture), 0) << "the flakes draw";
+    EXPECT_EQ(DarkPixels(picture), 0) << "no dark squares over the sky box";
+    EXPECT_FALSE(log.HasError()) << log.Dump();
+}
+
+// Quitting the program (the chooser's close box or Escape) with a particle scene changed
+// since its last export or import asks first; No keeps the program running.
+TEST_F(ToolStateTest, QuittingWithAChangedParticleSceneAsks) {
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    chooser.reject();
+    EXPECT_FALSE(chooser.isVisible()) << "nothing changed: no question";
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    OnNext<ParticleSystemsEditorDlg>([](ParticleSystemsEditorDlg* d) {
+        d->findChild<QPushButton*>("addEmitter")->click();
+        d->EmitterForm()->hide();
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::ParticleEditor)->click();
+    QString asked;
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::No, &asked);
+    chooser.reject();
+    EXPECT_EQ(asked.toStdString(), "粒子编辑器的场景上次导出或导入后有修改（1 个发射器），退出后会丢失。退出吗？");
+    EXPECT_TRUE(chooser.isVisible());
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Yes);
+    chooser.reject();
+    EXPECT_FALSE(chooser.isVisible());
+}
+
 // Switching the language in the chooser keeps what the user left in the tools: the editor's
 // scene (its emitters drawn, their entries, checks and the preview's resolution) and the
 // real-time dialog's clip and effect; the windows then speak the new language.
@@ -210,6 +309,7 @@ TEST_F(ToolStateTest, SwitchingTheLanguageKeepsEachToolsWork) {
         resolution = d->findChild<QComboBox*>("resolution")->currentText().toStdString();
         WaitFor([&] { return ParticlePixels(d->PreviewWidget()->grabFramebuffer()) > 0; }, 3000);
         particles = ParticlePixels(d->PreviewWidget()->grabFramebuffer());
+        d->grab().save("editor_en.png");
         d->close();
     });
     chooser.ToolButton(ChooserTool::ParticleEditor)->click();

@@ -7,13 +7,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "editor/EditorPreview.h"
 #include "editor/ParticleEditorController.h"
 #include "editor/SceneConfigFile.h"
 #include "engine/GlobalStateService.h"
+#include "config/OVPathHelper.h"
 #include "engine/MakeupSuit.h"
+#include "engine/MaterialConfig.h"
 #include "face/Face.h"
 #include "live/CShowView.h"
 #include "parts/PartKinds.h"
@@ -59,6 +62,20 @@ public:
         return !file.empty();
     }
     void RestartTimer() override { ++timerStarts; }
+    bool SkyBoxEditorHasEdits() const override { return skyEdits; }
+    bool EmitterFormHasEdits() const override { return formEdits; }
+    bool ApplySkyBoxEditor() override {
+        ++applied;
+        return applyWorks;
+    }
+    bool ApplyEmitterForm() override {
+        ++applied;
+        return applyWorks;
+    }
+    UnappliedEdits AskUnappliedEdits(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        return editAnswer;
+    }
 
     bool answer = true;
     bool skyVisible = false;
@@ -71,6 +88,11 @@ public:
     ParticleEmitterInfo formInfo;
     std::string file;
     int timerStarts = 0;
+    bool skyEdits = false;
+    bool formEdits = false;
+    bool applyWorks = true;
+    int applied = 0;
+    UnappliedEdits editAnswer = UnappliedEdits::Cancel;
 };
 
 // A solid image file of side x side (binary PPM).
@@ -210,22 +232,29 @@ TEST_F(EditorGLTest, DeleteRefreshAndChecksSurviveRebuilds) {
     EXPECT_EQ(host.messages.back(), "天空盒不可删除！");
     EXPECT_EQ(editor.Items().size(), 5u);
 
-    // An open editor must be given up first; No keeps everything.
+    // Refresh with the emitter form open says that the form closes with the emitters it
+    // removes (not "quit?"); No keeps everything, the form open.
+    const std::string removes = "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？";
+    const std::string closesForm = "\n正在编辑的发射器表单随之关闭，其中未确认的修改会丢失；天空盒保留。";
     host.formVisible = true;
     host.answer = false;
     editor.OnRefresh();
     EXPECT_EQ(editor.Emitters().size(), 4u);
-    EXPECT_EQ(host.questions.back(), "粒子发射器正在编辑中，确认退出？");
+    EXPECT_EQ(host.questions.back(), removes + closesForm);
+    EXPECT_TRUE(host.formVisible);
     // Emitters changed since the last export go only when the user says so.
     host.formVisible = false;
     editor.OnRefresh();
     EXPECT_EQ(editor.Emitters().size(), 4u);
-    EXPECT_EQ(host.questions.back(), "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？");
+    EXPECT_EQ(host.questions.back(), removes);
+    // Yes: the emitters go, their form closes, the sky box and its open form stay.
     host.formVisible = true;
+    host.skyVisible = true;
     host.answer = true;
     editor.OnListSelChange(0);  // the sky-box item unchecked
     editor.OnRefresh();
-    EXPECT_EQ(host.questions.back(), "刷新配置会删除场景中的 4 个发射器（上次导出或导入后有修改）。删除吗？");
+    EXPECT_EQ(host.questions.back(), removes + closesForm);
+    EXPECT_TRUE(host.skyVisible);
     EXPECT_FALSE(host.formVisible);
     EXPECT_EQ(Names(), std::vector<std::string>{"天空盒"});
     EXPECT_FALSE(editor.Items()[0].checked);
@@ -313,10 +342,11 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     EXPECT_EQ(editor.SkyBox(), before);
     ASSERT_NE(ScenePart(), nullptr);
 
-    // Export, then import into the cleared editor: entries come back named and checked.
+    // Export, then import into the cleared editor: entries come back named and checked (the
+    // sky box unticked is left out, the background that shows in its place is written).
     host.file = (mDir / "out" / "emitter.plist").string();
     fs::create_directories(mDir / "out");
-    editor.OnListSelChange(1);
+    editor.OnListSelChange(0);
     editor.OnExport();
     ASSERT_TRUE(fs::exists(host.file));
     const size_t asked = host.questions.size();
@@ -325,6 +355,7 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     EXPECT_TRUE(editor.Emitters().empty());
     editor.OnImport();
     EXPECT_EQ(Names(), (std::vector<std::string>{"天空盒", "粒子发射器"}));
+    EXPECT_TRUE(editor.Items()[0].checked);
     EXPECT_TRUE(editor.Items()[1].checked);
     ASSERT_EQ(editor.Emitters().size(), 1u);
     EXPECT_EQ(editor.Emitters()[0].info.EmitterID, 1);
@@ -340,6 +371,111 @@ TEST_F(EditorGLTest, ImportOfABadFileChangesNothingAndAGoodOneReplacesTheScene) 
     host.answer = true;
     editor.OnImport();
     EXPECT_EQ(editor.Emitters().size(), 1u);
+}
+
+// The changed flag covers the sky box: a renamed or edited sky box is replaced by an import
+// only when the user says so, and a declined import keeps the open forms as they are.
+TEST_F(EditorGLTest, ImportAsksBeforeReplacingAChangedSkyBoxAndKeepsTheFormsWhenDeclined) {
+    editor.Init();
+    AddEmitter(1, "e");
+    fs::create_directories(mDir / "out");
+    host.file = (mDir / "out" / "emitter.plist").string();
+    editor.OnExport();
+    EXPECT_FALSE(editor.SceneChanged());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string lost;
+    };
+    const Case cases[] = {
+        {"renamed", [&] { editor.OnEntryRenamed("my sky"); }, "天空盒“my sky”"},
+        {"edited", [&] { editor.OnSkyBoxChanged(RedSky()); }, "天空盒“天空盒”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.OnListDblClk(0);
+        ASSERT_TRUE(host.skyVisible);
+        c.change();
+        EXPECT_TRUE(editor.SceneChanged());
+        host.formVisible = true;  // another form open, with typed text
+        host.formEdits = true;
+        host.answer = false;
+        const SkyBoxSettings changed = editor.SkyBox();
+        const std::string name = editor.SkyBoxName();
+        editor.OnImport();
+        EXPECT_EQ(host.questions.back(), "导入的文件会替换场景，上次导出或导入后的这些修改会丢失：" + c.lost +
+                                             "；表单中未确认的修改。替换吗？");
+        EXPECT_TRUE(host.skyVisible && host.formVisible) << "declined: the forms stay open";
+        EXPECT_EQ(editor.SkyBox(), changed);
+        EXPECT_EQ(editor.SkyBoxName(), name);
+        host.answer = true;
+        editor.OnImport();
+        EXPECT_FALSE(host.skyVisible || host.formVisible);
+        EXPECT_EQ(editor.SkyBoxName(), "天空盒");
+        EXPECT_FALSE(editor.SceneChanged());
+        host.formEdits = false;
+    }
+    // Applying the same sky box, or the same name, changes nothing.
+    editor.OnListDblClk(0);
+    editor.OnEntryRenamed(editor.SkyBoxName());
+    editor.OnSkyBoxChanged(editor.SkyBox());
+    EXPECT_FALSE(editor.SceneChanged());
+    host.skyVisible = false;
+
+    // Refresh of emitters that did not change asks when their form is open, and says why.
+    editor.OnListDblClk(1);
+    ASSERT_TRUE(host.formVisible);
+    host.answer = false;
+    editor.OnRefresh();
+    EXPECT_EQ(host.questions.back(),
+              "刷新配置会删除场景中的 1 个发射器。删除吗？\n正在编辑的发射器表单随之关闭，其中未确认的修改会丢失；天空盒保留。");
+    EXPECT_EQ(editor.Emitters().size(), 1u);
+}
+
+// Another entry opened (or an emitter added) while a form holds edits not applied: the
+// form asks apply, discard or cancel; a form without such edits closes without a question.
+TEST_F(EditorGLTest, AFormWithEditsNotAppliedAsksBeforeItCloses) {
+    editor.Init();
+    AddEmitter(1, "e");
+    struct Case {
+        const char* name;
+        UnappliedEdits answer;
+        bool applyWorks;
+        bool opened;     // the sky-box form replaced the emitter form
+        int applied;
+    };
+    const Case cases[] = {
+        {"cancel", UnappliedEdits::Cancel, true, false, 0},
+        {"discard", UnappliedEdits::Discard, true, true, 0},
+        {"apply", UnappliedEdits::Apply, true, true, 1},
+        {"apply refused", UnappliedEdits::Apply, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.OnListDblClk(1);
+        ASSERT_TRUE(host.formVisible);
+        host.skyVisible = false;
+        host.formEdits = true;
+        host.editAnswer = c.answer;
+        host.applyWorks = c.applyWorks;
+        host.applied = 0;
+        const size_t asked = host.questions.size();
+        editor.OnListDblClk(0);
+        ASSERT_EQ(host.questions.size(), asked + 1);
+        EXPECT_EQ(host.questions.back(), "发射器“e”的表单中有未确认的修改。确认修改、放弃修改，还是取消？");
+        EXPECT_EQ(host.skyVisible, c.opened);
+        EXPECT_EQ(host.formVisible, !c.opened);
+        EXPECT_EQ(host.applied, c.applied);
+    }
+    host.formEdits = false;
+    editor.OnListDblClk(1);
+    host.skyVisible = false;
+    const size_t asked = host.questions.size();
+    editor.OnListDblClk(0);
+    EXPECT_EQ(host.questions.size(), asked) << "nothing to lose: no question";
+    EXPECT_TRUE(host.skyVisible);
+    EXPECT_FALSE(host.formVisible);
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -401,6 +537,21 @@ TEST_F(EditorGLTest, ExportHoldsTheSkyBoxesThatAreTicked) {
         EXPECT_NE(host.messages.back().find("已导出到：" + host.file), std::string::npos) << host.messages.back();
         EXPECT_NE(host.messages.back().find((mDir / "out" / "res").string()), std::string::npos);
     }
+}
+
+// An emitter unticked in the list is not drawn by the preview, so the export leaves it out.
+TEST_F(EditorGLTest, ExportLeavesOutTheEmittersThatAreUnticked) {
+    editor.Init();
+    AddEmitter(1, "shown");
+    AddEmitter(2, "hidden");
+    AddEmitter(3, "shown too");
+    editor.OnListSelChange(2);
+    const SceneExport scene = editor.ExportedScene();
+    ASSERT_EQ(scene.emitters.size(), 2u);
+    EXPECT_EQ(scene.emitters[0].info.EmitterID, 1);
+    EXPECT_EQ(scene.emitters[1].info.EmitterID, 3);
+    editor.OnListSelChange(2);
+    EXPECT_EQ(editor.ExportedScene().emitters.size(), 3u);
 }
 
 TEST_F(EditorGLTest, ExportTellsWhyItWritesNothingAndNamesTexturesItCannotCopy) {
@@ -584,6 +735,85 @@ TEST_F(EditorGLTest, AnAddedEmitterConfirmedAsItCameDraws) {
     ASSERT_EQ(ScenePart()->EmitterCount(), 2u);
     EXPECT_EQ(ScenePart()->Records()[0].EmitterID, 0);
     EXPECT_EQ(ScenePart()->Records()[1].EmitterID, 1);
+}
+
+// The promise of the editor: what the preview shows is what a material made of the exported
+// file shows. The sample scene with an emitter added is exported with the defaults and opened
+// again in the editor (its preview now draws the copies in res/); the exported file is read
+// as the real-time dialog reads a material and drawn on a GL context of its own, as the
+// real-time view has, through the same suit at the same size, camera and time steps: the two
+// pictures are the same, pixel for pixel.
+TEST_F(EditorGLTest, AnExportedSceneDrawsOnAnotherContextAsThePreviewDrewIt) {
+    RegisterAllPartKinds();
+    editor.Init();
+    editor.OnResolutionChange(0);  // 540 x 960
+    host.file = std::string(OV_SOURCE_ROOT) + "/samples/materials/particles/material.plist";
+    editor.OnImport();
+    ASSERT_EQ(editor.Emitters().size(), 2u);
+    editor.OnAddEmitter();
+    host.formVisible = false;
+    fs::create_directories(mDir / "out");
+    host.file = (mDir / "out" / "emitter.plist").string();
+    editor.OnExport();
+    ASSERT_TRUE(fs::exists(host.file)) << host.messages.back();
+    ASSERT_TRUE(fs::exists(mDir / "out" / "res" / "flakes.png"));
+    editor.OnImport();
+    ASSERT_EQ(editor.Emitters().size(), 3u);
+    ASSERT_EQ(editor.Emitters()[0].info.Path, (mDir / "out" / "res" / "flakes.png").string());
+
+    const float steps[] = {0.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f, 40.0f};
+    for (float dt : steps) ASSERT_TRUE(preview.PaintFrame(dt));
+    const std::vector<uint8_t> shown = preview.ReadPicture();
+    ASSERT_EQ(shown.size(), 540u * 960u * 4u);
+
+    std::vector<uint8_t> live;
+    {
+        std::string error;
+        auto context = OffscreenGLContext::Create(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight, &error);
+        ASSERT_TRUE(context) << error;
+        ASSERT_TRUE(context->MakeCurrent());
+        GLPlatform::SetViewFramebuffer(0);
+        EditorPreview view;
+        ASSERT_TRUE(view.Create(Orvix::Test::kGLTestWidth, Orvix::Test::kGLTestHeight));
+        view.SetResolution(0);
+        SuitFlags flags;
+        const PartList parts = ReadSuitConfig(OVPathHelper(host.file), &flags);
+        ASSERT_EQ(parts.size(), 2u) << "the sky box once (the background is the same) and the scene";
+        std::vector<std::unique_ptr<MakeupPart>> clones;  // prepared on this context
+        std::vector<MakeupPart*> pointers;
+        for (const auto& part : parts) {
+            clones.push_back(part->Clone());
+            pointers.push_back(clones.back().get());
+        }
+        view.SetParts(pointers);
+        for (float dt : steps) ASSERT_TRUE(view.PaintFrame(dt));
+        live = view.ReadPicture();
+        view.SetParts({});
+        clones.clear();
+        view.Destroy();
+        context->DoneCurrent();
+    }
+    ASSERT_TRUE(Orvix::Test::SharedGLContext()->MakeCurrent());
+    ASSERT_EQ(live.size(), shown.size());
+    int differing = 0, particles = 0;
+    for (size_t i = 0; i < shown.size(); i += 4) {
+        bool same = true;
+        for (size_t k = 0; k < 3; ++k) same = same && std::abs(int(shown[i + k]) - int(live[i + k])) <= 2;
+        differing += same ? 0 : 1;
+        // The default sky box is grey: a light pixel bluer or whiter than it is a flake.
+        particles += (shown[i] > 200 && shown[i + 2] > 200) ? 1 : 0;
+    }
+    EXPECT_GT(particles, 500) << "the preview draws the flakes and the added emitter's dots";
+    if (differing > 0) {
+        SaveImage("exported_preview", shown, 540, 960);
+        SaveImage("exported_live", live, 540, 960);
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the exported file's picture that differ from the preview's";
+    // The sky box is opaque, and so is the picture with the particles over it (a window that
+    // lays the picture over others with its alpha shows no holes where the flakes are).
+    int translucent = 0;
+    for (size_t i = 3; i < live.size(); i += 4) translucent += live[i] < 255 ? 1 : 0;
+    EXPECT_EQ(translucent, 0) << "pixels less than opaque";
 }
 
 TEST_F(EditorGLTest, PreviewFitAndOrbitCamera) {

@@ -435,6 +435,203 @@ TEST_F(EditorGuiTest, PreviewKeepsDrawingWhileAFormIsOpen) {
     editor.close();
 }
 
+// What the screen shows of the preview (not a fresh paint, as grabbing the widget would be).
+QImage PreviewOnScreen(ParticleSystemsEditorDlg& editor) {
+    QWidget* preview = editor.PreviewWidget();
+    const QPoint at = preview->mapToGlobal(QPoint(0, 0));
+    return editor.screen()->grabWindow(0, at.x(), at.y(), preview->width(), preview->height()).toImage();
+}
+
+// The screen's picture of the preview changes within a few timer frames.
+bool MovesOnScreen(ParticleSystemsEditorDlg& editor) {
+    const QImage first = PreviewOnScreen(editor);
+    return WaitFor([&] { return PreviewOnScreen(editor) != first; });
+}
+
+// A tool opened again (Escape, then the particle editor or the sky-box editor of the chooser,
+// which shows the same dialog again) shows its scene running: the emitters drawn and moving.
+TEST_F(EditorGuiTest, TheEditorOpenedAgainShowsThePreviewRunning) {
+    ParticleSystemsEditorDlg editor;
+    editor.move(0, 0);
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ParticleEmitterEditorDlg* form = editor.EmitterForm();
+    ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
+    ParticleEmitterInfo flakes = form->Controller().Loaded().info;
+    flakes.VelocityVariance = {{300.0f, 300.0f, 300.0f}};
+    flakes.Path = (mDir / "sprite.png").string();
+    form->Controller().SetEmitterInfo(flakes);
+    form->Button(EmitterFormController::kIdConfirm)->click();
+    form->hide();
+    ASSERT_TRUE(MovesOnScreen(editor)) << "the preview runs before it is closed";
+
+    struct Reopen {
+        const char* name;
+        bool skyBoxEditor;
+    };
+    for (const Reopen& reopen : {Reopen{"particle editor", false}, Reopen{"sky-box editor", true}}) {
+        SCOPED_TRACE(reopen.name);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &escape);
+        ASSERT_TRUE(WaitFor([&] { return !editor.isVisible(); }));
+        Pump(1500);  // the chooser's time
+        if (reopen.skyBoxEditor) editor.OpenSkyBoxFormWhenShown();
+        editor.show();
+        ASSERT_TRUE(WaitFor([&] { return editor.isVisible(); }));
+        if (reopen.skyBoxEditor) {
+            ASSERT_TRUE(WaitFor([&] { return editor.SkyBoxEditor()->isVisible(); }));
+        }
+        Pump(300);
+        EXPECT_GT(NonSkyPixels(PreviewOnScreen(editor)), 0) << "the emitter draws";
+        EXPECT_TRUE(MovesOnScreen(editor)) << "and moves";
+        editor.SkyBoxEditor()->hide();
+    }
+    editor.close();
+}
+
+// Edits typed into a form are never dropped without a question: its close box and Escape ask
+// (apply, discard, cancel), a declined import keeps the form and its text, Escape in the
+// editor closes its forms with it (asking the same).
+TEST_F(EditorGuiTest, EditsInAFormAreNeverDroppedWithoutAQuestion) {
+    ParticleSystemsEditorDlg editor;
+    editor.move(0, 0);
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.PreviewWidget()->isPreviewCreated() && editor.EntryList()->count() == 1; }));
+    editor.findChild<QPushButton*>("addEmitter")->click();
+    ParticleEmitterEditorDlg* form = editor.EmitterForm();
+    ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
+    QLineEdit* title = form->Edit(EmitterFormController::kIdTitle);
+    form->Button(1284)->click();  // the title's row unlocked
+    title->selectAll();
+    Type(title, "snow");
+    ASSERT_EQ(title->text().toStdString(), "snow");
+
+    const auto escape = [](QWidget* window) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window, &key);
+    };
+    QString asked;
+    // Escape in the form, then its close box: Cancel keeps it open with the text.
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Cancel, &asked);
+    escape(form);
+    EXPECT_EQ(asked.toStdString(), "发射器“粒子发射器”的表单中有未确认的修改。确认修改、放弃修改，还是取消？");
+    EXPECT_TRUE(form->isVisible());
+    asked.clear();
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Cancel, &asked);
+    form->close();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(title->text().toStdString(), "snow");
+
+    // A declined import keeps the form and what is typed in it.
+    SceneExport scene;
+    scene.skyBoxes.push_back(DefaultSkyBox());
+    fs::create_directories(mDir / "scene");
+    SceneExportReport report;
+    ASSERT_TRUE(ExportSceneConfig((mDir / "scene" / "scene.plist").string(), scene, &report)) << report.error;
+    Orvix::Test::AnswerNextFileDialog(report.file);
+    asked.clear();
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::No, &asked);
+    editor.findChild<QPushButton*>("import")->click();
+    EXPECT_NE(asked.indexOf(QString::fromUtf8("表单中未确认的修改")), -1) << asked.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(title->text().toStdString(), "snow");
+    EXPECT_EQ(editor.EntryList()->count(), 2);
+
+    // Escape in the editor: the form asks; Apply applies it and both close.
+    asked.clear();
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Apply, &asked);
+    escape(&editor);
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return !editor.isVisible(); }));
+    EXPECT_FALSE(form->isVisible()) << "the form closes with the editor";
+    EXPECT_EQ(editor.EntryList()->item(1)->text().toStdString(), "snow");
+    EXPECT_EQ(editor.Controller().Emitters()[0].name, "snow");
+
+    // Opened again, a form without edits closes with the editor without a question; the
+    // sky-box form too.
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.isVisible(); }));
+    editor.EntryList()->setCurrentRow(0);
+    editor.WithContext([&] { editor.Controller().OnListDblClk(0); });
+    ASSERT_TRUE(WaitFor([&] { return editor.SkyBoxEditor()->isVisible(); }));
+    escape(&editor);
+    EXPECT_TRUE(WaitFor([&] { return !editor.isVisible(); }));
+    EXPECT_FALSE(editor.SkyBoxEditor()->isVisible());
+}
+
+// A row's button says what a click does, in either language as in Chinese: "修改"/"Edit"
+// while the box is locked, "锁定"/"Lock" while it can be typed into; the same in both forms.
+TEST_F(EditorGuiTest, ARowsButtonSaysWhatAClickDoes) {
+    struct Restore {
+        ~Restore() { ApplyUiLanguage(UiLanguage::Chinese); }
+    } restore;
+    struct Case {
+        UiLanguage language;
+        const char* edit;
+        const char* lock;
+    };
+    for (const Case& c : {Case{UiLanguage::Chinese, "修改", "锁定"}, Case{UiLanguage::English, "Edit", "Lock"}}) {
+        SCOPED_TRACE(c.edit);
+        ApplyUiLanguage(c.language);
+        ParticleEmitterEditorDlg form;
+        SkyBoxEditorDlg sky;
+        form.show();
+        sky.show();
+        ASSERT_TRUE(WaitFor([&] { return form.isVisible() && sky.isVisible(); }));
+        QPushButton* skyLock = sky.findChild<QPushButton*>("fovYLock");
+        ASSERT_NE(skyLock, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(form.Edit(1287)->isReadOnly());
+            EXPECT_EQ(form.Button(1288)->text().toStdString(), c.edit);
+            EXPECT_TRUE(sky.findChild<QLineEdit*>("fovY")->isReadOnly());
+            EXPECT_EQ(skyLock->text().toStdString(), c.edit);
+            form.Button(1288)->click();
+            skyLock->click();
+            EXPECT_FALSE(form.Edit(1287)->isReadOnly());
+            EXPECT_EQ(form.Button(1288)->text().toStdString(), c.lock);
+            EXPECT_FALSE(sky.findChild<QLineEdit*>("fovY")->isReadOnly());
+            EXPECT_EQ(skyLock->text().toStdString(), c.lock);
+            form.Button(1288)->click();
+            skyLock->click();
+        }
+        form.hide();
+        sky.hide();
+    }
+}
+
+// Without a GL context for the preview (a window never shown has none) the scene is still
+// the editor's: it is carried to an editor made anew, and Export writes it.
+TEST_F(EditorGuiTest, WithoutAContextTheSceneIsCarriedAndExported) {
+    ParticleSystemsEditorDlg shown;
+    shown.show();
+    ASSERT_TRUE(WaitFor([&] { return shown.PreviewWidget()->isPreviewCreated() && shown.EntryList()->count() == 1; }));
+    for (int i = 0; i < 2; ++i) {
+        shown.findChild<QPushButton*>("addEmitter")->click();
+        shown.EmitterForm()->hide();
+    }
+    const ParticleSystemsEditorDlg::SceneState state = shown.State();
+    shown.close();
+
+    ParticleSystemsEditorDlg hidden;  // never shown: no context
+    ASSERT_FALSE(hidden.PreviewWidget()->isPreviewCreated());
+    hidden.Restore(state);
+    EXPECT_EQ(hidden.Controller().Emitters().size(), 2u);
+    EXPECT_EQ(hidden.EntryList()->count(), 3);
+    EXPECT_EQ(hidden.State().editor.emitters.size(), 2u) << "carried on to the next editor";
+    const std::string file = (mDir / "nocontext" / "scene.plist").string();
+    fs::create_directories(mDir / "nocontext");
+    Orvix::Test::AnswerNextFileDialog(file);
+    QString told;
+    Orvix::Test::AnswerNextMessageBox(QMessageBox::Ok, &told);
+    hidden.findChild<QPushButton*>("export")->click();
+    ASSERT_TRUE(fs::exists(file)) << told.toStdString();
+    ImportedScene scene;
+    ASSERT_TRUE(ImportSceneConfig(file, &scene));
+    EXPECT_EQ(scene.emitters.size(), 2u);
+}
+
 // A dialog in the middle of the screen leaves no room on either side for the emitter form:
 // it moves over, and the form covers neither the preview nor the panel.
 TEST_F(EditorGuiTest, ADialogInTheMiddleMovesOverForTheForm) {

@@ -2,6 +2,8 @@
 // while typing, and the checks and conversions of a confirmation.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -353,6 +355,45 @@ TEST_F(EmitterFormTest, TheTextureChooserStartsInThePathsFolder) {
     host.chosen.clear();
     form.OnFieldButton(EmitterFormController::kIdBrowse);  // cancelled: unchanged
     EXPECT_EQ(form.Text(EmitterFormController::kIdPath), "/tmp/other.png");
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// What the form holds differs from what it loaded or last confirmed: its close asks first.
+TEST_F(EmitterFormTest, EditsNotAppliedAreKnownUntilConfirmedOrLoadedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(EmitterFormController&)> edit;
+    };
+    const Case cases[] = {
+        {"a box typed into", [](EmitterFormController& f) { f.OnEditChanged(1296, "77"); }},
+        {"the title typed into", [](EmitterFormController& f) { f.OnEditChanged(EmitterFormController::kIdTitle, "rain"); }},
+        {"a list entry picked", [](EmitterFormController& f) { f.OnListSelected(EmitterFormController::kIdInitialList, 0); }},
+        {"a check clicked", [](EmitterFormController& f) { f.OnCheckClicked(1316, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(ValidInfo());
+        EXPECT_FALSE(form.HasUnappliedEdits()) << "as loaded";
+        form.OnFieldButton(1297);  // unlocking a row edits nothing
+        EXPECT_FALSE(form.HasUnappliedEdits());
+        c.edit(form);
+        EXPECT_TRUE(form.HasUnappliedEdits());
+        ASSERT_TRUE(form.ConfirmChanges());
+        EXPECT_FALSE(form.HasUnappliedEdits()) << "confirmed";
+        c.edit(form);
+        Open(ValidInfo());
+        EXPECT_FALSE(form.HasUnappliedEdits()) << "loaded again";
+    }
+    // A refused confirmation leaves the edit unapplied.
+    Open(ValidInfo());
+    form.OnEditChanged(1296, "");
+    EXPECT_FALSE(form.ConfirmChanges());
+    EXPECT_TRUE(form.HasUnappliedEdits());
 }
 
 }  // namespace

@@ -203,6 +203,42 @@ TEST_F(SceneConfigFileTest, ExportOfTheSampleReadsBackInOurReaderAndInPlistlib) 
     EXPECT_EQ(read, expected);
 }
 
+// Two sky boxes whose faces have the same file names in different folders (the background
+// and an own sky box, as the editor exports both), and two emitters of one sprite name:
+// each keeps its own picture in res/, the second under a name of its own; a picture used
+// twice is copied once.
+TEST_F(SceneConfigFileTest, PicturesOfOneNameFromTwoFoldersKeepTheirOwnCopies) {
+    const SkyBoxSettings first = Sky();
+    SkyBoxSettings second = first;
+    const char* const names[6] = {"right", "left", "top", "bottom", "front", "back"};
+    for (size_t i = 0; i < 6; ++i) {
+        second.facePaths[i] = (mDir / "own" / (std::string(names[i]) + ".jpg")).string();
+        WriteFile(second.facePaths[i], std::string("own ") + names[i]);
+    }
+    EmitterEntry a = Emitter(0, "dot.png");
+    EmitterEntry b = Emitter(1, "dot.png");
+    b.info.Path = (mDir / "other" / "dot.png").string();
+    WriteFile(b.info.Path, "other dot");
+    EmitterEntry c = Emitter(2, "dot.png");  // the same picture as a
+    const fs::path out = mDir / "export" / "scene.plist";
+    fs::create_directories(out.parent_path());
+    SceneExportReport report;
+    ASSERT_TRUE(ExportSceneConfig(out.string(), SceneExport{{first, second}, {a, b, c}, kNewSceneRange}, &report))
+        << report.error;
+    EXPECT_TRUE(report.missingTextures.empty());
+    const fs::path res = out.parent_path() / "res";
+    EXPECT_EQ(ReadFile(res / "right.jpg"), "right");
+    EXPECT_EQ(ReadFile(res / "right_2.jpg"), "own right");
+    EXPECT_EQ(ReadFile(res / "back_2.jpg"), "own back");
+    EXPECT_EQ(ReadFile(res / "dot.png"), "dot.png");
+    EXPECT_EQ(ReadFile(res / "dot_2.png"), "other dot");
+    EXPECT_FALSE(fs::exists(res / "dot_3.png")) << "a picture used twice is copied once";
+    const std::string text = ReadFile(out);
+    EXPECT_NE(text.find("<string>right_2.jpg</string>"), std::string::npos);
+    EXPECT_NE(text.find("<string>dot_2.png</string>"), std::string::npos);
+    EXPECT_EQ(text.find("dot_3"), std::string::npos);
+}
+
 TEST_F(SceneConfigFileTest, FileNamesAreEscapedAndNamedByEitherSeparator) {
     EXPECT_EQ(ExportedFileName("BGSkyBox\\Default\\right.jpg"), "right.jpg");
     EXPECT_EQ(ExportedFileName("C:/tex/a.png"), "a.png");

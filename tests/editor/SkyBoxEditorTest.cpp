@@ -2,6 +2,8 @@
 // "确认修改" in their order, with image sizes from a table instead of files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -164,6 +166,41 @@ TEST_F(SkyBoxEditorTest, ChecksInOrderWithTheirMessages) {
         sky.SetText(SkyBoxEditorController::kFovY, fov);
         EXPECT_TRUE(sky.OnApply()) << fov;
         EXPECT_EQ(host.sent.size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+TEST_F(SkyBoxEditorTest, EditsNotAppliedAreKnownUntilAppliedOrOpenedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(SkyBoxEditorController&)> edit;
+    };
+    const Case cases[] = {
+        {"the title", [](SkyBoxEditorController& s) { s.SetText(SkyBoxEditorController::kTitle, "night"); }},
+        {"the field of view", [](SkyBoxEditorController& s) { s.SetText(SkyBoxEditorController::kFovY, "60"); }},
+        {"a face", [](SkyBoxEditorController& s) { s.SetFacePath(2, "face5.png"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(64);
+        EXPECT_FALSE(sky.HasUnappliedEdits());
+        sky.ToggleLock(SkyBoxEditorController::kFovY);
+        EXPECT_FALSE(sky.HasUnappliedEdits()) << "unlocking edits nothing";
+        c.edit(sky);
+        EXPECT_TRUE(sky.HasUnappliedEdits());
+        ASSERT_TRUE(sky.OnApply());
+        EXPECT_FALSE(sky.HasUnappliedEdits()) << "applied";
+        c.edit(sky);
+        sky.SetText(SkyBoxEditorController::kFovY, "0");
+        EXPECT_FALSE(sky.OnApply());
+        EXPECT_TRUE(sky.HasUnappliedEdits()) << "refused";
+        Open(64);
+        EXPECT_FALSE(sky.HasUnappliedEdits()) << "opened again";
     }
 }
 

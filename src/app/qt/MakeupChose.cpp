@@ -54,6 +54,18 @@ void MakeupChose::SetCaptions() {
     }
 }
 
+void MakeupChose::done(int result) {
+    if (mParticleEditor && mParticleEditor->Controller().SceneChanged()) {
+        QMessageBox box(QMessageBox::Warning, Tr(TextId::Warning),
+                        TrFormat(TextId::PeConfirmQuitScene, {mParticleEditor->Controller().ChangedSummary()}),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName("quitWithChangedScene");
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) return;
+    }
+    QDialog::done(result);
+}
+
 void MakeupChose::HideChooser() { hide(); }
 
 void MakeupChose::ShowChooser() { show(); }

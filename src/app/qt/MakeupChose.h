@@ -40,6 +40,11 @@ public:
     void ShowChooser() override;
     void RunTool(ChooserTool tool) override;
 
+protected:
+    // Quitting (the close box, Escape) with a particle scene changed since its last export
+    // or import asks first; No keeps the program running.
+    void done(int result) override;
+
 private:
     void SetCaptions();
 

@@ -34,26 +34,17 @@ void EditorPreviewWidget::DestroyPreview() {
 }
 
 void EditorPreviewWidget::initializeGL() {
-    mInitialised = true;
     std::string error;
     if (!GLPlatform::InitGlew(&error)) {
         OV_LOGE("GLEW Error: %s\n", error.c_str());
-        mPending.clear();
         return;
     }
     GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
     const qreal ratio = devicePixelRatioF();
-    if (!mPreview.Create(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio))) {
-        mPending.clear();
-        return;
-    }
+    if (!mPreview.Create(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio))) return;
     QObject::disconnect(mContextWatch);
     mContextWatch = WatchContextDestruction(this, this, [this] { DestroyPreview(); });
-    std::vector<std::function<void()>> pending;
-    pending.swap(mPending);
-    for (auto& call : pending) call();
-    if (mCreatedBefore && mAfterRecreate) mAfterRecreate();
-    mCreatedBefore = true;
+    if (mAfterCreate) mAfterCreate();
 }
 
 void EditorPreviewWidget::resizeGL(int w, int h) {
@@ -70,15 +61,18 @@ void EditorPreviewWidget::paintGL() {
 }
 
 void EditorPreviewWidget::RunWithContext(const std::function<void()>& call) {
-    if (!mInitialised) {
-        mPending.push_back(call);
+    if (!mPreview.IsCreated() || context() == nullptr) {
+        call();
         return;
     }
-    if (!mPreview.IsCreated()) return;
     makeCurrent();
     GLPlatform::SetViewFramebuffer(defaultFramebufferObject());
     mPreview.UsePool();
+    ++mDepth;
     call();
+    --mDepth;
+    // A nested call (a form's "确认修改" run from an editor call) leaves the context to the outer one.
+    if (mDepth > 0) return;
     doneCurrent();
     update();
 }

@@ -24,14 +24,15 @@ public:
 
     EditorPreview* preview() { return &mPreview; }
     bool isPreviewCreated() const { return mPreview.IsCreated(); }
-    // Runs call with the context current; before the context exists the call is kept and
-    // run right after the preview is created.
+    // Runs call with the context current; without a preview made on a context (none yet,
+    // or none to be had) it runs at once without one: the caller's GL work checks
+    // EditorPreview::MakeCurrent, which then answers false. Calls may nest.
     void RunWithContext(const std::function<void()>& call);
     // Runs before the preview's GL objects go (the editor deletes its parts here).
     void SetBeforeDestroy(std::function<void()> call) { mBeforeDestroy = std::move(call); }
-    // Runs, with the context current, when the preview is made again on a new context after
-    // its context went (the editor builds its parts again there).
-    void SetAfterRecreate(std::function<void()> call) { mAfterRecreate = std::move(call); }
+    // Runs, with the context current, each time the preview is made on a context: the first
+    // time and again on a new context after its context went (the editor builds its parts there).
+    void SetAfterCreate(std::function<void()> call) { mAfterCreate = std::move(call); }
     void DestroyPreview();
 
 protected:
@@ -44,11 +45,9 @@ protected:
 
 private:
     EditorPreview mPreview;
-    bool mInitialised = false;
-    std::vector<std::function<void()>> mPending;
     std::function<void()> mBeforeDestroy;
-    std::function<void()> mAfterRecreate;
-    bool mCreatedBefore = false;
+    std::function<void()> mAfterCreate;
+    int mDepth = 0;  // RunWithContext calls under way
     QMetaObject::Connection mContextWatch;
 };
 

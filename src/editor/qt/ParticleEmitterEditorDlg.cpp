@@ -1,6 +1,7 @@
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/qt/UnappliedEditsBox.h"
 #include "shell/qt/UiQt.h"
 
 namespace Orvix {
@@ -302,6 +304,28 @@ void ParticleEmitterEditorDlg::SetListSelection(int listId, int index) {
 void ParticleEmitterEditorDlg::SetCheck(int id, bool checked) {
     auto it = mChecks.find(id);
     if (it != mChecks.end()) it->second->setChecked(checked);
+}
+
+bool ParticleEmitterEditorDlg::MayClose() {
+    if (!isVisible() || !mController.HasUnappliedEdits()) return true;
+    switch (AskUnappliedEditsBox(this, UiFormat(TextId::PeEmitterUnapplied, {mController.Loaded().name}),
+                                 UiText(TextId::Warning))) {
+        case UnappliedEdits::Apply: return mController.ConfirmChanges();
+        case UnappliedEdits::Discard: return true;
+        case UnappliedEdits::Cancel: break;
+    }
+    return false;
+}
+
+void ParticleEmitterEditorDlg::reject() {
+    if (MayClose()) QDialog::reject();
+}
+
+void ParticleEmitterEditorDlg::closeEvent(QCloseEvent* event) {
+    if (MayClose())
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }
 
 bool ParticleEmitterEditorDlg::SendToOwner(const std::string& title, const ParticleEmitterInfo& info) {

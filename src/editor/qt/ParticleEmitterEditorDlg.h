@@ -31,6 +31,10 @@ public:
     explicit ParticleEmitterEditorDlg(QWidget* parent = nullptr);
 
     EmitterFormController& Controller() { return mController; }
+    // Closing the form (its close box, Escape) with edits not applied asks first: apply them
+    // ("确认修改"; a refusal keeps the form open), discard them, or cancel. False when the
+    // form stays open.
+    bool MayClose();
     void SetOnConfirm(Confirm confirm) { mConfirm = std::move(confirm); }
     QLineEdit* Edit(int id) const;
     QPushButton* Button(int id) const;
@@ -52,6 +56,10 @@ public:
     // How much wider the page's columns must be for every text of its labels, buttons and
     // check boxes to show whole in the current font (1 when they all fit).
     static double TextWidthScale(const QWidget* page);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls(QWidget* page);

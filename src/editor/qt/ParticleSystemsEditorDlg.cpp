@@ -22,6 +22,7 @@
 #include "editor/qt/ParticleEmitterEditorDlg.h"
 #include "editor/qt/SkyBoxEditorDlg.h"
 #include "shell/DataManager.h"
+#include "editor/qt/UnappliedEditsBox.h"
 #include "shell/qt/UiQt.h"
 
 namespace Orvix {
@@ -42,7 +43,7 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     mPreview->setMinimumSize(560, 500);
     mController.SetPreview(mPreview->preview());
     mPreview->SetBeforeDestroy([this] { mController.ReleasePreviewParts(); });
-    mPreview->SetAfterRecreate([this] { mController.RebuildScene(); });
+    mPreview->SetAfterCreate([this] { mController.RebuildScene(); });
     mStatusLine = new QLabel(this);
     mStatusLine->setObjectName("statusLine");
     mStatusLine->setWordWrap(true);
@@ -71,24 +72,31 @@ ParticleSystemsEditorDlg::ParticleSystemsEditorDlg(QWidget* parent)
     auto* configLayout = new QGridLayout(config);
     mList = new QListWidget(config);
     mList->setObjectName("entries");
+    mList->setToolTip(Tr(TextId::PeEntryListTip));
     configLayout->addWidget(mList, 0, 0, 1, 2);
+    // What a tick in the list does, said under it (the 背景 box below says what it does).
+    auto* listHint = new QLabel(Tr(TextId::PeEntryListHint), config);
+    listHint->setObjectName("entriesHint");
+    listHint->setWordWrap(true);
+    configLayout->addWidget(listHint, 1, 0, 1, 2);
     auto* add = new QPushButton(Tr(TextId::PeAddEmitter), config);
     add->setObjectName("addEmitter");
     auto* remove = new QPushButton(Tr(TextId::PeDeleteEmitter), config);
     remove->setObjectName("deleteEmitter");
-    configLayout->addWidget(add, 1, 0);
-    configLayout->addWidget(remove, 1, 1);
+    configLayout->addWidget(add, 2, 0);
+    configLayout->addWidget(remove, 2, 1);
     mBackground = new QComboBox(config);
     mBackground->setObjectName("background");
-    mBackgroundCheck = new QCheckBox(Tr(TextId::PeBackgroundCheck), config);
+    mBackgroundCheck = new QCheckBox(Tr(TextId::PeBackgroundCheckLabel), config);
     mBackgroundCheck->setObjectName("backgroundShown");
-    configLayout->addWidget(new QLabel(Tr(TextId::PeBackground), config), 2, 0);
-    configLayout->addWidget(mBackground, 2, 1);
-    configLayout->addWidget(mBackgroundCheck, 3, 1);
+    mBackgroundCheck->setToolTip(Tr(TextId::PeBackgroundCheckTip));
+    configLayout->addWidget(new QLabel(Tr(TextId::PeBackground), config), 3, 0);
+    configLayout->addWidget(mBackground, 3, 1);
+    configLayout->addWidget(mBackgroundCheck, 4, 1);
     mResolution = new QComboBox(config);
     mResolution->setObjectName("resolution");
-    configLayout->addWidget(new QLabel(Tr(TextId::PeResolution), config), 4, 0);
-    configLayout->addWidget(mResolution, 4, 1);
+    configLayout->addWidget(new QLabel(Tr(TextId::PeResolution), config), 5, 0);
+    configLayout->addWidget(mResolution, 5, 1);
     side->addWidget(config);
 
     auto* layout = new QHBoxLayout(this);
@@ -156,12 +164,19 @@ ParticleSystemsEditorDlg::~ParticleSystemsEditorDlg() {
 }
 
 void ParticleSystemsEditorDlg::done(int result) {
+    // The forms close with the editor (asking about edits not applied); cancelled, it stays.
+    bool closed = true;
+    WithContext([this, &closed] { closed = mController.CloseForms(); });
+    if (!closed) return;
     mTimer->stop();
     QDialog::done(result);
 }
 
 void ParticleSystemsEditorDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Shown again (the tool opened anew): the preview runs from where it stood.
+    mPreview->preview()->RestartClock();
+    mTimer->start();
     if (!mOpenSkyBoxWhenShown) return;
     mOpenSkyBoxWhenShown = false;
     QTimer::singleShot(0, this, [this] {
@@ -273,6 +288,15 @@ void ParticleSystemsEditorDlg::OpenEmitterForm(const std::string& name, const Pa
     mEmitterForm->Controller().SetEmitterName(name);
     mEmitterForm->Controller().SetEmitterInfo(info);
     ShowBeside(mEmitterForm);
+}
+
+bool ParticleSystemsEditorDlg::SkyBoxEditorHasEdits() const { return mSkyBoxEditor->Controller().HasUnappliedEdits(); }
+bool ParticleSystemsEditorDlg::EmitterFormHasEdits() const { return mEmitterForm->Controller().HasUnappliedEdits(); }
+bool ParticleSystemsEditorDlg::ApplySkyBoxEditor() { return mSkyBoxEditor->Controller().OnApply(); }
+bool ParticleSystemsEditorDlg::ApplyEmitterForm() { return mEmitterForm->Controller().ConfirmChanges(); }
+
+UnappliedEdits ParticleSystemsEditorDlg::AskUnappliedEdits(const std::string& text, const std::string& caption) {
+    return AskUnappliedEditsBox(this, text, caption);
 }
 
 // Import and Export start in the folder the user last imported from or exported to (the

@@ -66,7 +66,9 @@ public:
     static constexpr int kFormGap = 8;
     // The panel of buttons, entries and choices right of the preview (screen pixels).
     QRect PanelRect() const;
-    // Runs a controller call with the preview's GL context current.
+    // Runs a controller call with the preview's GL context current (without one, the call
+    // runs all the same: the scene and the files need no context, the preview says why it
+    // does not draw).
     void WithContext(const std::function<void()>& call);
     // The next showing of the dialog opens the sky-box form as a double click on the sky-box
     // entry does (the chooser's sky-box editor).
@@ -90,6 +92,11 @@ public:
     void HideEmitterForm() override;
     bool OpenSkyBoxEditor(const std::string& name, const SkyBoxSettings& settings) override;
     void OpenEmitterForm(const std::string& name, const ParticleEmitterInfo& info) override;
+    bool SkyBoxEditorHasEdits() const override;
+    bool EmitterFormHasEdits() const override;
+    bool ApplySkyBoxEditor() override;
+    bool ApplyEmitterForm() override;
+    UnappliedEdits AskUnappliedEdits(const std::string& text, const std::string& caption) override;
     bool ChooseExportFile(std::string* path) override;
     bool ChooseImportFile(std::string* path) override;
     void ListChanged() override;

@@ -1,5 +1,6 @@
 #include "editor/qt/SkyBoxEditorDlg.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "editor/qt/UnappliedEditsBox.h"
 #include "shell/qt/UiQt.h"
 
 namespace Orvix {
@@ -73,6 +75,28 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
     }
     layout->addWidget(group, 4, 0, 1, 5);
     FieldsChanged();
+}
+
+bool SkyBoxEditorDlg::MayClose() {
+    if (!isVisible() || !mController.HasUnappliedEdits()) return true;
+    switch (AskUnappliedEditsBox(this, UiFormat(TextId::PeSkyBoxUnapplied, {mController.EditedName()}),
+                                 UiText(TextId::Warning))) {
+        case UnappliedEdits::Apply: return mController.OnApply();
+        case UnappliedEdits::Discard: return true;
+        case UnappliedEdits::Cancel: break;
+    }
+    return false;
+}
+
+void SkyBoxEditorDlg::reject() {
+    if (MayClose()) QDialog::reject();
+}
+
+void SkyBoxEditorDlg::closeEvent(QCloseEvent* event) {
+    if (MayClose())
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }
 
 void SkyBoxEditorDlg::ShowMessage(const std::string& text) {

@@ -24,11 +24,19 @@ public:
     explicit SkyBoxEditorDlg(QWidget* parent = nullptr);
 
     SkyBoxEditorController& Controller() { return mController; }
+    // Closing the form (its close box, Escape) with edits not applied asks first: apply them
+    // ("确认修改"; a refusal keeps the form open), discard them, or cancel. False when the
+    // form stays open.
+    bool MayClose();
     void SetOnApply(Apply apply) { mApply = std::move(apply); }
 
     void ShowMessage(const std::string& text) override;
     bool SendToOwner(const std::string& name, const SkyBoxSettings& settings) override;
     void FieldsChanged() override;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BrowseFace(int face);

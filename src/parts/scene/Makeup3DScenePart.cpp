@@ -206,8 +206,10 @@ void Makeup3DScenePart::Render(SuitRenderTarget* target, SuitFace* /*face*/) {
         if (blend[2] > 0 || blend[3] > 0)
             glBlendFuncSeparate(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]),
                                 static_cast<GLenum>(blend[2]), static_cast<GLenum>(blend[3]));
-        else
-            glBlendFunc(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]));
+        else  // the colour as the emitter says; the alpha laid over the picture's ("over"), so an
+              // opaque picture stays opaque where particles are drawn
+            glBlendFuncSeparate(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]), GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
         e->SetViewFlag(viewFlag);
         e->SetModelMatrix(nuvik::Matrix4());
         e->Render();

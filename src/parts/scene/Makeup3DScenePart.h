@@ -76,6 +76,8 @@ public:
     static uint8_t CameraFlag();
 
     const std::array<float, 6>& SceneRange() const { return mSceneRange; }
+    // The scene's box, as "SceneRange" gives it (read by the next Prepare).
+    void SetSceneRange(const std::array<float, 6>& range) { mSceneRange = range; }
     std::vector<ParticleEmitterInfo>& Records() { return mRecords; }
     const std::vector<ParticleEmitterInfo>& Records() const { return mRecords; }
     size_t EmitterCount() const { return mEmitters.size(); }
