@@ -48,12 +48,6 @@ uint32_t RandomStreamOf(const std::string& name, uint32_t index) {
     return stream != 0 ? stream : 1u;
 }
 
-uint32_t DeriveRandomStream(uint32_t parent, uint32_t sub) {
-    if (parent == 0) return sub;
-    const auto stream = static_cast<uint32_t>(Mix((static_cast<uint64_t>(parent) << 32) | sub) >> 32);
-    return stream != 0 ? stream : 1u;
-}
-
 std::function<int()> SeededRandomSource(uint32_t stream) {
     return [engine = std::minstd_rand(RandomSeed(stream))]() mutable { return static_cast<int>(engine()); };
 }

@@ -29,9 +29,6 @@ uint32_t RandomSeed(uint32_t stream = 0);
 // material), so two users of one material draw apart and each draws alike on every run.
 // Never 0 (stream 0 is a user without such a place).
 uint32_t RandomStreamOf(const std::string& name, uint32_t index);
-// The stream of a user nested in another (an emitter in its part, by its id): sub itself
-// when the parent is stream 0, else a stream mixed from both.
-uint32_t DeriveRandomStream(uint32_t parent, uint32_t sub);
 
 // A source of random ints 0 .. 2^31 - 2 of its own (std::minstd_rand) seeded with
 // RandomSeed(stream): the default random source of the parts and games.

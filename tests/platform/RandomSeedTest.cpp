@@ -53,8 +53,7 @@ TEST(RandomSeedTest, AFixedSeedRepeatsPerStreamAndTheClockDoesNot) {
 }
 
 // Streams of a material's users: the same name and index give the same stream, another
-// index or name another one, never stream 0; a nested user's stream is its own number
-// under stream 0 and differs between parents.
+// index or name another one, never stream 0.
 TEST(RandomSeedTest, StreamsOfAMaterialsUsersAreStableAndApart) {
     std::set<uint32_t> streams;
     for (const char* name : {"look/material.plist", "other/material.plist"}) {
@@ -66,12 +65,7 @@ TEST(RandomSeedTest, StreamsOfAMaterialsUsersAreStableAndApart) {
         }
     }
     EXPECT_EQ(streams.size(), 100u);
-    EXPECT_EQ(DeriveRandomStream(0, 7), 7u);
-    const uint32_t a = RandomStreamOf("look/material.plist", 0), b = RandomStreamOf("look/material.plist", 1);
-    EXPECT_EQ(DeriveRandomStream(a, 0), DeriveRandomStream(a, 0));
-    EXPECT_NE(DeriveRandomStream(a, 0), DeriveRandomStream(b, 0));
-    EXPECT_NE(DeriveRandomStream(a, 0), DeriveRandomStream(a, 1));
-    EXPECT_NE(RandomSeed(DeriveRandomStream(a, 0)), RandomSeed(0));
+    EXPECT_NE(RandomSeed(RandomStreamOf("look/material.plist", 0)), RandomSeed(0));
 }
 
 }  // namespace

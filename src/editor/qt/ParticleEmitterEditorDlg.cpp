@@ -307,14 +307,8 @@ void ParticleEmitterEditorDlg::SetCheck(int id, bool checked) {
 }
 
 bool ParticleEmitterEditorDlg::MayClose() {
-    if (!isVisible() || !mController.HasUnappliedEdits()) return true;
-    switch (AskUnappliedEditsBox(this, UiFormat(TextId::PeEmitterUnapplied, {mController.Loaded().name}),
-                                 UiText(TextId::Warning))) {
-        case UnappliedEdits::Apply: return mController.ConfirmChanges();
-        case UnappliedEdits::Discard: return true;
-        case UnappliedEdits::Cancel: break;
-    }
-    return false;
+    return FormMayClose(this, mController.HasUnappliedEdits(), UiFormat(TextId::PeEmitterUnapplied, {mController.Loaded().name}),
+                        [this] { return mController.ConfirmChanges(); });
 }
 
 void ParticleEmitterEditorDlg::reject() {

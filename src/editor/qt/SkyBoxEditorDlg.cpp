@@ -78,14 +78,8 @@ SkyBoxEditorDlg::SkyBoxEditorDlg(QWidget* parent) : QDialog(parent) {
 }
 
 bool SkyBoxEditorDlg::MayClose() {
-    if (!isVisible() || !mController.HasUnappliedEdits()) return true;
-    switch (AskUnappliedEditsBox(this, UiFormat(TextId::PeSkyBoxUnapplied, {mController.EditedName()}),
-                                 UiText(TextId::Warning))) {
-        case UnappliedEdits::Apply: return mController.OnApply();
-        case UnappliedEdits::Discard: return true;
-        case UnappliedEdits::Cancel: break;
-    }
-    return false;
+    return FormMayClose(this, mController.HasUnappliedEdits(), UiFormat(TextId::PeSkyBoxUnapplied, {mController.EditedName()}),
+                        [this] { return mController.OnApply(); });
 }
 
 void SkyBoxEditorDlg::reject() {

@@ -27,4 +27,17 @@ inline UnappliedEdits AskUnappliedEditsBox(QWidget* parent, const std::string& t
     }
 }
 
+// Whether a form may close: yes when it is hidden or holds no edits not applied; else after
+// asking, yes once its edits are applied (apply() succeeded) or discarded.
+template <typename Apply>
+bool FormMayClose(QWidget* form, bool hasEdits, const std::string& question, Apply apply) {
+    if (!form->isVisible() || !hasEdits) return true;
+    switch (AskUnappliedEditsBox(form, question, UiText(TextId::Warning))) {
+        case UnappliedEdits::Apply: return apply();
+        case UnappliedEdits::Discard: return true;
+        case UnappliedEdits::Cancel: break;
+    }
+    return false;
+}
+
 }  // namespace Orvix

@@ -76,8 +76,9 @@ void Makeup3DScenePart::Prepare() {
             OV_LOGE("Create MGLParticleEmitter(id = %d) error !", mRecords[i].EmitterID);
             continue;
         }
-        // Each emitter draws from its own stream within the part's.
-        emitter->SeedRandom(RandomSeed(DeriveRandomStream(RandomStream(), static_cast<uint32_t>(mRecords[i].EmitterID))));
+        // Each emitter draws from the stream of its id, whatever part holds it: the particle
+        // editor's preview and a material with the exported scene draw the same flakes.
+        emitter->SeedRandom(RandomSeed(static_cast<uint32_t>(mRecords[i].EmitterID)));
         mEmitters.push_back(std::move(emitter));
     }
     // Exchange sort by ascending id.
