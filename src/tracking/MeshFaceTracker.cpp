@@ -1,5 +1,7 @@
 #include "tracking/MeshFaceTracker.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,12 +32,20 @@ struct StepFailed {
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The processor time the calling thread has used, in milliseconds.
-double ThreadCpuMs() {
+// The processor time a clock counts (a thread's), in milliseconds.
+double CpuMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+// The processor time the calling thread has used, in milliseconds.
+double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+
+// How the road's share of its processor is smoothed frame by frame, and how fast the share
+// a road step measured gives way to it.
+constexpr double kShareSmoothing = 0.3;
+constexpr double kStepShareDecay = 0.9;
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -88,9 +98,63 @@ cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
     }
 }
 
-MeshFaceTracker::~MeshFaceTracker() { StopWorker(); }
+namespace {
 
+// Workers whose step was still in flight when their tracker was destroyed: each ends on its
+// own and is joined when the next is added once it has, or at the program's end (this
+// list is made after OpenCV's own state, so it is gone before that is).
+class EndingWorkers {
+public:
+    static EndingWorkers& All() {
+        static EndingWorkers workers;
+        return workers;
+    }
+    void Add(std::thread worker, std::shared_ptr<std::atomic<bool>> ended) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto& w : mWorkers) {
+            if (w.second->load() && w.first.joinable()) w.first.join();
+        }
+        mWorkers.erase(std::remove_if(mWorkers.begin(), mWorkers.end(), [](const auto& w) { return !w.first.joinable(); }),
+                       mWorkers.end());
+        mWorkers.emplace_back(std::move(worker), std::move(ended));
+    }
+    ~EndingWorkers() {
+        for (auto& w : mWorkers) {
+            if (w.first.joinable()) w.first.join();
+        }
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> mWorkers;
+};
+
+}  // namespace
+
+MeshFaceTracker::MeshFaceTracker() : mCore(std::make_shared<Core>()) {}
+MeshFaceTracker::~MeshFaceTracker() { mCore->StopWorker(); }
 bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
+    return mCore->Load(detectorPath, meshPath, caller);
+}
+void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,
+                            std::vector<TrackedFace>& faces) {
+    mCore->Track(rgba, width, height, orientation, faces);
+}
+void MeshFaceTracker::Reset() { mCore->Reset(); }
+void MeshFaceTracker::SetDetectInterval(int frames) { mCore->SetDetectInterval(frames); }
+void MeshFaceTracker::FrameShown() { mCore->FrameShown(); }
+void MeshFaceTracker::WaitForSearch() { mCore->WaitForSearch(); }
+void MeshFaceTracker::SetSearchInStep(int frames, int spacing) { mCore->SetSearchInStep(frames, spacing); }
+void MeshFaceTracker::SetBackgroundSearch(bool on) { mCore->SetBackgroundSearch(on); }
+long long MeshFaceTracker::SearchesQueued() const { return mCore->SearchesQueued(); }
+long long MeshFaceTracker::StaleResultsDropped() const { return mCore->StaleResultsDropped(); }
+long long MeshFaceTracker::SearchStepsStarted() const { return mCore->SearchStepsStarted(); }
+long long MeshFaceTracker::StepsRunByRoad() const { return mCore->StepsRunByRoad(); }
+long long MeshFaceTracker::FramesMeetingAStep() const { return mCore->FramesMeetingAStep(); }
+long long MeshFaceTracker::StarvedSteps() const { return mCore->StarvedSteps(); }
+void MeshFaceTracker::SetStepHook(std::function<void()> hook) { mCore->SetStepHook(std::move(hook)); }
+
+bool MeshFaceTracker::Core::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
     WaitForSearch();
     Reset();
     if (!mFinder.Load(detectorPath, "", meshPath, caller)) return false;
@@ -110,7 +174,7 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     return true;
 }
 
-void MeshFaceTracker::Reset() {
+void MeshFaceTracker::Core::Reset() {
     mTracks.clear();
     mFrame = 0;
     mLastQueued = -1;
@@ -123,22 +187,23 @@ void MeshFaceTracker::Reset() {
     mResult.clear();
     mFrameOnRoad = false;
     mQuiet = false;
+    mEmptySearches = 0;
     mIdle.notify_all();
     mWake.notify_all();  // a search in flight stops at its next step
 }
 
-void MeshFaceTracker::SetStepHook(std::function<void()> hook) {
+void MeshFaceTracker::Core::SetStepHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(mMutex);
     mStepHook = std::move(hook);
 }
 
-void MeshFaceTracker::SetSearchInStep(int frames, int spacing) {
+void MeshFaceTracker::Core::SetSearchInStep(int frames, int spacing) {
     std::lock_guard<std::mutex> lock(mMutex);
     mInStep = std::max(frames, 0);
     mInStepSpacing = std::max(spacing, 1);
 }
 
-double MeshFaceTracker::StepCostMs(int kind) const {
+double MeshFaceTracker::Core::StepCostMs(int kind) const {
     // One step far longer than the others of its kind (the machine took the processor, a
     // first touch of memory) does not hold back the next ones: the longest but one.
     if (kind >= 0) {
@@ -153,52 +218,96 @@ double MeshFaceTracker::StepCostMs(int kind) const {
     return cost > 0 ? cost : kFirstStepMs;
 }
 
-double MeshFaceTracker::StarvedStepMs(double costMs) const {
+double MeshFaceTracker::Core::StarvedStepMs(double costMs) const {
     // On the only processor a step may wait for a whole frame: it gives way to the road.
     const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
     return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) + kStepMarginMs + frame;
 }
 
-double MeshFaceTracker::RoadStepMs() const { return mRoadSteps.Empty() ? kFirstStepMs : mRoadSteps.Longest(); }
+double MeshFaceTracker::Core::WorkerShare() const { return std::clamp(mWorkerShare, 0.05, 1.0); }
 
-double MeshFaceTracker::TimeLeftMs(double* interval) const {
+double MeshFaceTracker::Core::RoadShare() const { return std::clamp(std::max(mRoadShare, mStepShare), 0.05, 1.0); }
+
+void MeshFaceTracker::Core::WakeWorker() {
+    { std::lock_guard<std::mutex> lock(mMutex); }  // a worker between its look and its wait has waited
+    mWake.notify_all();
+}
+
+void MeshFaceTracker::Core::FollowRoadNice(int roadNice) {
+    if (roadNice == mRoadNice && mWorkerNice == std::min(kWorkerNice, roadNice + mWorkerNiceAbove)) return;
+    mRoadNice = roadNice;
+    mWorkerNice = std::min(kWorkerNice, roadNice + mWorkerNiceAbove);
+    if (mWorkerThread != 0) SetThreadNice(mWorkerThread, mWorkerRaised ? mRoadNice : mWorkerNice);
+}
+
+void MeshFaceTracker::Core::KeepWorkerOffRoad(bool off) {
+    if (mWorkerThread == 0 || off == mWorkerKeptOff) return;
+    if (!mRoadSetKnown) return;
+    cpu_set_t set = mRoadSet;  // the road's affinity
+    if (off) {
+        if (mRoadProcessor < 0 || !CPU_ISSET(mRoadProcessor, &set) || CPU_COUNT(&set) < 2) return;
+        CPU_CLR(mRoadProcessor, &set);
+    }
+    if (sched_setaffinity(static_cast<pid_t>(mWorkerThread), sizeof(set), &set) == 0) mWorkerKeptOff = off;
+}
+
+double MeshFaceTracker::Core::TimeLeftMs(double* interval) const {
     *interval = mIntervals.Empty() ? 0.0 : mIntervals.Shortest();
     return std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + *interval;
 }
 
-void MeshFaceTracker::FrameShown() {
+void MeshFaceTracker::Core::FrameShown() {
     std::unique_lock<std::mutex> lock(mMutex);
     mHeldByFrames = true;
     mFrameOnRoad = false;
     ++mFramesShown;
     const Clock::time_point now = Clock::now();
     mLastShownEnd = now;  // and again when this returns
+    // The road's share of its processor over this frame: its thread's processor time since
+    // Track started over the wall time (less where other programs take part of it; a road
+    // thread that waits for other work counts as having less, which only asks less of it).
+    const double frameWallMs = mTrackStarted ? Ms(now - mTrackStart) : 0.0;
+    if (mRoadClockKnown && frameWallMs >= 1.0) {
+        const double sample = std::clamp((CpuMs(mRoadClock) - mTrackCpuMs) / frameWallMs, 0.0, 1.0);
+        mRoadShare += kShareSmoothing * (sample - mRoadShare);
+    }
+    mStepShare *= kStepShareDecay;
+    // The frame is off the road: the worker may use every processor again.
+    PlaceWorker();
     // A worker's step that has waited for the processor far longer than it costs, or a
     // worker that waited for a step's turn and has not once woken (it looks every few
     // milliseconds) since the last frame was shown, although the road then left the
-    // processors idle for a while: other programs keep the worker from the processors. It runs at the road's priority for a while where it may come back.
+    // processors idle for a while: other programs keep the worker from the processors. For
+    // the next kStarvedFrames frames it runs at the road's priority where it may come back,
+    // or the road runs the steps; then the worker has its turn again (a bar is not renewed
+    // while it lasts).
     const bool slowStep = mWorkerInStep && Ms(now - mWorkerStepStart) > StarvedStepMs();
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
                         mLastGapMs >= kAwakeGapMs;
-    if (slowStep || asleep) {
+    if ((slowStep || asleep) && mFramesShown >= mWorkerStarvedUntil) {
         mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
         RaiseWorker(true);
     }
     mWorkerWaitingAtShown = mWorkerWaiting;
     mWorkerLooksAtShown = mWorkerLooks;
-    // The shares' allowance grows with the frames' time, up to one step's cost.
+    // The shares' allowance grows with the frames' time, up to one step's time on the road.
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
-    const double roadStep = mRoadSteps.Empty() ? StepCostMs(kNoKind) : RoadStepMs();
-    mShareCreditMs = std::min(mShareCreditMs + (mQuiet ? kQuietShare : kBusyShare) * frameMs, roadStep);
+    const double share = RoadShare();
+    const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / share;
+    mShareCreditMs = std::min(mShareCreditMs + (Resting() ? kQuietShare : kBusyShare) * frameMs, roadStep);
     const bool stepEnded = mStepsEnded != mStepsEndedAtLastShown;
     mStepsEndedAtLastShown = mStepsEnded;
     mShownSinceTrack = true;
+    // The step offered now was offered when the last frame was shown too: the worker had a
+    // whole frame and did not start it.
+    const bool offerWaited = mOffered != nullptr && mOfferSerial == mOfferSerialAtShown;
+    mOfferSerialAtShown = mOffered != nullptr ? mOfferSerial : -1;
     lock.unlock();
     mWake.notify_all();
     if (mInStep > 0) return;
     // Here the road is idle until the next frame: a step that fits before it runs on this
-    // thread with all of OpenCV's threads. Nothing here waits for the worker.
+    // thread. Nothing here waits for the worker.
     lock.lock();
     double interval = 0;
     const double left = mIntervals.Empty() ? 0.0 : TimeLeftMs(&interval);
@@ -207,21 +316,20 @@ void MeshFaceTracker::FrameShown() {
         if (!mGaps.Empty() && mGaps.Longest() < kStepMarginMs) {
             // Frames that leave no time: the search's share, within its allowance.
             run = !stepEnded && mShareCreditMs >= roadStep;
-            if (run) mShareCreditMs -= roadStep;
-        } else if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) {
+        } else if ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited) {
             // Other programs keep the worker from the processors: the steps that fit run here.
             run = left >= roadStep + kStepMarginMs;
         }
     }
     lock.unlock();
-    if (run) RunOfferedStep();
+    if (run) RunOfferedStep(true);
     lock.lock();
     mLastShownEnd = Clock::now();
     lock.unlock();
     mWake.notify_all();
 }
 
-void MeshFaceTracker::WaitForSearch() {
+void MeshFaceTracker::Core::WaitForSearch() {
     std::unique_lock<std::mutex> lock(mMutex);
     mFrameOnRoad = false;  // a held search runs now: it is waited for
     ++mWaiters;
@@ -230,60 +338,82 @@ void MeshFaceTracker::WaitForSearch() {
     --mWaiters;
 }
 
-long long MeshFaceTracker::SearchesQueued() const {
+long long MeshFaceTracker::Core::SearchesQueued() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mQueued;
 }
 
-long long MeshFaceTracker::SearchStepsStarted() const {
+long long MeshFaceTracker::Core::SearchStepsStarted() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mSearchSteps;
 }
 
-long long MeshFaceTracker::StepsRunByRoad() const {
+long long MeshFaceTracker::Core::StepsRunByRoad() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mStepsByRoad;
 }
 
-void MeshFaceTracker::RaiseWorker(bool raise) {
-    if (raise == mWorkerRaised || (raise && !mWorkerMayReturn)) return;
-    if (SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) mWorkerRaised = raise;
+void MeshFaceTracker::Core::RaiseWorker(bool raise) {
+    if (raise != mWorkerRaised && !(raise && !mWorkerMayReturn) &&
+        SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice))
+        mWorkerRaised = raise;
+    PlaceWorker();
 }
 
-long long MeshFaceTracker::StarvedSteps() const {
+void MeshFaceTracker::Core::PlaceWorker() {
+    // A worker near the road's priority (raised, or one that may not come back to it) keeps
+    // off the road's processor while the frame is on the road (more than one processor).
+    KeepWorkerOffRoad(mFrameOnRoad && mManyProcessors && (mWorkerRaised || !mWorkerMayReturn));
+}
+
+long long MeshFaceTracker::Core::StarvedSteps() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mStarvedSteps;
 }
 
-long long MeshFaceTracker::FramesMeetingAStep() const {
+long long MeshFaceTracker::Core::FramesMeetingAStep() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mFramesMeetingAStep;
 }
 
-long long MeshFaceTracker::StaleResultsDropped() const {
+long long MeshFaceTracker::Core::StaleResultsDropped() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mDropped;
 }
 
-void MeshFaceTracker::StopWorker() {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mStop = true;
-        // A step in flight ends at the road's priority, where the worker may come back to it.
-        if (mWorkerInStep) RaiseWorker(true);
-    }
+void MeshFaceTracker::Core::StopWorker() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mStop = true;
+    // A step in flight ends at the road's priority, where the worker may come back to it.
+    if (mWorkerInStep) RaiseWorker(true);
     mWake.notify_all();
-    if (mWorker.joinable()) mWorker.join();
+    if (!mWorker.joinable()) return;
+    // Steps look at the stop between their parts; a network pass in flight is not waited
+    // for beyond kStopWaitMs (other programs may keep it from the processors for long): it
+    // ends on its own, with this state, which the worker's thread shares.
+    mIdle.wait_for(lock, std::chrono::duration<double, std::milli>(kStopWaitMs), [this] { return mWorkerEnded->load(); });
+    const bool ended = mWorkerEnded->load();
+    lock.unlock();
+    if (ended)
+        mWorker.join();
+    else
+        EndingWorkers::All().Add(std::move(mWorker), mWorkerEnded);
 }
 
-bool MeshFaceTracker::SpareWanted() const {
+void MeshFaceTracker::Core::MarkWorkerEnded() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mWorkerEnded->store(true);
+    mIdle.notify_all();
+}
+
+bool MeshFaceTracker::Core::SpareWanted() const {
     if (mSpareType < 0) return false;
     int ready = mPending.size() == mSpareSize && mPending.type() == mSpareType ? 1 : 0;
     for (const cv::Mat& spare : mSpares) ready += spare.size() == mSpareSize && spare.type() == mSpareType ? 1 : 0;
     return ready + (mSearching ? 1 : 0) < kSpareBuffers;
 }
 
-bool MeshFaceTracker::StepMayStart() const {
+bool MeshFaceTracker::Core::StepMayStart() const {
     if (mRoadTaking > 0) return false;  // the caller's thread runs them
     if (mWaiters > 0) return true;
     if (mTrackRunning || RoadWorkRunning()) return false;  // the road's parallel loops
@@ -291,9 +421,10 @@ bool MeshFaceTracker::StepMayStart() const {
     if (!mHeldByFrames) return !mFrameOnRoad;  // the first frame is held
     if (mFrameOnRoad && !mManyProcessors) return false;  // the frame is painted on the only processor
     // Other programs keep the worker from the processors and it may not come back to the
-    // road's priority: the road runs the steps.
-    if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil && Clock::now() - mTrackStart < std::chrono::seconds(1))
-        return false;
+    // road's priority: it takes what it gets (a step as soon as the road's work has ended,
+    // off the road's processor while the frame is on the road), and the road runs the
+    // steps that fit between its frames.
+    if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) return mManyProcessors || !mFrameOnRoad;
     // No interval seen yet: when the next frame comes is unknown, so steps wait for it,
     // unless none comes for a second after the shown one (a host showing a still).
     if (mIntervals.Empty()) return !mFrameOnRoad && Clock::now() - mLastShownEnd > std::chrono::seconds(1);
@@ -304,25 +435,30 @@ bool MeshFaceTracker::StepMayStart() const {
     if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;
     // On the only processor, between a shown frame and the next: at the lowest priority the
     // step gives the processor up as soon as the next frame comes.
-    if (!mManyProcessors) return left >= kStepMarginMs;
+    // A worker that may not come back runs only a little below the road: its step must fit.
+    if (!mManyProcessors)
+        return left >= kStepMarginMs + (mWorkerMayReturn ? 0.0 : StepCostMs(mOfferKind) / WorkerShare()) ||
+               mFramesShown - mFramesShownAtStep >= kProbeFrames;
     // A cost that fits no frame any more (one step far longer than the others) is measured
     // again once in a while, with the frame's whole time ahead.
     if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
     // Once a search found nothing new, a paint that may use every processor (a software
     // rasteriser) is left alone.
-    if (mFrameOnRoad && mQuiet) return false;
+    if (mFrameOnRoad && Resting()) return false;
     // The cost with a share to spare: a step of a kind may cost more than the last ones.
     return left >= (1.0 + kStepMarginShare) * StepCostMs(mOfferKind) + kStepMarginMs;
 }
 
-void MeshFaceTracker::RunStep(const std::function<void()>& step, long long generation, int kind) {
+void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long generation, int kind) {
     const bool search = kind != kNoKind;
     std::unique_lock<std::mutex> lock(mMutex);
-    // Offered to the caller's thread while the worker waits for its turn.
-    mOffered = &step;
+    // A search step is offered to the caller's thread while the worker waits for its turn;
+    // a buffer is made on the worker only (the road never touches fresh memory).
+    mOffered = search ? &step : nullptr;
     mOfferTaken = false;
     mOfferDone = false;
     mOfferKind = kind;
+    if (search) ++mOfferSerial;
     mWake.notify_all();
     for (;;) {
         if (mOfferTaken) {
@@ -335,7 +471,8 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
             }
             return;
         }
-        if (mStop || generation != mGeneration) {
+        // A buffer is not made while the road waits for a search to end: it is made later.
+        if (mStop || generation != mGeneration || (!search && mRoadTaking > 0)) {
             mOffered = nullptr;
             throw SearchCancelled();
         }
@@ -350,6 +487,7 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     // Kept from the processors by other programs: the steps run at the road's priority for
     // a while, where the worker may come back to it.
     RaiseWorker(mFramesShown < mWorkerStarvedUntil);
+    PlaceWorker();
     ++mStepsStarted;
     if (search) ++mSearchSteps;
     if (mTrackRunning) mMetStep = true;
@@ -370,6 +508,8 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
         mWorkerInStep = false;
         ++mStepsEnded;
         if (mTrackRunning) mMetStep = true;
+        // The search ends here: the worker is back at its own priority.
+        RaiseWorker(false);
         lock.unlock();
         mWake.notify_all();
         throw;
@@ -381,11 +521,12 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
     if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
+    if (wallMs >= 1.0) mWorkerShare += kShareSmoothing * (std::clamp(ms / wallMs, 0.0, 1.0) - mWorkerShare);
     mFramesShownAtStep = mFramesShown;
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
     if (mHeldByFrames && wallMs > StarvedStepMs(ms)) {
-        mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+        if (mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
         ++mStarvedSteps;
     }
     if (mFramesShown >= mWorkerStarvedUntil) RaiseWorker(false);
@@ -393,29 +534,35 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     mWake.notify_all();
 }
 
-void MeshFaceTracker::RunOfferedStep() {
+void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
     const std::function<void()>* step = nullptr;
     std::function<void()> hook;
+    int kind = kNoKind;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mOffered == nullptr || mOfferTaken) return;
         mOfferTaken = true;
         step = mOffered;
+        kind = mOfferKind;
         ++mStepsStarted;
         ++mStepsByRoad;
-        if (mOfferKind != kNoKind) {
-            ++mSearchSteps;
-            hook = mStepHook;
-        }
+        ++mSearchSteps;
+        hook = mStepHook;
     }
-    // On the caller's thread, with all of OpenCV's threads: the road waits for it. What it
-    // throws goes to the worker, whose search it ends.
+    // On the caller's thread: in place beside the frames (its layers on this thread, so its
+    // processor time is the step's cost, as on the worker), with all of OpenCV's threads
+    // when the road waits for the search anyway. What it throws goes to the worker, whose
+    // search it ends.
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuMs();
     bool failed = false;
     std::string error;
     try {
         if (hook) hook();
-        (*step)();
+        if (inPlace)
+            cv::parallel_for_(cv::Range(0, 1), [step](const cv::Range&) { (*step)(); });
+        else
+            (*step)();
     } catch (const std::exception& e) {
         failed = true;
         error = e.what();
@@ -423,22 +570,30 @@ void MeshFaceTracker::RunOfferedStep() {
         failed = true;
         error = "unknown error";
     }
+    const double wallMs = Ms(Clock::now() - start);
+    const double cpuMs = ThreadCpuMs() - cpuStart;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mOfferDone = true;
         mOfferFailed = failed;
         mOfferError = error;
         ++mStepsEnded;
-        if (!failed) mRoadSteps.Add(Ms(Clock::now() - start));
+        if (inPlace) {
+            // What the step took of the frames' allowance, and what it says of its kind's
+            // cost and of the road's share of its processor.
+            mShareCreditMs = std::max(mShareCreditMs - wallMs, -wallMs);
+            if (!failed && kind >= 0) mSteps[static_cast<size_t>(kind)].Add(cpuMs);
+            if (!failed && wallMs >= 1.0) mStepShare = std::clamp(cpuMs / wallMs, 0.0, 1.0);
+        }
     }
     mWake.notify_all();
 }
 
-bool MeshFaceTracker::SearchOf(long long frame) const {
+bool MeshFaceTracker::Core::SearchOf(long long frame) const {
     return mPendingFrame == frame || (mSearching && mSearchingFrame == frame);
 }
 
-void MeshFaceTracker::FinishSearchOnRoad(long long searched) {
+void MeshFaceTracker::Core::FinishSearchOnRoad(long long searched) {
     std::unique_lock<std::mutex> lock(mMutex);
     if (!SearchOf(searched)) return;
     ++mRoadTaking;
@@ -446,7 +601,7 @@ void MeshFaceTracker::FinishSearchOnRoad(long long searched) {
     while (SearchOf(searched) && !mStop) {
         if (mOffered != nullptr && !mOfferTaken) {
             lock.unlock();
-            RunOfferedStep();
+            RunOfferedStep(false);
             lock.lock();
             continue;
         }
@@ -455,15 +610,18 @@ void MeshFaceTracker::FinishSearchOnRoad(long long searched) {
     --mRoadTaking;
 }
 
-void MeshFaceTracker::WorkerLoop() {
+void MeshFaceTracker::Core::WorkerLoop() {
     // Below the frame road: on a machine with few cores a running search takes the cores
     // the road leaves idle instead of sharing them with it. Where it may come back to the
     // road's priority, a step that other programs keep from the processor is raised.
     const long self = CurrentThreadId();
     int nice = 0;
     const bool known = ThreadNice(self, &nice);  // the road's, inherited
-    const int lowered = kWorkerNice;
-    const bool mayReturn = known && ThreadNiceCanReturn(lowered, nice);
+    const bool mayReturn = known && ThreadNiceCanReturn(std::min(kWorkerNice, nice + kWorkerNiceAbove), nice);
+    // A worker that may not come back runs a little below the road instead: at the lowest
+    // priority other programs would keep it, and the search with it, from the processors.
+    const int above = mayReturn ? kWorkerNiceAbove : kUnraisedNiceAbove;
+    const int lowered = std::min(kWorkerNice, nice + above);
     // A short time slice where the kernel lets a thread choose one: a frame's thread that
     // wakes the worker, or is woken, takes the processor back within it.
     if (known) ScheduleThisThread(lowered, kWorkerSliceNs);
@@ -472,6 +630,7 @@ void MeshFaceTracker::WorkerLoop() {
         mWorkerThread = self;
         mRoadNice = nice;
         mWorkerNice = lowered;
+        mWorkerNiceAbove = above;
         mWorkerMayReturn = mayReturn;
     }
     std::unique_lock<std::mutex> lock(mMutex);
@@ -501,6 +660,9 @@ void MeshFaceTracker::WorkerLoop() {
                 OV_LOGE("MeshFaceTracker: a buffer for the face search could not be made: %s", e.what());
                 spare = cv::Mat();
             } catch (const StepFailed&) {
+                spare = cv::Mat();
+            } catch (...) {
+                OV_LOGE("MeshFaceTracker: a buffer for the face search could not be made");
                 spare = cv::Mat();
             }
             lock.lock();
@@ -532,6 +694,9 @@ void MeshFaceTracker::WorkerLoop() {
         } catch (const std::exception& e) {
             OV_LOGE("MeshFaceTracker: the face search stopped: a step failed: %s", e.what());
             found.clear();
+        } catch (...) {
+            OV_LOGE("MeshFaceTracker: the face search stopped: a step failed: unknown error");
+            found.clear();
         }
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
@@ -559,7 +724,7 @@ void MeshFaceTracker::WorkerLoop() {
     }
 }
 
-std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
+std::vector<MeshResult> MeshFaceTracker::Core::TakeSearchResult() {
     std::vector<MeshResult> found;
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mHasResult) return found;
@@ -576,7 +741,7 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
     return found;
 }
 
-void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
+void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
     if (room <= 0 || !mSearchOn) return;
     // Searched at most kSearchLongSide pixels long: its passes and tiles are parts of the
@@ -593,7 +758,10 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         // the one due); else the road has kSearchSpacing frames free of the search after
         // each one.
         if (mPendingFrame >= 0 && mInStep > 0) return;
-        const int spacing = mInStep > 0 ? mInStepSpacing : mQuiet ? kQuietSpacing : kSearchSpacing;
+        const int spacing = mInStep > 0          ? mInStepSpacing
+                            : mQuiet               ? kQuietSpacing
+                            : mEmptySearches > 0   ? std::min(kSearchSpacing * (1 + mEmptySearches), kEmptySpacing)
+                                                   : kSearchSpacing;
         if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < spacing))
             return;
         // The buffer of the frame it replaces, or one the worker has made ready: touching
@@ -649,12 +817,17 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         mPendingRoom = std::min(kMaxTrackedFaces, room + 2);
         mLastQueued = mFrame;
         ++mQueued;
-        if (!mWorker.joinable()) mWorker = std::thread([this] { WorkerLoop(); });
+        if (!mWorker.joinable()) {
+            mWorker = std::thread([self = shared_from_this()] {
+                self->WorkerLoop();
+                self->MarkWorkerEnded();
+            });
+        }
     }
     mWake.notify_all();
 }
 
-void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,
+void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int height, int orientation,
                             std::vector<TrackedFace>& faces) {
     faces.clear();
     if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
@@ -671,7 +844,18 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         // A worker's step still running was foreseen to end before this frame: other programs
         // keep it from the processors while it holds OpenCV's parallel loops, which the road
         // now runs whole. It ends at the road's priority where the worker may come back.
+        // The road's nice value, which the worker's follows, its processor time and where it runs.
+        int roadNice = 0;
+        if (ThreadNice(CurrentThreadId(), &roadNice)) FollowRoadNice(roadNice);
+        mRoadClockKnown = pthread_getcpuclockid(pthread_self(), &mRoadClock) == 0;
+        if (mRoadClockKnown) mTrackCpuMs = CpuMs(mRoadClock);
+        mRoadProcessor = sched_getcpu();
+        mRoadSetKnown = sched_getaffinity(0, sizeof(mRoadSet), &mRoadSet) == 0;
+        // On more than one processor a step in flight holds OpenCV's parallel loops: it ends
+        // raised, off the road's processor. On the only one the road's frame comes first.
         if (mWorkerInStep && mManyProcessors) RaiseWorker(true);
+        else if (!mManyProcessors) RaiseWorker(false);
+        PlaceWorker();
         const Clock::time_point now = Clock::now();
         if (mShownSinceTrack) {
             mLastGapMs = Ms(now - mLastShownEnd);
@@ -758,11 +942,15 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         }
     }
     // The search rests longer after one that found no new face beside the tracked ones,
-    // until a face is lost; with none tracked it keeps looking.
+    // until a face is lost; with none tracked, after searches that found nothing, the
+    // spacing grows with each (up to kEmptySpacing) and the share is the quiet one, until
+    // a face is tracked.
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (lost || mTracks.empty()) mQuiet = false;
         if (searchEnded) mQuiet = !joined && !lost && !mTracks.empty();
+        if (!mTracks.empty()) mEmptySearches = 0;
+        else if (searchEnded && !joined) ++mEmptySearches;
     }
 
     QueueSearch(frame, turns);
@@ -776,7 +964,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     mWake.notify_all();
 }
 
-void MeshFaceTracker::Output(std::vector<TrackedFace>& faces) const {
+void MeshFaceTracker::Core::Output(std::vector<TrackedFace>& faces) const {
     faces.resize(mTracks.size());
     for (size_t i = 0; i < mTracks.size(); ++i) {
         TrackedFace& f = faces[i];

@@ -96,8 +96,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+
+#include <sched.h>
 #include <condition_variable>
 #include <functional>
+#include <memory>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,10 +110,35 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/RoadWork.h"
 #include "tracking/FaceFinder.h"
 #include "tracking/FaceTrackerBackend.h"
 
 namespace Orvix {
+
+// The last N times of a kind, in milliseconds (counted without overflow for as long as
+// the program may run).
+template <int N>
+struct RecentTimes {
+    std::array<double, N> ms{};
+    long long count = 0;
+    void Add(double value) {
+        ms[static_cast<size_t>(count % N)] = value;
+        count = count == std::numeric_limits<long long>::max() ? N + (count % N + 1) % N : count + 1;
+    }
+    bool Empty() const { return count == 0; }
+    int Size() const { return static_cast<int>(std::min<long long>(count, N)); }
+    double Longest() const { return *std::max_element(ms.begin(), ms.begin() + Size()); }
+    double Shortest() const { return *std::min_element(ms.begin(), ms.begin() + Size()); }
+    // The longest but one (the one value when there is one).
+    double LongestButOne() const {
+        const int n = Size();
+        if (n < 2) return ms[0];
+        std::array<double, N> sorted = ms;
+        std::partial_sort(sorted.begin(), sorted.begin() + 2, sorted.begin() + n, std::greater<double>());
+        return sorted[1];
+    }
+};
 
 // The rectangle r of a width x height picture in that picture turned clockwise by turns
 // quarter turns (as cv::rotate turns it).
@@ -120,7 +150,10 @@ public:
     static constexpr int kQuietSpacing = 10;      // the same after a search that found no new face
     static constexpr double kBusyShare = 0.25;    // the shares' most of the frames' time
     static constexpr double kQuietShare = 0.04;   // the same after a search that found no new face
-    static constexpr int kWorkerNice = 19;        // the worker's nice value (the lowest priority)
+    static constexpr int kWorkerNice = 19;        // the worker's nice value at most (the lowest priority)
+    static constexpr int kWorkerNiceAbove = 19;   // the worker's nice over the road's (up to kWorkerNice)
+    static constexpr int kUnraisedNiceAbove = 6;  // the same where it may not come back to the road's
+    static constexpr int kEmptySpacing = 12;      // frames between searches at most with nobody in view, after fruitless ones
     static constexpr uint64_t kWorkerSliceNs = 100000;  // its time slice, 0.1 ms, where the kernel lets it choose
     static constexpr int kIntervalsKept = 8;      // frame intervals the next frame is predicted from
     static constexpr int kStepsKept = 6;          // costs of a kind of step its next cost is predicted from
@@ -133,12 +166,13 @@ public:
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
     static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
+    static constexpr double kStopWaitMs = 20.0;   // a stop waits this long at most for a step in flight
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
     static constexpr const char* kFullRangeFile = "face_detection_full_range.onnx";
 
-    MeshFaceTracker() = default;
+    MeshFaceTracker();
     ~MeshFaceTracker() override;
     MeshFaceTracker(const MeshFaceTracker&) = delete;
     MeshFaceTracker& operator=(const MeshFaceTracker&) = delete;
@@ -148,7 +182,7 @@ public:
     void Track(const unsigned char* rgba, int width, int height, int orientation,
                std::vector<TrackedFace>& faces) override;
     void Reset() override;
-    void SetDetectInterval(int frames) override { mDetectInterval = frames < 1 ? 1 : frames; }
+    void SetDetectInterval(int frames) override;
     void FrameShown() override;
     void WaitForSearch() override;
     // k > 0: the search runs in step with the frames (see above), its result taken k frames
@@ -157,7 +191,7 @@ public:
     void SetSearchInStep(int frames, int spacing) override;
     // Switches the background search on (the default) or off (benchmarks compare the frame
     // road with and without it); the detector's runs on the frame road stay.
-    void SetBackgroundSearch(bool on) override { mSearchOn = on; }
+    void SetBackgroundSearch(bool on) override;
 
     // Searches handed to the worker, and results dropped (from before a Reset), since Load.
     long long SearchesQueued() const;
@@ -177,6 +211,58 @@ public:
     void SetStepHook(std::function<void()> hook);
 
 private:
+    template <int N>
+    using LastTimes = RecentTimes<N>;
+    // The tracker's state and its search worker: shared with the worker's thread, so that a
+    // step in flight when the tracker is destroyed ends on its own (see above).
+    class Core;
+    std::shared_ptr<Core> mCore;
+};
+
+class MeshFaceTracker::Core : public std::enable_shared_from_this<MeshFaceTracker::Core> {
+public:
+    Core() = default;
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+    // Stops the worker: it returns when the worker has ended, or at once when a step in
+    // flight has not ended within kStopWaitMs (the step then ends on its own).
+    void StopWorker();
+
+    bool Load(const std::string& detectorPath, const std::string& meshPath, const char* caller);
+
+    void Track(const unsigned char* rgba, int width, int height, int orientation,
+               std::vector<TrackedFace>& faces);
+    void Reset();
+    void SetDetectInterval(int frames) { mDetectInterval = frames < 1 ? 1 : frames; }
+    void FrameShown();
+    void WaitForSearch();
+    // k > 0: the search runs in step with the frames (see above), its result taken k frames
+    // after the searched one and the next search `spacing` frames after that; 0 (the
+    // default): on the frames' gaps and shares.
+    void SetSearchInStep(int frames, int spacing);
+    // Switches the background search on (the default) or off (benchmarks compare the frame
+    // road with and without it); the detector's runs on the frame road stay.
+    void SetBackgroundSearch(bool on) { mSearchOn = on; }
+
+    // Searches handed to the worker, and results dropped (from before a Reset), since Load.
+    long long SearchesQueued() const;
+    long long StaleResultsDropped() const;
+    // Steps of searches started (by the worker or the caller's thread), since Load.
+    long long SearchStepsStarted() const;
+    // Search steps run on the caller's thread (a frame's share, or a search ended in step
+    // with the frames), since Load.
+    long long StepsRunByRoad() const;
+    // Frames whose Track met a search step (one that ran at some moment of it: a step
+    // that took longer than foreseen), since Load.
+    long long FramesMeetingAStep() const;
+    // Worker's steps that other programs kept from the processors (their wall time far
+    // longer than their processor time), since Load.
+    long long StarvedSteps() const;
+    // Runs before each search step on the thread that runs it (tests inject faults).
+    void SetStepHook(std::function<void()> hook);
+
+
+private:
     struct FaceTrack {
         int id = 0;
         MeshResult mesh;
@@ -187,7 +273,7 @@ private:
     // Hands the frame to the worker when the schedule says so (see above).
     void QueueSearch(const cv::Mat& frame, int turns);
     void WorkerLoop();
-    void StopWorker();
+    void MarkWorkerEnded();
     // The worker's step runner: offers the step to the caller's thread and waits until the
     // worker may start it (see above) or the caller has run it; throws SearchCancelled when
     // the search is cancelled.
@@ -196,16 +282,31 @@ private:
     // Under mMutex: the worker at the road's priority (where it may come back from it) or
     // at its own again.
     void RaiseWorker(bool raise);
-    // On the caller's thread: runs the step the worker offers, if any (one step), or
-    // every step until the search of frame `searched` has ended.
-    void RunOfferedStep();
+    // On the caller's thread: runs the step the worker offers, if any (one step; in place
+    // on this thread, or with all of OpenCV's threads), or every step until the search of
+    // frame `searched` has ended.
+    void RunOfferedStep(bool inPlace);
     void FinishSearchOnRoad(long long searched);
     bool SearchOf(long long frame) const;  // that frame's search is waiting or running (under mMutex)
     // Under mMutex: a worker's step's cost by its kind (processor time), a step's wall time on the
     // road, and the time left before the next Track is predicted to start (and the interval
     // it is predicted from; 0 before one has been seen).
     double StepCostMs(int kind) const;
-    double RoadStepMs() const;
+    // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
+    double RoadShare() const;
+    // Under mMutex: the search rests (longer spacing, the smaller share): it found nothing
+    // new beside tracked faces, or nothing while none is tracked.
+    bool Resting() const { return mQuiet || mEmptySearches > 0; }
+    void WakeWorker();
+    // Under mMutex: the worker's nice value follows the road's (read again on each Track).
+    void FollowRoadNice(int roadNice);
+    // Under mMutex: a raised worker is kept off the processor the road runs on while the
+    // frame is on the road (more than one processor), and may use all again after.
+    void KeepWorkerOffRoad(bool off);
+    void PlaceWorker();
+    // Under mMutex: the share of a processor the worker's steps had (processor time over
+    // wall time, smoothed), at least 0.05.
+    double WorkerShare() const;
     // A worker's step (of the given cost; 0: the predicted one) that runs longer than this
     // was kept from the processors by other programs.
     double StarvedStepMs(double costMs = 0) const;
@@ -228,6 +329,8 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mWake;
     std::condition_variable mIdle;
+    // The end of the road's work (Track, the person mask) wakes a worker waiting for it.
+    RoadWorkListener mRoadEnded{[this] { WakeWorker(); }};
     std::thread mWorker;
     cv::Mat mPending;  // upright RGBA copy with the tracked faces blanked out
     // Buffers for those copies that the worker has made ready (their pages touched), of
@@ -252,6 +355,7 @@ private:
     long long mResultGeneration = 0;
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     std::atomic<bool> mStop{false};  // also read by a step while it runs
+    std::shared_ptr<std::atomic<bool>> mWorkerEnded = std::make_shared<std::atomic<bool>>(false);
     int mInStep = 0;          // frames from a searched frame to the one that takes its result
     int mInStepSpacing = kSearchSpacing;
     bool mManyProcessors = false;
@@ -265,27 +369,24 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point mTrackStart{};
     bool mTrackStarted = false;
-    // The last N times of a kind, in milliseconds.
-    template <int N>
-    struct LastTimes {
-        std::array<double, N> ms{};
-        int count = 0;
-        void Add(double value) { ms[static_cast<size_t>(count++ % N)] = value; }
-        bool Empty() const { return count == 0; }
-        double Longest() const { return *std::max_element(ms.begin(), ms.begin() + std::min(count, N)); }
-        double Shortest() const { return *std::min_element(ms.begin(), ms.begin() + std::min(count, N)); }
-        // The longest but one (the one value when there is one).
-        double LongestButOne() const {
-            const int n = std::min(count, N);
-            if (n < 2) return ms[0];
-            std::array<double, N> sorted = ms;
-            std::partial_sort(sorted.begin(), sorted.begin() + 2, sorted.begin() + n, std::greater<double>());
-            return sorted[1];
-        }
-    };
     LastTimes<kIntervalsKept> mIntervals;  // between Track starts
     std::array<LastTimes<kStepsKept>, FaceFinder::kStepKinds> mSteps;  // the worker's steps by kind, processor time
-    LastTimes<kStepsKept> mRoadSteps;      // the steps run on the road, wall time
+    // The share of its processor the road thread had from Track to FrameShown (its
+    // processor time over the wall time, smoothed), and in the last step it ran (decaying
+    // towards the former frame by frame): a step of cost c takes about c / share there.
+    double mRoadShare = 1.0;
+    double mStepShare = 0.0;
+    double mWorkerShare = 1.0;
+    clockid_t mRoadClock{};
+    bool mRoadClockKnown = false;
+    double mTrackCpuMs = 0.0;     // the road thread's processor time when Track started
+    int mEmptySearches = 0;       // searches in a row that found nothing while no face was tracked
+    long long mOfferSerial = 0;   // counts the steps offered to the caller's thread
+    long long mOfferSerialAtShown = -1;  // the one offered when the last frame was shown
+    int mRoadProcessor = -1;      // the processor the road ran Track on
+    cpu_set_t mRoadSet{};         // the road thread's affinity
+    bool mRoadSetKnown = false;
+    bool mWorkerKeptOff = false;  // the raised worker is kept off that processor
     long long mFramesShown = 0;
     long long mStepsStarted = 0;  // a buffer made ready counts as a step
     long long mSearchSteps = 0;
@@ -299,6 +400,7 @@ private:
     long mWorkerThread = 0;
     int mRoadNice = 0;
     int mWorkerNice = 0;
+    int mWorkerNiceAbove = kWorkerNiceAbove;
     bool mWorkerMayReturn = false;
     bool mWorkerRaised = false;
     int mWaiters = 0;  // WaitForSearch calls waiting
