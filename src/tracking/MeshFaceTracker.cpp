@@ -171,6 +171,10 @@ bool MeshFaceTracker::Core::Load(const std::string& detectorPath, const std::str
     std::lock_guard<std::mutex> lock(mMutex);
     mQueued = mDropped = mStepsByRoad = mFramesMeetingAStep = mStarvedSteps = 0;
     mManyProcessors = UsableProcessors() > 1;
+    cpu_set_t affinity;
+    CPU_ZERO(&affinity);
+    const int quota = QuotaProcessors();
+    mQuotaHost = quota > 0 && sched_getaffinity(0, sizeof(affinity), &affinity) == 0 && quota < CPU_COUNT(&affinity);
     return true;
 }
 
@@ -240,15 +244,21 @@ void MeshFaceTracker::Core::FollowRoadNice(int roadNice) {
     if (mWorkerThread != 0) SetThreadNice(mWorkerThread, mWorkerRaised ? mRoadNice : mWorkerNice);
 }
 
-void MeshFaceTracker::Core::KeepWorkerOffRoad(bool off) {
-    if (mWorkerThread == 0 || off == mWorkerKeptOff) return;
-    if (!mRoadSetKnown) return;
+void MeshFaceTracker::Core::SetWorkerProcessors(WorkerPlace place) {
+    if (mWorkerThread == 0 || !mRoadSetKnown) return;
+    if (place != WorkerPlace::kAll && (mRoadProcessor < 0 || !CPU_ISSET(mRoadProcessor, &mRoadSet))) place = WorkerPlace::kAll;
+    if (place == WorkerPlace::kOffRoad && CPU_COUNT(&mRoadSet) < 2) place = WorkerPlace::kAll;
+    if (place == mWorkerPlace && (place == WorkerPlace::kAll || mRoadProcessor == mWorkerPlaceProcessor)) return;
     cpu_set_t set = mRoadSet;  // the road's affinity
-    if (off) {
-        if (mRoadProcessor < 0 || !CPU_ISSET(mRoadProcessor, &set) || CPU_COUNT(&set) < 2) return;
-        CPU_CLR(mRoadProcessor, &set);
+    if (place == WorkerPlace::kOffRoad) CPU_CLR(mRoadProcessor, &set);
+    if (place == WorkerPlace::kOnRoad) {
+        CPU_ZERO(&set);
+        CPU_SET(mRoadProcessor, &set);
     }
-    if (sched_setaffinity(static_cast<pid_t>(mWorkerThread), sizeof(set), &set) == 0) mWorkerKeptOff = off;
+    if (sched_setaffinity(static_cast<pid_t>(mWorkerThread), sizeof(set), &set) == 0) {
+        mWorkerPlace = place;
+        mWorkerPlaceProcessor = mRoadProcessor;
+    }
 }
 
 double MeshFaceTracker::Core::TimeLeftMs(double* interval) const {
@@ -284,10 +294,10 @@ void MeshFaceTracker::Core::FrameShown() {
     const bool slowStep = mWorkerInStep && Ms(now - mWorkerStepStart) > StarvedStepMs();
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
                         mLastGapMs >= kAwakeGapMs;
-    if ((slowStep || asleep) && mFramesShown >= mWorkerStarvedUntil) {
-        mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
-        RaiseWorker(true);
-    }
+    if ((slowStep || asleep) && mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+    // Between frames a starved worker runs raised (where it may), also a step that Track
+    // lowered on the only processor.
+    if (mFramesShown < mWorkerStarvedUntil) RaiseWorker(true);
     mWorkerWaitingAtShown = mWorkerWaiting;
     mWorkerLooksAtShown = mWorkerLooks;
     // The shares' allowance grows with the frames' time, up to one step's time on the road.
@@ -363,7 +373,12 @@ void MeshFaceTracker::Core::RaiseWorker(bool raise) {
 void MeshFaceTracker::Core::PlaceWorker() {
     // A worker near the road's priority (raised, or one that may not come back to it) keeps
     // off the road's processor while the frame is on the road (more than one processor).
-    KeepWorkerOffRoad(mFrameOnRoad && mManyProcessors && (mWorkerRaised || !mWorkerMayReturn));
+    // Where a CPU quota grants fewer processors than the affinity holds, the worker stays on
+    // the road's processor: the two never use the quota at once, and the one-processor
+    // rules keep the worker's steps between the frames.
+    if (mQuotaHost) SetWorkerProcessors(WorkerPlace::kOnRoad);
+    else if (mFrameOnRoad && mManyProcessors && (mWorkerRaised || !mWorkerMayReturn)) SetWorkerProcessors(WorkerPlace::kOffRoad);
+    else SetWorkerProcessors(WorkerPlace::kAll);
 }
 
 long long MeshFaceTracker::Core::StarvedSteps() const {

@@ -26,14 +26,22 @@
 // newer frame replaces one the worker has not started. The search runs in steps
 // (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
 // time at 1280 x 720).
-// The worker runs at the lowest priority (nice 19, with the shortest time slice where the
-// kernel lets a thread choose one) and runs its steps in place (inside a
+// The worker runs below the road: the road's nice value + kWorkerNiceAbove (at most 19,
+// the lowest priority; read again on each Track, the worker's following it) where it may
+// come back to the road's priority (CAP_SYS_NICE, or an RLIMIT_NICE that allows it), else
+// the road's + kUnraisedNiceAbove (a thread at nice 19 that may not be raised would be
+// kept from the processors by any other program), with the shortest time slice where the
+// kernel lets a thread choose one. It runs its steps in place (inside a
 // one-item parallel loop, so their layers run on its thread: OpenCV lets one parallel loop
 // at a time use its shared threads). It never starts a step while the road's own parallel
 // work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
-// the worker's thread spent in it (a step the machine pre-empted costs no more), the
-// longest but one of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds'
-// costs differ by two or three times; a kind not seen yet, kFirstStepMs).
+// the thread that ran it spent in it (a step the machine pre-empted costs no more; the
+// worker's and the road's steps alike, so every run refreshes it), the longest but one
+// of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds' costs differ by
+// two or three times; a kind not seen yet, kFirstStepMs). Its wall time on a thread is
+// foreseen as its cost over the share of a processor that thread had lately: the road's,
+// its processor time over the wall time from Track to FrameShown (or in its last step),
+// the worker's, that of its last steps.
 //  - A host that does not say when its frames are shown (no FrameShown) has the steps run
 //    one after another beside its frames (the first frame is held until the next comes).
 //  - A host that says when each frame is on screen (FrameShown, called after it is shown)
@@ -59,19 +67,31 @@
 //     - the worker is kept from the processors (below): a step whose cost on the caller's
 //       thread fits the time left before the next Track.
 //  - After a search that found no new face beside tracked ones (and while none is lost), the next
-//    search waits kQuietSpacing frames instead of kSearchSpacing.
+//    search waits kQuietSpacing frames instead of kSearchSpacing. With no face tracked,
+//    each search that found nothing makes the next wait longer (kSearchSpacing more frames
+//    each time, up to kEmptySpacing), and the road's share is kQuietShare, until a face
+//    is tracked (the detector on the whole frame in Track still finds a near one at once).
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
 //    pre-empted (other programs keep the low-priority worker from the processors), as is
 //    a worker waiting for its step's turn that has not looked again (every 5 ms) from one
 //    shown frame to the next, with a gap of kAwakeGapMs or more between them: for
-//    the next kStarvedFrames frames the worker runs at the road's priority where it may
-//    come back to it (the right to lower a nice value: CAP_SYS_NICE or RLIMIT_NICE), a
-//    step still running when a frame is shown raised at once; where it may not, the worker
-//    leaves the steps to the road, which runs them at FrameShown when they fit. A step
-//    still running when the tracker is destroyed, or (on more than one processor) when
-//    the next Track starts, is raised in the same way until it ends: it holds OpenCV's
-//    parallel loops, which the road runs whole meanwhile.
-//  - A step that throws (on either thread) ends its search: logged once, no result.
+//    the next kStarvedFrames frames (not renewed while they last) the worker runs at the
+//    road's priority where it may come back to it, a step still running when a frame is
+//    shown raised at once; where it may not, it starts a step as soon as the road's work
+//    has ended (on one processor, between frames only). Either way, the road runs an
+//    offered step at FrameShown when it fits the time left (and one the worker left
+//    waiting for a whole frame). A step still running when the next Track starts (more
+//    than one processor) is raised in the same way until it ends: it holds OpenCV's
+//    parallel loops, which the road runs whole meanwhile. On one processor a raised
+//    worker is lowered when Track starts.
+//  - A worker near the road's priority (raised, or one that may not come back) is kept
+//    off the processor the road runs Track on while the frame is on the road (more than
+//    one processor). Where a CPU quota grants fewer processors than the affinity holds,
+//    the worker runs on the road's processor only (the one-processor rules apply), so the
+//    two never use the quota at once.
+//  - A step that throws (on either thread, whatever it throws) ends its search: logged
+//    once, no result, and the worker back at its own priority.
+//  - Buffers (below) are made on the worker only, never offered to the road.
 //  - In step with the frames (SetSearchInStep(k), the headless renderer): the steps run
 //    beside the frames (never during the road's work), the search of frame N is taken by
 //    frame N + k and never earlier, its remaining steps run on the caller's thread at that
@@ -79,7 +99,9 @@
 //    later, and a frame waiting for the worker is never replaced: the same frames give
 //    the same faces on every run.
 // WaitForSearch lets the steps run at once. Reset and shutdown cancel a search in flight
-// (its remaining steps do not run).
+// (its remaining steps do not run). Destruction waits at most kStopWaitMs for a step in
+// flight (a network pass cannot stop half-way): the worker's state is shared with its
+// thread, which ends on its own and is joined later (at the latest when the program ends).
 // Fresh memory is slow to touch, so the road does not: the copies go into buffers the
 // worker has made ready (kSpareBuffers of the frame's size; only the first copy makes
 // its own), and Load runs every network once (FaceFinder::WarmUp). The faces a search
@@ -300,9 +322,11 @@ private:
     void WakeWorker();
     // Under mMutex: the worker's nice value follows the road's (read again on each Track).
     void FollowRoadNice(int roadNice);
-    // Under mMutex: a raised worker is kept off the processor the road runs on while the
-    // frame is on the road (more than one processor), and may use all again after.
-    void KeepWorkerOffRoad(bool off);
+    // Under mMutex: the worker on the road's processors (kAll), off the one it runs on
+    // (a raised worker, or one that may not come back, while the frame is on the road on
+    // more than one processor), or on that one alone (a CPU quota below the affinity).
+    enum class WorkerPlace { kAll, kOffRoad, kOnRoad };
+    void SetWorkerProcessors(WorkerPlace place);
     void PlaceWorker();
     // Under mMutex: the share of a processor the worker's steps had (processor time over
     // wall time, smoothed), at least 0.05.
@@ -386,7 +410,9 @@ private:
     int mRoadProcessor = -1;      // the processor the road ran Track on
     cpu_set_t mRoadSet{};         // the road thread's affinity
     bool mRoadSetKnown = false;
-    bool mWorkerKeptOff = false;  // the raised worker is kept off that processor
+    WorkerPlace mWorkerPlace = WorkerPlace::kAll;
+    int mWorkerPlaceProcessor = -1;
+    bool mQuotaHost = false;      // a CPU quota grants fewer processors than the affinity holds
     long long mFramesShown = 0;
     long long mStepsStarted = 0;  // a buffer made ready counts as a step
     long long mSearchSteps = 0;

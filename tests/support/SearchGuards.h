@@ -5,6 +5,7 @@
 // process as an ordinary user (no CAP_SYS_NICE, a nice limit of 0).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -138,18 +139,23 @@ inline std::string RunAgainAsUser() {
         return "skipped: setpriv or prlimit (util-linux) is missing";
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0) return "skipped: this program's file cannot be found";
+    // This program's file, open for the child (rebuilt meanwhile, its path may be another's).
+    const int exe = open("/proc/self/exe", O_RDONLY);
+    if (exe < 0) return "skipped: this program's file cannot be opened";
+    const std::string self = "/proc/self/fd/" + std::to_string(exe);
     std::fflush(nullptr);
     const pid_t child = fork();
-    if (child < 0) return "the child process could not be started";
+    if (child < 0) {
+        close(exe);
+        return "the child process could not be started";
+    }
     if (child == 0) {
         setenv("ORVIX_TEST_AS_USER", "1", 1);
         execl("/usr/bin/setpriv", "setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice", "/usr/bin/prlimit",
-              "--nice=0:0", self, filter.c_str(), static_cast<char*>(nullptr));
+              "--nice=0:0", self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(exe);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
