@@ -459,7 +459,7 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
     // Once a search found nothing new, a paint that may use every processor (a software
     // rasteriser) is left alone.
-    if (mFrameOnRoad && Resting()) return false;
+    if (mFrameOnRoad && mQuiet) return false;
     // The cost with a share to spare: a step of a kind may cost more than the last ones.
     return left >= (1.0 + kStepMarginShare) * StepCostMs(mOfferKind) + kStepMarginMs;
 }

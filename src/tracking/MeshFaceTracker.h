@@ -316,8 +316,9 @@ private:
     double StepCostMs(int kind) const;
     // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
     double RoadShare() const;
-    // Under mMutex: the search rests (longer spacing, the smaller share): it found nothing
-    // new beside tracked faces, or nothing while none is tracked.
+    // Under mMutex: the search rests (longer spacing, the smaller share on the road): it
+    // found nothing new beside tracked faces, or nothing while none is tracked (steps
+    // beside the paint stop only in the former: a face may walk in any time).
     bool Resting() const { return mQuiet || mEmptySearches > 0; }
     void WakeWorker();
     // Under mMutex: the worker's nice value follows the road's (read again on each Track).

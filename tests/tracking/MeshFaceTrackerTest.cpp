@@ -104,6 +104,17 @@ std::vector<int> MatchFaces(const Faces& f, const std::vector<cv::Rect>& placed)
     return match;
 }
 
+// Runs the current test again as an ordinary user (RunAgainAsUser) and expects it to pass
+// there; says why where that child cannot be made.
+void AlsoAsUser() {
+    const std::string asUser = RunAgainAsUser();
+    if (asUser.rfind("skipped:", 0) != 0) {
+        EXPECT_EQ(asUser, "") << "as an ordinary user";
+    } else {
+        std::printf("the run as an ordinary user is left out: %s\n", asUser.c_str());
+    }
+}
+
 TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -252,10 +263,11 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
 // 7 % face to find, FrameShown returns before the next tick; the small face still joins.
 // Only the release build holds the time bounds (the instrumented one runs the tracker's
 // own code several times slower); the bounds carry a margin over the targets (2 % of the
-// frames over 2 ms on two processors, 5 % on one, none over 8 ms).
+// frames over 2 ms on two processors, 5 % on one, none over 8 ms). Also as an ordinary user.
 TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    AlsoAsUser();
     const auto [frame, near, small] = SceneWithNearAndSmall(0.07f);
     ASSERT_FALSE(frame.empty());
     constexpr int kFrames = 150;
@@ -532,12 +544,7 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
 #endif
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    const std::string asUser = RunAgainAsUser();
-    if (asUser.rfind("skipped:", 0) != 0) {
-        EXPECT_EQ(asUser, "") << "as an ordinary user";
-    } else {
-        std::printf("the run as an ordinary user is left out: %s\n", asUser.c_str());
-    }
+    AlsoAsUser();
     const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
     ASSERT_FALSE(frame.empty());
     const ProcessorScope scope(1);
@@ -647,6 +654,7 @@ bool ParallelLoopsTaken() {
 TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    AlsoAsUser();
     const int threads = cv::getNumThreads();
     cv::setNumThreads(2);
     int idle = 0;
@@ -880,12 +888,7 @@ TEST(MeshFaceTrackerSearch, TheWorkersNiceFollowsTheRoads) {
 TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    const std::string asUser = RunAgainAsUser();
-    if (asUser.rfind("skipped:", 0) != 0) {
-        EXPECT_EQ(asUser, "") << "as an ordinary user";
-    } else {
-        std::printf("the run as an ordinary user is left out: %s\n", asUser.c_str());
-    }
+    AlsoAsUser();
     const auto [frame, near, small] = SceneWithNearAndSmall(0.06f);
     ASSERT_FALSE(frame.empty());
     struct Road {
