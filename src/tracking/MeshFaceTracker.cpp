@@ -241,7 +241,10 @@ void MeshFaceTracker::Core::FollowRoadNice(int roadNice) {
     if (roadNice == mRoadNice && mWorkerNice == std::min(kWorkerNice, roadNice + mWorkerNiceAbove)) return;
     mRoadNice = roadNice;
     mWorkerNice = std::min(kWorkerNice, roadNice + mWorkerNiceAbove);
-    if (mWorkerThread != 0) SetThreadNice(mWorkerThread, mWorkerRaised ? mRoadNice : mWorkerNice);
+    if (mWorkerThread != 0)
+        SetThreadNice(mWorkerThread, mWorkerRaised ? mRoadNice
+                                     : mWorkerNear ? std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove)
+                                                   : mWorkerNice);
 }
 
 void MeshFaceTracker::Core::SetWorkerProcessors(WorkerPlace place) {
@@ -364,9 +367,23 @@ long long MeshFaceTracker::Core::StepsRunByRoad() const {
 }
 
 void MeshFaceTracker::Core::RaiseWorker(bool raise) {
-    if (raise != mWorkerRaised && !(raise && !mWorkerMayReturn) &&
-        SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice))
+    if ((raise != mWorkerRaised || mWorkerNear) && !(raise && !mWorkerMayReturn) &&
+        SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) {
         mWorkerRaised = raise;
+        mWorkerNear = false;
+    }
+    PlaceWorker();
+}
+
+void MeshFaceTracker::Core::LowerWorkerNear() {
+    // Where it may come back: a little below the road (as a worker that may not), so that a
+    // starved search still moves on while the frame is on the only processor.
+    const int near = std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove);
+    if (!mWorkerMayReturn || mWorkerNear || near >= mWorkerNice) return RaiseWorker(false);
+    if (SetThreadNice(mWorkerThread, near)) {
+        mWorkerRaised = false;
+        mWorkerNear = true;
+    }
     PlaceWorker();
 }
 
@@ -377,7 +394,8 @@ void MeshFaceTracker::Core::PlaceWorker() {
     // the road's processor: the two never use the quota at once, and the one-processor
     // rules keep the worker's steps between the frames.
     if (mQuotaHost) SetWorkerProcessors(WorkerPlace::kOnRoad);
-    else if (mFrameOnRoad && mManyProcessors && (mWorkerRaised || !mWorkerMayReturn)) SetWorkerProcessors(WorkerPlace::kOffRoad);
+    else if (mFrameOnRoad && mManyProcessors && (mWorkerRaised || mWorkerNear || !mWorkerMayReturn))
+        SetWorkerProcessors(WorkerPlace::kOffRoad);
     else SetWorkerProcessors(WorkerPlace::kAll);
 }
 
@@ -869,6 +887,7 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         // On more than one processor a step in flight holds OpenCV's parallel loops: it ends
         // raised, off the road's processor. On the only one the road's frame comes first.
         if (mWorkerInStep && mManyProcessors) RaiseWorker(true);
+        else if (!mManyProcessors && mFramesShown < mWorkerStarvedUntil) LowerWorkerNear();
         else if (!mManyProcessors) RaiseWorker(false);
         PlaceWorker();
         const Clock::time_point now = Clock::now();

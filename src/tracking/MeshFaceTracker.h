@@ -83,7 +83,8 @@
 //    waiting for a whole frame). A step still running when the next Track starts (more
 //    than one processor) is raised in the same way until it ends: it holds OpenCV's
 //    parallel loops, which the road runs whole meanwhile. On one processor a raised
-//    worker is lowered when Track starts.
+//    worker is lowered when Track starts, to the road's + kUnraisedNiceAbove while it is
+//    starved (so the search still moves on where frames leave no gap).
 //  - A worker near the road's priority (raised, or one that may not come back) is kept
 //    off the processor the road runs Track on while the frame is on the road (more than
 //    one processor). Where a CPU quota grants fewer processors than the affinity holds,
@@ -304,6 +305,9 @@ private:
     // Under mMutex: the worker at the road's priority (where it may come back from it) or
     // at its own again.
     void RaiseWorker(bool raise);
+    // Under mMutex, on the only processor while a starved worker's frame is on the road:
+    // the worker at the road's + kUnraisedNiceAbove (where it was raised).
+    void LowerWorkerNear();
     // On the caller's thread: runs the step the worker offers, if any (one step; in place
     // on this thread, or with all of OpenCV's threads), or every step until the search of
     // frame `searched` has ended.
@@ -430,6 +434,7 @@ private:
     int mWorkerNiceAbove = kWorkerNiceAbove;
     bool mWorkerMayReturn = false;
     bool mWorkerRaised = false;
+    bool mWorkerNear = false;  // at the road's + kUnraisedNiceAbove (LowerWorkerNear)
     int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
