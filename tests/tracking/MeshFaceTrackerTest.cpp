@@ -267,7 +267,9 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
 TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    AlsoAsUser();
+#ifndef OV_INSTRUMENTED_BUILD
+    AlsoAsUser();  // the time bounds are the release build's
+#endif
     const auto [frame, near, small] = SceneWithNearAndSmall(0.07f);
     ASSERT_FALSE(frame.empty());
     constexpr int kFrames = 150;
@@ -906,7 +908,12 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         ASSERT_TRUE(StartNetworks(tracker));
         LiveRoad road(40.0, 20.0);
         int joinedAt = -1;
-        const auto bound = [&] { return static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())); };
+#ifdef OV_INSTRUMENTED_BUILD
+        constexpr double kScale = 3 * kBoundScale;  // loose: the instrumented tracker is several times slower
+#else
+        constexpr double kScale = kBoundScale;
+#endif
+        const auto bound = [&] { return static_cast<int>(r.bound * kScale / std::min(1.0, 2.0 * road.Share())); };
         for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
