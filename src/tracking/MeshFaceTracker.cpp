@@ -421,10 +421,10 @@ void MeshFaceTracker::Core::StopWorker() {
     if (mWorkerInStep) RaiseWorker(true);
     mWake.notify_all();
     if (!mWorker.joinable()) return;
-    // Steps look at the stop between their parts; a network pass in flight is not waited
-    // for beyond kStopWaitMs (other programs may keep it from the processors for long): it
-    // ends on its own, with this state, which the worker's thread shares.
-    mIdle.wait_for(lock, std::chrono::duration<double, std::milli>(kStopWaitMs), [this] { return mWorkerEnded->load(); });
+    mIdle.wait(lock, [this] { return !mInHook; });
+    // A step in flight (a network pass cannot stop half-way; other programs may keep it
+    // from the processors for long) is not waited for: it ends on its own, with this state,
+    // which the worker's thread shares (and then frees, when it holds it last).
     const bool ended = mWorkerEnded->load();
     lock.unlock();
     if (ended)
@@ -528,15 +528,26 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mWorkerStepStart = Clock::now();
     mWorkerStepKind = kind;
     const std::function<void()> hook = search ? mStepHook : nullptr;
+    mInHook = static_cast<bool>(hook);  // a stop waits for the hook (it is the caller's code)
     lock.unlock();
     // In place: the step's layers run on this thread at its priority, and OpenCV's
     // parallel loops are free again as soon as the step ends.
     const double start = ThreadCpuMs();
     const Clock::time_point wallStart = Clock::now();
+    const auto hookEnded = [this] {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (!mInHook) return;
+        mInHook = false;
+        mIdle.notify_all();
+    };
     try {
-        if (hook) hook();
+        if (hook) {
+            hook();
+            hookEnded();
+        }
         cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
     } catch (...) {
+        hookEnded();
         lock.lock();
         mWorkerInStep = false;
         ++mStepsEnded;

@@ -100,9 +100,10 @@
 //    later, and a frame waiting for the worker is never replaced: the same frames give
 //    the same faces on every run.
 // WaitForSearch lets the steps run at once. Reset and shutdown cancel a search in flight
-// (its remaining steps do not run). Destruction waits at most kStopWaitMs for a step in
-// flight (a network pass cannot stop half-way): the worker's state is shared with its
-// thread, which ends on its own and is joined later (at the latest when the program ends).
+// (its remaining steps do not run). Destruction does not wait for a step in flight (a
+// network pass cannot stop half-way): the worker's state is shared with its thread, which
+// ends the step on its own, frees that state and is joined later (at the latest when the
+// program ends).
 // Fresh memory is slow to touch, so the road does not: the copies go into buffers the
 // worker has made ready (kSpareBuffers of the frame's size; only the first copy makes
 // its own), and Load runs every network once (FaceFinder::WarmUp). The faces a search
@@ -189,7 +190,6 @@ public:
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
     static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
-    static constexpr double kStopWaitMs = 20.0;   // a stop waits this long at most for a step in flight
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
@@ -247,8 +247,8 @@ public:
     Core() = default;
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
-    // Stops the worker: it returns when the worker has ended, or at once when a step in
-    // flight has not ended within kStopWaitMs (the step then ends on its own).
+    // Stops the worker: joins it when it has ended, else returns at once (a step in flight
+    // then ends on its own).
     void StopWorker();
 
     bool Load(const std::string& detectorPath, const std::string& meshPath, const char* caller);
@@ -442,6 +442,7 @@ private:
     long long mFramesMeetingAStep = 0;
     long long mStarvedSteps = 0;
     bool mWorkerInStep = false;
+    bool mInHook = false;         // the worker runs the step hook
     bool mMetStep = false;        // a step ran during the current Track
     long long mWorkerLooks = 0;   // the worker's looks at whether its step may start
     long long mWorkerLooksAtShown = 0;

@@ -588,6 +588,8 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
         destroyMs = ms(Clock::now() - t0);
     }
     busy.reset();
+    std::printf("with a search in flight beside two busy programs%s: Reset %.1f ms, destruction %.1f ms\n",
+                RunningAsUserChild() ? ", as a user" : "", resetMs, destroyMs);
     EXPECT_LT(resetMs, boundMs);
     EXPECT_LT(destroyMs, boundMs) << "this thread had " << share << " of the processor";
 }
