@@ -344,8 +344,12 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
         // frames; back to back this thread runs them as the frames' shares.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         auto tick = std::chrono::steady_clock::now();
+        // (An earlier search may have found the face already, where the worker ran all of
+        // its steps before this thread ran one.)
+        size_t before = 0;
         while (thrown.load() == 0 && std::chrono::steady_clock::now() < until) {
             tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            before = faces.size();
             PaintFor(5.0);
             tracker.FrameShown();
             tick += std::chrono::milliseconds(onRoad ? 0 : 60);
@@ -354,7 +358,7 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
         ASSERT_GT(thrown.load(), 0);
         tracker.WaitForSearch();  // returns: the failed search has ended
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        EXPECT_TRUE(faces.empty()) << "nothing of the failed search is taken";
+        EXPECT_EQ(faces.size(), before) << "nothing of the failed search is taken";
         EXPECT_EQ(log.Count(Orvix::LogLevel::Error, {"face search stopped"}), 1) << log.Dump();
         // The next search runs whole.
         for (int i = 0; i < 200 && faces.empty(); ++i) {
