@@ -531,6 +531,8 @@ TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
     const long long atReset = tracker.SearchStepsStarted();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a search of the frame takes longer
     EXPECT_LE(tracker.SearchStepsStarted(), atReset) << "no step of the cancelled search runs";
+    tracker.WaitForSearch();  // the step in flight has ended (other programs may slow it)
+    EXPECT_LE(tracker.SearchStepsStarted(), atReset) << "no step of the cancelled search runs";
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_TRUE(faces.empty()) << "nothing of the cancelled search is taken";
     tracker.WaitForSearch();
