@@ -346,9 +346,13 @@ void MeshFaceTracker::Core::WaitForSearch() {
     std::unique_lock<std::mutex> lock(mMutex);
     mFrameOnRoad = false;  // a held search runs now: it is waited for
     ++mWaiters;
+    // The caller waits: the search runs at the road's priority where the worker may come
+    // back from it (other programs would keep it from the processors meanwhile).
+    RaiseWorker(true);
     mWake.notify_all();
     mIdle.wait(lock, [this] { return mPendingFrame < 0 && !mSearching; });
     --mWaiters;
+    if (mWaiters == 0 && mFramesShown >= mWorkerStarvedUntil) RaiseWorker(false);
 }
 
 long long MeshFaceTracker::Core::SearchesQueued() const {
@@ -367,6 +371,7 @@ long long MeshFaceTracker::Core::StepsRunByRoad() const {
 }
 
 void MeshFaceTracker::Core::RaiseWorker(bool raise) {
+    if (mWorkerThread == 0) return;  // not started yet (0 would name the calling thread)
     if ((raise != mWorkerRaised || mWorkerNear) && !(raise && !mWorkerMayReturn) &&
         SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) {
         mWorkerRaised = raise;
@@ -519,7 +524,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mOffered = nullptr;
     // Kept from the processors by other programs: the steps run at the road's priority for
     // a while, where the worker may come back to it.
-    RaiseWorker(mFramesShown < mWorkerStarvedUntil);
+    RaiseWorker(mFramesShown < mWorkerStarvedUntil || mWaiters > 0);
     PlaceWorker();
     ++mStepsStarted;
     if (search) ++mSearchSteps;
@@ -573,7 +578,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
         if (mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
         ++mStarvedSteps;
     }
-    if (mFramesShown >= mWorkerStarvedUntil) RaiseWorker(false);
+    if (mFramesShown >= mWorkerStarvedUntil && mWaiters == 0) RaiseWorker(false);
     lock.unlock();
     mWake.notify_all();
 }
