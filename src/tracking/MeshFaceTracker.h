@@ -99,7 +99,8 @@
 //    frame when it has not ended, the next search is of the frame the given spacing
 //    later, and a frame waiting for the worker is never replaced: the same frames give
 //    the same faces on every run.
-// WaitForSearch lets the steps run at once. Reset and shutdown cancel a search in flight
+// WaitForSearch lets the steps run at once (raised, where the worker may come back). Reset
+// and shutdown cancel a search in flight
 // (its remaining steps do not run). Destruction does not wait for a step in flight (a
 // network pass cannot stop half-way): the worker's state is shared with its thread, which
 // ends the step on its own, frees that state and is joined later (at the latest when the
