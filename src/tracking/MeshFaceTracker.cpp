@@ -472,8 +472,9 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // may be a frame that came soon after a late one).
     if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;
     // On the only processor, between a shown frame and the next: at the lowest priority the
-    // step gives the processor up as soon as the next frame comes.
-    // A worker that may not come back runs only a little below the road: its step must fit.
+    // step gives the processor up as soon as the next frame comes; a worker that may not
+    // come back runs only a little below the road, so its step must fit (its cost over its
+    // share of the processor), or have waited kProbeFrames frames.
     if (!mManyProcessors)
         return left >= kStepMarginMs + (mWorkerMayReturn ? 0.0 : StepCostMs(mOfferKind) / WorkerShare()) ||
                mFramesShown - mFramesShownAtStep >= kProbeFrames;
