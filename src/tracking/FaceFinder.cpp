@@ -346,39 +346,27 @@ std::vector<MeshResult> FaceFinder::StillFaces(const cv::Mat& image, bool withTi
     std::vector<char> fitted(merged.size(), 0);
     // 1 where the face's detection is the given detector's (whole picture or second look).
     std::vector<char> front(merged.size(), 0);
-    // The second looks, then the first mesh passes: one network pass a step.
-    std::vector<int> looks;
-    for (int i = 0; i < count; ++i) {
-        FaceDetection& d = merged[static_cast<size_t>(i)];
+    RunSteps(count, [&](int i, int w) {
+        FaceDetection& d = merged[i];
         const int at = IndexOf(all, d);
         const bool seenLarge = at >= 0 && inputSide[static_cast<size_t>(at)] >= kSeenLargeSide;
-        front[static_cast<size_t>(i)] = at >= 0 && allFront[static_cast<size_t>(at)] ? 1 : 0;
+        front[i] = at >= 0 && allFront[static_cast<size_t>(at)] ? 1 : 0;
         if (d.score < FaceDetector::kScoreThreshold) d.score = 0.0f;
-        if (d.score <= 0.0f || !seenLarge) looks.push_back(i);
-    }
-    RunSteps(static_cast<int>(looks.size()), [&](int k, int w) {
-        const int i = looks[static_cast<size_t>(k)];
-        FaceDetection& d = merged[static_cast<size_t>(i)];
-        const cv::Point2f centre(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
-        const float side = kSecondLookScale * std::max(d.box.width, d.box.height);
-        const cv::Rect region(cv::Point(static_cast<int>(centre.x - side / 2), static_cast<int>(centre.y - side / 2)),
-                              cv::Size(static_cast<int>(side), static_cast<int>(side)));
-        for (const FaceDetection& again : mDetector[w].Detect(image, region, quarterTurns)) {
-            if (d.box.contains(cv::Point2f(again.box.x + again.box.width / 2, again.box.y + again.box.height / 2))) {
-                d = again;
-                front[static_cast<size_t>(i)] = 1;
-                break;
+        if (d.score <= 0.0f || !seenLarge) {
+            const cv::Point2f centre(d.box.x + d.box.width / 2, d.box.y + d.box.height / 2);
+            const float side = kSecondLookScale * std::max(d.box.width, d.box.height);
+            const cv::Rect region(cv::Point(static_cast<int>(centre.x - side / 2), static_cast<int>(centre.y - side / 2)),
+                                  cv::Size(static_cast<int>(side), static_cast<int>(side)));
+            for (const FaceDetection& again : mDetector[w].Detect(image, region, quarterTurns)) {
+                if (d.box.contains(cv::Point2f(again.box.x + again.box.width / 2, again.box.y + again.box.height / 2))) {
+                    d = again;
+                    front[i] = 1;
+                    break;
+                }
             }
         }
-    }, runStep, [](int) { return StepKind::kLook; });
-    std::vector<int> fits;
-    for (int i = 0; i < count; ++i) {
-        if (merged[static_cast<size_t>(i)].score > 0.0f) fits.push_back(i);
-    }
-    RunSteps(static_cast<int>(fits.size()), [&](int k, int w) {
-        const int i = fits[static_cast<size_t>(k)];
-        fitted[static_cast<size_t>(i)] = FitFirst(image, merged[static_cast<size_t>(i)], meshes[static_cast<size_t>(i)], w) ? 1 : 0;
-    }, runStep, [](int) { return StepKind::kFit; });
+        fitted[i] = d.score > 0.0f && FitFirst(image, d, meshes[i], w) ? 1 : 0;
+    }, runStep, [](int) { return StepKind::kLookAndFit; });
     // Best first, one per face, at most twice maxFaces fitted in full.
     std::vector<FaceDetection> looked;
     for (const FaceDetection& d : merged) {

@@ -79,12 +79,11 @@ public:
     // Follows a face from its previous mesh; false when it is lost (presence or shape).
     bool Follow(const cv::Mat& image, const MeshResult& previous, MeshResult& next, int worker);
 
-    // What a search step runs: one network pass each, and steps of one kind cost about the
-    // same (a pass of the full-range or the given detector over the picture or a tile, a
-    // second look at a face, a face's first mesh pass, a mesh pass that settles a fit, an
-    // upright check). A step runner may wait between any two (the search pauses there).
-    enum class StepKind { kFullRangePass, kFrontPass, kLook, kFit, kSettle, kConfirm };
-    static constexpr int kStepKinds = 6;
+    // What a search step runs: steps of one kind cost about the same (a network pass of
+    // the full-range or the given detector, a second look at a face with its first mesh
+    // pass, a mesh pass that settles a fit, an upright check).
+    enum class StepKind { kFullRangePass, kFrontPass, kLookAndFit, kSettle, kConfirm };
+    static constexpr int kStepKinds = 5;
     // Runs one step of a search before it returns (on the calling thread, in any way it
     // likes, e.g. after waiting for a moment when the step may run).
     using StepRunner = std::function<void(StepKind kind, const std::function<void()>& step)>;

@@ -24,7 +24,7 @@
 // kSearchLongSide pixels on its long side when larger: on the first frame,
 // and then kSearchSpacing frames after the one that took the last search's result. A
 // newer frame replaces one the worker has not started. The search runs in steps
-// (FindInStill with a step runner: one network pass each, up to about 10 ms of processor
+// (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
 // time at 1280 x 720).
 // The worker runs below the road: the road's nice value + kWorkerNiceAbove (at most 19,
 // the lowest priority; read again on each Track, the worker's following it) where it may
