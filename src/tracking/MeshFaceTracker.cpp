@@ -474,10 +474,10 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // On the only processor, between a shown frame and the next: at the lowest priority the
     // step gives the processor up as soon as the next frame comes; a worker that may not
     // come back runs only a little below the road, so its step must fit (its cost over its
-    // share of the processor), or have waited kProbeFrames frames.
+    // share of the processor), or have waited kUnraisedProbeFrames frames.
     if (!mManyProcessors)
         return left >= kStepMarginMs + (mWorkerMayReturn ? 0.0 : StepCostMs(mOfferKind) / WorkerShare()) ||
-               mFramesShown - mFramesShownAtStep >= kProbeFrames;
+               mFramesShown - mFramesShownAtStep >= (mWorkerMayReturn ? kProbeFrames : kUnraisedProbeFrames);
     // A cost that fits no frame any more (one step far longer than the others) is measured
     // again once in a while, with the frame's whole time ahead.
     if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;

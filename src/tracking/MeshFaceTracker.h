@@ -190,6 +190,7 @@ public:
     static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker runs at the road's priority
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
     static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
+    static constexpr int kUnraisedProbeFrames = 3;  // the same on one processor for a worker that may not come back
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
