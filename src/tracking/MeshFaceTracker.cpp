@@ -599,20 +599,16 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         ++mSearchSteps;
         hook = mStepHook;
     }
-    // On the caller's thread: in place beside the frames (its layers on this thread, so its
-    // processor time is the step's cost, as on the worker), with all of OpenCV's threads
-    // when the road waits for the search anyway. What it throws goes to the worker, whose
-    // search it ends.
+    // On the caller's thread, with all of OpenCV's threads (the road waits for it): its
+    // cost is the process's processor time meanwhile (the worker waits for it), as on the
+    // worker's thread. What it throws goes to the worker, whose search it ends.
     const Clock::time_point start = Clock::now();
-    const double cpuStart = ThreadCpuMs();
+    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     bool failed = false;
     std::string error;
     try {
         if (hook) hook();
-        if (inPlace)
-            cv::parallel_for_(cv::Range(0, 1), [step](const cv::Range&) { (*step)(); });
-        else
-            (*step)();
+        (*step)();
     } catch (const std::exception& e) {
         failed = true;
         error = e.what();
@@ -621,7 +617,7 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         error = "unknown error";
     }
     const double wallMs = Ms(Clock::now() - start);
-    const double cpuMs = ThreadCpuMs() - cpuStart;
+    const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mOfferDone = true;
@@ -633,6 +629,7 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
             // cost and of the road's share of its processor.
             mShareCreditMs = std::max(mShareCreditMs - wallMs, -wallMs);
             if (!failed && kind >= 0) mSteps[static_cast<size_t>(kind)].Add(cpuMs);
+            // (more than one thread ran it: a share of 1 at most)
             if (!failed && wallMs >= 1.0) mStepShare = std::clamp(cpuMs / wallMs, 0.0, 1.0);
         }
     }

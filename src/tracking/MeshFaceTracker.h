@@ -310,9 +310,9 @@ private:
     // Under mMutex, on the only processor while a starved worker's frame is on the road:
     // the worker at the road's + kUnraisedNiceAbove (where it was raised).
     void LowerWorkerNear();
-    // On the caller's thread: runs the step the worker offers, if any (one step; in place
-    // on this thread, or with all of OpenCV's threads), or every step until the search of
-    // frame `searched` has ended.
+    // On the caller's thread: runs the step the worker offers, if any (one step, with all
+    // of OpenCV's threads; inPlace: beside the frames, its cost and time counted), or every
+    // step until the search of frame `searched` has ended.
     void RunOfferedStep(bool inPlace);
     void FinishSearchOnRoad(long long searched);
     bool SearchOf(long long frame) const;  // that frame's search is waiting or running (under mMutex)
