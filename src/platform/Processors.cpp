@@ -129,13 +129,22 @@ std::vector<HierarchyMount> HierarchyMounts(const std::string& mountInfo, Cgroup
     return mounts;
 }
 
-// The group path below a mount whose top is `top`; the mount's own top when the group
-// lies outside it.
-std::string PathBelow(const std::string& path, const std::string& top) {
-    if (top == "/" || top.empty()) return path;
-    if (path == top) return "/";
-    if (path.compare(0, top.size(), top) == 0 && path[top.size()] == '/') return path.substr(top.size());
-    return "/";
+// The group path below a mount whose top is `top`; false when the group lies outside it
+// (the mount shows none of its folders: its quota cannot be read there).
+bool PathBelow(const std::string& path, const std::string& top, std::string* below) {
+    if (top == "/" || top.empty()) {
+        *below = path;
+        return true;
+    }
+    if (path == top) {
+        *below = "/";
+        return true;
+    }
+    if (path.size() > top.size() && path.compare(0, top.size(), top) == 0 && path[top.size()] == '/') {
+        *below = path.substr(top.size());
+        return true;
+    }
+    return false;
 }
 
 int Tighter(int a, int b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
@@ -173,8 +182,11 @@ int QuotaProcessorsUnder(const std::string& root) {
         if (hierarchy == "0" && controllers.empty()) version = CgroupVersion::V2;
         else if (Contains(controllers, "cpu")) version = CgroupVersion::V1;
         else continue;
-        for (const HierarchyMount& mount : HierarchyMounts(mountInfo, version))
-            tightest = Tighter(tightest, CgroupQuotaProcessors(version, root + mount.point, PathBelow(path, mount.top)));
+        for (const HierarchyMount& mount : HierarchyMounts(mountInfo, version)) {
+            std::string below;
+            if (PathBelow(path, mount.top, &below))
+                tightest = Tighter(tightest, CgroupQuotaProcessors(version, root + mount.point, below));
+        }
     }
     return tightest;
 }

@@ -1,5 +1,7 @@
 #include "tracking/MeshFaceTracker.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,12 +32,20 @@ struct StepFailed {
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The processor time the calling thread has used, in milliseconds.
-double ThreadCpuMs() {
+// The processor time a clock counts (a thread's), in milliseconds.
+double CpuMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+// The processor time the calling thread has used, in milliseconds.
+double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+
+// How the road's share of its processor is smoothed frame by frame, and how fast the share
+// a road step measured gives way to it.
+constexpr double kShareSmoothing = 0.3;
+constexpr double kStepShareDecay = 0.9;
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -88,9 +98,63 @@ cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
     }
 }
 
-MeshFaceTracker::~MeshFaceTracker() { StopWorker(); }
+namespace {
 
+// Workers whose step was still in flight when their tracker was destroyed: each ends on its
+// own and is joined when the next is added once it has, or at the program's end (this
+// list is made after OpenCV's own state, so it is gone before that is).
+class EndingWorkers {
+public:
+    static EndingWorkers& All() {
+        static EndingWorkers workers;
+        return workers;
+    }
+    void Add(std::thread worker, std::shared_ptr<std::atomic<bool>> ended) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto& w : mWorkers) {
+            if (w.second->load() && w.first.joinable()) w.first.join();
+        }
+        mWorkers.erase(std::remove_if(mWorkers.begin(), mWorkers.end(), [](const auto& w) { return !w.first.joinable(); }),
+                       mWorkers.end());
+        mWorkers.emplace_back(std::move(worker), std::move(ended));
+    }
+    ~EndingWorkers() {
+        for (auto& w : mWorkers) {
+            if (w.first.joinable()) w.first.join();
+        }
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> mWorkers;
+};
+
+}  // namespace
+
+MeshFaceTracker::MeshFaceTracker() : mCore(std::make_shared<Core>()) {}
+MeshFaceTracker::~MeshFaceTracker() { mCore->StopWorker(); }
 bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
+    return mCore->Load(detectorPath, meshPath, caller);
+}
+void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,
+                            std::vector<TrackedFace>& faces) {
+    mCore->Track(rgba, width, height, orientation, faces);
+}
+void MeshFaceTracker::Reset() { mCore->Reset(); }
+void MeshFaceTracker::SetDetectInterval(int frames) { mCore->SetDetectInterval(frames); }
+void MeshFaceTracker::FrameShown() { mCore->FrameShown(); }
+void MeshFaceTracker::WaitForSearch() { mCore->WaitForSearch(); }
+void MeshFaceTracker::SetSearchInStep(int frames, int spacing) { mCore->SetSearchInStep(frames, spacing); }
+void MeshFaceTracker::SetBackgroundSearch(bool on) { mCore->SetBackgroundSearch(on); }
+long long MeshFaceTracker::SearchesQueued() const { return mCore->SearchesQueued(); }
+long long MeshFaceTracker::StaleResultsDropped() const { return mCore->StaleResultsDropped(); }
+long long MeshFaceTracker::SearchStepsStarted() const { return mCore->SearchStepsStarted(); }
+long long MeshFaceTracker::StepsRunByRoad() const { return mCore->StepsRunByRoad(); }
+long long MeshFaceTracker::FramesMeetingAStep() const { return mCore->FramesMeetingAStep(); }
+long long MeshFaceTracker::StarvedSteps() const { return mCore->StarvedSteps(); }
+void MeshFaceTracker::SetStepHook(std::function<void()> hook) { mCore->SetStepHook(std::move(hook)); }
+
+bool MeshFaceTracker::Core::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
     WaitForSearch();
     Reset();
     if (!mFinder.Load(detectorPath, "", meshPath, caller)) return false;
@@ -107,10 +171,14 @@ bool MeshFaceTracker::Load(const std::string& detectorPath, const std::string& m
     std::lock_guard<std::mutex> lock(mMutex);
     mQueued = mDropped = mStepsByRoad = mFramesMeetingAStep = mStarvedSteps = 0;
     mManyProcessors = UsableProcessors() > 1;
+    cpu_set_t affinity;
+    CPU_ZERO(&affinity);
+    const int quota = QuotaProcessors();
+    mQuotaHost = quota > 0 && sched_getaffinity(0, sizeof(affinity), &affinity) == 0 && quota < CPU_COUNT(&affinity);
     return true;
 }
 
-void MeshFaceTracker::Reset() {
+void MeshFaceTracker::Core::Reset() {
     mTracks.clear();
     mFrame = 0;
     mLastQueued = -1;
@@ -123,22 +191,23 @@ void MeshFaceTracker::Reset() {
     mResult.clear();
     mFrameOnRoad = false;
     mQuiet = false;
+    mEmptySearches = 0;
     mIdle.notify_all();
     mWake.notify_all();  // a search in flight stops at its next step
 }
 
-void MeshFaceTracker::SetStepHook(std::function<void()> hook) {
+void MeshFaceTracker::Core::SetStepHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(mMutex);
     mStepHook = std::move(hook);
 }
 
-void MeshFaceTracker::SetSearchInStep(int frames, int spacing) {
+void MeshFaceTracker::Core::SetSearchInStep(int frames, int spacing) {
     std::lock_guard<std::mutex> lock(mMutex);
     mInStep = std::max(frames, 0);
     mInStepSpacing = std::max(spacing, 1);
 }
 
-double MeshFaceTracker::StepCostMs(int kind) const {
+double MeshFaceTracker::Core::StepCostMs(int kind) const {
     // One step far longer than the others of its kind (the machine took the processor, a
     // first touch of memory) does not hold back the next ones: the longest but one.
     if (kind >= 0) {
@@ -153,52 +222,105 @@ double MeshFaceTracker::StepCostMs(int kind) const {
     return cost > 0 ? cost : kFirstStepMs;
 }
 
-double MeshFaceTracker::StarvedStepMs(double costMs) const {
+double MeshFaceTracker::Core::StarvedStepMs(double costMs) const {
     // On the only processor a step may wait for a whole frame: it gives way to the road.
     const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
     return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) + kStepMarginMs + frame;
 }
 
-double MeshFaceTracker::RoadStepMs() const { return mRoadSteps.Empty() ? kFirstStepMs : mRoadSteps.Longest(); }
+double MeshFaceTracker::Core::WorkerShare() const { return std::clamp(mWorkerShare, 0.05, 1.0); }
 
-double MeshFaceTracker::TimeLeftMs(double* interval) const {
+double MeshFaceTracker::Core::RoadShare() const { return std::clamp(std::max(mRoadShare, mStepShare), 0.05, 1.0); }
+
+void MeshFaceTracker::Core::WakeWorker() {
+    { std::lock_guard<std::mutex> lock(mMutex); }  // a worker between its look and its wait has waited
+    mWake.notify_all();
+}
+
+void MeshFaceTracker::Core::FollowRoadNice(int roadNice) {
+    if (roadNice == mRoadNice && mWorkerNice == std::min(kWorkerNice, roadNice + mWorkerNiceAbove)) return;
+    mRoadNice = roadNice;
+    mWorkerNice = std::min(kWorkerNice, roadNice + mWorkerNiceAbove);
+    if (mWorkerThread != 0)
+        SetThreadNice(mWorkerThread, mWorkerRaised ? mRoadNice
+                                     : mWorkerNear ? std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove)
+                                                   : mWorkerNice);
+}
+
+void MeshFaceTracker::Core::SetWorkerProcessors(WorkerPlace place) {
+    if (mWorkerThread == 0 || !mRoadSetKnown) return;
+    if (place != WorkerPlace::kAll && (mRoadProcessor < 0 || !CPU_ISSET(mRoadProcessor, &mRoadSet))) place = WorkerPlace::kAll;
+    if (place == WorkerPlace::kOffRoad && CPU_COUNT(&mRoadSet) < 2) place = WorkerPlace::kAll;
+    if (place == mWorkerPlace && (place == WorkerPlace::kAll || mRoadProcessor == mWorkerPlaceProcessor)) return;
+    cpu_set_t set = mRoadSet;  // the road's affinity
+    if (place == WorkerPlace::kOffRoad) CPU_CLR(mRoadProcessor, &set);
+    if (place == WorkerPlace::kOnRoad) {
+        CPU_ZERO(&set);
+        CPU_SET(mRoadProcessor, &set);
+    }
+    if (sched_setaffinity(static_cast<pid_t>(mWorkerThread), sizeof(set), &set) == 0) {
+        mWorkerPlace = place;
+        mWorkerPlaceProcessor = mRoadProcessor;
+    }
+}
+
+double MeshFaceTracker::Core::TimeLeftMs(double* interval) const {
     *interval = mIntervals.Empty() ? 0.0 : mIntervals.Shortest();
     return std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + *interval;
 }
 
-void MeshFaceTracker::FrameShown() {
+void MeshFaceTracker::Core::FrameShown() {
     std::unique_lock<std::mutex> lock(mMutex);
     mHeldByFrames = true;
     mFrameOnRoad = false;
     ++mFramesShown;
     const Clock::time_point now = Clock::now();
     mLastShownEnd = now;  // and again when this returns
+    // The road's share of its processor over this frame: its thread's processor time since
+    // Track started over the wall time (less where other programs take part of it; a road
+    // thread that waits for other work counts as having less, which only asks less of it).
+    const double frameWallMs = mTrackStarted ? Ms(now - mTrackStart) : 0.0;
+    if (mRoadClockKnown && frameWallMs >= 1.0) {
+        const double sample = std::clamp((CpuMs(mRoadClock) - mTrackCpuMs) / frameWallMs, 0.0, 1.0);
+        mRoadShare += kShareSmoothing * (sample - mRoadShare);
+    }
+    mStepShare *= kStepShareDecay;
+    // The frame is off the road: the worker may use every processor again.
+    PlaceWorker();
     // A worker's step that has waited for the processor far longer than it costs, or a
     // worker that waited for a step's turn and has not once woken (it looks every few
     // milliseconds) since the last frame was shown, although the road then left the
-    // processors idle for a while: other programs keep the worker from the processors. It runs at the road's priority for a while where it may come back.
+    // processors idle for a while: other programs keep the worker from the processors. For
+    // the next kStarvedFrames frames it runs at the road's priority where it may come back,
+    // or the road runs the steps; then the worker has its turn again (a bar is not renewed
+    // while it lasts).
     const bool slowStep = mWorkerInStep && Ms(now - mWorkerStepStart) > StarvedStepMs();
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
                         mLastGapMs >= kAwakeGapMs;
-    if (slowStep || asleep) {
-        mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
-        RaiseWorker(true);
-    }
+    if ((slowStep || asleep) && mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+    // Between frames a starved worker runs raised (where it may), also a step that Track
+    // lowered on the only processor.
+    if (mFramesShown < mWorkerStarvedUntil) RaiseWorker(true);
     mWorkerWaitingAtShown = mWorkerWaiting;
     mWorkerLooksAtShown = mWorkerLooks;
-    // The shares' allowance grows with the frames' time, up to one step's cost.
+    // The shares' allowance grows with the frames' time, up to one step's time on the road.
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
-    const double roadStep = mRoadSteps.Empty() ? StepCostMs(kNoKind) : RoadStepMs();
-    mShareCreditMs = std::min(mShareCreditMs + (mQuiet ? kQuietShare : kBusyShare) * frameMs, roadStep);
+    const double share = RoadShare();
+    const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / share;
+    mShareCreditMs = std::min(mShareCreditMs + (Resting() ? kQuietShare : kBusyShare) * frameMs, roadStep);
     const bool stepEnded = mStepsEnded != mStepsEndedAtLastShown;
     mStepsEndedAtLastShown = mStepsEnded;
     mShownSinceTrack = true;
+    // The step offered now was offered when the last frame was shown too: the worker had a
+    // whole frame and did not start it.
+    const bool offerWaited = mOffered != nullptr && mOfferSerial == mOfferSerialAtShown;
+    mOfferSerialAtShown = mOffered != nullptr ? mOfferSerial : -1;
     lock.unlock();
     mWake.notify_all();
     if (mInStep > 0) return;
     // Here the road is idle until the next frame: a step that fits before it runs on this
-    // thread with all of OpenCV's threads. Nothing here waits for the worker.
+    // thread. Nothing here waits for the worker.
     lock.lock();
     double interval = 0;
     const double left = mIntervals.Empty() ? 0.0 : TimeLeftMs(&interval);
@@ -207,83 +329,129 @@ void MeshFaceTracker::FrameShown() {
         if (!mGaps.Empty() && mGaps.Longest() < kStepMarginMs) {
             // Frames that leave no time: the search's share, within its allowance.
             run = !stepEnded && mShareCreditMs >= roadStep;
-            if (run) mShareCreditMs -= roadStep;
-        } else if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) {
+        } else if ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited) {
             // Other programs keep the worker from the processors: the steps that fit run here.
             run = left >= roadStep + kStepMarginMs;
         }
     }
     lock.unlock();
-    if (run) RunOfferedStep();
+    if (run) RunOfferedStep(true);
     lock.lock();
     mLastShownEnd = Clock::now();
     lock.unlock();
     mWake.notify_all();
 }
 
-void MeshFaceTracker::WaitForSearch() {
+void MeshFaceTracker::Core::WaitForSearch() {
     std::unique_lock<std::mutex> lock(mMutex);
     mFrameOnRoad = false;  // a held search runs now: it is waited for
     ++mWaiters;
+    // The caller waits: the search runs at the road's priority where the worker may come
+    // back from it (other programs would keep it from the processors meanwhile).
+    RaiseWorker(true);
     mWake.notify_all();
     mIdle.wait(lock, [this] { return mPendingFrame < 0 && !mSearching; });
     --mWaiters;
+    if (mWaiters == 0 && mFramesShown >= mWorkerStarvedUntil) RaiseWorker(false);
 }
 
-long long MeshFaceTracker::SearchesQueued() const {
+long long MeshFaceTracker::Core::SearchesQueued() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mQueued;
 }
 
-long long MeshFaceTracker::SearchStepsStarted() const {
+long long MeshFaceTracker::Core::SearchStepsStarted() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mSearchSteps;
 }
 
-long long MeshFaceTracker::StepsRunByRoad() const {
+long long MeshFaceTracker::Core::StepsRunByRoad() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mStepsByRoad;
 }
 
-void MeshFaceTracker::RaiseWorker(bool raise) {
-    if (raise == mWorkerRaised || (raise && !mWorkerMayReturn)) return;
-    if (SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) mWorkerRaised = raise;
+void MeshFaceTracker::Core::RaiseWorker(bool raise) {
+    if (mWorkerThread == 0) return;  // not started yet (0 would name the calling thread)
+    if ((raise != mWorkerRaised || mWorkerNear) && !(raise && !mWorkerMayReturn) &&
+        SetThreadNice(mWorkerThread, raise ? mRoadNice : mWorkerNice)) {
+        mWorkerRaised = raise;
+        mWorkerNear = false;
+    }
+    PlaceWorker();
 }
 
-long long MeshFaceTracker::StarvedSteps() const {
+void MeshFaceTracker::Core::LowerWorkerNear() {
+    // Where it may come back: a little below the road (as a worker that may not), so that a
+    // starved search still moves on while the frame is on the only processor.
+    const int near = std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove);
+    if (!mWorkerMayReturn || mWorkerNear || near >= mWorkerNice) return RaiseWorker(false);
+    if (SetThreadNice(mWorkerThread, near)) {
+        mWorkerRaised = false;
+        mWorkerNear = true;
+    }
+    PlaceWorker();
+}
+
+void MeshFaceTracker::Core::PlaceWorker() {
+    // A worker near the road's priority (raised, or one that may not come back to it) keeps
+    // off the road's processor while the frame is on the road (more than one processor).
+    // Where a CPU quota grants fewer processors than the affinity holds, the worker stays on
+    // the road's processor: the two never use the quota at once, and the one-processor
+    // rules keep the worker's steps between the frames.
+    if (mQuotaHost) SetWorkerProcessors(WorkerPlace::kOnRoad);
+    else if (mFrameOnRoad && mManyProcessors && (mWorkerRaised || mWorkerNear || !mWorkerMayReturn))
+        SetWorkerProcessors(WorkerPlace::kOffRoad);
+    else SetWorkerProcessors(WorkerPlace::kAll);
+}
+
+long long MeshFaceTracker::Core::StarvedSteps() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mStarvedSteps;
 }
 
-long long MeshFaceTracker::FramesMeetingAStep() const {
+long long MeshFaceTracker::Core::FramesMeetingAStep() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mFramesMeetingAStep;
 }
 
-long long MeshFaceTracker::StaleResultsDropped() const {
+long long MeshFaceTracker::Core::StaleResultsDropped() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mDropped;
 }
 
-void MeshFaceTracker::StopWorker() {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mStop = true;
-        // A step in flight ends at the road's priority, where the worker may come back to it.
-        if (mWorkerInStep) RaiseWorker(true);
-    }
+void MeshFaceTracker::Core::StopWorker() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mStop = true;
+    // A step in flight ends at the road's priority, where the worker may come back to it.
+    if (mWorkerInStep) RaiseWorker(true);
     mWake.notify_all();
-    if (mWorker.joinable()) mWorker.join();
+    if (!mWorker.joinable()) return;
+    mIdle.wait(lock, [this] { return !mInHook; });
+    // A step in flight (a network pass cannot stop half-way; other programs may keep it
+    // from the processors for long) is not waited for: it ends on its own, with this state,
+    // which the worker's thread shares (and then frees, when it holds it last).
+    const bool ended = mWorkerEnded->load();
+    lock.unlock();
+    if (ended)
+        mWorker.join();
+    else
+        EndingWorkers::All().Add(std::move(mWorker), mWorkerEnded);
 }
 
-bool MeshFaceTracker::SpareWanted() const {
+void MeshFaceTracker::Core::MarkWorkerEnded() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mWorkerEnded->store(true);
+    mIdle.notify_all();
+}
+
+bool MeshFaceTracker::Core::SpareWanted() const {
     if (mSpareType < 0) return false;
     int ready = mPending.size() == mSpareSize && mPending.type() == mSpareType ? 1 : 0;
     for (const cv::Mat& spare : mSpares) ready += spare.size() == mSpareSize && spare.type() == mSpareType ? 1 : 0;
     return ready + (mSearching ? 1 : 0) < kSpareBuffers;
 }
 
-bool MeshFaceTracker::StepMayStart() const {
+bool MeshFaceTracker::Core::StepMayStart() const {
     if (mRoadTaking > 0) return false;  // the caller's thread runs them
     if (mWaiters > 0) return true;
     if (mTrackRunning || RoadWorkRunning()) return false;  // the road's parallel loops
@@ -291,9 +459,10 @@ bool MeshFaceTracker::StepMayStart() const {
     if (!mHeldByFrames) return !mFrameOnRoad;  // the first frame is held
     if (mFrameOnRoad && !mManyProcessors) return false;  // the frame is painted on the only processor
     // Other programs keep the worker from the processors and it may not come back to the
-    // road's priority: the road runs the steps.
-    if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil && Clock::now() - mTrackStart < std::chrono::seconds(1))
-        return false;
+    // road's priority: it takes what it gets (a step as soon as the road's work has ended,
+    // off the road's processor while the frame is on the road), and the road runs the
+    // steps that fit between its frames.
+    if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) return mManyProcessors || !mFrameOnRoad;
     // No interval seen yet: when the next frame comes is unknown, so steps wait for it,
     // unless none comes for a second after the shown one (a host showing a still).
     if (mIntervals.Empty()) return !mFrameOnRoad && Clock::now() - mLastShownEnd > std::chrono::seconds(1);
@@ -303,8 +472,12 @@ bool MeshFaceTracker::StepMayStart() const {
     // may be a frame that came soon after a late one).
     if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;
     // On the only processor, between a shown frame and the next: at the lowest priority the
-    // step gives the processor up as soon as the next frame comes.
-    if (!mManyProcessors) return left >= kStepMarginMs;
+    // step gives the processor up as soon as the next frame comes; a worker that may not
+    // come back runs only a little below the road, so its step must fit (its cost over its
+    // share of the processor), or have waited kUnraisedProbeFrames frames.
+    if (!mManyProcessors)
+        return left >= kStepMarginMs + (mWorkerMayReturn ? 0.0 : StepCostMs(mOfferKind) / WorkerShare()) ||
+               mFramesShown - mFramesShownAtStep >= (mWorkerMayReturn ? kProbeFrames : kUnraisedProbeFrames);
     // A cost that fits no frame any more (one step far longer than the others) is measured
     // again once in a while, with the frame's whole time ahead.
     if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
@@ -315,14 +488,16 @@ bool MeshFaceTracker::StepMayStart() const {
     return left >= (1.0 + kStepMarginShare) * StepCostMs(mOfferKind) + kStepMarginMs;
 }
 
-void MeshFaceTracker::RunStep(const std::function<void()>& step, long long generation, int kind) {
+void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long generation, int kind) {
     const bool search = kind != kNoKind;
     std::unique_lock<std::mutex> lock(mMutex);
-    // Offered to the caller's thread while the worker waits for its turn.
-    mOffered = &step;
+    // A search step is offered to the caller's thread while the worker waits for its turn;
+    // a buffer is made on the worker only (the road never touches fresh memory).
+    mOffered = search ? &step : nullptr;
     mOfferTaken = false;
     mOfferDone = false;
     mOfferKind = kind;
+    if (search) ++mOfferSerial;
     mWake.notify_all();
     for (;;) {
         if (mOfferTaken) {
@@ -335,7 +510,8 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
             }
             return;
         }
-        if (mStop || generation != mGeneration) {
+        // A buffer is not made while the road waits for a search to end: it is made later.
+        if (mStop || generation != mGeneration || (!search && mRoadTaking > 0)) {
             mOffered = nullptr;
             throw SearchCancelled();
         }
@@ -349,7 +525,8 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     mOffered = nullptr;
     // Kept from the processors by other programs: the steps run at the road's priority for
     // a while, where the worker may come back to it.
-    RaiseWorker(mFramesShown < mWorkerStarvedUntil);
+    RaiseWorker(mFramesShown < mWorkerStarvedUntil || mWaiters > 0);
+    PlaceWorker();
     ++mStepsStarted;
     if (search) ++mSearchSteps;
     if (mTrackRunning) mMetStep = true;
@@ -357,19 +534,32 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     mWorkerStepStart = Clock::now();
     mWorkerStepKind = kind;
     const std::function<void()> hook = search ? mStepHook : nullptr;
+    mInHook = static_cast<bool>(hook);  // a stop waits for the hook (it is the caller's code)
     lock.unlock();
     // In place: the step's layers run on this thread at its priority, and OpenCV's
     // parallel loops are free again as soon as the step ends.
     const double start = ThreadCpuMs();
     const Clock::time_point wallStart = Clock::now();
+    const auto hookEnded = [this] {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (!mInHook) return;
+        mInHook = false;
+        mIdle.notify_all();
+    };
     try {
-        if (hook) hook();
+        if (hook) {
+            hook();
+            hookEnded();
+        }
         cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
     } catch (...) {
+        hookEnded();
         lock.lock();
         mWorkerInStep = false;
         ++mStepsEnded;
         if (mTrackRunning) mMetStep = true;
+        // The search ends here: the worker is back at its own priority.
+        RaiseWorker(false);
         lock.unlock();
         mWake.notify_all();
         throw;
@@ -381,36 +571,39 @@ void MeshFaceTracker::RunStep(const std::function<void()>& step, long long gener
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
     if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
+    if (wallMs >= 1.0) mWorkerShare += kShareSmoothing * (std::clamp(ms / wallMs, 0.0, 1.0) - mWorkerShare);
     mFramesShownAtStep = mFramesShown;
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
     if (mHeldByFrames && wallMs > StarvedStepMs(ms)) {
-        mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
+        if (mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
         ++mStarvedSteps;
     }
-    if (mFramesShown >= mWorkerStarvedUntil) RaiseWorker(false);
+    if (mFramesShown >= mWorkerStarvedUntil && mWaiters == 0) RaiseWorker(false);
     lock.unlock();
     mWake.notify_all();
 }
 
-void MeshFaceTracker::RunOfferedStep() {
+void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
     const std::function<void()>* step = nullptr;
     std::function<void()> hook;
+    int kind = kNoKind;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mOffered == nullptr || mOfferTaken) return;
         mOfferTaken = true;
         step = mOffered;
+        kind = mOfferKind;
         ++mStepsStarted;
         ++mStepsByRoad;
-        if (mOfferKind != kNoKind) {
-            ++mSearchSteps;
-            hook = mStepHook;
-        }
+        ++mSearchSteps;
+        hook = mStepHook;
     }
-    // On the caller's thread, with all of OpenCV's threads: the road waits for it. What it
-    // throws goes to the worker, whose search it ends.
+    // On the caller's thread, with all of OpenCV's threads (the road waits for it): its
+    // cost is the process's processor time meanwhile (the worker waits for it), as on the
+    // worker's thread. What it throws goes to the worker, whose search it ends.
     const Clock::time_point start = Clock::now();
+    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     bool failed = false;
     std::string error;
     try {
@@ -423,22 +616,31 @@ void MeshFaceTracker::RunOfferedStep() {
         failed = true;
         error = "unknown error";
     }
+    const double wallMs = Ms(Clock::now() - start);
+    const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mOfferDone = true;
         mOfferFailed = failed;
         mOfferError = error;
         ++mStepsEnded;
-        if (!failed) mRoadSteps.Add(Ms(Clock::now() - start));
+        if (inPlace) {
+            // What the step took of the frames' allowance, and what it says of its kind's
+            // cost and of the road's share of its processor.
+            mShareCreditMs = std::max(mShareCreditMs - wallMs, -wallMs);
+            if (!failed && kind >= 0) mSteps[static_cast<size_t>(kind)].Add(cpuMs);
+            // (more than one thread ran it: a share of 1 at most)
+            if (!failed && wallMs >= 1.0) mStepShare = std::clamp(cpuMs / wallMs, 0.0, 1.0);
+        }
     }
     mWake.notify_all();
 }
 
-bool MeshFaceTracker::SearchOf(long long frame) const {
+bool MeshFaceTracker::Core::SearchOf(long long frame) const {
     return mPendingFrame == frame || (mSearching && mSearchingFrame == frame);
 }
 
-void MeshFaceTracker::FinishSearchOnRoad(long long searched) {
+void MeshFaceTracker::Core::FinishSearchOnRoad(long long searched) {
     std::unique_lock<std::mutex> lock(mMutex);
     if (!SearchOf(searched)) return;
     ++mRoadTaking;
@@ -446,7 +648,7 @@ void MeshFaceTracker::FinishSearchOnRoad(long long searched) {
     while (SearchOf(searched) && !mStop) {
         if (mOffered != nullptr && !mOfferTaken) {
             lock.unlock();
-            RunOfferedStep();
+            RunOfferedStep(false);
             lock.lock();
             continue;
         }
@@ -455,15 +657,18 @@ void MeshFaceTracker::FinishSearchOnRoad(long long searched) {
     --mRoadTaking;
 }
 
-void MeshFaceTracker::WorkerLoop() {
+void MeshFaceTracker::Core::WorkerLoop() {
     // Below the frame road: on a machine with few cores a running search takes the cores
     // the road leaves idle instead of sharing them with it. Where it may come back to the
     // road's priority, a step that other programs keep from the processor is raised.
     const long self = CurrentThreadId();
     int nice = 0;
     const bool known = ThreadNice(self, &nice);  // the road's, inherited
-    const int lowered = kWorkerNice;
-    const bool mayReturn = known && ThreadNiceCanReturn(lowered, nice);
+    const bool mayReturn = known && ThreadNiceCanReturn(std::min(kWorkerNice, nice + kWorkerNiceAbove), nice);
+    // A worker that may not come back runs a little below the road instead: at the lowest
+    // priority other programs would keep it, and the search with it, from the processors.
+    const int above = mayReturn ? kWorkerNiceAbove : kUnraisedNiceAbove;
+    const int lowered = std::min(kWorkerNice, nice + above);
     // A short time slice where the kernel lets a thread choose one: a frame's thread that
     // wakes the worker, or is woken, takes the processor back within it.
     if (known) ScheduleThisThread(lowered, kWorkerSliceNs);
@@ -472,6 +677,7 @@ void MeshFaceTracker::WorkerLoop() {
         mWorkerThread = self;
         mRoadNice = nice;
         mWorkerNice = lowered;
+        mWorkerNiceAbove = above;
         mWorkerMayReturn = mayReturn;
     }
     std::unique_lock<std::mutex> lock(mMutex);
@@ -501,6 +707,9 @@ void MeshFaceTracker::WorkerLoop() {
                 OV_LOGE("MeshFaceTracker: a buffer for the face search could not be made: %s", e.what());
                 spare = cv::Mat();
             } catch (const StepFailed&) {
+                spare = cv::Mat();
+            } catch (...) {
+                OV_LOGE("MeshFaceTracker: a buffer for the face search could not be made");
                 spare = cv::Mat();
             }
             lock.lock();
@@ -532,6 +741,9 @@ void MeshFaceTracker::WorkerLoop() {
         } catch (const std::exception& e) {
             OV_LOGE("MeshFaceTracker: the face search stopped: a step failed: %s", e.what());
             found.clear();
+        } catch (...) {
+            OV_LOGE("MeshFaceTracker: the face search stopped: a step failed: unknown error");
+            found.clear();
         }
         // Back into the frame as given (the copy was turned upright).
         const bool sideways = turns % 2 == 1;
@@ -559,7 +771,7 @@ void MeshFaceTracker::WorkerLoop() {
     }
 }
 
-std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
+std::vector<MeshResult> MeshFaceTracker::Core::TakeSearchResult() {
     std::vector<MeshResult> found;
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mHasResult) return found;
@@ -576,7 +788,7 @@ std::vector<MeshResult> MeshFaceTracker::TakeSearchResult() {
     return found;
 }
 
-void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
+void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
     if (room <= 0 || !mSearchOn) return;
     // Searched at most kSearchLongSide pixels long: its passes and tiles are parts of the
@@ -593,7 +805,10 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         // the one due); else the road has kSearchSpacing frames free of the search after
         // each one.
         if (mPendingFrame >= 0 && mInStep > 0) return;
-        const int spacing = mInStep > 0 ? mInStepSpacing : mQuiet ? kQuietSpacing : kSearchSpacing;
+        const int spacing = mInStep > 0          ? mInStepSpacing
+                            : mQuiet               ? kQuietSpacing
+                            : mEmptySearches > 0   ? std::min(kSearchSpacing * (1 + mEmptySearches), kEmptySpacing)
+                                                   : kSearchSpacing;
         if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < spacing))
             return;
         // The buffer of the frame it replaces, or one the worker has made ready: touching
@@ -649,12 +864,17 @@ void MeshFaceTracker::QueueSearch(const cv::Mat& frame, int turns) {
         mPendingRoom = std::min(kMaxTrackedFaces, room + 2);
         mLastQueued = mFrame;
         ++mQueued;
-        if (!mWorker.joinable()) mWorker = std::thread([this] { WorkerLoop(); });
+        if (!mWorker.joinable()) {
+            mWorker = std::thread([self = shared_from_this()] {
+                self->WorkerLoop();
+                self->MarkWorkerEnded();
+            });
+        }
     }
     mWake.notify_all();
 }
 
-void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, int orientation,
+void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int height, int orientation,
                             std::vector<TrackedFace>& faces) {
     faces.clear();
     if (rgba == nullptr || width <= 0 || height <= 0 || !mFinder.IsLoaded()) return;
@@ -671,7 +891,19 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         // A worker's step still running was foreseen to end before this frame: other programs
         // keep it from the processors while it holds OpenCV's parallel loops, which the road
         // now runs whole. It ends at the road's priority where the worker may come back.
+        // The road's nice value, which the worker's follows, its processor time and where it runs.
+        int roadNice = 0;
+        if (ThreadNice(CurrentThreadId(), &roadNice)) FollowRoadNice(roadNice);
+        mRoadClockKnown = pthread_getcpuclockid(pthread_self(), &mRoadClock) == 0;
+        if (mRoadClockKnown) mTrackCpuMs = CpuMs(mRoadClock);
+        mRoadProcessor = sched_getcpu();
+        mRoadSetKnown = sched_getaffinity(0, sizeof(mRoadSet), &mRoadSet) == 0;
+        // On more than one processor a step in flight holds OpenCV's parallel loops: it ends
+        // raised, off the road's processor. On the only one the road's frame comes first.
         if (mWorkerInStep && mManyProcessors) RaiseWorker(true);
+        else if (!mManyProcessors && mFramesShown < mWorkerStarvedUntil) LowerWorkerNear();
+        else if (!mManyProcessors) RaiseWorker(false);
+        PlaceWorker();
         const Clock::time_point now = Clock::now();
         if (mShownSinceTrack) {
             mLastGapMs = Ms(now - mLastShownEnd);
@@ -758,11 +990,15 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
         }
     }
     // The search rests longer after one that found no new face beside the tracked ones,
-    // until a face is lost; with none tracked it keeps looking.
+    // until a face is lost; with none tracked, after searches that found nothing, the
+    // spacing grows with each (up to kEmptySpacing) and the share is the quiet one, until
+    // a face is tracked.
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (lost || mTracks.empty()) mQuiet = false;
         if (searchEnded) mQuiet = !joined && !lost && !mTracks.empty();
+        if (!mTracks.empty()) mEmptySearches = 0;
+        else if (searchEnded && !joined) ++mEmptySearches;
     }
 
     QueueSearch(frame, turns);
@@ -776,7 +1012,7 @@ void MeshFaceTracker::Track(const unsigned char* rgba, int width, int height, in
     mWake.notify_all();
 }
 
-void MeshFaceTracker::Output(std::vector<TrackedFace>& faces) const {
+void MeshFaceTracker::Core::Output(std::vector<TrackedFace>& faces) const {
     faces.resize(mTracks.size());
     for (size_t i = 0; i < mTracks.size(); ++i) {
         TrackedFace& f = faces[i];

@@ -26,14 +26,22 @@
 // newer frame replaces one the worker has not started. The search runs in steps
 // (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
 // time at 1280 x 720).
-// The worker runs at the lowest priority (nice 19, with the shortest time slice where the
-// kernel lets a thread choose one) and runs its steps in place (inside a
+// The worker runs below the road: the road's nice value + kWorkerNiceAbove (at most 19,
+// the lowest priority; read again on each Track, the worker's following it) where it may
+// come back to the road's priority (CAP_SYS_NICE, or an RLIMIT_NICE that allows it), else
+// the road's + kUnraisedNiceAbove (a thread at nice 19 that may not be raised would be
+// kept from the processors by any other program), with the shortest time slice where the
+// kernel lets a thread choose one. It runs its steps in place (inside a
 // one-item parallel loop, so their layers run on its thread: OpenCV lets one parallel loop
 // at a time use its shared threads). It never starts a step while the road's own parallel
 // work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
-// the worker's thread spent in it (a step the machine pre-empted costs no more), the
-// longest but one of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds'
-// costs differ by two or three times; a kind not seen yet, kFirstStepMs).
+// the thread that ran it spent in it (a step the machine pre-empted costs no more; the
+// worker's and the road's steps alike, so every run refreshes it), the longest but one
+// of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds' costs differ by
+// two or three times; a kind not seen yet, kFirstStepMs). Its wall time on a thread is
+// foreseen as its cost over the share of a processor that thread had lately: the road's,
+// its processor time over the wall time from Track to FrameShown (or in its last step),
+// the worker's, that of its last steps.
 //  - A host that does not say when its frames are shown (no FrameShown) has the steps run
 //    one after another beside its frames (the first frame is held until the next comes).
 //  - A host that says when each frame is on screen (FrameShown, called after it is shown)
@@ -59,27 +67,44 @@
 //     - the worker is kept from the processors (below): a step whose cost on the caller's
 //       thread fits the time left before the next Track.
 //  - After a search that found no new face beside tracked ones (and while none is lost), the next
-//    search waits kQuietSpacing frames instead of kSearchSpacing.
+//    search waits kQuietSpacing frames instead of kSearchSpacing. With no face tracked,
+//    each search that found nothing makes the next wait longer (kSearchSpacing more frames
+//    each time, up to kEmptySpacing), and the road's share is kQuietShare, until a face
+//    is tracked (the detector on the whole frame in Track still finds a near one at once).
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
 //    pre-empted (other programs keep the low-priority worker from the processors), as is
 //    a worker waiting for its step's turn that has not looked again (every 5 ms) from one
 //    shown frame to the next, with a gap of kAwakeGapMs or more between them: for
-//    the next kStarvedFrames frames the worker runs at the road's priority where it may
-//    come back to it (the right to lower a nice value: CAP_SYS_NICE or RLIMIT_NICE), a
-//    step still running when a frame is shown raised at once; where it may not, the worker
-//    leaves the steps to the road, which runs them at FrameShown when they fit. A step
-//    still running when the tracker is destroyed, or (on more than one processor) when
-//    the next Track starts, is raised in the same way until it ends: it holds OpenCV's
-//    parallel loops, which the road runs whole meanwhile.
-//  - A step that throws (on either thread) ends its search: logged once, no result.
+//    the next kStarvedFrames frames (not renewed while they last) the worker runs at the
+//    road's priority where it may come back to it, a step still running when a frame is
+//    shown raised at once; where it may not, it starts a step as soon as the road's work
+//    has ended (on one processor, between frames only). Either way, the road runs an
+//    offered step at FrameShown when it fits the time left (and one the worker left
+//    waiting for a whole frame). A step still running when the next Track starts (more
+//    than one processor) is raised in the same way until it ends: it holds OpenCV's
+//    parallel loops, which the road runs whole meanwhile. On one processor a raised
+//    worker is lowered when Track starts, to the road's + kUnraisedNiceAbove while it is
+//    starved (so the search still moves on where frames leave no gap).
+//  - A worker near the road's priority (raised, or one that may not come back) is kept
+//    off the processor the road runs Track on while the frame is on the road (more than
+//    one processor). Where a CPU quota grants fewer processors than the affinity holds,
+//    the worker runs on the road's processor only (the one-processor rules apply), so the
+//    two never use the quota at once.
+//  - A step that throws (on either thread, whatever it throws) ends its search: logged
+//    once, no result, and the worker back at its own priority.
+//  - Buffers (below) are made on the worker only, never offered to the road.
 //  - In step with the frames (SetSearchInStep(k), the headless renderer): the steps run
 //    beside the frames (never during the road's work), the search of frame N is taken by
 //    frame N + k and never earlier, its remaining steps run on the caller's thread at that
 //    frame when it has not ended, the next search is of the frame the given spacing
 //    later, and a frame waiting for the worker is never replaced: the same frames give
 //    the same faces on every run.
-// WaitForSearch lets the steps run at once. Reset and shutdown cancel a search in flight
-// (its remaining steps do not run).
+// WaitForSearch lets the steps run at once (raised, where the worker may come back). Reset
+// and shutdown cancel a search in flight
+// (its remaining steps do not run). Destruction does not wait for a step in flight (a
+// network pass cannot stop half-way): the worker's state is shared with its thread, which
+// ends the step on its own, frees that state and is joined later (at the latest when the
+// program ends).
 // Fresh memory is slow to touch, so the road does not: the copies go into buffers the
 // worker has made ready (kSpareBuffers of the frame's size; only the first copy makes
 // its own), and Load runs every network once (FaceFinder::WarmUp). The faces a search
@@ -96,8 +121,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+
+#include <sched.h>
 #include <condition_variable>
 #include <functional>
+#include <memory>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,10 +135,35 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/RoadWork.h"
 #include "tracking/FaceFinder.h"
 #include "tracking/FaceTrackerBackend.h"
 
 namespace Orvix {
+
+// The last N times of a kind, in milliseconds (counted without overflow for as long as
+// the program may run).
+template <int N>
+struct RecentTimes {
+    std::array<double, N> ms{};
+    long long count = 0;
+    void Add(double value) {
+        ms[static_cast<size_t>(count % N)] = value;
+        count = count == std::numeric_limits<long long>::max() ? N + (count % N + 1) % N : count + 1;
+    }
+    bool Empty() const { return count == 0; }
+    int Size() const { return static_cast<int>(std::min<long long>(count, N)); }
+    double Longest() const { return *std::max_element(ms.begin(), ms.begin() + Size()); }
+    double Shortest() const { return *std::min_element(ms.begin(), ms.begin() + Size()); }
+    // The longest but one (the one value when there is one).
+    double LongestButOne() const {
+        const int n = Size();
+        if (n < 2) return ms[0];
+        std::array<double, N> sorted = ms;
+        std::partial_sort(sorted.begin(), sorted.begin() + 2, sorted.begin() + n, std::greater<double>());
+        return sorted[1];
+    }
+};
 
 // The rectangle r of a width x height picture in that picture turned clockwise by turns
 // quarter turns (as cv::rotate turns it).
@@ -120,7 +175,10 @@ public:
     static constexpr int kQuietSpacing = 10;      // the same after a search that found no new face
     static constexpr double kBusyShare = 0.25;    // the shares' most of the frames' time
     static constexpr double kQuietShare = 0.04;   // the same after a search that found no new face
-    static constexpr int kWorkerNice = 19;        // the worker's nice value (the lowest priority)
+    static constexpr int kWorkerNice = 19;        // the worker's nice value at most (the lowest priority)
+    static constexpr int kWorkerNiceAbove = 19;   // the worker's nice over the road's (up to kWorkerNice)
+    static constexpr int kUnraisedNiceAbove = 6;  // the same where it may not come back to the road's
+    static constexpr int kEmptySpacing = 12;      // frames between searches at most with nobody in view, after fruitless ones
     static constexpr uint64_t kWorkerSliceNs = 100000;  // its time slice, 0.1 ms, where the kernel lets it choose
     static constexpr int kIntervalsKept = 8;      // frame intervals the next frame is predicted from
     static constexpr int kStepsKept = 6;          // costs of a kind of step its next cost is predicted from
@@ -132,13 +190,14 @@ public:
     static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker runs at the road's priority
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
     static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
+    static constexpr int kUnraisedProbeFrames = 3;  // the same on one processor for a worker that may not come back
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
     static constexpr const char* kFullRangeFile = "face_detection_full_range.onnx";
 
-    MeshFaceTracker() = default;
+    MeshFaceTracker();
     ~MeshFaceTracker() override;
     MeshFaceTracker(const MeshFaceTracker&) = delete;
     MeshFaceTracker& operator=(const MeshFaceTracker&) = delete;
@@ -148,7 +207,7 @@ public:
     void Track(const unsigned char* rgba, int width, int height, int orientation,
                std::vector<TrackedFace>& faces) override;
     void Reset() override;
-    void SetDetectInterval(int frames) override { mDetectInterval = frames < 1 ? 1 : frames; }
+    void SetDetectInterval(int frames) override;
     void FrameShown() override;
     void WaitForSearch() override;
     // k > 0: the search runs in step with the frames (see above), its result taken k frames
@@ -157,7 +216,7 @@ public:
     void SetSearchInStep(int frames, int spacing) override;
     // Switches the background search on (the default) or off (benchmarks compare the frame
     // road with and without it); the detector's runs on the frame road stay.
-    void SetBackgroundSearch(bool on) override { mSearchOn = on; }
+    void SetBackgroundSearch(bool on) override;
 
     // Searches handed to the worker, and results dropped (from before a Reset), since Load.
     long long SearchesQueued() const;
@@ -177,6 +236,58 @@ public:
     void SetStepHook(std::function<void()> hook);
 
 private:
+    template <int N>
+    using LastTimes = RecentTimes<N>;
+    // The tracker's state and its search worker: shared with the worker's thread, so that a
+    // step in flight when the tracker is destroyed ends on its own (see above).
+    class Core;
+    std::shared_ptr<Core> mCore;
+};
+
+class MeshFaceTracker::Core : public std::enable_shared_from_this<MeshFaceTracker::Core> {
+public:
+    Core() = default;
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+    // Stops the worker: joins it when it has ended, else returns at once (a step in flight
+    // then ends on its own).
+    void StopWorker();
+
+    bool Load(const std::string& detectorPath, const std::string& meshPath, const char* caller);
+
+    void Track(const unsigned char* rgba, int width, int height, int orientation,
+               std::vector<TrackedFace>& faces);
+    void Reset();
+    void SetDetectInterval(int frames) { mDetectInterval = frames < 1 ? 1 : frames; }
+    void FrameShown();
+    void WaitForSearch();
+    // k > 0: the search runs in step with the frames (see above), its result taken k frames
+    // after the searched one and the next search `spacing` frames after that; 0 (the
+    // default): on the frames' gaps and shares.
+    void SetSearchInStep(int frames, int spacing);
+    // Switches the background search on (the default) or off (benchmarks compare the frame
+    // road with and without it); the detector's runs on the frame road stay.
+    void SetBackgroundSearch(bool on) { mSearchOn = on; }
+
+    // Searches handed to the worker, and results dropped (from before a Reset), since Load.
+    long long SearchesQueued() const;
+    long long StaleResultsDropped() const;
+    // Steps of searches started (by the worker or the caller's thread), since Load.
+    long long SearchStepsStarted() const;
+    // Search steps run on the caller's thread (a frame's share, or a search ended in step
+    // with the frames), since Load.
+    long long StepsRunByRoad() const;
+    // Frames whose Track met a search step (one that ran at some moment of it: a step
+    // that took longer than foreseen), since Load.
+    long long FramesMeetingAStep() const;
+    // Worker's steps that other programs kept from the processors (their wall time far
+    // longer than their processor time), since Load.
+    long long StarvedSteps() const;
+    // Runs before each search step on the thread that runs it (tests inject faults).
+    void SetStepHook(std::function<void()> hook);
+
+
+private:
     struct FaceTrack {
         int id = 0;
         MeshResult mesh;
@@ -187,7 +298,7 @@ private:
     // Hands the frame to the worker when the schedule says so (see above).
     void QueueSearch(const cv::Mat& frame, int turns);
     void WorkerLoop();
-    void StopWorker();
+    void MarkWorkerEnded();
     // The worker's step runner: offers the step to the caller's thread and waits until the
     // worker may start it (see above) or the caller has run it; throws SearchCancelled when
     // the search is cancelled.
@@ -196,16 +307,37 @@ private:
     // Under mMutex: the worker at the road's priority (where it may come back from it) or
     // at its own again.
     void RaiseWorker(bool raise);
-    // On the caller's thread: runs the step the worker offers, if any (one step), or
-    // every step until the search of frame `searched` has ended.
-    void RunOfferedStep();
+    // Under mMutex, on the only processor while a starved worker's frame is on the road:
+    // the worker at the road's + kUnraisedNiceAbove (where it was raised).
+    void LowerWorkerNear();
+    // On the caller's thread: runs the step the worker offers, if any (one step, with all
+    // of OpenCV's threads; inPlace: beside the frames, its cost and time counted), or every
+    // step until the search of frame `searched` has ended.
+    void RunOfferedStep(bool inPlace);
     void FinishSearchOnRoad(long long searched);
     bool SearchOf(long long frame) const;  // that frame's search is waiting or running (under mMutex)
     // Under mMutex: a worker's step's cost by its kind (processor time), a step's wall time on the
     // road, and the time left before the next Track is predicted to start (and the interval
     // it is predicted from; 0 before one has been seen).
     double StepCostMs(int kind) const;
-    double RoadStepMs() const;
+    // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
+    double RoadShare() const;
+    // Under mMutex: the search rests (longer spacing, the smaller share on the road): it
+    // found nothing new beside tracked faces, or nothing while none is tracked (steps
+    // beside the paint stop only in the former: a face may walk in any time).
+    bool Resting() const { return mQuiet || mEmptySearches > 0; }
+    void WakeWorker();
+    // Under mMutex: the worker's nice value follows the road's (read again on each Track).
+    void FollowRoadNice(int roadNice);
+    // Under mMutex: the worker on the road's processors (kAll), off the one it runs on
+    // (a raised worker, or one that may not come back, while the frame is on the road on
+    // more than one processor), or on that one alone (a CPU quota below the affinity).
+    enum class WorkerPlace { kAll, kOffRoad, kOnRoad };
+    void SetWorkerProcessors(WorkerPlace place);
+    void PlaceWorker();
+    // Under mMutex: the share of a processor the worker's steps had (processor time over
+    // wall time, smoothed), at least 0.05.
+    double WorkerShare() const;
     // A worker's step (of the given cost; 0: the predicted one) that runs longer than this
     // was kept from the processors by other programs.
     double StarvedStepMs(double costMs = 0) const;
@@ -228,6 +360,8 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mWake;
     std::condition_variable mIdle;
+    // The end of the road's work (Track, the person mask) wakes a worker waiting for it.
+    RoadWorkListener mRoadEnded{[this] { WakeWorker(); }};
     std::thread mWorker;
     cv::Mat mPending;  // upright RGBA copy with the tracked faces blanked out
     // Buffers for those copies that the worker has made ready (their pages touched), of
@@ -252,6 +386,7 @@ private:
     long long mResultGeneration = 0;
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     std::atomic<bool> mStop{false};  // also read by a step while it runs
+    std::shared_ptr<std::atomic<bool>> mWorkerEnded = std::make_shared<std::atomic<bool>>(false);
     int mInStep = 0;          // frames from a searched frame to the one that takes its result
     int mInStepSpacing = kSearchSpacing;
     bool mManyProcessors = false;
@@ -265,27 +400,26 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point mTrackStart{};
     bool mTrackStarted = false;
-    // The last N times of a kind, in milliseconds.
-    template <int N>
-    struct LastTimes {
-        std::array<double, N> ms{};
-        int count = 0;
-        void Add(double value) { ms[static_cast<size_t>(count++ % N)] = value; }
-        bool Empty() const { return count == 0; }
-        double Longest() const { return *std::max_element(ms.begin(), ms.begin() + std::min(count, N)); }
-        double Shortest() const { return *std::min_element(ms.begin(), ms.begin() + std::min(count, N)); }
-        // The longest but one (the one value when there is one).
-        double LongestButOne() const {
-            const int n = std::min(count, N);
-            if (n < 2) return ms[0];
-            std::array<double, N> sorted = ms;
-            std::partial_sort(sorted.begin(), sorted.begin() + 2, sorted.begin() + n, std::greater<double>());
-            return sorted[1];
-        }
-    };
     LastTimes<kIntervalsKept> mIntervals;  // between Track starts
     std::array<LastTimes<kStepsKept>, FaceFinder::kStepKinds> mSteps;  // the worker's steps by kind, processor time
-    LastTimes<kStepsKept> mRoadSteps;      // the steps run on the road, wall time
+    // The share of its processor the road thread had from Track to FrameShown (its
+    // processor time over the wall time, smoothed), and in the last step it ran (decaying
+    // towards the former frame by frame): a step of cost c takes about c / share there.
+    double mRoadShare = 1.0;
+    double mStepShare = 0.0;
+    double mWorkerShare = 1.0;
+    clockid_t mRoadClock{};
+    bool mRoadClockKnown = false;
+    double mTrackCpuMs = 0.0;     // the road thread's processor time when Track started
+    int mEmptySearches = 0;       // searches in a row that found nothing while no face was tracked
+    long long mOfferSerial = 0;   // counts the steps offered to the caller's thread
+    long long mOfferSerialAtShown = -1;  // the one offered when the last frame was shown
+    int mRoadProcessor = -1;      // the processor the road ran Track on
+    cpu_set_t mRoadSet{};         // the road thread's affinity
+    bool mRoadSetKnown = false;
+    WorkerPlace mWorkerPlace = WorkerPlace::kAll;
+    int mWorkerPlaceProcessor = -1;
+    bool mQuotaHost = false;      // a CPU quota grants fewer processors than the affinity holds
     long long mFramesShown = 0;
     long long mStepsStarted = 0;  // a buffer made ready counts as a step
     long long mSearchSteps = 0;
@@ -299,8 +433,10 @@ private:
     long mWorkerThread = 0;
     int mRoadNice = 0;
     int mWorkerNice = 0;
+    int mWorkerNiceAbove = kWorkerNiceAbove;
     bool mWorkerMayReturn = false;
     bool mWorkerRaised = false;
+    bool mWorkerNear = false;  // at the road's + kUnraisedNiceAbove (LowerWorkerNear)
     int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
@@ -308,6 +444,7 @@ private:
     long long mFramesMeetingAStep = 0;
     long long mStarvedSteps = 0;
     bool mWorkerInStep = false;
+    bool mInHook = false;         // the worker runs the step hook
     bool mMetStep = false;        // a step ran during the current Track
     long long mWorkerLooks = 0;   // the worker's looks at whether its step may start
     long long mWorkerLooksAtShown = 0;

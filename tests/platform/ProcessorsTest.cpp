@@ -4,6 +4,7 @@
 // nice value can be raised and read back (its chosen time slice kept), and whether a thread
 // may come back from a raised nice value is answered by trying it.
 #include "platform/Processors.h"
+#include "platform/RoadWork.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
@@ -138,6 +139,18 @@ TEST(ProcessorsTest, TheProcesssGroupsAreFoundThroughItsMounts) {
           {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000"},
           {"sys/fs/cgroup/unified/cpu.max", "300000 100000"}},
          3},
+        {"a group outside the mount's top: the top's quota is not its own",
+         {{"proc/self/cgroup", "4:cpu,cpuacct:/other/xyz\n"},
+          {"proc/self/mountinfo", hybridMounts},
+          {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "100000"},
+          {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000"}},
+         0},
+        {"a group whose name only begins as the mount's top",
+         {{"proc/self/cgroup", "4:cpu,cpuacct:/docker/abcdef\n"},
+          {"proc/self/mountinfo", hybridMounts},
+          {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "100000"},
+          {"sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000"}},
+         0},
         {"a blank in the mount point",
          {{"proc/self/cgroup", "0::/\n"},
           {"proc/self/mountinfo", "35 24 0:30 / /my\\040groups rw - cgroup2 cgroup2 rw\n"},
@@ -253,6 +266,39 @@ TEST(ProcessorsTest, WhetherANiceValueCanReturnIsAnsweredByTrying) {
     ASSERT_EQ(setrlimit(RLIMIT_NICE, &limit), 0);
     EXPECT_FALSE(returned);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
+}
+
+}  // namespace
+}  // namespace Orvix
+
+namespace Orvix {
+namespace {
+
+// A listener hears the end of the road's work once, when its last scope ends (not when an
+// inner one does), and no more once it is gone.
+TEST(RoadWorkTest, TheLastScopesEndIsHeard) {
+    int heard = 0;
+    bool runningWhenHeard = true;
+    {
+        RoadWorkListener listener([&] {
+            ++heard;
+            runningWhenHeard = RoadWorkRunning();
+        });
+        {
+            RoadWorkScope outer;
+            {
+                RoadWorkScope inner;
+            }
+            EXPECT_EQ(heard, 0) << "an inner scope's end is not the road's";
+            EXPECT_TRUE(RoadWorkRunning());
+        }
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(runningWhenHeard);
+    }
+    {
+        RoadWorkScope again;
+    }
+    EXPECT_EQ(heard, 1) << "a listener that is gone hears nothing";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 
 #include "platform/Processors.h"
 #include "support/LogCapture.h"
+#include "support/SearchGuards.h"
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
 #include "tracking/MeshFaceTracker.h"
@@ -100,6 +102,17 @@ std::vector<int> MatchFaces(const Faces& f, const std::vector<cv::Rect>& placed)
         EXPECT_TRUE(inside) << "face " << k << " at " << f.Centre(k) << " is on no person";
     }
     return match;
+}
+
+// Runs the current test again as an ordinary user (RunAgainAsUser) and expects it to pass
+// there; says why where that child cannot be made.
+void AlsoAsUser() {
+    const std::string asUser = RunAgainAsUser();
+    if (asUser.rfind("skipped:", 0) != 0) {
+        EXPECT_EQ(asUser, "") << "as an ordinary user";
+    } else {
+        std::printf("the run as an ordinary user is left out: %s\n", asUser.c_str());
+    }
 }
 
 TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
@@ -250,10 +263,13 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
 // 7 % face to find, FrameShown returns before the next tick; the small face still joins.
 // Only the release build holds the time bounds (the instrumented one runs the tracker's
 // own code several times slower); the bounds carry a margin over the targets (2 % of the
-// frames over 2 ms on two processors, 5 % on one, none over 8 ms).
+// frames over 2 ms on two processors, 5 % on one, none over 8 ms). Also as an ordinary user.
 TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
+#ifndef OV_INSTRUMENTED_BUILD
+    AlsoAsUser();  // the time bounds are the release build's
+#endif
     const auto [frame, near, small] = SceneWithNearAndSmall(0.07f);
     ASSERT_FALSE(frame.empty());
     constexpr int kFrames = 150;
@@ -269,6 +285,9 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         SCOPED_TRACE(testing::Message() << r.processors << " processors");
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
+        std::vector<int> cpus = AffinityProcessors();
+        cpus.resize(static_cast<size_t>(r.processors));  // the scope's
+        const OtherPrograms others(cpus);
         LiveRoad road(40.0, 20.0);
         int joinedAt = -1;
         for (int i = 0; i < std::max(kFrames, FrameBound(r.joinBound, road) + 5); ++i) {
@@ -278,8 +297,12 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         EXPECT_GE(joinedAt, 0) << "the small face joined";
         EXPECT_LT(joinedAt, FrameBound(r.joinBound, road));
 #ifndef OV_INSTRUMENTED_BUILD
-        if (road.Busy()) {
-            skipped += "the hold bounds on a busy machine (the road had " + std::to_string(road.Share()) + " of its processor); ";
+        // Other programs' time on the road's processors, from the system's counters (not the
+        // road's share, which the search's own worker would lower).
+        const double busy = others.Processors();
+        if (busy > 0.1 * r.processors) {
+            skipped += "the hold bounds on a busy machine (other programs used " + std::to_string(busy) + " of " +
+                       std::to_string(r.processors) + " processors); ";
             continue;
         }
         EXPECT_LE(road.Held().over2Ms, r.heldOver2Ms) << "frames held over 2 ms, longest " << road.Held().longestMs;
@@ -298,22 +321,35 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
     const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
     ASSERT_FALSE(frame.empty());
     const std::thread::id road = std::this_thread::get_id();
-    for (const bool onRoad : {false, true}) {
-        SCOPED_TRACE(onRoad ? "thrown on the road's thread" : "thrown on the worker");
+    struct Throw {
+        bool onRoad;
+        bool standard;  // a std::exception, or anything else
+    };
+    for (const Throw t : {Throw{false, true}, Throw{true, true}, Throw{false, false}, Throw{true, false}}) {
+        const bool onRoad = t.onRoad;
+        SCOPED_TRACE(std::string(onRoad ? "thrown on the road's thread" : "thrown on the worker") +
+                     (t.standard ? "" : ", no std::exception"));
         LogCapture log;
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         std::atomic<int> thrown{0};
         tracker.SetStepHook([&] {
-            if ((std::this_thread::get_id() == road) == onRoad && thrown.fetch_add(1) == 0) throw std::bad_alloc();
+            if ((std::this_thread::get_id() == road) == onRoad && thrown.fetch_add(1) == 0) {
+                if (t.standard) throw std::bad_alloc();
+                throw 7;
+            }
         });
         std::vector<Orvix::TrackedFace> faces;
         // Frames until the throw has happened: every 60 ms the worker runs the steps between
         // frames; back to back this thread runs them as the frames' shares.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         auto tick = std::chrono::steady_clock::now();
+        // (An earlier search may have found the face already, where the worker ran all of
+        // its steps before this thread ran one.)
+        size_t before = 0;
         while (thrown.load() == 0 && std::chrono::steady_clock::now() < until) {
             tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            before = faces.size();
             PaintFor(5.0);
             tracker.FrameShown();
             tick += std::chrono::milliseconds(onRoad ? 0 : 60);
@@ -322,7 +358,7 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
         ASSERT_GT(thrown.load(), 0);
         tracker.WaitForSearch();  // returns: the failed search has ended
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        EXPECT_TRUE(faces.empty()) << "nothing of the failed search is taken";
+        EXPECT_EQ(faces.size(), before) << "nothing of the failed search is taken";
         EXPECT_EQ(log.Count(Orvix::LogLevel::Error, {"face search stopped"}), 1) << log.Dump();
         // The next search runs whole.
         for (int i = 0; i < 200 && faces.empty(); ++i) {
@@ -495,6 +531,8 @@ TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
     const long long atReset = tracker.SearchStepsStarted();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a search of the frame takes longer
     EXPECT_LE(tracker.SearchStepsStarted(), atReset) << "no step of the cancelled search runs";
+    tracker.WaitForSearch();  // the step in flight has ended (other programs may slow it)
+    EXPECT_LE(tracker.SearchStepsStarted(), atReset) << "no step of the cancelled search runs";
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     EXPECT_TRUE(faces.empty()) << "nothing of the cancelled search is taken";
     tracker.WaitForSearch();
@@ -504,17 +542,17 @@ TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
 }
 
 // Reset and destroying the tracker return at once with a search in flight, also with two
-// busy programs on the same processor as the worker: the step in flight ends at the
-// road's priority (where the worker may come back to it) and no further step runs.
-// Release build only (a time bound).
+// busy programs on the same processor as the worker, for root and for an ordinary user
+// (the test runs again in a child process without the right to raise a thread's
+// priority): no further step runs, and a step in flight is not waited for (it ends on its
+// own). Release build only (a time bound).
 TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
 #ifdef OV_INSTRUMENTED_BUILD
     GTEST_SKIP() << "a time bound: release build only";
 #endif
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
-    if (!Orvix::ThreadNiceCanReturn(Orvix::MeshFaceTracker::kWorkerNice, 0))
-        GTEST_SKIP() << "this process may not raise a thread's priority again";
+    AlsoAsUser();
     const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
     ASSERT_FALSE(frame.empty());
     const ProcessorScope scope(1);
@@ -523,16 +561,11 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
     // take part of it too, it is scaled by the share this thread has without them.
     const double share = std::min(1.0, PaintFor(100.0) / 100.0);
     const double boundMs = 1.5 * 50.0 / std::max(share, 0.05);  // 50 ms, with a margin for the machine's noise
-    // Two busy programs on the same processor (children inherit the affinity).
-    pid_t busy[2];
-    for (pid_t& child : busy) {
-        child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (volatile unsigned long k = 0;; k = k + 1) {
-            }
-        }
-    }
+    // Two busy programs on the same processor.
+    const std::vector<int> cpu = AffinityProcessors();
+    ASSERT_FALSE(cpu.empty());
+    std::unique_ptr<BusyPrograms> busy = std::make_unique<BusyPrograms>(std::vector<int>{cpu[0], cpu[0]});
+    ASSERT_EQ(busy->Count(), 2);
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     const auto inFlight = [&](Orvix::MeshFaceTracker& tracker) {
@@ -560,10 +593,9 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
         tracker.reset();
         destroyMs = ms(Clock::now() - t0);
     }
-    for (pid_t child : busy) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
+    busy.reset();
+    std::printf("with a search in flight beside two busy programs%s: Reset %.1f ms, destruction %.1f ms\n",
+                RunningAsUserChild() ? ", as a user" : "", resetMs, destroyMs);
     EXPECT_LT(resetMs, boundMs);
     EXPECT_LT(destroyMs, boundMs) << "this thread had " << share << " of the processor";
 }
@@ -632,6 +664,7 @@ bool ParallelLoopsTaken() {
 TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    AlsoAsUser();
     const int threads = cv::getNumThreads();
     cv::setNumThreads(2);
     int idle = 0;
@@ -649,12 +682,12 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     constexpr auto kInterval = std::chrono::milliseconds(250), kPainting = std::chrono::milliseconds(20);
     int between = 0, tracked = 0;
     auto tick = Clock::now();
-    double painted = 0, had = 0;  // how much of its processor this thread had
+    const std::vector<int> cpus = AffinityProcessors();
+    const OtherPrograms others(cpus);  // how busy the machine is, judged from outside the tracker
     for (int i = 0; i < 24; ++i) {
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
         tracked += faces.size() == 1 ? 1 : 0;
-        painted += 5.0;
-        had += PaintFor(5.0);
+        PaintFor(5.0);
         // The first frame paints for longer: the worker has started by then.
         const auto painted = Clock::now() + (i == 0 ? 6 * kPainting : kPainting);
         bool seen = false;
@@ -679,12 +712,226 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     EXPECT_EQ(tracked, 24);
     EXPECT_GT(between, 0) << "the search ran between frames";
     // A step foreseen to end long before the next frame still meets it where other
-    // programs keep the search from the processors for a quarter of a second.
-    if (had < 0.9 * painted || tracker.StarvedSteps() > 0)
-        GTEST_SKIP() << "a busy machine (this thread had " << had << " of " << painted << " ms, "
-                     << tracker.StarvedSteps() << " steps kept from the processors): whether one of "
-                     << tracker.FramesMeetingAStep() << " frames met a step is not asserted";
-    EXPECT_EQ(tracker.FramesMeetingAStep(), 0) << "no step ran during any Track";
+    // programs keep the search from the processors for a quarter of a second: with fewer
+    // than two processors' worth left to this program (other programs' time, from the
+    // system's counters).
+    const double busy = others.Processors();
+    if (busy > static_cast<double>(cpus.size()) - 2.0)
+        GTEST_SKIP() << "a busy machine (other programs used " << busy << " of " << cpus.size()
+                     << " processors): whether one of " << tracker.FramesMeetingAStep()
+                     << " frames met a step is not asserted";
+    EXPECT_EQ(tracker.FramesMeetingAStep(), 0) << "no step ran during any Track (other programs used " << busy
+                                               << " processors)";
+}
+
+// The recent times are the last ones added however many have been (past the largest int,
+// and past the largest count).
+TEST(MeshFaceTrackerTimes, RecentTimesAreTheLastOnesPastAnyCount) {
+    Orvix::RecentTimes<4> times;
+    times.count = static_cast<long long>(std::numeric_limits<int>::max()) - 2;
+    for (int i = 1; i <= 10; ++i) times.Add(i);
+    EXPECT_EQ(times.Longest(), 10);
+    EXPECT_EQ(times.Shortest(), 7);
+    EXPECT_EQ(times.LongestButOne(), 9);
+    times.count = std::numeric_limits<long long>::max() - 2;
+    for (int i = 11; i <= 20; ++i) times.Add(i);
+    EXPECT_EQ(times.Longest(), 20);
+    EXPECT_EQ(times.Shortest(), 17);
+    EXPECT_EQ(times.Size(), 4);
+}
+
+// With nobody in view the search rests: after searches that found nothing, the frames
+// between two grow up to kEmptySpacing; a face that then comes into view is tracked by
+// the next search. Each frame waits for the search it started, so the frames count the
+// spacing alone.
+TEST(MeshFaceTrackerSearch, AnEmptyRoomRestsTheSearchAndAFaceComingInIsFound) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat empty = Scene(cv::Size(1280, 720));
+    const cv::Mat withFace = SceneWithPortrait(0.06f, 700, 300);
+    ASSERT_FALSE(empty.empty());
+    ASSERT_FALSE(withFace.empty());
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    std::vector<Orvix::TrackedFace> faces;
+    std::vector<int> queuedAt;
+    const auto frame = [&](const cv::Mat& picture, int i) {
+        const long long before = tracker.SearchesQueued();
+        tracker.Track(picture.data, picture.cols, picture.rows, 0, faces);
+        tracker.FrameShown();
+        tracker.WaitForSearch();
+        if (tracker.SearchesQueued() > before) queuedAt.push_back(i);
+    };
+    for (int i = 0; i < 60; ++i) {
+        frame(empty, i);
+        ASSERT_TRUE(faces.empty()) << "frame " << i;
+    }
+    ASSERT_GE(queuedAt.size(), 4u);
+    EXPECT_EQ(queuedAt[1] - queuedAt[0], 1 + 2 * Orvix::MeshFaceTracker::kSearchSpacing) << "after one search that found nothing";
+    for (size_t k = 2; k < queuedAt.size(); ++k)
+        EXPECT_EQ(queuedAt[k] - queuedAt[k - 1], 1 + Orvix::MeshFaceTracker::kEmptySpacing) << "search " << k;
+    int foundAt = -1;
+    for (int i = 60; i < 60 + Orvix::MeshFaceTracker::kEmptySpacing + 4 && foundAt < 0; ++i) {
+        frame(withFace, i);
+        if (!faces.empty()) foundAt = i - 60;
+    }
+    EXPECT_GE(foundAt, 0) << "the face that came in is tracked within the rest and one search";
+}
+
+// The road's thread runs search steps only (buffers are made on the worker): each step it
+// runs passes the step hook on its thread. Frames back to back (the road runs the search's
+// shares) of two sizes in turn, so buffers are made again and again.
+TEST(MeshFaceTrackerSearch, TheRoadRunsNoBufferStep) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat large = SceneWithPortrait(0.05f, 600, 300);
+    ASSERT_FALSE(large.empty());
+    cv::Mat small;
+    cv::resize(large, small, cv::Size(960, 540), 0, 0, cv::INTER_AREA);
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    const std::thread::id road = std::this_thread::get_id();
+    std::atomic<long long> onRoad{0};
+    tracker.SetStepHook([&] {
+        if (std::this_thread::get_id() == road) ++onRoad;
+    });
+    std::vector<Orvix::TrackedFace> faces;
+    for (int i = 0; i < 120; ++i) {
+        const cv::Mat& frame = (i / 20) % 2 == 0 ? large : small;
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        PaintFor(5.0);
+        tracker.FrameShown();
+    }
+    tracker.WaitForSearch();
+    EXPECT_EQ(tracker.StepsRunByRoad(), onRoad.load());
+}
+
+// A step that throws while the worker runs raised (at the road's priority: a step still
+// running when Track starts, more than one processor) leaves the worker at its own
+// priority again. Needs the right to raise a thread again (root).
+TEST(MeshFaceTrackerSearch, AStepThatThrowsWhileRaisedLeavesTheWorkerLowered) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    if (!Orvix::ThreadNiceCanReturn(Orvix::MeshFaceTracker::kWorkerNice, 0))
+        GTEST_SKIP() << "the worker is raised only where a thread's priority may be raised again (CAP_SYS_NICE)";
+    const ProcessorScope scope(2);
+    if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
+    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
+    ASSERT_FALSE(frame.empty());
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    const std::thread::id road = std::this_thread::get_id();
+    std::atomic<long> worker{0};
+    std::atomic<bool> inStep{false}, go{false};
+    std::atomic<int> calls{0};
+    tracker.SetStepHook([&] {
+        if (std::this_thread::get_id() == road || calls.fetch_add(1) != 0) return;
+        worker = Orvix::CurrentThreadId();
+        inStep = true;
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw std::runtime_error("a step that fails");
+    });
+    LogCapture log;
+    std::vector<Orvix::TrackedFace> faces;
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    tracker.FrameShown();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!inStep && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(inStep.load());
+    int roadNice = 0, nice = 0;
+    ASSERT_TRUE(Orvix::ThreadNice(Orvix::CurrentThreadId(), &roadNice));
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);  // meets the step: raised
+    ASSERT_TRUE(Orvix::ThreadNice(worker, &nice));
+    EXPECT_EQ(nice, roadNice) << "raised while its step meets Track";
+    go = true;
+    tracker.FrameShown();
+    tracker.WaitForSearch();
+    ASSERT_TRUE(Orvix::ThreadNice(worker, &nice));
+    EXPECT_EQ(nice, std::min(Orvix::MeshFaceTracker::kWorkerNice, roadNice + Orvix::MeshFaceTracker::kWorkerNiceAbove))
+        << "lowered again after the step threw";
+}
+
+// The worker's nice value follows the road's, read again on each frame: a road that runs
+// at a higher priority (root) has its worker that much higher too (or at the road's own,
+// raised).
+TEST(MeshFaceTrackerSearch, TheWorkersNiceFollowsTheRoads) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    if (!Orvix::ThreadNiceCanReturn(Orvix::MeshFaceTracker::kWorkerNice, 0) || !Orvix::ThreadNiceCanReturn(0, -6))
+        GTEST_SKIP() << "a road above nice 0 needs CAP_SYS_NICE";
+    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
+    ASSERT_FALSE(frame.empty());
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    const std::thread::id road = std::this_thread::get_id();
+    std::atomic<long> worker{0};
+    tracker.SetStepHook([&] {
+        if (std::this_thread::get_id() != road) worker = Orvix::CurrentThreadId();
+    });
+    const long self = Orvix::CurrentThreadId();
+    int own = 0;
+    ASSERT_TRUE(Orvix::ThreadNice(self, &own));
+    std::vector<Orvix::TrackedFace> faces;
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    tracker.FrameShown();
+    tracker.WaitForSearch();
+    ASSERT_NE(worker.load(), 0);
+    const int above = Orvix::MeshFaceTracker::kWorkerNiceAbove, most = Orvix::MeshFaceTracker::kWorkerNice;
+    int nice = 0;
+    for (const int roadNice : {own - 6, own}) {
+        ASSERT_TRUE(Orvix::SetThreadNice(self, roadNice));
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        tracker.FrameShown();
+        ASSERT_TRUE(Orvix::ThreadNice(worker, &nice));
+        // At its own priority, or raised to the road's (a step that meets Track).
+        EXPECT_TRUE(nice == std::min(most, roadNice + above) || nice == roadNice)
+            << "road at " << roadNice << ", worker at " << nice;
+    }
+    tracker.WaitForSearch();
+}
+
+// A second small face joins beside one busy program per processor (started here, on the
+// processors of the affinity), for root and for an ordinary user (the test runs again in a
+// child process without the right to raise a thread): within 50 frames of the live road
+// on two processors and 75 on one. The bounds are for a road beside those programs alone
+// (half of its processor); where others take more, they are scaled by the share it had.
+TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    AlsoAsUser();
+    const auto [frame, near, small] = SceneWithNearAndSmall(0.06f);
+    ASSERT_FALSE(frame.empty());
+    struct Road {
+        int processors;
+        int bound;
+    } roads[] = {{2, 50}, {1, 75}};
+    std::string skipped;
+    for (const Road& r : roads) {
+        const ProcessorScope scope(r.processors);
+        if (!scope.Confined(&skipped)) continue;
+        SCOPED_TRACE(testing::Message() << r.processors << " processors");
+        const BusyPrograms busy(AffinityProcessors());
+        ASSERT_EQ(busy.Count(), r.processors);
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        LiveRoad road(40.0, 20.0);
+        int joinedAt = -1;
+#ifdef OV_INSTRUMENTED_BUILD
+        constexpr double kScale = 3 * kBoundScale;  // loose: the instrumented tracker is several times slower
+#else
+        constexpr double kScale = kBoundScale;
+#endif
+        const auto bound = [&] { return static_cast<int>(r.bound * kScale / std::min(1.0, 2.0 * road.Share())); };
+        for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
+            const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
+            if (match[1] >= 0) joinedAt = i;
+        }
+        EXPECT_GE(joinedAt, 0) << "the small face joined";
+        EXPECT_LT(joinedAt, bound()) << "the road had " << road.Share() << " of its processor";
+        std::printf("%d processors beside %d busy programs%s: the small face joined at frame %d (the road had %.2f of its processor)\n",
+                    r.processors, busy.Count(), RunningAsUserChild() ? ", as a user" : "", joinedAt, road.Share());
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
 }
 
 }  // namespace
