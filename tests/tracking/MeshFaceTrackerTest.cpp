@@ -26,7 +26,9 @@
 
 #include "platform/Processors.h"
 #include "support/LogCapture.h"
-#include "support/SearchGuards.h"
+#include "support/BusyPrograms.h"
+#include "support/ChildTest.h"
+#include "support/OtherLoad.h"
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
 #include "tracking/MeshFaceTracker.h"
@@ -104,15 +106,12 @@ std::vector<int> MatchFaces(const Faces& f, const std::vector<cv::Rect>& placed)
     return match;
 }
 
-// Runs the current test again as an ordinary user (RunAgainAsUser) and expects it to pass
-// there; says why where that child cannot be made.
+// Runs the current test again in a child process as an ordinary user (no CAP_SYS_NICE, a
+// nice limit of 0) and expects it to pass there; in that child, nothing.
 void AlsoAsUser() {
-    const std::string asUser = RunAgainAsUser();
-    if (asUser.rfind("skipped:", 0) != 0) {
-        EXPECT_EQ(asUser, "") << "as an ordinary user";
-    } else {
-        std::printf("the run as an ordinary user is left out: %s\n", asUser.c_str());
-    }
+    if (InChildRun()) return;
+    const ChildRun run = RunThisTestInChild(Rights::User);
+    EXPECT_TRUE(run.Ok()) << "as an ordinary user: " << run.Describe();
 }
 
 TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
@@ -287,7 +286,7 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         ASSERT_TRUE(StartNetworks(tracker));
         std::vector<int> cpus = AffinityProcessors();
         cpus.resize(static_cast<size_t>(r.processors));  // the scope's
-        const OtherPrograms others(cpus);
+        const OtherLoad others(cpus);
         LiveRoad road(40.0, 20.0);
         int joinedAt = -1;
         for (int i = 0; i < std::max(kFrames, FrameBound(r.joinBound, road) + 5); ++i) {
@@ -595,7 +594,7 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
     }
     busy.reset();
     std::printf("with a search in flight beside two busy programs%s: Reset %.1f ms, destruction %.1f ms\n",
-                RunningAsUserChild() ? ", as a user" : "", resetMs, destroyMs);
+                InUserChild() ? ", as a user" : "", resetMs, destroyMs);
     EXPECT_LT(resetMs, boundMs);
     EXPECT_LT(destroyMs, boundMs) << "this thread had " << share << " of the processor";
 }
@@ -683,7 +682,7 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     int between = 0, tracked = 0;
     auto tick = Clock::now();
     const std::vector<int> cpus = AffinityProcessors();
-    const OtherPrograms others(cpus);  // how busy the machine is, judged from outside the tracker
+    const OtherLoad others(cpus);  // how busy the machine is, judged from outside the tracker
     for (int i = 0; i < 24; ++i) {
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
         tracked += faces.size() == 1 ? 1 : 0;
@@ -929,7 +928,7 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         EXPECT_GE(joinedAt, 0) << "the small face joined";
         EXPECT_LT(joinedAt, bound()) << "the road had " << road.Share() << " of its processor";
         std::printf("%d processors beside %d busy programs%s: the small face joined at frame %d (the road had %.2f of its processor)\n",
-                    r.processors, busy.Count(), RunningAsUserChild() ? ", as a user" : "", joinedAt, road.Share());
+                    r.processors, busy.Count(), InUserChild() ? ", as a user" : "", joinedAt, road.Share());
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
 }
