@@ -188,7 +188,10 @@ public:
 
     void Set(const std::string& name, Truth defined, std::optional<long long> value = std::nullopt,
              std::string body = std::string()) {
-        mMacros[name] = Macro{defined, value, std::move(body)};
+        Macro& macro = mMacros[name];
+        if (Divides(macro.body)) --mDividing;
+        macro = Macro{defined, value, std::move(body)};
+        if (Divides(macro.body)) ++mDividing;
     }
     // The compiler's own macros (GL_*, __*) other than those set are not known here.
     Macro Get(const std::string& name) const {
@@ -197,10 +200,13 @@ public:
         const bool builtIn = name.compare(0, 3, "GL_") == 0 || name.compare(0, 2, "__") == 0;
         return Macro{builtIn ? Truth::Maybe : Truth::No, std::nullopt, std::string()};
     }
-    const std::map<std::string, Macro>& All() const { return mMacros; }
+    // Whether a macro's body holds a division (a pasted name may be any macro's).
+    bool AnyBodyDivides() const { return mDividing > 0; }
 
 private:
+    static bool Divides(const std::string& body) { return body.find_first_of("/%") != std::string::npos; }
     std::map<std::string, Macro> mMacros;
+    int mDividing = 0;  // macros whose body holds a division
 };
 
 std::optional<long long> ParseInteger(const std::string& text) {
@@ -459,16 +465,18 @@ private:
 // bring a division into it: the condition cannot be checked where it is not worked out here.
 // A body that pastes tokens may name any macro.
 bool MayHideDivision(const std::string& condition, const MacroTable& macros) {
+    // Bodies read for one condition at the most: a condition that names more is not checked.
+    constexpr size_t kMostText = 1 << 18;
+    size_t read = 0;
     std::vector<std::string> bodies = {condition};
     std::set<std::string> seen;
+    bool pastes = false;
     for (size_t next = 0; next < bodies.size(); ++next) {
         const std::string body = bodies[next];
+        read += body.size();
+        if (read > kMostText) return true;
         if (body.find_first_of("/%") != std::string::npos && next > 0) return true;
-        if (body.find("##") != std::string::npos) {
-            for (const auto& named : macros.All()) {
-                if (named.second.body.find_first_of("/%") != std::string::npos) return true;
-            }
-        }
+        pastes = pastes || body.find("##") != std::string::npos;
         for (size_t at = 0; at < body.size();) {
             if (!IsIdentifierChar(body[at]) || std::isdigit(static_cast<unsigned char>(body[at]))) {
                 // skip a number whole (its digits and suffix letters are no name)
@@ -486,7 +494,7 @@ bool MayHideDivision(const std::string& condition, const MacroTable& macros) {
             if (macro.defined != Truth::No && !macro.value) bodies.push_back(macro.body);
         }
     }
-    return false;
+    return pastes && macros.AnyBodyDivides();
 }
 
 Truth TruthOf(const CondValue& value) {
