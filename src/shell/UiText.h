@@ -60,8 +60,8 @@ enum class TextId {
     // Particle editor
     PeTitle, PeOperations, PeConfiguration, PeRefresh, PeResetView, PeExport, PeImport, PeAddEmitter,
     PeDeleteEmitter, PeBackgroundCheck, PeBackground, PeResolution, PeExportTitle, PeImportTitle,
-    PePlistFilter, PeDefaultBackground, PeNewEmitterName, PeSkyBoxEntryName, PeSkyBoxEditing,
-    PeEmitterEditing, PeImportFailed, PeSkyBoxNotDeletable, PeConfirmDelete, PeDeleted, PeNoChildWindow,
+    PePlistFilter, PeDefaultBackground, PeNewEmitterName, PeSkyBoxEntryName,
+    PeImportFailed, PeSkyBoxNotDeletable, PeConfirmDelete, PeDeleted, PeNoChildWindow,
     PeCannotCreateFolder, PeCannotCreateFile,
     // Sky-box form
     SbTitle, SbTitleLabel, SbSrcBlend, SbDstBlend, SbFovY, Modify, Lock, ApplyChanges, SbParameters,

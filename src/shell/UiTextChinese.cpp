@@ -175,8 +175,6 @@ const UiTextEntry kUiTextChinese[] = {
     {TextId::PeDefaultBackground, "默认"},
     {TextId::PeNewEmitterName, "粒子发射器"},
     {TextId::PeSkyBoxEntryName, "天空盒"},
-    {TextId::PeSkyBoxEditing, "天空盒正在编辑中，确认退出？"},
-    {TextId::PeEmitterEditing, "粒子发射器正在编辑中，确认退出？"},
     {TextId::PeImportFailed, "导入配置失败：%1"},
     {TextId::PeSkyBoxNotDeletable, "天空盒不可删除！"},
     {TextId::PeConfirmDelete, "确认删除 %1?"},

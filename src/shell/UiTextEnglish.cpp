@@ -175,8 +175,6 @@ const UiTextEntry kUiTextEnglish[] = {
     {TextId::PeDefaultBackground, "Default"},
     {TextId::PeNewEmitterName, "Particle emitter"},
     {TextId::PeSkyBoxEntryName, "Sky box"},
-    {TextId::PeSkyBoxEditing, "The sky box is being edited. Close it anyway?"},
-    {TextId::PeEmitterEditing, "An emitter is being edited. Close it anyway?"},
     {TextId::PeImportFailed, "Could not import %1"},
     {TextId::PeSkyBoxNotDeletable, "The sky box cannot be deleted."},
     {TextId::PeConfirmDelete, "Delete %1?"},

@@ -264,9 +264,9 @@ void MeshFaceTracker::Core::SetWorkerProcessors(WorkerPlace place) {
     }
 }
 
-double MeshFaceTracker::Core::TimeLeftMs(double* interval) const {
-    *interval = mIntervals.Empty() ? 0.0 : mIntervals.Shortest();
-    return std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + *interval;
+double MeshFaceTracker::Core::TimeLeftMs() const {
+    const double interval = mIntervals.Empty() ? 0.0 : mIntervals.Shortest();
+    return std::chrono::duration<double, std::milli>(mTrackStart - Clock::now()).count() + interval;
 }
 
 void MeshFaceTracker::Core::FrameShown() {
@@ -322,8 +322,7 @@ void MeshFaceTracker::Core::FrameShown() {
     // Here the road is idle until the next frame: a step that fits before it runs on this
     // thread. Nothing here waits for the worker.
     lock.lock();
-    double interval = 0;
-    const double left = mIntervals.Empty() ? 0.0 : TimeLeftMs(&interval);
+    const double left = mIntervals.Empty() ? 0.0 : TimeLeftMs();
     bool run = false;
     if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty()) {
         if (!mGaps.Empty() && mGaps.Longest() < kStepMarginMs) {
@@ -466,8 +465,7 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // No interval seen yet: when the next frame comes is unknown, so steps wait for it,
     // unless none comes for a second after the shown one (a host showing a still).
     if (mIntervals.Empty()) return !mFrameOnRoad && Clock::now() - mLastShownEnd > std::chrono::seconds(1);
-    double interval = 0;
-    const double left = TimeLeftMs(&interval);
+    const double left = TimeLeftMs();
     // No frame for three of the longest intervals: the host has stopped (the shortest one
     // may be a frame that came soon after a late one).
     if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;

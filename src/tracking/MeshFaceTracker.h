@@ -341,7 +341,8 @@ private:
     // A worker's step (of the given cost; 0: the predicted one) that runs longer than this
     // was kept from the processors by other programs.
     double StarvedStepMs(double costMs = 0) const;
-    double TimeLeftMs(double* interval) const;
+    // Milliseconds from now to the next Track (the last one's start and the shortest interval).
+    double TimeLeftMs() const;
     // Fewer than kSpareBuffers buffers of the copies' size are ready or in use (under mMutex).
     bool SpareWanted() const;
 

@@ -256,6 +256,28 @@ inline void SetUpChild(int out[2], int report[2], pid_t parent, Rights rights) {
     }
 }
 
+// Forks the child of a run: 0 in the child, whose pipes and rights are set up; the child's
+// process id in the parent, which keeps only the reading ends; -1 (the reason in run.error,
+// every pipe closed) when no child could be made.
+inline pid_t ForkChild(int out[2], int report[2], ChildRun& run, Rights rights) {
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        run.error = std::string("fork failed: ") + std::strerror(errno);
+        for (int fd : {out[0], out[1], report[0], report[1]}) close(fd);
+        return -1;
+    }
+    if (child == 0) {
+        SetUpChild(out, report, parent, rights);
+        return 0;
+    }
+    run.started = true;
+    close(out[1]);
+    close(report[1]);
+    return child;
+}
+
 }  // namespace Detail
 
 // Runs `body` in a forked child with the rights given, which reports with ReportToParent;
@@ -266,16 +288,9 @@ inline ChildRun RunInChild(const std::function<void()>& body, Rights rights = Ri
     FixedWorkUnitsPerMs();  // calibrated here, before the fork, for the child too
     int out[2], report[2];
     if (!Detail::Pipes(out, report, run)) return run;
-    std::fflush(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0) {
-        run.error = std::string("fork failed: ") + std::strerror(errno);
-        for (int fd : {out[0], out[1], report[0], report[1]}) close(fd);
-        return run;
-    }
+    const pid_t child = Detail::ForkChild(out, report, run, rights);
+    if (child < 0) return run;
     if (child == 0) {
-        Detail::SetUpChild(out, report, parent, rights);
         ChildReportFd() = report[1];
         int code = 0;
         try {
@@ -290,9 +305,6 @@ inline ChildRun RunInChild(const std::function<void()>& body, Rights rights = Ri
         std::fflush(nullptr);
         _exit(code);
     }
-    run.started = true;
-    close(out[1]);
-    close(report[1]);
     Detail::Collect(run, child, out[0], report[0], timeoutS);
     return run;
 }
@@ -336,25 +348,15 @@ inline ChildRun RunProgramInChild(const std::vector<std::string>& arguments, Rig
     argv.push_back(nullptr);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::fflush(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0) {
-        run.error = std::string("fork failed: ") + std::strerror(errno);
-        for (int fd : {out[0], out[1], report[0], report[1]}) close(fd);
-        return run;
-    }
+    const pid_t child = Detail::ForkChild(out, report, run, rights);
+    if (child < 0) return run;
     if (child == 0) {
-        Detail::SetUpChild(out, report, parent, rights);
         execve("/proc/self/exe", argv.data(), envp.data());  // this program even where its file was replaced
         const char* failed = "exec failed\n";
         const ssize_t n = write(STDERR_FILENO, failed, std::strlen(failed));
         (void)n;
         _exit(127);
     }
-    run.started = true;
-    close(out[1]);
-    close(report[1]);
     Detail::Collect(run, child, out[0], report[0], timeoutS);
     return run;
 }
