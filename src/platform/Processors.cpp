@@ -211,20 +211,24 @@ int MatchAnalysisThreadsToUsableProcessors() {
     return count;
 }
 
-void ScheduleThisThread(int nice, uint64_t sliceNs) {
+void ScheduleThisThread(int nice, uint64_t sliceNs, bool batch) {
     const long self = syscall(SYS_gettid);
 #ifdef SYS_sched_setattr
     SchedulingAttributes attributes{};
     attributes.size = sizeof(attributes);
-    attributes.policy = SCHED_OTHER;
+    attributes.policy = batch ? SCHED_BATCH : SCHED_OTHER;
     attributes.nice = nice;
     attributes.runtime = sliceNs;
     if (syscall(SYS_sched_setattr, self, &attributes, 0) == 0) return;
 #else
     (void)sliceNs;
 #endif
+    const sched_param none{};
+    sched_setscheduler(0, batch ? SCHED_BATCH : SCHED_OTHER, &none);
     setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice);
 }
+
+int ThreadPolicy(long threadId) { return sched_getscheduler(static_cast<pid_t>(threadId)); }
 
 uint64_t ThreadTimeSlice(long threadId) {
 #ifdef SYS_sched_getattr

@@ -39,8 +39,13 @@ int MatchAnalysisThreadsToUsableProcessors();
 // Puts the calling thread in the normal class at the given nice value (it may only be
 // raised without privileges), with a time slice of sliceNs (0: the kernel's default) where
 // the kernel lets a thread choose one (EEVDF; older kernels ignore it). Threads it starts
-// afterwards inherit both.
-void ScheduleThisThread(int nice, uint64_t sliceNs);
+// afterwards inherit both. batch: in the batch class instead (SCHED_BATCH, the same weights),
+// whose threads never take the processor from a running thread when they wake, only at the
+// scheduler's tick (a thread may move between the two classes without privileges).
+void ScheduleThisThread(int nice, uint64_t sliceNs, bool batch = false);
+
+// The scheduling class of a thread (SCHED_OTHER, SCHED_BATCH, ...), or -1 where it is unknown.
+int ThreadPolicy(long threadId);
 
 // The time slice of a thread of the normal class as the kernel reports it (the default one
 // unless the thread chose one), or 0 where the kernel does not report it.

@@ -175,6 +175,7 @@ bool MeshFaceTracker::Core::Load(const std::string& detectorPath, const std::str
     CPU_ZERO(&affinity);
     const int quota = QuotaProcessors();
     mQuotaHost = quota > 0 && sched_getaffinity(0, sizeof(affinity), &affinity) == 0 && quota < CPU_COUNT(&affinity);
+    mQuotaMsPerPeriod = quota * kQuotaPeriodMs;
     return true;
 }
 
@@ -274,6 +275,7 @@ void MeshFaceTracker::Core::FrameShown() {
     mHeldByFrames = true;
     mFrameOnRoad = false;
     ++mFramesShown;
+    ReadProcessTime();
     const Clock::time_point now = Clock::now();
     mLastShownEnd = now;  // and again when this returns
     // The road's share of its processor over this frame: its thread's processor time since
@@ -303,14 +305,13 @@ void MeshFaceTracker::Core::FrameShown() {
     if (mFramesShown < mWorkerStarvedUntil) RaiseWorker(true);
     mWorkerWaitingAtShown = mWorkerWaiting;
     mWorkerLooksAtShown = mWorkerLooks;
-    // The shares' allowance grows with the frames' time, up to one step's time on the road.
+    // On the only processor the worker's steps that meet a frame draw on the search's share
+    // of the frames' time: it grows with their time, up to the dearest step's cost.
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
-    const double share = RoadShare();
-    const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / share;
-    mShareCreditMs = std::min(mShareCreditMs + (Resting() ? kQuietShare : kBusyShare) * frameMs, roadStep);
-    const bool stepEnded = mStepsEnded != mStepsEndedAtLastShown;
-    mStepsEndedAtLastShown = mStepsEnded;
+    const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
+    const double rate = mEmptySearches > 0 ? kEmptyRoomShare : kOneProcessorShare;
+    mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, StepCostMs(kNoKind));
     mShownSinceTrack = true;
     // The step offered now was offered when the last frame was shown too: the worker had a
     // whole frame and did not start it.
@@ -324,15 +325,13 @@ void MeshFaceTracker::Core::FrameShown() {
     lock.lock();
     const double left = mIntervals.Empty() ? 0.0 : TimeLeftMs();
     bool run = false;
-    if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty()) {
-        if (!mGaps.Empty() && mGaps.Longest() < kStepMarginMs) {
-            // Frames that leave no time: the search's share, within its allowance.
-            run = !stepEnded && mShareCreditMs >= roadStep;
-        } else if ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited) {
-            // Other programs keep the worker from the processors: the steps that fit run here.
-            run = left >= roadStep + kStepMarginMs;
-        }
-    }
+    // A step the worker is kept from (other programs take the processors and it may not come
+    // back to the road's priority, or it left the step waiting for a whole frame) runs here
+    // where it fits before the next frame. The worker has the search's share of frames
+    // that leave no time: run here, such a step would hold the next frame.
+    if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty())
+        run = ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited) &&
+              left >= roadStep + kStepMarginMs;
     lock.unlock();
     if (run) RunOfferedStep(true);
     lock.lock();
@@ -383,7 +382,8 @@ void MeshFaceTracker::Core::LowerWorkerNear() {
     // Where it may come back: a little below the road (as a worker that may not), so that a
     // starved search still moves on while the frame is on the only processor.
     const int near = std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove);
-    if (!mWorkerMayReturn || mWorkerNear || near >= mWorkerNice) return RaiseWorker(false);
+    if (mWorkerNear) return PlaceWorker();  // already there
+    if (!mWorkerMayReturn || near >= mWorkerNice) return RaiseWorker(false);
     if (SetThreadNice(mWorkerThread, near)) {
         mWorkerRaised = false;
         mWorkerNear = true;
@@ -456,12 +456,15 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     if (mTrackRunning || RoadWorkRunning()) return false;  // the road's parallel loops
     if (mInStep > 0) return true;
     if (!mHeldByFrames) return !mFrameOnRoad;  // the first frame is held
-    if (mFrameOnRoad && !mManyProcessors) return false;  // the frame is painted on the only processor
+    if (mQuotaHost && !QuotaLeaves(StepCostMs(mOfferKind))) return false;
+    if (!mManyProcessors) return OneProcessorStepMayStart();
+    // With nobody in view, a worker near the road's priority takes its share of the frames' time.
+    if (BudgetCounts() && mShareCreditMs < StepCostMs(mOfferKind)) return false;
     // Other programs keep the worker from the processors and it may not come back to the
     // road's priority: it takes what it gets (a step as soon as the road's work has ended,
     // off the road's processor while the frame is on the road), and the road runs the
     // steps that fit between its frames.
-    if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) return mManyProcessors || !mFrameOnRoad;
+    if (!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) return true;
     // No interval seen yet: when the next frame comes is unknown, so steps wait for it,
     // unless none comes for a second after the shown one (a host showing a still).
     if (mIntervals.Empty()) return !mFrameOnRoad && Clock::now() - mLastShownEnd > std::chrono::seconds(1);
@@ -469,13 +472,6 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // No frame for three of the longest intervals: the host has stopped (the shortest one
     // may be a frame that came soon after a late one).
     if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;
-    // On the only processor, between a shown frame and the next: at the lowest priority the
-    // step gives the processor up as soon as the next frame comes; a worker that may not
-    // come back runs only a little below the road, so its step must fit (its cost over its
-    // share of the processor), or have waited kUnraisedProbeFrames frames.
-    if (!mManyProcessors)
-        return left >= kStepMarginMs + (mWorkerMayReturn ? 0.0 : StepCostMs(mOfferKind) / WorkerShare()) ||
-               mFramesShown - mFramesShownAtStep >= (mWorkerMayReturn ? kProbeFrames : kUnraisedProbeFrames);
     // A cost that fits no frame any more (one step far longer than the others) is measured
     // again once in a while, with the frame's whole time ahead.
     if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
@@ -484,6 +480,45 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     if (mFrameOnRoad && mQuiet) return false;
     // The cost with a share to spare: a step of a kind may cost more than the last ones.
     return left >= (1.0 + kStepMarginShare) * StepCostMs(mOfferKind) + kStepMarginMs;
+}
+
+void MeshFaceTracker::Core::ReadProcessTime() {
+    if (!mQuotaHost) return;
+    const Clock::time_point now = Clock::now();
+    mProcessTimes.emplace_back(now, CpuMs(CLOCK_PROCESS_CPUTIME_ID));
+    // Kept: one read at least a period old, and the ones since.
+    while (mProcessTimes.size() > 2 && Ms(now - mProcessTimes[1].first) >= kQuotaPeriodMs) mProcessTimes.pop_front();
+}
+
+bool MeshFaceTracker::Core::QuotaLeaves(double costMs) const {
+    if (mProcessTimes.empty()) return true;
+    // What the process used over the last period (from the read nearest a period ago).
+    const Clock::time_point now = Clock::now();
+    const auto& [when, cpu] = mProcessTimes.front();
+    const double wall = std::max(Ms(now - when), kQuotaPeriodMs);
+    const double used = (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu) * kQuotaPeriodMs / wall;
+    return used + costMs <= kQuotaUse * mQuotaMsPerPeriod;
+}
+
+bool MeshFaceTracker::Core::StepFitsGap(double costMs) const {
+    return !mFrameOnRoad && !mIntervals.Empty() &&
+           TimeLeftMs() >= kStepMarginMs + (mWorkerMayReturn ? 0.0 : costMs / WorkerShare());
+}
+
+bool MeshFaceTracker::Core::OneProcessorStepMayStart() const {
+    if (mIntervals.Empty()) return !mFrameOnRoad && Clock::now() - mLastShownEnd > std::chrono::seconds(1);
+    if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;  // the host has stopped
+    const double cost = StepCostMs(mOfferKind);
+    // Between a shown frame and the next, a step that ends before the next comes costs the
+    // frames nothing: at the lowest priority it gives the processor up as the frame comes; a
+    // worker that may not come back runs only a little below the road, so its step must fit
+    // (its cost over its share of the processor).
+    if (StepFitsGap(cost)) return true;
+    // Else, once the step has waited for a shown frame (frames that leave no gap it fits),
+    // within the search's share of the frames' time, which a step that meets a frame is
+    // counted against (its processor time).
+    const bool waited = mOfferKind == kNoKind || mOfferSerialAtShown == mOfferSerial;  // (a buffer is not offered)
+    return waited && mShareCreditMs >= cost;
 }
 
 void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long generation, int kind) {
@@ -523,11 +558,18 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mOffered = nullptr;
     // Kept from the processors by other programs: the steps run at the road's priority for
     // a while, where the worker may come back to it.
-    RaiseWorker(mFramesShown < mWorkerStarvedUntil || mWaiters > 0);
+    // On the only processor, while the frame is on the road, a little below it at most; a
+    // step of the search's share of the frames (one that does not fit the gap before the
+    // next) a little below the road too, so that it has that share.
+    const bool raise = mFramesShown < mWorkerStarvedUntil || mWaiters > 0;
+    mShareStep = !mManyProcessors && mHeldByFrames && mInStep == 0 && mWaiters == 0 && !StepFitsGap(StepCostMs(kind));
+    if ((raise && !mManyProcessors && mFrameOnRoad && mWaiters == 0) || (mShareStep && !raise)) LowerWorkerNear();
+    else RaiseWorker(raise);
     PlaceWorker();
     ++mStepsStarted;
     if (search) ++mSearchSteps;
     if (mTrackRunning) mMetStep = true;
+    mStepMetFrame = mFrameOnRoad || mTrackRunning;
     mWorkerInStep = true;
     mWorkerStepStart = Clock::now();
     mWorkerStepKind = kind;
@@ -569,8 +611,12 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
     if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
+    // A step that met a frame took its processor time from the frames (or from other
+    // programs: counted in full all the same).
+    if (BudgetCounts() && mHeldByFrames && mStepMetFrame) mShareCreditMs = std::max(mShareCreditMs - ms, -ms);
     if (wallMs >= 1.0) mWorkerShare += kShareSmoothing * (std::clamp(ms / wallMs, 0.0, 1.0) - mWorkerShare);
     mFramesShownAtStep = mFramesShown;
+    ReadProcessTime();
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
     if (mHeldByFrames && wallMs > StarvedStepMs(ms)) {
@@ -597,16 +643,21 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         ++mSearchSteps;
         hook = mStepHook;
     }
-    // On the caller's thread, with all of OpenCV's threads (the road waits for it): its
-    // cost is the process's processor time meanwhile (the worker waits for it), as on the
-    // worker's thread. What it throws goes to the worker, whose search it ends.
+    // On the caller's thread (the worker waits for it). Beside the frames (inPlace) its layers
+    // run on this thread alone, as on the worker's, so that its cost (this thread's processor
+    // time) and its wall time (that over the road's share) are as foreseen: OpenCV's other
+    // threads may be kept from their processors by other programs. Else (the road waits for
+    // the search) with all of OpenCV's threads, its cost the process's processor time. What
+    // it throws goes to the worker, whose search it ends.
+    const clockid_t clock = inPlace ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
     const Clock::time_point start = Clock::now();
-    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double cpuStart = CpuMs(clock);
     bool failed = false;
     std::string error;
     try {
         if (hook) hook();
-        (*step)();
+        if (inPlace) cv::parallel_for_(cv::Range(0, 1), [step](const cv::Range&) { (*step)(); });
+        else (*step)();
     } catch (const std::exception& e) {
         failed = true;
         error = e.what();
@@ -615,7 +666,7 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         error = "unknown error";
     }
     const double wallMs = Ms(Clock::now() - start);
-    const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    const double cpuMs = CpuMs(clock) - cpuStart;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mOfferDone = true;
@@ -625,7 +676,6 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         if (inPlace) {
             // What the step took of the frames' allowance, and what it says of its kind's
             // cost and of the road's share of its processor.
-            mShareCreditMs = std::max(mShareCreditMs - wallMs, -wallMs);
             if (!failed && kind >= 0) mSteps[static_cast<size_t>(kind)].Add(cpuMs);
             // (more than one thread ran it: a share of 1 at most)
             if (!failed && wallMs >= 1.0) mStepShare = std::clamp(cpuMs / wallMs, 0.0, 1.0);
@@ -669,7 +719,9 @@ void MeshFaceTracker::Core::WorkerLoop() {
     const int lowered = std::min(kWorkerNice, nice + above);
     // A short time slice where the kernel lets a thread choose one: a frame's thread that
     // wakes the worker, or is woken, takes the processor back within it.
-    if (known) ScheduleThisThread(lowered, kWorkerSliceNs);
+    // In the batch class: waking (a frame shown, the road's work ended) it never takes the
+    // processor from the road, which would hold the frame behind other programs' turns.
+    if (known) ScheduleThisThread(lowered, kWorkerSliceNs, true);
     {
         std::lock_guard<std::mutex> guard(mMutex);
         mWorkerThread = self;
@@ -886,6 +938,8 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         mFrameOnRoad = mInStep == 0 && (mHeldByFrames || !mTrackStarted);
         mTrackRunning = true;
         mMetStep = mWorkerInStep;
+        if (mWorkerInStep) mStepMetFrame = true;
+        ReadProcessTime();
         // A worker's step still running was foreseen to end before this frame: other programs
         // keep it from the processors while it holds OpenCV's parallel loops, which the road
         // now runs whole. It ends at the road's priority where the worker may come back.
@@ -899,13 +953,12 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         // On more than one processor a step in flight holds OpenCV's parallel loops: it ends
         // raised, off the road's processor. On the only one the road's frame comes first.
         if (mWorkerInStep && mManyProcessors) RaiseWorker(true);
-        else if (!mManyProcessors && mFramesShown < mWorkerStarvedUntil) LowerWorkerNear();
+        else if (!mManyProcessors && (mFramesShown < mWorkerStarvedUntil || (mWorkerInStep && mShareStep))) LowerWorkerNear();
         else if (!mManyProcessors) RaiseWorker(false);
         PlaceWorker();
         const Clock::time_point now = Clock::now();
         if (mShownSinceTrack) {
             mLastGapMs = Ms(now - mLastShownEnd);
-            mGaps.Add(mLastGapMs);
         }
         mShownSinceTrack = false;
         if (mTrackStarted) mIntervals.Add(Ms(now - mTrackStart));

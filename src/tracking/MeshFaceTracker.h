@@ -53,24 +53,31 @@
 //    Track with kStepMarginShare of it and kStepMarginMs to spare (so no step meets the
 //    next Track; after
 //    kProbeFrames frames without one, a step whose cost fits no frame starts as the frame
-//    is painted, and its cost is measured again); on one processor
-//    it starts steps only between a shown frame and the next Track, and at the lowest
-//    priority a step still running when the next frame comes takes next to nothing from
-//    it. When no frame has come for three times the longest of the last intervals, the
-//    host has stopped: the steps run. FrameShown never waits for the worker, and runs a step on the caller's thread
-//    (with all of OpenCV's threads) only in two cases:
-//     - the host's frames leave no time (the last kIntervalsKept gaps from FrameShown to
-//       the next Track all under kStepMarginMs: frames back to back, or each longer than
-//       its interval): when no step ended during the frame, one step, as long as these
-//       shares stay within kBusyShare of the frames' time (kQuietShare after a search that
-//       found no new face);
-//     - the worker is kept from the processors (below): a step whose cost on the caller's
-//       thread fits the time left before the next Track.
+//    is painted, and its cost is measured again). On one processor (or a CPU quota of
+//    one) a step starts between a shown frame and the next Track when it ends before the
+//    next comes (at the lowest priority, one that overruns takes next to nothing from the
+//    frame; a worker that may not come back runs only a little below the road, so its
+//    cost over its share of the processor must fit); else, also while the frame is
+//    painted (frames back to back, or beside busy programs), within the search's share of
+//    the frames' time: kOneProcessorShare of their wall time (kEmptyRoomShare with
+//    nobody in view, below), against which each step that met a frame is
+//    counted at its processor time (measured with the worker's thread clock). When no frame has come for three times the longest of the last
+//    intervals, the host has stopped: the steps run. The worker is in the batch class:
+//    waking, it never takes the processor from a running thread (the road that has just
+//    shown its frame would wait behind other programs' turns). FrameShown never waits
+//    for the worker, and runs a step on the caller's thread (its layers on that thread
+//    alone, so that its cost and wall time are as foreseen) only where the worker is kept
+//    from the processors (below) or left the step waiting for a whole frame, and the
+//    step's cost on the caller's thread fits the time left before the next Track: run
+//    there, a step would hold the next frame.
 //  - After a search that found no new face beside tracked ones (and while none is lost), the next
 //    search waits kQuietSpacing frames instead of kSearchSpacing. With no face tracked,
 //    each search that found nothing makes the next wait longer (kSearchSpacing more frames
-//    each time, up to kEmptySpacing), and the road's share is kQuietShare, until a face
-//    is tracked (the detector on the whole frame in Track still finds a near one at once).
+//    each time, up to kEmptySpacing), until a face is tracked (the detector on the whole
+//    frame in Track still finds a near one at once). There, on more than one processor, a
+//    worker near the road's priority (one that may not come back, or one raised because
+//    other programs keep it from the processors, below) takes kEmptyRoomShare of the
+//    frames' time too: it would share a processor with the road's parallel work.
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
 //    pre-empted (other programs keep the low-priority worker from the processors), as is
 //    a worker waiting for its step's turn that has not looked again (every 5 ms) from one
@@ -88,8 +95,11 @@
 //  - A worker near the road's priority (raised, or one that may not come back) is kept
 //    off the processor the road runs Track on while the frame is on the road (more than
 //    one processor). Where a CPU quota grants fewer processors than the affinity holds,
-//    the worker runs on the road's processor only (the one-processor rules apply), so the
-//    two never use the quota at once.
+//    the worker runs on the road's processor only (the one-processor rules apply), and
+//    starts a step only where what the process used over the last kQuotaPeriodMs and the
+//    step's cost stay within kQuotaUse of what the quota grants in that time (the road may
+//    move to another processor of its affinity and run beside the worker): the throttle
+//    never stops the road.
 //  - A step that throws (on either thread, whatever it throws) ends its search: logged
 //    once, no result, and the worker back at its own priority.
 //  - Buffers (below) are made on the worker only, never offered to the road.
@@ -119,6 +129,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <array>
+#include <deque>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -173,8 +184,6 @@ class MeshFaceTracker : public FaceTrackerBackend {
 public:
     static constexpr int kSearchSpacing = 5;      // frames free of the search between two, at least
     static constexpr int kQuietSpacing = 10;      // the same after a search that found no new face
-    static constexpr double kBusyShare = 0.25;    // the shares' most of the frames' time
-    static constexpr double kQuietShare = 0.04;   // the same after a search that found no new face
     static constexpr int kWorkerNice = 19;        // the worker's nice value at most (the lowest priority)
     static constexpr int kWorkerNiceAbove = 19;   // the worker's nice over the road's (up to kWorkerNice)
     static constexpr int kUnraisedNiceAbove = 6;  // the same where it may not come back to the road's
@@ -190,8 +199,11 @@ public:
     static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker runs at the road's priority
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
     static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
-    static constexpr int kUnraisedProbeFrames = 3;  // the same on one processor for a worker that may not come back
+    static constexpr double kOneProcessorShare = 0.08;  // on the only processor, the search's most of the frames' time
+    static constexpr double kEmptyRoomShare = 0.015;    // the same with nobody in view (any processors)
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
+    static constexpr double kQuotaPeriodMs = 100.0;  // a CPU quota's period (the kernel's default)
+    static constexpr double kQuotaUse = 0.85;        // the quota's share a step may fill up to
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.
@@ -304,6 +316,13 @@ private:
     // the search is cancelled.
     void RunStep(const std::function<void()>& step, long long generation, int kind);
     bool StepMayStart() const;  // under mMutex
+    bool OneProcessorStepMayStart() const;  // the same on the only processor
+    // Under mMutex: between a shown frame and the next, a step of that cost ends before the next comes.
+    bool StepFitsGap(double costMs) const;
+    // Under mMutex, quota hosts: reads the process's processor time; whether the quota's
+    // last period leaves room for a step of the given cost beside what the process used.
+    void ReadProcessTime();
+    bool QuotaLeaves(double costMs) const;
     // Under mMutex: the worker at the road's priority (where it may come back from it) or
     // at its own again.
     void RaiseWorker(bool raise);
@@ -326,6 +345,13 @@ private:
     // found nothing new beside tracked faces, or nothing while none is tracked (steps
     // beside the paint stop only in the former: a face may walk in any time).
     bool Resting() const { return mQuiet || mEmptySearches > 0; }
+    // Under mMutex: the worker's steps that meet a frame take from the road, and draw on the
+    // search's share of the frames' time: on the only processor, or with nobody in view
+    // where the worker runs near the road's priority (see above).
+    bool BudgetCounts() const {
+        return !mManyProcessors ||
+               (mEmptySearches > 0 && (!mWorkerMayReturn || mFramesShown < mWorkerStarvedUntil));
+    }
     void WakeWorker();
     // Under mMutex: the worker's nice value follows the road's (read again on each Track).
     void FollowRoadNice(int roadNice);
@@ -421,11 +447,13 @@ private:
     WorkerPlace mWorkerPlace = WorkerPlace::kAll;
     int mWorkerPlaceProcessor = -1;
     bool mQuotaHost = false;      // a CPU quota grants fewer processors than the affinity holds
+    double mQuotaMsPerPeriod = 0; // what it grants in a period of kQuotaPeriodMs
+    // The process's processor time lately (quota hosts): when each was read, and it.
+    std::deque<std::pair<Clock::time_point, double>> mProcessTimes;
     long long mFramesShown = 0;
     long long mStepsStarted = 0;  // a buffer made ready counts as a step
     long long mSearchSteps = 0;
     long long mStepsEnded = 0;
-    long long mStepsEndedAtLastShown = 0;  // steps ended when the last frame was shown
     long long mWorkerStarvedUntil = 0;     // frames shown
     Clock::time_point mWorkerStepStart{};
     int mWorkerStepKind = kNoKind;
@@ -445,6 +473,8 @@ private:
     long long mFramesMeetingAStep = 0;
     long long mStarvedSteps = 0;
     bool mWorkerInStep = false;
+    bool mShareStep = false;      // the worker's step in flight is one of the search's share of the frames (one processor)
+    bool mStepMetFrame = false;   // the worker's step in flight started or ran while a frame was on the road
     bool mInHook = false;         // the worker runs the step hook
     bool mMetStep = false;        // a step ran during the current Track
     long long mWorkerLooks = 0;   // the worker's looks at whether its step may start
@@ -454,11 +484,10 @@ private:
     double mLastGapMs = 0.0;      // the last gap from FrameShown to the next Track
     long long mFramesShownAtStep = 0;  // frames shown when the worker's last step ended
     bool mQuiet = false;          // faces tracked, the last search found no new one, and none was lost since
-    double mShareCreditMs = 0.0;  // what the shares may still take of the frames' time
+    double mShareCreditMs = 0.0;  // what the search's share may still take of the frames' time
     Clock::time_point mLastShown{};
     Clock::time_point mLastShownEnd{};  // FrameShown returned
     bool mShownSinceTrack = false;
-    LastTimes<kIntervalsKept> mGaps;    // from FrameShown's return to the next Track
     bool mOfferFailed = false;    // the offered step threw on the caller's thread
     std::string mOfferError;
     std::function<void()> mStepHook;

@@ -230,6 +230,26 @@ TEST(ProcessorsTest, ThreadsAreListedAndTheirNiceSetAndRead) {
     other.join();
     EXPECT_EQ(seen.load(), lowered);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine) << "the caller keeps its own";
+}
+
+// A thread put in the batch class at its nice value keeps the value and can come back to the
+// normal class, without privileges (the caller's class stays).
+TEST(ProcessorsTest, AThreadMovesToTheBatchClassAndBack) {
+    const int mine = getpriority(PRIO_PROCESS, 0);
+    const int lowered = std::min(mine + 6, 19);
+    int batch = -1, normal = -1, nice = -100;
+    std::thread other([&] {
+        ScheduleThisThread(lowered, 100000, true);
+        batch = ThreadPolicy(CurrentThreadId());
+        ThreadNice(CurrentThreadId(), &nice);
+        ScheduleThisThread(lowered, 100000, false);
+        normal = ThreadPolicy(CurrentThreadId());
+    });
+    other.join();
+    EXPECT_EQ(batch, SCHED_BATCH);
+    EXPECT_EQ(nice, lowered);
+    EXPECT_EQ(normal, SCHED_OTHER);
+    EXPECT_EQ(ThreadPolicy(CurrentThreadId()), SCHED_OTHER);
     EXPECT_FALSE(ThreadNice(-1, &nice));
     EXPECT_FALSE(SetThreadNice(-1, mine));
 }

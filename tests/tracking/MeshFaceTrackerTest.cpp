@@ -28,6 +28,7 @@
 #include "support/LogCapture.h"
 #include "support/BusyPrograms.h"
 #include "support/ChildTest.h"
+#include "support/CpuQuotaGroup.h"
 #include "support/OtherLoad.h"
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
@@ -216,9 +217,10 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
 }
 
 // A second, small face beside a near one that is tracked from the first frame joins within
-// 25 frames on two processors and 50 on one, at 25 frames a second and with frames back
-// to back (no time between frames: the search has only its share of each frame), and
-// keeps its id; in a 1920 x 1080 frame (searched scaled down) it is found where it is.
+// 25 frames on two processors and 50 on one at 25 frames a second, and with frames back to
+// back (no time between frames: on one processor the search has only its share of each
+// frame) within 25 on two and 100 on one, and keeps its id; in a 1920 x 1080 frame
+// (searched scaled down) it is found where it is.
 TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -229,7 +231,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
         int bound;
         cv::Size size;
     } roads[] = {{2, 40, 25, {1280, 720}}, {2, 0, 25, {1280, 720}}, {1, 40, 50, {1280, 720}},
-                 {1, 0, 50, {1280, 720}},  {2, 40, 25, {1920, 1080}}};  // the last searched scaled down
+                 {1, 0, 100, {1280, 720}}, {2, 40, 25, {1920, 1080}}};  // the last searched scaled down
     std::string skipped;
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
@@ -350,6 +352,9 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         std::atomic<int> thrown{0};
+        // On the road: in step with the frames, the steps a search has left when its result
+        // is due run on the road's thread.
+        if (onRoad) tracker.SetSearchInStep(1, Orvix::MeshFaceTracker::kSearchSpacing);
         tracker.SetStepHook([&] {
             if ((std::this_thread::get_id() == road) == onRoad && thrown.fetch_add(1) == 0) {
                 if (t.standard) throw std::bad_alloc();
@@ -358,7 +363,7 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsEndsItsSearch) {
         });
         std::vector<Orvix::TrackedFace> faces;
         // Frames until the throw has happened: every 60 ms the worker runs the steps between
-        // frames; back to back this thread runs them as the frames' shares.
+        // frames; back to back this thread runs what a search has left at its frame.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         auto tick = std::chrono::steady_clock::now();
         // (An earlier search may have found the face already, where the worker ran all of
@@ -804,8 +809,9 @@ TEST(MeshFaceTrackerSearch, AnEmptyRoomRestsTheSearchAndAFaceComingInIsFound) {
 }
 
 // The road's thread runs search steps only (buffers are made on the worker): each step it
-// runs passes the step hook on its thread. Frames back to back (the road runs the search's
-// shares) of two sizes in turn, so buffers are made again and again.
+// runs passes the step hook on its thread. Frames back to back, in step with the search (the
+// road runs what a search has left when its result is due), of two sizes in turn, so
+// buffers are made again and again.
 TEST(MeshFaceTrackerSearch, TheRoadRunsNoBufferStep) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -815,6 +821,7 @@ TEST(MeshFaceTrackerSearch, TheRoadRunsNoBufferStep) {
     cv::resize(large, small, cv::Size(960, 540), 0, 0, cv::INTER_AREA);
     Orvix::MeshFaceTracker tracker;
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    tracker.SetSearchInStep(1, Orvix::MeshFaceTracker::kSearchSpacing);
     const std::thread::id road = std::this_thread::get_id();
     std::atomic<long long> onRoad{0};
     tracker.SetStepHook([&] {
@@ -828,6 +835,7 @@ TEST(MeshFaceTrackerSearch, TheRoadRunsNoBufferStep) {
         tracker.FrameShown();
     }
     tracker.WaitForSearch();
+    EXPECT_GT(onRoad.load(), 0) << "the road ran steps";
     EXPECT_EQ(tracker.StepsRunByRoad(), onRoad.load());
 }
 
@@ -901,6 +909,7 @@ TEST(MeshFaceTrackerSearch, TheWorkersNiceFollowsTheRoads) {
     tracker.FrameShown();
     tracker.WaitForSearch();
     ASSERT_NE(worker.load(), 0);
+    EXPECT_EQ(Orvix::ThreadPolicy(worker), SCHED_BATCH) << "waking, the worker never takes the processor from the road";
     const int above = Orvix::MeshFaceTracker::kWorkerNiceAbove, most = Orvix::MeshFaceTracker::kWorkerNice;
     int nice = 0;
     for (const int roadNice : {own - 6, own}) {
@@ -954,6 +963,53 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
                     r.processors, busy.Count(), InUserChild() ? ", as a user" : "", joinedAt, road.Share());
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
+}
+
+// Where a CPU quota grants one processor and the affinity holds two, the search stays within
+// the road's processor budget: on the live road (a paint of fixed work) the control group is
+// throttled no longer with the search on than off (a worker beside the road on the other
+// processor would use the quota up while the frame is painted, and the throttle would then
+// stop the road for the rest of the period), and the small face still joins. The quota is
+// the whole process's: the test runs in a child process of its own.
+TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheRoad) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    if (!InChildRun()) {
+        const ChildRun run = RunThisTestInChild(Rights::Kept);
+        if (run.SkippedTest()) GTEST_SKIP() << run.output.substr(run.output.rfind("Skipped") == std::string::npos ? 0 : run.output.rfind("Skipped"), 300);
+        EXPECT_TRUE(run.Ok()) << run.Describe();
+        const size_t at = run.output.find("a quota of one");
+        if (at != std::string::npos) std::printf("%s\n", run.output.substr(at, run.output.find('\n', at) - at).c_str());
+        return;
+    }
+    const ProcessorScope scope(2);
+    if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
+    CpuQuotaGroup group(1.0);
+    if (!group.Entered()) GTEST_SKIP() << group.Reason();
+    ASSERT_EQ(Orvix::QuotaProcessors(), 1);
+    Orvix::MatchAnalysisThreadsToUsableProcessors();  // as the program does
+    const auto [frame, near, small] = SceneWithNearAndSmall(0.06f);
+    ASSERT_FALSE(frame.empty());
+    const auto throttledOver = [&](bool search, int* joinedAt) {
+        sdm::FaceTracker tracker;
+        EXPECT_TRUE(StartNetworks(tracker));
+        tracker.SetBackgroundSearch(search);
+        LiveRoad road(40.0, 20.0, PaintKind::FixedWork);
+        const double before = group.ThrottledMs();
+        for (int i = 0; i < 100; ++i) {
+            const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
+            if (match[1] >= 0 && *joinedAt < 0) *joinedAt = i;
+        }
+        return group.ThrottledMs() - before;
+    };
+    int joinedOff = -1, joinedOn = -1;
+    const double off = throttledOver(false, &joinedOff);
+    const double on = throttledOver(true, &joinedOn);
+    EXPECT_GE(joinedOn, 0) << "the small face joined";
+    // A tenth of a period as slack: the road's own parallel work may meet the end of one.
+    EXPECT_LE(on, off + CpuQuotaGroup::kPeriodUs / 1000.0 / 10) << "throttled " << on << " ms with the search on, " << off << " off";
+    std::printf("a quota of one processor: throttled %.1f ms with the search on, %.1f off; the small face joined at frame %d\n",
+                on, off, joinedOn);
 }
 
 }  // namespace
