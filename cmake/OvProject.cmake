@@ -87,7 +87,14 @@ function(ov_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600
+  # The instrumented build runs several times slower: beside other programs at
+  # ctest -j$(nproc) its heavier suites run past ten minutes.
+  if(OV_SANITIZE)
+    set(_ov_test_timeout 1800)
+  else()
+    set(_ov_test_timeout 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${_ov_test_timeout}
     ENVIRONMENT "ASAN_OPTIONS=${OV_ASAN_OPTIONS};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
   if(A_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb)

@@ -305,8 +305,8 @@ void MeshFaceTracker::Core::FrameShown() {
     if (mFramesShown < mWorkerStarvedUntil) RaiseWorker(true);
     mWorkerWaitingAtShown = mWorkerWaiting;
     mWorkerLooksAtShown = mWorkerLooks;
-    // On the only processor the worker's steps that meet a frame draw on the search's share
-    // of the frames' time: it grows with their time, up to the dearest step's cost.
+    // The search's share of the frames' time, which the worker's steps that meet a frame draw
+    // on where it counts (BudgetCounts): it grows with their time, up to the dearest step's cost.
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
     const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
