@@ -341,10 +341,6 @@ private:
     double StepCostMs(int kind) const;
     // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
     double RoadShare() const;
-    // Under mMutex: the search rests (longer spacing, the smaller share on the road): it
-    // found nothing new beside tracked faces, or nothing while none is tracked (steps
-    // beside the paint stop only in the former: a face may walk in any time).
-    bool Resting() const { return mQuiet || mEmptySearches > 0; }
     // Under mMutex: the worker's steps that meet a frame take from the road, and draw on the
     // search's share of the frames' time: on the only processor, or with nobody in view
     // where the worker runs near the road's priority (see above).
