@@ -441,15 +441,15 @@ BENCHMARK(BM_FramesHeldBySearch)
 //    one, and 150 of a 1920 x 1080 scene with three faces (20, 8 and 6 %), with the
 //    search off and then on;
 //  - 30 frames, then 150 measured, of the scene with no face, back to back (the next Track
-//    as the last FrameShown returns), the search off and then on.
+//    as the last FrameShown returns), the search off and then on, twice.
 // Counters: the frame every face of each scene is tracked from with the search on
 // (joined_720, joined_1080; 150: not within 150 frames); the paints' wall time with the
 // search on over off, mean and 95th percentile, over both scenes (paint_mean_x,
 // paint_p95_x), and their mean with it off (paint_off_ms); the frames whose FrameShown
 // returned more than 2 ms after the later of its call and the next tick, of 150, with the
 // search on (held_720, held_1080) and off (held_off, the 720 scene), and the longest hold
-// (held_max_ms); with nobody in view the mean frame time on over off (empty_x) and the
-// frames held with the search on (empty_held); the processors' worth other programs used
+// (held_max_ms); with nobody in view the mean frame time on over off (empty_x, over both
+// pairs) and the most frames held with the search on in one run (empty_held); the processors' worth other programs used
 // on the road's processors meanwhile, with the search off and on (others_off, others_on:
 // the busy programs, and whatever else runs; where they differ, so does the machine's load
 // between the runs compared).
@@ -544,8 +544,16 @@ int RunDesktopScenario(int processors) {
     const DesktopRoad twoOn = RunDesktopRoad(two, twoPlaced, true, kDesktopFrames, 40.0);
     const DesktopRoad threeOff = RunDesktopRoad(three, threePlaced, false, kDesktopFrames, 40.0);
     const DesktopRoad threeOn = RunDesktopRoad(three, threePlaced, true, kDesktopFrames, 40.0);
-    const DesktopRoad emptyOff = RunDesktopRoad(empty, {}, false, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
-    const DesktopRoad emptyOn = RunDesktopRoad(empty, {}, true, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
+    // The empty room off and on twice, in turn: the machine's load drifts over the minutes
+    // the runs take, and a second pair halves what that does to the ratio.
+    double emptyOffMs = 0, emptyOnMs = 0;
+    int emptyHeld = 0;
+    for (int pair = 0; pair < 2; ++pair) {
+        emptyOffMs += RunDesktopRoad(empty, {}, false, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp).meanFrameMs;
+        const DesktopRoad on = RunDesktopRoad(empty, {}, true, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
+        emptyOnMs += on.meanFrameMs;
+        emptyHeld = std::max(emptyHeld, on.held.over2Ms);
+    }
     Orvix::Test::PaintTimes on, off;
     for (const DesktopRoad* r : {&twoOn, &threeOn})
         for (const Orvix::Test::PaintTime& t : r->paints) on.Add(t);
@@ -562,8 +570,8 @@ int RunDesktopScenario(int processors) {
     ReportToParent("held_1080", threeOn.held.over2Ms);
     ReportToParent("held_off", twoOff.held.over2Ms);
     ReportToParent("held_max_ms", std::max(twoOn.held.longestMs, threeOn.held.longestMs));
-    ReportToParent("empty_x", emptyOff.meanFrameMs > 0 ? emptyOn.meanFrameMs / emptyOff.meanFrameMs : 0);
-    ReportToParent("empty_held", emptyOn.held.over2Ms);
+    ReportToParent("empty_x", emptyOffMs > 0 ? emptyOnMs / emptyOffMs : 0);
+    ReportToParent("empty_held", emptyHeld);
     ReportToParent("others_off", (twoOff.others + threeOff.others) / 2);
     ReportToParent("others_on", (twoOn.others + threeOn.others) / 2);
     return 0;

@@ -306,12 +306,16 @@ void MeshFaceTracker::Core::FrameShown() {
     mWorkerWaitingAtShown = mWorkerWaiting;
     mWorkerLooksAtShown = mWorkerLooks;
     // The search's share of the frames' time, which the worker's steps that meet a frame draw
-    // on where it counts (BudgetCounts): it grows with their time, up to the dearest step's cost.
+    // on where it counts (BudgetCounts): it grows with their time, up to the dearest step's
+    // cost, or the offered one's where that is dearer (a kind not seen yet is costed at
+    // kFirstStepMs, which may be more than any kind seen costs: capped below it, the share
+    // would never let that step start).
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
     const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
     const double rate = mEmptySearches > 0 ? kEmptyRoomShare : kOneProcessorShare;
-    mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, StepCostMs(kNoKind));
+    const double most = std::max(StepCostMs(kNoKind), mOffered != nullptr ? StepCostMs(mOfferKind) : 0.0);
+    mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, most);
     mShownSinceTrack = true;
     // The step offered now was offered when the last frame was shown too: the worker had a
     // whole frame and did not start it.
