@@ -274,6 +274,38 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
 }
 
+// On one processor with frames back to back, the search has only its share of the frames'
+// time, and every kind of step gets its turn in it: in a small frame whose steps cost
+// little (less than a kind not seen yet is reckoned to cost), a second face still joins.
+TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecondFace) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const ProcessorScope scope(1);
+    std::string skipped;
+    if (!scope.Confined(&skipped)) GTEST_SKIP() << skipped;
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    for (const cv::Size size : {cv::Size(640, 360), cv::Size(800, 450)}) {
+        SCOPED_TRACE(testing::Message() << size);
+        cv::Mat frame = Scene(size);
+        ASSERT_FALSE(frame.empty());
+        const float at = size.width / 640.0f;
+        const cv::Rect near = PasteFace(frame, portrait, 0.25f, static_cast<int>(30 * at), static_cast<int>(60 * at));
+        const cv::Rect small = PasteFace(frame, portrait, 0.1f, static_cast<int>(450 * at), static_cast<int>(150 * at));
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        LiveRoad road(0.0, 25.0);
+        int joinedAt = -1;
+        for (int i = 0; i < FrameBound(100, road) + 5 && joinedAt < 0; ++i) {
+            const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
+            if (match[1] >= 0) joinedAt = i;
+        }
+        EXPECT_GE(joinedAt, 0) << "the small face joined";
+        if (kFrameBoundsAsserted) {
+            EXPECT_LT(joinedAt, FrameBound(100, road)) << "within 100 frames";
+        }
+    }
+}
+
 // No search step holds the next frame: on the live road at 25 frames a second (Track, a
 // paint of 20 ms, FrameShown, the next frame on its tick), with a near face tracked and a
 // 7 % face to find, FrameShown returns before the next tick; the small face still joins.
