@@ -454,6 +454,40 @@ TEST(CindralDlgGui, TheMakeupSliderMovesOnlyWithTheUsersChoices) {
     dialog.reject();
 }
 
+// A list that loads ("Json载入", "目录载入") is named in the box that says so, with the number
+// of its looks, in the dialog's language.
+TEST(CindralDlgGui, ALoadedListIsNamedWithItsLooks) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_list_named");
+    const std::string materials = std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial";
+    const std::string list = materials + "/MakingUpPlist/makeup.json";
+    const struct {
+        bool english;
+        bool byFolder;
+        std::string title, text;
+    } cases[] = {
+        {false, false, "载入成功", "已载入妆容列表 " + list + "（3 个妆容）"},
+        {true, false, "Loaded", "Loaded the makeup list " + list + " (3 looks)"},
+        {false, true, "载入成功", "已载入妆容列表 " + list + "（3 个妆容）"},
+        {true, true, "Loaded", "Loaded the makeup list " + list + " (3 looks)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.english ? "English" : "Chinese") + (c.byFolder ? ", folder" : ", json"));
+        CindralDlg dialog(c.english);
+        if (c.byFolder)
+            dialog.LoadMaterialFolder(QString::fromStdString(materials));
+        else
+            dialog.LoadJsonFile(QString::fromStdString(list));
+        const QList<QMessageBox*> boxes = dialog.findChildren<QMessageBox*>("cindralMessage");
+        ASSERT_EQ(boxes.size(), 1) << log.Dump();
+        EXPECT_EQ(boxes.back()->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(boxes.back()->text().toStdString(), c.text);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("lookCombo")->count(), 4);
+        CloseMessages(dialog);
+    }
+}
+
 // "Edit points" in the window: a lip point dragged with the mouse takes the lipstick with it.
 TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
     App();
