@@ -314,7 +314,11 @@ void ParticleEditorController::OnAddEmitter() {
 }
 
 void ParticleEditorController::OnDeleteEmitter(int sel) {
-    if (sel < 0 || sel >= static_cast<int>(mItems.size())) return;
+    if (sel < 0 || sel >= static_cast<int>(mItems.size())) {
+        // Nothing chosen in the list: say what the button needs rather than do nothing.
+        if (mHost) mHost->ShowMessage(UiText(TextId::PeNothingToDelete), UiText(TextId::Note));
+        return;
+    }
     if (sel == 0) {
         if (mHost) mHost->ShowMessage(UiText(TextId::PeSkyBoxNotDeletable), UiText(TextId::Warning));
         return;

@@ -131,6 +131,8 @@ public:
     void OnImport();
     // A new emitter (NewEmitterInfo) that draws at once; its form opens on it.
     void OnAddEmitter();
+    // Deletes the emitter of list entry sel after asking; the sky box (entry 0) and no entry
+    // chosen (sel < 0) are each answered with a message.
     void OnDeleteEmitter(int sel);
     void OnListSelChange(int sel);  // a single click: toggles the item's check
     void OnListDblClk(int sel);     // opens the item's editor

@@ -61,7 +61,7 @@ enum class TextId {
     PeTitle, PeOperations, PeConfiguration, PeRefresh, PeResetView, PeExport, PeImport, PeAddEmitter,
     PeDeleteEmitter, PeBackgroundCheck, PeBackground, PeResolution, PeExportTitle, PeImportTitle,
     PePlistFilter, PeDefaultBackground, PeNewEmitterName, PeSkyBoxEntryName,
-    PeImportFailed, PeSkyBoxNotDeletable, PeConfirmDelete, PeDeleted, PeNoChildWindow,
+    PeImportFailed, PeSkyBoxNotDeletable, PeNothingToDelete, PeConfirmDelete, PeDeleted, PeNoChildWindow,
     PeCannotCreateFolder, PeCannotCreateFile,
     // Sky-box form
     SbTitle, SbTitleLabel, SbSrcBlend, SbDstBlend, SbFovY, Modify, Lock, ApplyChanges, SbParameters,

@@ -177,6 +177,7 @@ const UiTextEntry kUiTextChinese[] = {
     {TextId::PeSkyBoxEntryName, "天空盒"},
     {TextId::PeImportFailed, "导入配置失败：%1"},
     {TextId::PeSkyBoxNotDeletable, "天空盒不可删除！"},
+    {TextId::PeNothingToDelete, "请先在列表中选中要删除的粒子发射器，再点“删除粒子”。"},
     {TextId::PeConfirmDelete, "确认删除 %1?"},
     {TextId::PeDeleted, "删除粒子 %1 成功"},
     {TextId::PeNoChildWindow, "获得子窗口句柄失败！"},

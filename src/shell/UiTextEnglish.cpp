@@ -177,6 +177,7 @@ const UiTextEntry kUiTextEnglish[] = {
     {TextId::PeSkyBoxEntryName, "Sky box"},
     {TextId::PeImportFailed, "Could not import %1"},
     {TextId::PeSkyBoxNotDeletable, "The sky box cannot be deleted."},
+    {TextId::PeNothingToDelete, "Select the particle emitter to delete in the list first, then press \"Delete emitter\"."},
     {TextId::PeConfirmDelete, "Delete %1?"},
     {TextId::PeDeleted, "Emitter %1 deleted"},
     {TextId::PeNoChildWindow, "The form could not be opened."},

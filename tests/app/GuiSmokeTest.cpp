@@ -404,7 +404,9 @@ TEST_F(GuiTest, JsonMaterialListFillsTheMakeupComboAndLoadsAMaterial) {
     ASSERT_TRUE(dialog.LoadMaterialList(QString::fromStdString(list)));
     auto* message = dialog.findChild<QMessageBox*>("materialListMessage");
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text().toStdString(), "载入成功");
+    // It names the list and how many makeups it holds.
+    EXPECT_EQ(message->windowTitle().toStdString(), "载入成功");
+    EXPECT_EQ(message->text().toStdString(), "已载入妆容列表：" + list + "（1 个妆容，请在上方列表中选择）");
     message->close();
     auto* combo = dialog.findChild<QComboBox*>("makeupCombo");
     EXPECT_EQ(ComboTexts(combo), std::vector<std::string>{"00042_玫瑰"});

@@ -231,6 +231,12 @@ TEST_F(EditorGLTest, DeleteRefreshAndChecksSurviveRebuilds) {
     editor.OnDeleteEmitter(0);
     EXPECT_EQ(host.messages.back(), "天空盒不可删除！");
     EXPECT_EQ(editor.Items().size(), 5u);
+    // Nothing chosen in the list: the button says what it needs and deletes nothing.
+    const size_t messages = host.messages.size();
+    editor.OnDeleteEmitter(-1);
+    ASSERT_EQ(host.messages.size(), messages + 1);
+    EXPECT_EQ(host.messages.back(), "请先在列表中选中要删除的粒子发射器，再点“删除粒子”。");
+    EXPECT_EQ(editor.Items().size(), 5u);
 
     // Refresh with the emitter form open says that the form closes with the emitters it
     // removes (not "quit?"); No keeps everything, the form open.

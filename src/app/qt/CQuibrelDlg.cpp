@@ -407,7 +407,9 @@ bool CQuibrelDlg::LoadMaterialList(const QString& path) {
     if (loaded) {
         FillCombos();
         RefreshState();
-        box = new QMessageBox(QMessageBox::NoIcon, QString(), Tr(TextId::Loaded), QMessageBox::Ok, this);
+        // Which list and how many makeups it holds, as the status line says.
+        box = new QMessageBox(QMessageBox::Information, Tr(TextId::Loaded), Q(mController.StatusText()), QMessageBox::Ok,
+                              this);
     } else {
         // Why, naming the file once (the status line says the same).
         box = new QMessageBox(QMessageBox::Warning, Tr(TextId::RtLoadFailedTitle),

@@ -162,6 +162,13 @@ std::string CindralDialogController::LoadFailedText(const std::string& path, con
     return (mEnglish ? "Load failed: " : "载入失败: ") + path + ": " + reason;
 }
 
+std::string CindralDialogController::LoadedText(const std::string& path, const std::vector<std::string>& looks) const {
+    // The first entry is "none".
+    const std::string count = std::to_string(looks.empty() ? 0 : looks.size() - 1);
+    return mEnglish ? "Loaded the makeup list " + path + " (" + count + " looks)"
+                    : "已载入妆容列表 " + path + "（" + count + " 个妆容）";
+}
+
 std::string CindralDialogController::SavedText(const std::string& path) const {
     return (mEnglish ? "Saved to " : "已保存到 ") + path;
 }

@@ -86,6 +86,9 @@ public:
                                     std::string* error = nullptr);
     // The texts the dialog shows for a failed load or save (language of the dialog).
     std::string LoadFailedText(const std::string& path, const std::string& reason) const;
+    // A list that loaded: its path and the number of its looks (looks as the list gives
+    // them, "none" first).
+    std::string LoadedText(const std::string& path, const std::vector<std::string>& looks) const;
     std::string SavedText(const std::string& path) const;
     std::string SaveFailedText(const std::string& path, const std::string& reason) const;
     // Part files that failed since the last call, each "<path>: <reason>" (as logged).

@@ -1,5 +1,6 @@
 #include "photo/tool/PointEditState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,29 @@ const int kEditableLandmarks[kEditablePointCount] = {
 
 namespace {
 constexpr float kPickRadius = 10.0f;
+
+// A hidden lip landmark and its two editable neighbours on the lip line.
+struct HiddenLipPoint {
+    int point, first, second;
+};
+constexpr HiddenLipPoint kHiddenLipPoints[] = {{97, 86, 96}, {93, 92, 94}, {98, 86, 99}, {102, 92, 101}};
+}  // namespace
+
+void CarryHiddenLipPoints(const float* before, float* edited) {
+    if (before == nullptr || edited == nullptr) return;
+    for (const HiddenLipPoint& h : kHiddenLipPoints) {
+        // Where the point lies between its neighbours (0 at the first, 1 at the second).
+        const float ax = before[2 * h.first], ay = before[2 * h.first + 1];
+        const float bx = before[2 * h.second] - ax, by = before[2 * h.second + 1] - ay;
+        const float length2 = bx * bx + by * by;
+        float t = length2 > 0.0f ? ((before[2 * h.point] - ax) * bx + (before[2 * h.point + 1] - ay) * by) / length2 : 0.0f;
+        t = std::min(std::max(t, 0.0f), 1.0f);
+        for (int c = 0; c < 2; ++c) {
+            const float moved = (1.0f - t) * (edited[2 * h.first + c] - before[2 * h.first + c]) +
+                                t * (edited[2 * h.second + c] - before[2 * h.second + c]);
+            edited[2 * h.point + c] = before[2 * h.point + c] + moved;
+        }
+    }
 }
 
 const float* PointEditState::Landmarks() const {

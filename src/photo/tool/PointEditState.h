@@ -18,6 +18,16 @@ constexpr int kEditablePointCount = 35;
 // Eyebrows (8), eyes (8), mouth (16), contour (3).
 extern const int kEditableLandmarks[kEditablePointCount];
 
+// The lip landmarks that are not editable (97 and 93 on the lower lip next to the corners,
+// 98 and 102 the inner corners) follow the editable ones beside them: each moves by the
+// moves of its two neighbours on the lip line (97: 86 and 96; 93: 92 and 94; 98: 86 and
+// 99; 102: 92 and 101), weighted by where it lies between them in before106. So a mouth
+// corner dragged outwards takes the lower lip line with it (the lips are interpolated
+// through 97 and 93, which would otherwise hold the lip line, and the lipstick, at the old
+// corner). edited106 holds the edited landmarks (changed in place); landmarks not named
+// here are left alone.
+void CarryHiddenLipPoints(const float* before106, float* edited106);
+
 class PointEditState {
 public:
     PointEditState() = default;

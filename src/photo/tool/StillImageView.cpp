@@ -854,6 +854,10 @@ bool StillImageView::CommitPointEdit() {
     float landmarks[212];
     const int face = mPointEdit->Face();
     if (!mPointEdit->TakeEditedPoints(landmarks)) return false;
+    // The hidden lip points beside a moved one go with it (else a dragged mouth corner
+    // leaves the lower lip line, and the lipstick, where the corner was).
+    if (const DenseFaceBlock* block = mDense ? mDense->Block(face) : nullptr)
+        CarryHiddenLipPoints(block->landmarks, landmarks);
     mRenderer->UpdateFacePoints(landmarks, face);
     mDirty = true;
     return true;

@@ -225,7 +225,8 @@ public:
     // marked copy (owned by the view), or texture itself without a face.
     GLuint DrawEditPoints(GLuint texture);
 
-    // Ends a drag: the edited landmarks go to the renderer, which re-interpolates the face.
+    // Ends a drag: the edited landmarks (the hidden lip points beside the moved one carried
+    // along, CarryHiddenLipPoints) go to the renderer, which re-interpolates the face.
     bool CommitPointEdit();
 
 private:

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -454,6 +455,40 @@ TEST(CindralDlgGui, TheMakeupSliderMovesOnlyWithTheUsersChoices) {
     dialog.reject();
 }
 
+// A list that loads ("Json载入", "目录载入") is named in the box that says so, with the number
+// of its looks, in the dialog's language.
+TEST(CindralDlgGui, ALoadedListIsNamedWithItsLooks) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_list_named");
+    const std::string materials = std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial";
+    const std::string list = materials + "/MakingUpPlist/makeup.json";
+    const struct {
+        bool english;
+        bool byFolder;
+        std::string title, text;
+    } cases[] = {
+        {false, false, "载入成功", "已载入妆容列表 " + list + "（3 个妆容）"},
+        {true, false, "Loaded", "Loaded the makeup list " + list + " (3 looks)"},
+        {false, true, "载入成功", "已载入妆容列表 " + list + "（3 个妆容）"},
+        {true, true, "Loaded", "Loaded the makeup list " + list + " (3 looks)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.english ? "English" : "Chinese") + (c.byFolder ? ", folder" : ", json"));
+        CindralDlg dialog(c.english);
+        if (c.byFolder)
+            dialog.LoadMaterialFolder(QString::fromStdString(materials));
+        else
+            dialog.LoadJsonFile(QString::fromStdString(list));
+        const QList<QMessageBox*> boxes = dialog.findChildren<QMessageBox*>("cindralMessage");
+        ASSERT_EQ(boxes.size(), 1) << log.Dump();
+        EXPECT_EQ(boxes.back()->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(boxes.back()->text().toStdString(), c.text);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("lookCombo")->count(), 4);
+        CloseMessages(dialog);
+    }
+}
+
 // "Edit points" in the window: a lip point dragged with the mouse takes the lipstick with it.
 TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
     App();
@@ -516,6 +551,139 @@ TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
     EXPECT_LT(was, count / 4);
     EXPECT_GT(now, count * 3 / 4) << "the lipstick follows the dragged point";
     dialog.reject();
+}
+
+
+// The lowest point of the lower lip where the window shows it in "Edit points" (the lowest
+// cyan mark on screen, found in the widget's pixels, not worked out from the view's zoom
+// and pan).
+QPointF LowestLipMarkOnScreen(CindralViewWidget* view) {
+    view->repaint();
+    const QImage shot = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    int lowest = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200) lowest = y;
+        }
+    if (lowest < 0) return QPointF(-1, -1);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = std::max(0, lowest - 4); y <= lowest; ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    return QPointF(sx / n + 0.5, sy / n + 0.5);
+}
+
+void DragWithTheMouse(CindralViewWidget* view, QPointF from, QPointF to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    for (int k = 1; k <= 4; ++k) {
+        const QPointF at = from + (to - from) * (k / 4.0);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
+
+// The lip point dragged where the window shows it, whatever the zoom, the pan, the window's
+// size or the makeup alpha, right after the look is chosen or twice: the landmark lands where
+// the mouse let go, and the lipstick reaches down to it.
+TEST(CindralDlgGui, ALipPointDraggedAtAnyZoomPanOrSizeMovesTheLipstick) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_lip_drag_views");
+    const std::string photo = WriteFacePhoto(folder.dir, "face.png");
+    const struct {
+        const char* name;
+        int notches;           // mouse-wheel notches up (0.1 of zoom each)
+        QPoint pan;            // a drag on the picture away from every point
+        QSize window;          // resized to, when not empty
+        int makeupAlpha;       // the slider moved to, when not negative
+        bool renderedFirst;    // the look drawn before "Edit points"
+        int drags;             // the drop split into this many drags
+    } cases[] = {
+        {"as opened", 0, QPoint(), QSize(), -1, true, 1},
+        {"zoomed 1.5 times", 5, QPoint(), QSize(), -1, true, 1},
+        {"zoomed and panned", 5, QPoint(-60, -90), QSize(), -1, true, 1},
+        {"zoomed out and panned", -3, QPoint(50, 20), QSize(), -1, true, 1},
+        {"window enlarged", 0, QPoint(), QSize(1500, 960), -1, true, 1},
+        {"makeup alpha moved", 0, QPoint(), QSize(), 60, true, 1},
+        {"right after the look", 0, QPoint(), QSize(), -1, false, 1},
+        {"dragged twice", 3, QPoint(), QSize(), -1, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CindralDlg dialog(false);
+        ASSERT_NO_FATAL_FAILURE(ShowWithReferenceFace(dialog, std::string(OV_SOURCE_ROOT) + "/resources", log));
+        if (!c.window.isEmpty()) {
+            dialog.resize(c.window);
+            QApplication::processEvents();
+        }
+        CindralViewWidget* view = dialog.ViewWidget();
+        dialog.LoadMakeupJson(QString::fromStdString(std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json"));
+        CloseMessages(dialog);
+        ASSERT_TRUE(dialog.OpenPicture(QString::fromStdString(photo)));
+        CloseMessages(dialog);
+        const std::vector<uint8_t> bare = RenderedPixels(view);
+        dialog.findChild<QComboBox*>("lookCombo")->setCurrentIndex(2);
+        CloseMessages(dialog);
+        if (c.makeupAlpha >= 0) dialog.findChild<QSlider*>("makeupSlider")->setValue(c.makeupAlpha);
+        std::vector<uint8_t> made;
+        if (c.renderedFirst) made = RenderedPixels(view);
+        StillImageView* still = view->view();
+        const int lowest = 95;  // the middle of the lower lip's edge, the lowest mouth point
+        const float x0 = still->DenseFace()->Block(0)->landmarks[2 * lowest];
+        const float y0 = still->DenseFace()->Block(0)->landmarks[2 * lowest + 1];
+        dialog.findChild<QPushButton*>("editPoint")->click();
+        for (int k = 0; k < std::abs(c.notches); ++k) {
+            const QPointF at(10, 10);
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, c.notches > 0 ? 120 : -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+        if (!c.pan.isNull()) DragWithTheMouse(view, QPointF(8, 8), QPointF(8, 8) + c.pan);
+        EXPECT_NEAR(still->Zoom(), 1.0f + 0.1f * c.notches, 1e-4f);
+        EXPECT_EQ(QPointF(still->PanX(), still->PanY()), QPointF(c.pan));
+        const float drop = 14.0f;
+        for (int d = 0; d < c.drags; ++d) {
+            const QPointF from = LowestLipMarkOnScreen(view);
+            ASSERT_GE(from.x(), 0.0) << "the lip points are on screen";
+            // Window pixels per photo pixel: the letter-boxed picture at the zoom.
+            const float perPixel = static_cast<float>(still->DisplayRect().width) / still->Width() * still->Zoom();
+            DragWithTheMouse(view, from, from + QPointF(0, drop / c.drags * perPixel));
+        }
+        const float* lm = still->DenseFace()->Block(0)->landmarks;
+        EXPECT_NEAR(lm[2 * lowest], x0, 1.5f);
+        EXPECT_NEAR(lm[2 * lowest + 1], y0 + drop, 1.5f) << "the point lands where the mouse let go";
+        dialog.findChild<QPushButton*>("editPoint")->click();
+        const std::vector<uint8_t> edited = RenderedPixels(view);
+        const int w = still->Width();
+        const auto coloured = [&](const std::vector<uint8_t>& p, int x, int y) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+            int most = 0;
+            for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(p[i + ch] - bare[i + ch]));
+            return most > 20;
+        };
+        int was = 0, now = 0, count = 0;
+        for (int y = static_cast<int>(y0) + 4; y <= static_cast<int>(y0 + drop) - 4; ++y)
+            for (int x = static_cast<int>(x0) - 2; x <= static_cast<int>(x0) + 2; ++x) {
+                ++count;
+                if (!made.empty()) was += coloured(made, x, y);
+                now += coloured(edited, x, y);
+            }
+        ASSERT_GT(count, 0);
+        EXPECT_LT(was, count / 4);
+        EXPECT_GT(now, count * 3 / 4) << "the lipstick follows the dragged point";
+        dialog.reject();
+    }
 }
 
 }  // namespace

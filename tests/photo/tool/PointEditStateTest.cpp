@@ -1,6 +1,10 @@
 // Dragging the editable landmarks of a face: picking radius, ties, drags and the edited set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "face/FaceReferenceData.h"
 #include "face/InterFacePoint.h"
 #include "photo/tool/PointEditState.h"
@@ -73,6 +77,50 @@ TEST_F(PointEditStateTest, EqualDistancesGoToTheLaterTableEntry) {
     PointEditState state(&mDense, 0, 1.0f);
     ASSERT_TRUE(state.Pick(lm[2 * 33], lm[2 * 33 + 1]));
     EXPECT_EQ(state.Held(), 1);
+}
+
+// The hidden lip points (97, 93 on the lower lip, 98, 102 the inner corners) keep their
+// place between the editable neighbours they lie between: a neighbour's move carries them
+// by the share of the way they lie from the other neighbour; other landmarks stay.
+TEST_F(PointEditStateTest, HiddenLipPointsFollowTheirNeighbours) {
+    // Where p lies between a (0) and b (1), from the reference positions.
+    const auto share = [&](int p, int a, int b) {
+        const float bx = X(b) - X(a), by = Y(b) - Y(a);
+        return ((X(p) - X(a)) * bx + (Y(p) - Y(a)) * by) / (bx * bx + by * by);
+    };
+    const struct {
+        int moved;
+        float dx, dy;
+        std::vector<std::pair<int, float>> carried;  // hidden point, share of the move
+    } cases[] = {
+        {86, -12.0f, 3.0f, {{97, 1.0f - share(97, 86, 96)}, {98, 1.0f - share(98, 86, 99)}}},
+        {92, 12.0f, -2.0f, {{93, 1.0f - share(93, 92, 94)}, {102, 1.0f - share(102, 92, 101)}}},
+        {96, -4.0f, 9.0f, {{97, share(97, 86, 96)}}},
+        {94, 4.0f, 9.0f, {{93, share(93, 92, 94)}}},
+        {99, 0.0f, -6.0f, {{98, share(98, 86, 99)}}},
+        {101, 0.0f, -6.0f, {{102, share(102, 92, 101)}}},
+        {95, 0.0f, 15.0f, {}},
+        {33, 5.0f, 5.0f, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moved);
+        float edited[212];
+        std::copy(mLandmarks, mLandmarks + 212, edited);
+        edited[2 * c.moved] += c.dx;
+        edited[2 * c.moved + 1] += c.dy;
+        CarryHiddenLipPoints(mLandmarks, edited);
+        for (int i = 0; i < 106; ++i) {
+            float k = i == c.moved ? 1.0f : 0.0f;
+            for (const auto& carried : c.carried)
+                if (carried.first == i) k = carried.second;
+            EXPECT_NEAR(edited[2 * i], X(i) + k * c.dx, 1e-3f) << i;
+            EXPECT_NEAR(edited[2 * i + 1], Y(i) + k * c.dy, 1e-3f) << i;
+        }
+    }
+    // Each hidden point lies strictly between its neighbours on the reference face, so a
+    // corner's move takes a real part of it.
+    EXPECT_GT(share(97, 86, 96), 0.1f);
+    EXPECT_LT(share(97, 86, 96), 0.9f);
 }
 
 }  // namespace

@@ -555,6 +555,78 @@ TEST_F(StillImageViewGLTest, DraggingALipPointMovesTheLipstick) {
   }
 }
 
+// A mouth corner dragged outwards takes the lipstick with it: the lower lip line is
+// interpolated through the hidden points beside the corners (97, 93), which go with the
+// corner, so the colour reaches past the old corner by at least half the drag (it tapers to
+// the new corner as it did to the old one). Without them the lip line stayed at the old
+// corner and the colour reached a quarter of the way.
+TEST_F(StillImageViewGLTest, DraggingAMouthCornerOutwardsTakesTheLipstickWithIt) {
+    const std::string sample = std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/SmallPartPlist/MakeUpPart/MouthPlist/3.ovdata";
+    static const bool kinds = RegisterAllPartKinds();
+    ASSERT_TRUE(kinds);
+    const struct {
+        bool portrait;  // the evening look on the fetched portrait, else the sample lipstick on the reference face
+        int corner;
+    } cases[] = {{false, 86}, {false, 92}, {true, 86}, {true, 92}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.portrait ? "evening look on the portrait" : "sample lipstick") + ", corner " +
+                     std::to_string(c.corner));
+        CindralDialogController dialog(false);
+        if (c.portrait) {
+            if (!PortraitFetched()) continue;
+            ASSERT_NO_FATAL_FAILURE(OpenPortrait(true));
+            dialog.SetView(&mView, [](const std::function<void()>& call) { call(); });
+            std::string error;
+            dialog.LoadMakeupJson(std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json", &error);
+            ASSERT_EQ(error, "");
+        } else {
+            mView.SetFaceSource(ReferenceFaces(1));
+            ASSERT_TRUE(mView.OpenImage(WritePhoto("lip_corner.png", 1)));
+        }
+        ASSERT_TRUE(mView.Render());
+        const std::vector<uint8_t> bare = mView.ResultPixels();
+        if (c.portrait) {
+            ASSERT_TRUE(dialog.OnWholeLookChanged(2, 0));
+        } else {
+            MakeupPositionRecord record;
+            ReadPositionConfig(OVPathHelper(sample), &record, nullptr, 0, kPositionLipstick);
+            ASSERT_FALSE(record.parts.empty());
+            mView.SetMakingUpPart(std::move(record), 0, kPositionLipstick);
+        }
+        ASSERT_TRUE(mView.Render());
+        const std::vector<uint8_t> before = mView.ResultPixels();
+        const float* lm = mView.DenseFace()->Block(0)->landmarks;
+        const float x = lm[2 * c.corner], y = lm[2 * c.corner + 1];
+        const float outwards = c.corner == 86 ? -1.0f : 1.0f, drag = 12.0f;
+        mView.SetPointEditMode(true);
+        ASSERT_TRUE(mView.PointEdit()->Pick(x, y));
+        ASSERT_EQ(kEditableLandmarks[mView.PointEdit()->Held()], c.corner);
+        mView.PointEdit()->Drag(x + outwards * drag, y);
+        ASSERT_TRUE(mView.CommitPointEdit());
+        EXPECT_NEAR(mView.DenseFace()->Block(0)->landmarks[2 * c.corner], x + outwards * drag, 0.01f);
+        mView.SetPointEditMode(false);
+        ASSERT_TRUE(mView.Render());
+        const std::vector<uint8_t> after = mView.ResultPixels();
+        // How far past the old corner (outwards, photo pixels) the picture is coloured, on the
+        // rows beside the corner; coloured: changed from the bare photo.
+        const auto reach = [&](const std::vector<uint8_t>& p) {
+            int farthest = -100;
+            for (int py = static_cast<int>(y) - 2; py <= static_cast<int>(y) + 2; ++py)
+                for (int k = -10; k <= 30; ++k) {
+                    const int px = static_cast<int>(std::lround(x + outwards * k));
+                    const size_t i = (static_cast<size_t>(py) * mView.Width() + px) * 4;
+                    int most = 0;
+                    for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(p[i + ch] - bare[i + ch]));
+                    if (most > 20) farthest = std::max(farthest, k);
+                }
+            return farthest;
+        };
+        EXPECT_LE(reach(before), 1) << "the colour ended at the corner";
+        EXPECT_GE(reach(after), drag / 2) << "the lipstick follows the dragged corner";
+        EXPECT_LE(reach(after), drag + 1) << "and ends at it";
+    }
+}
+
 TEST_F(StillImageViewGLTest, EditPointsAreMarkedByGroup) {
     mView.SetFaceSource(ReferenceFaces(1));
     ASSERT_TRUE(mView.OpenImage(WritePhoto("points.png", 1)));

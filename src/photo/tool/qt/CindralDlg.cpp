@@ -239,7 +239,8 @@ void CindralDlg::LoadMakeupJson(const QString& path) {
 void CindralDlg::LoadJsonFile(const QString& path) {
     std::string error;
     const std::vector<std::string> looks = mController.LoadJsonFile(path.toStdString(), &error);
-    if (ShowLoadedList(path, looks, error)) ShowMessage(QMessageBox::Information, QString(), T(TextId::Loaded));
+    if (ShowLoadedList(path, looks, error))
+        ShowMessage(QMessageBox::Information, T(TextId::Loaded), Text(mController.LoadedText(path.toStdString(), looks)));
 }
 
 void CindralDlg::LoadMaterialFolder(const QString& folder) {
@@ -258,7 +259,8 @@ void CindralDlg::LoadMaterialFolder(const QString& folder) {
             return;
         case CindralDialogController::FolderResult::Loaded:
             ShowLooks(looks);
-            ShowMessage(QMessageBox::Information, QString(), T(TextId::Loaded));
+            ShowMessage(QMessageBox::Information, T(TextId::Loaded),
+                        Text(mController.LoadedText(folder.toStdString() + "/MakingUpPlist/makeup.json", looks)));
             return;
     }
 }
