@@ -234,18 +234,38 @@ double MeshFaceTracker::Core::WorkerShare() const { return std::clamp(mWorkerSha
 double MeshFaceTracker::Core::RoadShare() const { return std::clamp(std::max(mRoadShare, mStepShare), 0.05, 1.0); }
 
 void MeshFaceTracker::Core::WakeWorker() {
-    { std::lock_guard<std::mutex> lock(mMutex); }  // a worker between its look and its wait has waited
+    { const std::unique_lock<std::mutex> lock = RoadLock(); }  // a worker between its look and its wait has waited
     mWake.notify_all();
 }
 
 void MeshFaceTracker::Core::FollowRoadNice(int roadNice) {
     if (roadNice == mRoadNice && mWorkerNice == std::min(kWorkerNice, roadNice + mWorkerNiceAbove)) return;
     mRoadNice = roadNice;
+    mLiftNice = roadNice;
     mWorkerNice = std::min(kWorkerNice, roadNice + mWorkerNiceAbove);
-    if (mWorkerThread != 0)
-        SetThreadNice(mWorkerThread, mWorkerRaised ? mRoadNice
-                                     : mWorkerNear ? std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove)
-                                                   : mWorkerNice);
+    if (mWorkerThread != 0) SetThreadNice(mWorkerThread, WorkerNiceNow());
+}
+
+int MeshFaceTracker::Core::WorkerNiceNow() const {
+    return mWorkerRaised ? mRoadNice : mWorkerNear ? std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove) : mWorkerNice;
+}
+
+std::unique_lock<std::mutex> MeshFaceTracker::Core::RoadLock() {
+    std::unique_lock<std::mutex> lock(mMutex, std::defer_lock);
+    RoadRelock(lock);
+    return lock;
+}
+
+void MeshFaceTracker::Core::RoadRelock(std::unique_lock<std::mutex>& lock) {
+    if (lock.try_lock()) return;
+    // Held, most often by the worker between its steps: at its low priority, a program that
+    // takes its processor would keep it there, and the road waiting, for as long as that
+    // program runs (tens of milliseconds beside one busy program). Where the process may
+    // bring it back down, the worker runs at the road's priority until the road has the lock.
+    const long worker = mLiftThread.load();
+    const bool lifted = worker != 0 && SetThreadNice(worker, mLiftNice.load());
+    lock.lock();
+    if (lifted && mWorkerThread == worker) SetThreadNice(worker, WorkerNiceNow());
 }
 
 void MeshFaceTracker::Core::SetWorkerProcessors(WorkerPlace place) {
@@ -271,7 +291,7 @@ double MeshFaceTracker::Core::TimeLeftMs() const {
 }
 
 void MeshFaceTracker::Core::FrameShown() {
-    std::unique_lock<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock = RoadLock();
     mHeldByFrames = true;
     mFrameOnRoad = false;
     ++mFramesShown;
@@ -326,7 +346,7 @@ void MeshFaceTracker::Core::FrameShown() {
     if (mInStep > 0) return;
     // Here the road is idle until the next frame: a step that fits before it runs on this
     // thread. Nothing here waits for the worker.
-    lock.lock();
+    RoadRelock(lock);
     const double left = mIntervals.Empty() ? 0.0 : TimeLeftMs();
     bool run = false;
     // A step the worker is kept from (other programs take the processors and it may not come
@@ -338,7 +358,7 @@ void MeshFaceTracker::Core::FrameShown() {
               left >= roadStep + kStepMarginMs;
     lock.unlock();
     if (run) RunOfferedStep(true);
-    lock.lock();
+    RoadRelock(lock);
     mLastShownEnd = Clock::now();
     lock.unlock();
     mWake.notify_all();
@@ -443,6 +463,7 @@ void MeshFaceTracker::Core::StopWorker() {
 
 void MeshFaceTracker::Core::MarkWorkerEnded() {
     std::lock_guard<std::mutex> lock(mMutex);
+    mLiftThread = 0;
     mWorkerEnded->store(true);
     mIdle.notify_all();
 }
@@ -733,6 +754,8 @@ void MeshFaceTracker::Core::WorkerLoop() {
         mWorkerNice = lowered;
         mWorkerNiceAbove = above;
         mWorkerMayReturn = mayReturn;
+        mLiftNice = nice;
+        if (mayReturn) mLiftThread = self;
     }
     std::unique_lock<std::mutex> lock(mMutex);
     cv::Mat frame;
@@ -853,7 +876,7 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
     const cv::Size size = turns % 2 == 1 ? cv::Size(scaled.height, scaled.width) : scaled;
     cv::Mat copy;
     {
-        std::lock_guard<std::mutex> lock(mMutex);
+        const std::unique_lock<std::mutex> lock = RoadLock();
         if (mSearching || mHasResult) return;  // the frames after the result is taken
         // A frame not started yet is replaced (not in step with the frames: its search is
         // the one due); else the road has kSearchSpacing frames free of the search after
@@ -907,7 +930,7 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
             copy(TurnedRect(blank, turns, scaled.width, scaled.height)).setTo(cv::Scalar(128, 128, 128, 255));
     }
     {
-        std::lock_guard<std::mutex> lock(mMutex);
+        const std::unique_lock<std::mutex> lock = RoadLock();
         cv::swap(mPending, copy);
         if (!copy.empty()) mSpares.push_back(copy);
         mPendingFrame = mFrame;
@@ -936,7 +959,7 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
     // In step with the frames, the search due on this frame ends here.
     if (mInStep > 0 && mLastQueued >= 0 && mFrame - mLastQueued >= mInStep) FinishSearchOnRoad(mLastQueued);
     {
-        std::lock_guard<std::mutex> lock(mMutex);
+        const std::unique_lock<std::mutex> lock = RoadLock();
         // The first frame is held until it is shown or the next one comes: the host may
         // be one that says when its frames are shown.
         mFrameOnRoad = mInStep == 0 && (mHeldByFrames || !mTrackStarted);
@@ -1049,7 +1072,7 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
     // spacing grows with each (up to kEmptySpacing) and the share is the quiet one, until
     // a face is tracked.
     {
-        std::lock_guard<std::mutex> lock(mMutex);
+        const std::unique_lock<std::mutex> lock = RoadLock();
         if (lost || mTracks.empty()) mQuiet = false;
         if (searchEnded) mQuiet = !joined && !lost && !mTracks.empty();
         if (!mTracks.empty()) mEmptySearches = 0;
@@ -1060,7 +1083,7 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
     ++mFrame;
     Output(faces);
     {
-        std::lock_guard<std::mutex> lock(mMutex);
+        const std::unique_lock<std::mutex> lock = RoadLock();
         mTrackRunning = false;
         if (mMetStep || mWorkerInStep) ++mFramesMeetingAStep;
     }

@@ -351,6 +351,12 @@ private:
     void WakeWorker();
     // Under mMutex: the worker's nice value follows the road's (read again on each Track).
     void FollowRoadNice(int roadNice);
+    // Under mMutex: the nice value the worker's state gives it (raised, near the road, or its own).
+    int WorkerNiceNow() const;
+    // mMutex for the road's thread: where it is held, the worker (which may be holding it at
+    // its low priority) runs at the road's priority until the road has it.
+    std::unique_lock<std::mutex> RoadLock();
+    void RoadRelock(std::unique_lock<std::mutex>& lock);  // the same for a lock let go
     // Under mMutex: the worker on the road's processors (kAll), off the one it runs on
     // (a raised worker, or one that may not come back, while the frame is on the road on
     // more than one processor), or on that one alone (a CPU quota below the affinity).
@@ -462,6 +468,10 @@ private:
     bool mWorkerMayReturn = false;
     bool mWorkerRaised = false;
     bool mWorkerNear = false;  // at the road's + kUnraisedNiceAbove (LowerWorkerNear)
+    // Read by the road without mMutex (RoadLock): the worker where the road may lift it to
+    // its own priority (one that may come back; else 0), and the road's nice value.
+    std::atomic<long> mLiftThread{0};
+    std::atomic<int> mLiftNice{0};
     int mWaiters = 0;  // WaitForSearch calls waiting
     long long mQueued = 0;
     long long mDropped = 0;
