@@ -16,6 +16,7 @@ constexpr const char* kLastDirectoryKey = "LastConfigurationDirectory";
 constexpr const char* kJsonKey = "LastMakeupJson";
 constexpr const char* kJsonFolderKey = "LastMakeupJosnFolder";  // spelled so in existing files
 constexpr const char* kImageKey = "LastMakeupImagePath";
+constexpr const char* kListKey = "LastMakeupList";
 constexpr const char* kEditorSection = "ParticleEditor";
 constexpr const char* kSceneKey = "LastSceneDirectory";
 
@@ -111,6 +112,7 @@ std::string GetLastVideoDirectory() { return Read(StartupGlobals::kVideoSection,
 std::string GetLastMakeupJson() { return Read(SectionName(Layer::Filter), kJsonKey); }
 std::string GetLastMakeupJsonFolder() { return Read(SectionName(Layer::Filter), kJsonFolderKey); }
 std::string GetLastMakeupImagePath() { return Read(SectionName(Layer::Filter), kImageKey); }
+std::string GetLastMakeupList() { return Read(SectionName(Layer::Filter), kListKey); }
 
 void SetLastConfigDirectory(Layer layer, const std::string& directory) {
     Write(SectionName(layer), kLastDirectoryKey, directory);
@@ -125,6 +127,7 @@ void SetLastMakeupJsonFolder(const std::string& folder) {
 void SetLastMakeupImagePath(const std::string& directory) {
     Write(SectionName(Layer::Filter), kImageKey, directory);
 }
+void SetLastMakeupList(const std::string& path) { Write(SectionName(Layer::Filter), kListKey, path); }
 std::string GetLastSceneDirectory() { return Read(kEditorSection, kSceneKey); }
 void SetLastSceneDirectory(const std::string& directory) { Write(kEditorSection, kSceneKey, directory); }
 

@@ -5,7 +5,8 @@
 //
 // It keeps the last directories of the file dialogs, the folders and file suffixes that fill
 // the real-time dialog's three configuration lists (makeup, background "Fabby", insert filter)
-// and the last json list, json folder and image of the still-image tool. Every operation first
+// and the last json list, json folder and image of the still-image tool (with the makeup
+// list it loaded last, which it loads again when it opens). Every operation first
 // makes sure the file exists (a missing file is written with every key's default, sections
 // [VideoConfiguration], [MakeupConfiguration], [FabbyConfiguration], [FilterConfiguration] in
 // that order) and then reads or writes one key. An existing file is never completed. A file
@@ -44,12 +45,16 @@ std::string GetLastVideoDirectory();
 std::string GetLastMakeupJson();
 std::string GetLastMakeupJsonFolder();
 std::string GetLastMakeupImagePath();
+// The path of the makeup list the still-image tool loaded last, with either "Json载入" or
+// "目录载入" ("LastMakeupList"); empty before the first.
+std::string GetLastMakeupList();
 
 void SetLastConfigDirectory(Layer layer, const std::string& directory);
 void SetLastVideoDirectory(const std::string& directory);
 void SetLastMakeupJson(const std::string& directory);
 void SetLastMakeupJsonFolder(const std::string& folder);
 void SetLastMakeupImagePath(const std::string& directory);
+void SetLastMakeupList(const std::string& path);
 
 // The folder the particle editor last imported a scene from or exported one to (its Import
 // and Export dialogs start there); empty before the first.

@@ -33,6 +33,7 @@
 #include "editor/EditorTypes.h"
 #include "editor/SceneConfigFile.h"
 #include "engine/StartupGlobals.h"
+#include "photo/tool/qt/CindralDlg.h"
 #include "shell/qt/UiQt.h"
 #include "shell/DataManager.h"
 #include "shell/PrivateProfile.h"
@@ -320,6 +321,49 @@ TEST_F(ToolStateTest, SwitchingTheLanguageKeepsEachToolsWork) {
     EXPECT_EQ(emitters, 2u);
     EXPECT_EQ(resolution, "1280x720");
     EXPECT_GT(particles, 0) << "the emitters draw";
+    chooser.findChild<QCheckBox*>("english")->click();
+}
+
+// The still-image tool is made again after the language switch: the makeup list loaded with
+// "Json载入" before it is there again, its looks named in the new language.
+TEST_F(ToolStateTest, SwitchingTheLanguageKeepsThePhotoToolsList) {
+    Orvix::Test::LogCapture log;
+    struct Restore {
+        ~Restore() { ApplyUiLanguage(UiLanguage::Chinese); }
+    } restore;
+    const std::string list = std::string(OV_SOURCE_ROOT) + "/samples/MakeUpMaterial/MakingUpPlist/makeup.json";
+    MakeupChose chooser;
+    chooser.show();
+    ASSERT_TRUE(WaitFor([&] { return chooser.isVisible(); }));
+    auto looksOf = [](CindralDlg* d) {
+        std::vector<std::string> names;
+        auto* combo = d->findChild<QComboBox*>("lookCombo");
+        for (int i = 0; i < combo->count(); ++i) names.push_back(combo->itemText(i).toStdString());
+        return names;
+    };
+    std::vector<std::string> before, after;
+    OnNext<CindralDlg>([&](CindralDlg* d) {
+        d->LoadJsonFile(QString::fromStdString(list));
+        before = looksOf(d);
+        for (QMessageBox* box : d->findChildren<QMessageBox*>("cindralMessage")) box->close();
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::StillImage)->click();
+    const CindralDlg* chinese = chooser.StillImageDialog();
+    EXPECT_EQ(before, (std::vector<std::string>{"无", "00001_清新", "00002_晚宴", "00003_秋日"})) << log.Dump();
+
+    chooser.findChild<QCheckBox*>("english")->click();
+    ASSERT_TRUE(UiEnglish());
+    int messages = -1;
+    OnNext<CindralDlg>([&](CindralDlg* d) {
+        after = looksOf(d);
+        messages = static_cast<int>(d->findChildren<QMessageBox*>("cindralMessage").size());
+        d->close();
+    });
+    chooser.ToolButton(ChooserTool::StillImage)->click();
+    EXPECT_NE(chooser.StillImageDialog(), chinese) << "made again in English";
+    EXPECT_EQ(after, (std::vector<std::string>{"None", "00001_Fresh", "00002_Evening", "00003_Autumn"})) << log.Dump();
+    EXPECT_EQ(messages, 0);
     chooser.findChild<QCheckBox*>("english")->click();
 }
 

@@ -143,6 +143,8 @@ TEST_F(DataManagerTest, EverySettingRoundTrips) {
     DataManager::SetLastMakeupJson("/json/");
     DataManager::SetLastMakeupJsonFolder("/json folder/");
     DataManager::SetLastMakeupImagePath("/images/");
+    EXPECT_EQ(DataManager::GetLastMakeupList(), "");
+    DataManager::SetLastMakeupList(utf8 + "makeup.json");
     EXPECT_EQ(DataManager::GetLastVideoDirectory(), "/videos/");
     EXPECT_EQ(DataManager::GetLastMakeupConfigDirectory(), utf8);
     EXPECT_EQ(DataManager::GetLastFabbyConfigDirectory(), "/fabby/");
@@ -154,6 +156,8 @@ TEST_F(DataManagerTest, EverySettingRoundTrips) {
     const std::string path = StartupGlobals::kDataManagerIniFile;
     EXPECT_EQ(PrivateProfile::ReadString(path, "FilterConfiguration", "LastMakeupJosnFolder", ""), "/json folder/");
     EXPECT_EQ(PrivateProfile::ReadString(path, "FabbyConfiguration", "LastConfigurationDirectory", ""), "/fabby/");
+    EXPECT_EQ(PrivateProfile::ReadString(path, "FilterConfiguration", "LastMakeupList", ""), utf8 + "makeup.json");
+    EXPECT_EQ(DataManager::GetLastMakeupList(), utf8 + "makeup.json");
     // Folders and suffixes added by hand are read back.
     PrivateProfile::WriteString(path, "FilterConfiguration", "ConfigurationDirectoryNumber", "2");
     PrivateProfile::WriteString(path, "FilterConfiguration", "ConfigurationDirectory0", utf8);

@@ -5,8 +5,9 @@
 // The real-time dialog and the particle-system editor are made on their first opening and
 // reused after while the language stays; after it changed they are made again in the new
 // language and take over what the user left in the old ones (the editor's scene, the real-time
-// dialog's clip and effects). The still-image tool is made afresh at each opening. Every
-// window takes the language chosen at that moment.
+// dialog's clip and effects). The still-image tool is made afresh at each opening (it loads
+// again the makeup list loaded last, kept in the settings file; a photo is not opened again).
+// Every window takes the language chosen at that moment.
 #include <QDialog>
 
 #include <array>

@@ -133,7 +133,10 @@ std::vector<std::string> CindralDialogController::LoadMakeupJson(const std::stri
 std::vector<std::string> CindralDialogController::LoadJsonFile(const std::string& path, std::string* error) {
     std::string reason;
     std::vector<std::string> looks = LoadMakeupJson(path, &reason);
-    if (reason.empty()) DataManager::SetLastMakeupJson(GetPathDirectory(path));
+    if (reason.empty()) {
+        DataManager::SetLastMakeupJson(GetPathDirectory(path));
+        DataManager::SetLastMakeupList(path);
+    }
     if (error) *error = reason;
     return looks;
 }
@@ -155,7 +158,24 @@ CindralDialogController::FolderResult CindralDialogController::LoadMaterialFolde
     if (!reason.empty()) return FolderResult::BadList;
     if (looks) *looks = std::move(names);
     DataManager::SetLastMakeupJsonFolder(GetPathDirectory(path));
+    DataManager::SetLastMakeupList(path);
     return FolderResult::Loaded;
+}
+
+CindralDialogController::StartList CindralDialogController::ListToOpenWith(const std::string& defaultList) {
+    const std::string last = DataManager::GetLastMakeupList();
+    if (!last.empty()) return {last, true};
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(defaultList, ec)) return {defaultList, false};
+    // Kept by a version that remembered only the folder.
+    const std::string folder = DataManager::GetLastMakeupJsonFolder();
+    if (!folder.empty()) return {folder + "makeup.json", true};
+    return {};
+}
+
+std::string CindralDialogController::ReloadFailedText(const std::string& path, const std::string& reason) const {
+    return mEnglish ? "The makeup list loaded last could not be loaded again: " + path + ": " + reason
+                    : "上次载入的妆容列表无法再次载入: " + path + ": " + reason;
 }
 
 std::string CindralDialogController::LoadFailedText(const std::string& path, const std::string& reason) const {

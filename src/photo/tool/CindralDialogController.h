@@ -75,15 +75,29 @@ public:
     // looks of the previous list. A list at <root>/MakeUpMaterial/MakingUpPlist/ makes <root>
     // the catalogue's root, so the part and colour lists beside it are offered.
     std::vector<std::string> LoadMakeupJson(const std::string& path, std::string* error = nullptr);
-    // "Json载入": LoadMakeupJson; the list's folder is kept as "LastMakeupJson" when it loads.
+    // "Json载入": LoadMakeupJson; the list's folder is kept as "LastMakeupJson" and its path
+    // as "LastMakeupList" when it loads.
     std::vector<std::string> LoadJsonFile(const std::string& path, std::string* error = nullptr);
     // "目录载入": the folder must be named exactly "MakeUpMaterial" and hold
-    // "MakingUpPlist/makeup.json"; that list is loaded and its folder kept as
-    // "LastMakeupJosnFolder". looks gets the whole-look names when it loads; BadList (the
-    // reason in *error) when the list is there but does not load.
+    // "MakingUpPlist/makeup.json"; that list is loaded, its folder kept as
+    // "LastMakeupJosnFolder" and its path as "LastMakeupList". looks gets the whole-look names
+    // when it loads; BadList (the reason in *error) when the list is there but does not load.
     enum class FolderResult { Loaded, WrongName, NoList, BadList };
     FolderResult LoadMaterialFolder(const std::string& folder, std::vector<std::string>* looks,
                                     std::string* error = nullptr);
+    // The list the dialog loads when it opens, so a tool made again (at its next opening, in
+    // the language chosen meanwhile) shows the looks the user had: the list loaded last with
+    // "Json载入" or "目录载入" ("LastMakeupList"); without one the default list
+    // (defaultList, relative to the working directory) when it exists, else the list of the
+    // folder kept as "LastMakeupJosnFolder". remembered tells that the path is one the user
+    // loaded, so its absence is to be told; empty when there is nothing to load.
+    struct StartList {
+        std::string path;
+        bool remembered = false;
+    };
+    static StartList ListToOpenWith(const std::string& defaultList);
+    // The list loaded last that did not load again: its path and the reason.
+    std::string ReloadFailedText(const std::string& path, const std::string& reason) const;
     // The texts the dialog shows for a failed load or save (language of the dialog).
     std::string LoadFailedText(const std::string& path, const std::string& reason) const;
     // A list that loaded: its path and the number of its looks (looks as the list gives

@@ -104,6 +104,68 @@ TEST(CindralDialogController, MaterialFolderMustBeNamedAndHoldItsList) {
     fs::current_path(old);
 }
 
+// The dialog opens with the list the user loaded last, by either button, ahead of the default
+// list of the working directory; without one, the default list, else the folder an older
+// setting kept.
+TEST(CindralDialogController, TheListLoadedLastIsTheOneToOpenWith) {
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::path(OV_TEST_OUTPUT_DIR) / "photo_tool_files" / "start_list";
+    const std::string json = (dir / "lists" / "mine.json").string();
+    const std::string folder = (dir / "lists" / "MakeUpMaterial").string();
+    const std::string folderList = folder + "/MakingUpPlist/makeup.json";
+    const std::string defaultList = "MakeUpMaterial/MakingUpPlist/makeup.json";
+    enum Step { Json, Folder, OldFolderSetting };
+    const struct {
+        std::vector<Step> steps;
+        bool defaultThere;
+        std::string path;
+        bool remembered;
+    } cases[] = {
+        {{}, false, "", false},
+        {{}, true, defaultList, false},
+        {{Json}, false, json, true},
+        {{Json}, true, json, true},
+        {{Folder}, true, folderList, true},
+        {{Folder, Json}, false, json, true},
+        {{Json, Folder}, false, folderList, true},
+        {{OldFolderSetting}, false, folder + "/MakingUpPlist/makeup.json", true},
+        {{OldFolderSetting}, true, defaultList, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.steps.size() << " steps, ending " << (c.steps.empty() ? -1 : c.steps.back())
+                                          << (c.defaultThere ? ", default list there" : ""));
+        fs::current_path(old);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "lists" / "MakeUpMaterial" / "MakingUpPlist");
+        std::ofstream(json) << "[]";
+        std::ofstream(folderList) << "[]";
+        if (c.defaultThere) {
+            fs::create_directories(dir / "MakeUpMaterial" / "MakingUpPlist");
+            std::ofstream((dir / defaultList).string()) << "[]";
+        }
+        fs::current_path(dir);
+        CindralDialogController dialog(true);
+        for (Step step : c.steps) {
+            std::string error;
+            if (step == Json) dialog.LoadJsonFile(json, &error);
+            if (step == Folder) {
+                EXPECT_EQ(dialog.LoadMaterialFolder(folder, nullptr, &error), CindralDialogController::FolderResult::Loaded);
+            }
+            if (step == OldFolderSetting) DataManager::SetLastMakeupJsonFolder(folder + "/MakingUpPlist/");
+            EXPECT_EQ(error, "");
+        }
+        const CindralDialogController::StartList start = CindralDialogController::ListToOpenWith(defaultList);
+        EXPECT_EQ(start.path, c.path);
+        EXPECT_EQ(start.remembered, c.remembered);
+    }
+    fs::current_path(old);
+    EXPECT_EQ(CindralDialogController(true).ReloadFailedText("/a/b.json", "the file does not exist"),
+              "The makeup list loaded last could not be loaded again: /a/b.json: the file does not exist");
+    EXPECT_EQ(CindralDialogController(false).ReloadFailedText("/a/b.json", "文件不存在"),
+              "上次载入的妆容列表无法再次载入: /a/b.json: 文件不存在");
+}
+
 }  // namespace
 }  // namespace Orvix
 

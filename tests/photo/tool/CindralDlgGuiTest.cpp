@@ -489,6 +489,120 @@ TEST(CindralDlgGui, ALoadedListIsNamedWithItsLooks) {
     }
 }
 
+std::vector<std::string> LookNames(const CindralDlg& dialog) {
+    std::vector<std::string> names;
+    const auto* looks = dialog.findChild<QComboBox*>("lookCombo");
+    for (int i = 0; i < looks->count(); ++i) names.push_back(looks->itemText(i).toStdString());
+    return names;
+}
+
+// A list of one look, "00007_Sweet" ("00007_甜美").
+void WriteOneLookList(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path.string()) << R"([{"makeups": [{"material_id": 7, "title_zh": "甜美", "title_en": "Sweet",
+                                      "filter": 80, "materials": []}]}])";
+}
+
+// The tool is made again when it opens after a language switch: it shows the looks of the
+// list the user loaded last ("Json载入" or "目录载入", whichever came last), in the new
+// language, without a message (as on any opening).
+TEST(CindralDlgGui, TheListLoadedLastComesBackInTheOtherLanguage) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_list_again");
+    // Outside the working directory, so no default list is found there.
+    const fs::path materials = folder.dir / "lists" / "MakeUpMaterial";
+    fs::create_directories(materials.parent_path());
+    fs::copy(fs::path(OV_SOURCE_ROOT) / "samples/MakeUpMaterial", materials, fs::copy_options::recursive);
+    const fs::path sample = fs::path(OV_SOURCE_ROOT) / "samples/MakeUpMaterial/MakingUpPlist/makeup.json";
+    const fs::path one = folder.dir / "lists" / "one.json";
+    WriteOneLookList(one);
+    enum Step { Sample, OneLook, Folder };
+    const std::vector<std::string> english{"None", "00001_Fresh", "00002_Evening", "00003_Autumn"};
+    const std::vector<std::string> chinese{"无", "00001_清新", "00002_晚宴", "00003_秋日"};
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool englishFirst;
+        std::vector<std::string> looks;  // after the switch
+    } cases[] = {
+        {"the sample list by Json", {Sample}, false, english},
+        {"the sample list by Json, back to Chinese", {Sample}, true, chinese},
+        {"a folder, then a list by Json", {Folder, OneLook}, false, {"None", "00007_Sweet"}},
+        {"a list by Json, then a folder", {OneLook, Folder}, true, chinese},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder.dir / "SolvaneDataManager.ini");
+        {
+            CindralDlg before(c.englishFirst);
+            for (Step step : c.steps) {
+                if (step == Sample) before.LoadJsonFile(QString::fromStdString(sample.string()));
+                if (step == OneLook) before.LoadJsonFile(QString::fromStdString(one.string()));
+                if (step == Folder) before.LoadMaterialFolder(QString::fromStdString(materials.string()));
+                CloseMessages(before);
+            }
+        }
+        CindralDlg after(!c.englishFirst);
+        EXPECT_EQ(LookNames(after), c.looks) << log.Dump();
+        EXPECT_EQ(after.findChildren<QMessageBox*>("cindralMessage").size(), 0);
+        EXPECT_EQ(after.findChild<QComboBox*>("lookCombo")->currentIndex(), 0);
+        CloseMessages(after);
+    }
+}
+
+// A list loaded last that is gone or broken by the next opening is named with the reason in
+// the window, in its language; the default list of the working directory, when there is
+// one, is offered instead.
+TEST(CindralDlgGui, AListLoadedLastThatIsGoneOrBrokenIsNamed) {
+    App();
+    Orvix::Test::LogCapture log;
+    TestFolder folder("photo_tool_gui_list_gone");
+    const fs::path one = folder.dir / "lists" / "one.json";
+    const std::string path = one.string();
+    const struct {
+        const char* name;
+        bool english, broken, defaultThere;
+        std::string title, text;
+        std::vector<std::string> looks;
+    } cases[] = {
+        {"deleted", true, false, false, "Warning",
+         "The makeup list loaded last could not be loaded again: " + path + ": the file does not exist", {}},
+        {"deleted, with a default list", false, false, true, "警告",
+         "上次载入的妆容列表无法再次载入: " + path + ": 文件不存在", {"无", "00001_清新", "00002_晚宴", "00003_秋日"}},
+        {"broken", true, true, false, "Warning",
+         "The makeup list loaded last could not be loaded again: " + path + ": JSON syntax error at line 1, column 3",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder.dir / "SolvaneDataManager.ini");
+        fs::remove_all(folder.dir / "MakeUpMaterial");
+        if (c.defaultThere)
+            fs::copy(fs::path(OV_SOURCE_ROOT) / "samples/MakeUpMaterial", folder.dir / "MakeUpMaterial",
+                     fs::copy_options::recursive);
+        WriteOneLookList(one);
+        {
+            CindralDlg before(!c.english);
+            before.LoadJsonFile(QString::fromStdString(path));
+            ASSERT_EQ(LookNames(before).size(), 2u) << log.Dump();
+            CloseMessages(before);
+        }
+        if (c.broken)
+            std::ofstream(path) << "{ not json";
+        else
+            fs::remove(one);
+        CindralDlg after(c.english);
+        const QList<QMessageBox*> boxes = after.findChildren<QMessageBox*>("cindralMessage");
+        ASSERT_EQ(boxes.size(), 1) << log.Dump();
+        EXPECT_EQ(boxes[0]->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(boxes[0]->text().toStdString(), c.text);
+        EXPECT_EQ(boxes[0]->icon(), QMessageBox::Warning);
+        EXPECT_EQ(LookNames(after), c.looks);
+        CloseMessages(after);
+    }
+}
+
 // "Edit points" in the window: a lip point dragged with the mouse takes the lipstick with it.
 TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
     App();

@@ -189,11 +189,7 @@ CindralDlg::CindralDlg(bool english, QWidget* parent) : QDialog(parent), mContro
         mViewWidget->update();
     });
 
-    // The list of the working directory, else the one of the folder loaded last.
-    QString list = QString::fromUtf8(kDefaultList);
-    if (!QFileInfo::exists(list) && !DataManager::GetLastMakeupJsonFolder().empty())
-        list = QString::fromStdString(DataManager::GetLastMakeupJsonFolder()) + QStringLiteral("makeup.json");
-    if (QFileInfo::exists(list)) LoadMakeupJson(list);
+    LoadStartList();
 }
 
 CindralDlg::~CindralDlg() = default;
@@ -234,6 +230,26 @@ void CindralDlg::LoadMakeupJson(const QString& path) {
     std::string error;
     const std::vector<std::string> looks = mController.LoadMakeupJson(path.toStdString(), &error);
     ShowLoadedList(path, looks, error);
+}
+
+void CindralDlg::LoadStartList() {
+    const CindralDialogController::StartList list = CindralDialogController::ListToOpenWith(kDefaultList);
+    if (list.path.empty()) return;
+    if (!list.remembered) {
+        LoadMakeupJson(QString::fromStdString(list.path));
+        return;
+    }
+    std::string error;
+    const std::vector<std::string> looks = mController.LoadMakeupJson(list.path, &error);
+    if (error.empty()) {
+        ShowLooks(looks);
+        return;
+    }
+    // Gone or broken since: said, naming it, and the default list (when there is one) is
+    // offered instead; the setting stays, so the list comes back once it is there again.
+    ShowMessage(QMessageBox::Warning, T(TextId::Warning), Text(mController.ReloadFailedText(list.path, error)));
+    if (list.path != kDefaultList && QFileInfo::exists(QString::fromUtf8(kDefaultList)))
+        LoadMakeupJson(QString::fromUtf8(kDefaultList));
 }
 
 void CindralDlg::LoadJsonFile(const QString& path) {

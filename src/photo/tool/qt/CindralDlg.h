@@ -45,6 +45,10 @@ public:
     void LoadJsonFile(const QString& path);
     // "目录载入" with a picked folder; the outcome shows in a message box "cindralMessage".
     void LoadMaterialFolder(const QString& folder);
+    // At opening: the list loaded last (by either), so a dialog made again in another
+    // language shows the same looks; when it no longer loads a warning "cindralMessage" names
+    // it and why. Without one, the default list or the folder of an older setting.
+    void LoadStartList();
 
 private:
     // A text of the language tables in the dialog's language.
