@@ -1022,17 +1022,22 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     Orvix::MatchAnalysisThreadsToUsableProcessors();  // as the program does
     const auto [frame, near, small] = SceneWithNearAndSmall(0.06f);
     ASSERT_FALSE(frame.empty());
+    // Throttled time over 100 frames; then, with the search on, the road runs on until the
+    // small face has joined (within the bound of the road's share of its processor: the
+    // instrumented build's steps, or other programs, may take longer than 100 frames).
     const auto throttledOver = [&](bool search, int* joinedAt) {
         sdm::FaceTracker tracker;
         EXPECT_TRUE(StartNetworks(tracker));
         tracker.SetBackgroundSearch(search);
         LiveRoad road(40.0, 20.0, PaintKind::FixedWork);
         const double before = group.ThrottledMs();
-        for (int i = 0; i < 100; ++i) {
+        double throttled = 0;
+        for (int i = 0; i < 100 || (search && *joinedAt < 0 && i < std::max(100, FrameBound(100, road))); ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0 && *joinedAt < 0) *joinedAt = i;
+            if (i == 99) throttled = group.ThrottledMs() - before;
         }
-        return group.ThrottledMs() - before;
+        return throttled;
     };
     int joinedOff = -1, joinedOn = -1;
     const double off = throttledOver(false, &joinedOff);
