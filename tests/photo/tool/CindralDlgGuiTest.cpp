@@ -603,6 +603,42 @@ TEST(CindralDlgGui, AListLoadedLastThatIsGoneOrBrokenIsNamed) {
     }
 }
 
+void DragWithTheMouse(CindralViewWidget* view, QPointF from, QPointF to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    for (int k = 1; k <= 4; ++k) {
+        const QPointF at = from + (to - from) * (k / 4.0);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
+
+// Lipstick down the path of a lip point dropped `drop` photo pixels from (x0, y0): of the
+// pixels between the old and the new place (5 wide), how many differ from the bare photo
+// before (made) and after (edited) the drag.
+struct LipstickAlongTheDrop {
+    int was = 0, now = 0, count = 0;
+};
+LipstickAlongTheDrop LipstickCovering(const std::vector<uint8_t>& bare, const std::vector<uint8_t>& made,
+                                      const std::vector<uint8_t>& edited, int width, float x0, float y0, float drop) {
+    const auto coloured = [&](const std::vector<uint8_t>& p, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(p[i + c] - bare[i + c]));
+        return most > 20;
+    };
+    LipstickAlongTheDrop r;
+    for (int y = static_cast<int>(y0) + 4; y <= static_cast<int>(y0 + drop) - 4; ++y)
+        for (int x = static_cast<int>(x0) - 2; x <= static_cast<int>(x0) + 2; ++x) {
+            ++r.count;
+            if (!made.empty()) r.was += coloured(made, x, y);
+            r.now += coloured(edited, x, y);
+        }
+    return r;
+}
+
 // "Edit points" in the window: a lip point dragged with the mouse takes the lipstick with it.
 TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
     App();
@@ -635,35 +671,13 @@ TEST(CindralDlgGui, DraggingALipPointWithTheMouseMovesTheLipstick) {
     const QPointF from((view->width() - box.width) / 2.0f + px * toView, (view->height() - box.height) / 2.0f + py * toView);
     const float drop = 14.0f;
     const QPointF to = from + QPointF(0, drop * toView);
-    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
-    for (int k = 1; k <= 4; ++k) {
-        const QPointF at = from + (to - from) * (k / 4.0);
-        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &release);
+    DragWithTheMouse(view, from, to);
     EXPECT_NEAR(still->DenseFace()->Block(0)->landmarks[2 * lowest + 1], py + drop, 1.5f);
     dialog.findChild<QPushButton*>("editPoint")->click();
-    const std::vector<uint8_t> edited = RenderedPixels(view);
-    const int w = still->Width();
-    const auto coloured = [&](const std::vector<uint8_t>& p, int x, int y) {
-        const size_t i = (static_cast<size_t>(y) * w + x) * 4;
-        int most = 0;
-        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(p[i + c] - bare[i + c]));
-        return most > 20;
-    };
-    int was = 0, now = 0, count = 0;
-    for (int y = static_cast<int>(py) + 4; y <= static_cast<int>(py + drop) - 4; ++y)
-        for (int x = static_cast<int>(px) - 2; x <= static_cast<int>(px) + 2; ++x) {
-            ++count;
-            was += coloured(made, x, y);
-            now += coloured(edited, x, y);
-        }
-    ASSERT_GT(count, 0);
-    EXPECT_LT(was, count / 4);
-    EXPECT_GT(now, count * 3 / 4) << "the lipstick follows the dragged point";
+    const LipstickAlongTheDrop l = LipstickCovering(bare, made, RenderedPixels(view), still->Width(), px, py, drop);
+    ASSERT_GT(l.count, 0);
+    EXPECT_LT(l.was, l.count / 4);
+    EXPECT_GT(l.now, l.count * 3 / 4) << "the lipstick follows the dragged point";
     dialog.reject();
 }
 
@@ -695,17 +709,6 @@ QPointF LowestLipMarkOnScreen(CindralViewWidget* view) {
     return QPointF(sx / n + 0.5, sy / n + 0.5);
 }
 
-void DragWithTheMouse(CindralViewWidget* view, QPointF from, QPointF to) {
-    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
-    for (int k = 1; k <= 4; ++k) {
-        const QPointF at = from + (to - from) * (k / 4.0);
-        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &release);
-}
 
 // The lip point dragged where the window shows it, whatever the zoom, the pan, the window's
 // size or the makeup alpha, right after the look is chosen or twice: the landmark lands where
@@ -778,24 +781,10 @@ TEST(CindralDlgGui, ALipPointDraggedAtAnyZoomPanOrSizeMovesTheLipstick) {
         EXPECT_NEAR(lm[2 * lowest], x0, 1.5f);
         EXPECT_NEAR(lm[2 * lowest + 1], y0 + drop, 1.5f) << "the point lands where the mouse let go";
         dialog.findChild<QPushButton*>("editPoint")->click();
-        const std::vector<uint8_t> edited = RenderedPixels(view);
-        const int w = still->Width();
-        const auto coloured = [&](const std::vector<uint8_t>& p, int x, int y) {
-            const size_t i = (static_cast<size_t>(y) * w + x) * 4;
-            int most = 0;
-            for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(p[i + ch] - bare[i + ch]));
-            return most > 20;
-        };
-        int was = 0, now = 0, count = 0;
-        for (int y = static_cast<int>(y0) + 4; y <= static_cast<int>(y0 + drop) - 4; ++y)
-            for (int x = static_cast<int>(x0) - 2; x <= static_cast<int>(x0) + 2; ++x) {
-                ++count;
-                if (!made.empty()) was += coloured(made, x, y);
-                now += coloured(edited, x, y);
-            }
-        ASSERT_GT(count, 0);
-        EXPECT_LT(was, count / 4);
-        EXPECT_GT(now, count * 3 / 4) << "the lipstick follows the dragged point";
+        const LipstickAlongTheDrop l = LipstickCovering(bare, made, RenderedPixels(view), still->Width(), x0, y0, drop);
+        ASSERT_GT(l.count, 0);
+        EXPECT_LT(l.was, l.count / 4);
+        EXPECT_GT(l.now, l.count * 3 / 4) << "the lipstick follows the dragged point";
         dialog.reject();
     }
 }
