@@ -356,6 +356,16 @@ void MeshFaceTracker::Core::FrameShown() {
     if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty())
         run = ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited) &&
               left >= roadStep + kStepMarginMs;
+    // Under a CPU quota the road itself may use so much of (a slow machine) that no step
+    // fits beside it: the worker would never start one. A step that waited a whole frame
+    // then runs here, within the search's share of the frames' time (which it draws on in
+    // full): on this thread alone the process never uses more than one processor, so the
+    // frames pay the share in time, never in a throttled period.
+    if (!run && mQuotaHost && offerWaited && !mOfferTaken) {
+        const double cost = StepCostMs(mOfferKind);
+        run = mShareCreditMs >= cost && !QuotaLeaves(cost);
+        if (run) mShareCreditMs -= cost;
+    }
     lock.unlock();
     if (run) RunOfferedStep(true);
     RoadRelock(lock);
@@ -468,6 +478,11 @@ void MeshFaceTracker::Core::MarkWorkerEnded() {
     mIdle.notify_all();
 }
 
+bool MeshFaceTracker::Core::SearchReady() const {
+    // A frame is waiting; the first is held until it is shown or the next comes.
+    return mPendingFrame >= 0 && !(mFrameOnRoad && !mHeldByFrames && mInStep == 0);
+}
+
 bool MeshFaceTracker::Core::SpareWanted() const {
     if (mSpareType < 0) return false;
     int ready = mPending.size() == mSpareSize && mPending.type() == mSpareType ? 1 : 0;
@@ -568,8 +583,10 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
             }
             return;
         }
-        // A buffer is not made while the road waits for a search to end: it is made later.
-        if (mStop || generation != mGeneration || (!search && mRoadTaking > 0)) {
+        // A buffer is not made while the road waits for a search to end, or while a search
+        // may start (where no buffer's cost fits, as under a quota the road nearly fills, a
+        // buffer the worker waits to make would keep every search waiting): it is made later.
+        if (mStop || generation != mGeneration || (!search && (mRoadTaking > 0 || SearchReady()))) {
             mOffered = nullptr;
             throw SearchCancelled();
         }
@@ -759,12 +776,10 @@ void MeshFaceTracker::Core::WorkerLoop() {
     }
     std::unique_lock<std::mutex> lock(mMutex);
     cv::Mat frame;
-    // A frame may be searched unless it is the first, held until it is shown or the next comes.
-    const auto searchable = [this] { return mPendingFrame >= 0 && !(mFrameOnRoad && !mHeldByFrames && mInStep == 0); };
     for (;;) {
-        mWake.wait(lock, [&] { return mStop || searchable() || SpareWanted(); });
+        mWake.wait(lock, [&] { return mStop || SearchReady() || SpareWanted(); });
         if (mStop) return;
-        if (!searchable()) {
+        if (!SearchReady()) {
             // A buffer for the road's next copy, its pages touched here, between frames.
             const cv::Size size = mSpareSize;
             const int type = mSpareType;

@@ -99,7 +99,9 @@
 //    starts a step only where what the process used over the last kQuotaPeriodMs and the
 //    step's cost stay within kQuotaUse of what the quota grants in that time (the road may
 //    move to another processor of its affinity and run beside the worker): the throttle
-//    never stops the road.
+//    never stops the road. Where the road leaves no such room (a slow machine), a step
+//    that waited a whole frame runs on the road at FrameShown within the search's share of
+//    the frames' time: alone on its thread, the process never uses more than one processor.
 //  - A step that throws (on either thread, whatever it throws) ends its search: logged
 //    once, no result, and the worker back at its own priority.
 //  - Buffers (below) are made on the worker only, never offered to the road.
@@ -116,8 +118,8 @@
 // ends the step on its own, frees that state and is joined later (at the latest when the
 // program ends).
 // Fresh memory is slow to touch, so the road does not: the copies go into buffers the
-// worker has made ready (kSpareBuffers of the frame's size; only the first copy makes
-// its own), and Load runs every network once (FaceFinder::WarmUp). The faces a search
+// worker has made ready (kSpareBuffers of the frame's size, between searches; only the
+// first copy makes its own), and Load runs every network once (FaceFinder::WarmUp). The faces a search
 // found on frame N are taken by the next Track however old (from before a Reset they are
 // dropped): as many as there is room for, best first, are followed (FaceFinder::Follow)
 // from their found meshes on the current frame, which drops a face that is no longer
@@ -373,6 +375,8 @@ private:
     double TimeLeftMs() const;
     // Fewer than kSpareBuffers buffers of the copies' size are ready or in use (under mMutex).
     bool SpareWanted() const;
+    // A frame waits for the search and may be searched now (under mMutex).
+    bool SearchReady() const;
 
     FaceFinder mFinder;
     std::vector<FaceTrack> mTracks;

@@ -1010,8 +1010,8 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         const ChildRun run = RunThisTestInChild(Rights::Kept);
         if (run.SkippedTest()) GTEST_SKIP() << run.output.substr(run.output.rfind("Skipped") == std::string::npos ? 0 : run.output.rfind("Skipped"), 300);
         EXPECT_TRUE(run.Ok()) << run.Describe();
-        const size_t at = run.output.find("a quota of one");
-        if (at != std::string::npos) std::printf("%s\n", run.output.substr(at, run.output.find('\n', at) - at).c_str());
+        for (size_t at = run.output.find("a quota of one"); at != std::string::npos; at = run.output.find("a quota of one", at + 1))
+            std::printf("%s\n", run.output.substr(at, run.output.find('\n', at) - at).c_str());
         return;
     }
     const ProcessorScope scope(2);
@@ -1025,11 +1025,11 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     // Throttled time over 100 frames; then, with the search on, the road runs on until the
     // small face has joined (within the bound of the road's share of its processor: the
     // instrumented build's steps, or other programs, may take longer than 100 frames).
-    const auto throttledOver = [&](bool search, int* joinedAt) {
+    const auto throttledOver = [&](double paintMs, bool search, int* joinedAt) {
         sdm::FaceTracker tracker;
         EXPECT_TRUE(StartNetworks(tracker));
         tracker.SetBackgroundSearch(search);
-        LiveRoad road(40.0, 20.0, PaintKind::FixedWork);
+        LiveRoad road(40.0, paintMs, PaintKind::FixedWork);
         const double before = group.ThrottledMs();
         double throttled = 0;
         for (int i = 0; i < 100 || (search && *joinedAt < 0 && i < std::max(100, FrameBound(100, road))); ++i) {
@@ -1039,14 +1039,19 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         }
         return throttled;
     };
-    int joinedOff = -1, joinedOn = -1;
-    const double off = throttledOver(false, &joinedOff);
-    const double on = throttledOver(true, &joinedOn);
-    EXPECT_GE(joinedOn, 0) << "the small face joined";
-    // A tenth of a period as slack: the road's own parallel work may meet the end of one.
-    EXPECT_LE(on, off + CpuQuotaGroup::kPeriodUs / 1000.0 / 10) << "throttled " << on << " ms with the search on, " << off << " off";
-    std::printf("a quota of one processor: throttled %.1f ms with the search on, %.1f off; the small face joined at frame %d\n",
-                on, off, joinedOn);
+    // A paint of half the frame, and one that leaves the quota no room for a step beside the
+    // frames (as the road of a slow machine): the search then moves on between the frames.
+    for (const double paintMs : {20.0, 32.0}) {
+        SCOPED_TRACE(testing::Message() << "a paint of " << paintMs << " ms");
+        int joinedOff = -1, joinedOn = -1;
+        const double off = throttledOver(paintMs, false, &joinedOff);
+        const double on = throttledOver(paintMs, true, &joinedOn);
+        EXPECT_GE(joinedOn, 0) << "the small face joined";
+        // A tenth of a period as slack: the road's own parallel work may meet the end of one.
+        EXPECT_LE(on, off + CpuQuotaGroup::kPeriodUs / 1000.0 / 10) << "throttled " << on << " ms with the search on, " << off << " off";
+        std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off; the small face joined at frame %d\n",
+                    paintMs, on, off, joinedOn);
+    }
 }
 
 }  // namespace
