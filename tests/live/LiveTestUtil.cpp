@@ -119,6 +119,25 @@ int CountVideoFrames(const std::string& path, int* width, int* height) {
     return n;
 }
 
+std::vector<Pixels> VideoPictures(const std::string& path) {
+    std::vector<Pixels> pictures;
+    CVideoDecoder decoder;
+    if (decoder.Open(path.c_str()) != 0) return pictures;
+    const size_t bytes = static_cast<size_t>(decoder.OutputWidth()) * static_cast<size_t>(decoder.OutputHeight()) * 4;
+    while (const uint8_t* rgba = decoder.ReadFrame()) pictures.emplace_back(rgba, rgba + bytes);
+    decoder.Close();
+    return pictures;
+}
+
+int PictureIndex(const std::vector<Pixels>& pictures, const uint8_t* rgba, int width, int height) {
+    if (rgba == nullptr || width <= 0 || height <= 0) return -1;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    for (size_t k = 0; k < pictures.size(); ++k)
+        if (pictures[k].size() == bytes && std::equal(pictures[k].begin(), pictures[k].end(), rgba))
+            return static_cast<int>(k);
+    return -1;
+}
+
 bool WriteFaceScript(const std::string& path, const std::vector<std::vector<ScriptFace>>& frames) {
     std::ofstream out(path);
     if (!out) return false;

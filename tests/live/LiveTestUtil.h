@@ -26,6 +26,13 @@ Pixels TestFrame(int width, int height, int k);
 bool MakeTestVideo(const std::string& path, int width, int height, int frames);
 // Frames our decoder reads from the file (-1 when it does not open); size out when given.
 int CountVideoFrames(const std::string& path, int* width = nullptr, int* height = nullptr);
+// Every picture our decoder reads from the file, in order (empty when it does not open).
+// A test frame's blue level does not survive the encoder closely enough to tell
+// neighbouring frames apart (its errors depend on the encoder's threads, which follow the
+// processors), but a source hands these very pictures out: a frame is told by matching them.
+std::vector<Pixels> VideoPictures(const std::string& path);
+// The index of the picture rgba (width x height RGBA) equals byte for byte, or -1.
+int PictureIndex(const std::vector<Pixels>& pictures, const uint8_t* rgba, int width, int height);
 
 // A counter clip: frame k (from 1, at most kCounterFrames) is one flat colour of its own,
 // which survives encoding and blurring, so a recording tells which frames it holds.

@@ -1244,10 +1244,15 @@ TEST_F(ShowViewGLTest, SegmentationMaskGoesToTheGlobalStateWhenTheNetworkIsThere
 TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
     CShowView& view = MakeView();
     constexpr int kMask = 16;
-    auto frameNumber = [](const uint8_t* rgba) {
-        const uint8_t* centre = rgba + (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
-        return static_cast<int>(std::lround((centre[2] - 96) / 8.0));
-    };
+    // Frames are told by the pictures the clip decodes to (the view hands them on
+    // untouched), so a frame shown twice cannot pass for its successor.
+    const std::vector<Pixels> pictures = VideoPictures(sVideo);
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(kFrames));
+    for (int a = 0; a < kFrames; ++a)
+        for (int b = a + 1; b < kFrames; ++b)
+            ASSERT_NE(pictures[static_cast<size_t>(a)], pictures[static_cast<size_t>(b)])
+                << "frames " << a << " and " << b << " decode alike";
+    auto frameNumber = [&pictures](const uint8_t* rgba) { return PictureIndex(pictures, rgba, kW, kH); };
     std::atomic<int> masks{0};
     view.Analysis().ReplaceSegmenter(
         [&](const uint8_t* rgba, int w, int h, uint8_t* mask) {
@@ -1281,6 +1286,7 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
             differ += std::abs(out[i] - frame[i]) + std::abs(out[i + 1] - frame[i + 1]) +
                           std::abs(out[i + 2] - frame[i + 2]) > 60;
         const int k = frameNumber(frame.data());
+        ASSERT_GE(k, 0) << "tick " << tick << " shows no picture of the clip";
         const int pixels = kW * kH;
         if (k % 2 == 0) {
             EXPECT_LT(differ, pixels / 100) << "frame " << k << " (person) was drawn with another frame's mask";
@@ -1315,6 +1321,7 @@ TEST_F(ShowViewGLTest, EachFrameIsDrawnWithItsOwnMask) {
         view.Paint();
         view.FrameOnScreen();
         EXPECT_EQ(frameNumber(CurrentFrame().data()), lastShown + tick) << "a frame lost or shown twice";
+        EXPECT_EQ(view.FrameSequence(), lastSequence + static_cast<uint64_t>(tick));
         EXPECT_EQ(view.Analysis().FramesInFlight(), 0) << "the road runs a frame late";
     }
     view.SetSegmentation(true);
