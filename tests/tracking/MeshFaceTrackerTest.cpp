@@ -1041,7 +1041,14 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     };
     // A paint of half the frame, and one that leaves the quota no room for a step beside the
     // frames (as the road of a slow machine): the search then moves on between the frames.
-    for (const double paintMs : {20.0, 32.0}) {
+    // In the instrumented build the first is such a road already (its Track costs several
+    // times more), and the second would fill the whole quota with the search off.
+#ifdef OV_INSTRUMENTED_BUILD
+    const std::vector<double> paints = {20.0};
+#else
+    const std::vector<double> paints = {20.0, 32.0};
+#endif
+    for (const double paintMs : paints) {
         SCOPED_TRACE(testing::Message() << "a paint of " << paintMs << " ms");
         int joinedOff = -1, joinedOn = -1;
         const double off = throttledOver(paintMs, false, &joinedOff);
