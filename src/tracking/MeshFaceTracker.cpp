@@ -354,16 +354,18 @@ void MeshFaceTracker::Core::FrameShown() {
     // where it fits before the next frame. The worker has the search's share of frames
     // that leave no time: run here, such a step would hold the next frame.
     if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty())
-        run = ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited) &&
+        run = ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited || mQuotaHost) &&
               left >= roadStep + kStepMarginMs;
-    // Under a CPU quota the road itself may use so much of (a slow machine) that no step
-    // fits beside it: the worker would never start one. A step that waited a whole frame
-    // then runs here, within the search's share of the frames' time (which it draws on in
-    // full): on this thread alone the process never uses more than one processor, so the
-    // frames pay the share in time, never in a throttled period.
-    if (!run && mQuotaHost && offerWaited && !mOfferTaken) {
+    // Under a CPU quota every step runs here: a worker's step beside the road (which other
+    // programs may move to another processor of its affinity, or keep from its own for a
+    // while) would use the quota twice over at times, and the throttle would then stop the
+    // road. One that does not fit before the next frame runs within the search's share of
+    // the frames' time (which it draws on in full): on this thread alone the process never
+    // uses more than one processor, so the frames pay the share in time, never in a
+    // throttled period.
+    if (!run && mQuotaHost && mOffered != nullptr && !mOfferTaken) {
         const double cost = StepCostMs(mOfferKind);
-        run = mShareCreditMs >= cost && !QuotaLeaves(cost);
+        run = mShareCreditMs >= cost;
         if (run) mShareCreditMs -= cost;
     }
     lock.unlock();
@@ -496,7 +498,9 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     if (mTrackRunning || RoadWorkRunning()) return false;  // the road's parallel loops
     if (mInStep > 0) return true;
     if (!mHeldByFrames) return !mFrameOnRoad;  // the first frame is held
-    if (mQuotaHost && !QuotaLeaves(StepCostMs(mOfferKind))) return false;
+    // Under a CPU quota the search's steps run on the road's thread (FrameShown): the
+    // worker makes buffers only, where the quota leaves room.
+    if (mQuotaHost && (mOfferKind != kNoKind || !QuotaLeaves(StepCostMs(mOfferKind)))) return false;
     if (!mManyProcessors) return OneProcessorStepMayStart();
     // With nobody in view, a worker near the road's priority takes its share of the frames' time.
     if (BudgetCounts() && mShareCreditMs < StepCostMs(mOfferKind)) return false;

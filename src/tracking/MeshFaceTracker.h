@@ -95,13 +95,13 @@
 //  - A worker near the road's priority (raised, or one that may not come back) is kept
 //    off the processor the road runs Track on while the frame is on the road (more than
 //    one processor). Where a CPU quota grants fewer processors than the affinity holds,
-//    the worker runs on the road's processor only (the one-processor rules apply), and
-//    starts a step only where what the process used over the last kQuotaPeriodMs and the
-//    step's cost stay within kQuotaUse of what the quota grants in that time (the road may
-//    move to another processor of its affinity and run beside the worker): the throttle
-//    never stops the road. Where the road leaves no such room (a slow machine), a step
-//    that waited a whole frame runs on the road at FrameShown within the search's share of
-//    the frames' time: alone on its thread, the process never uses more than one processor.
+//    the search's steps run on the road's thread at FrameShown, where they fit before the
+//    next frame, else within the search's share of the frames' time: the process never
+//    uses more than one processor at a time, so the throttle never stops the road (a
+//    worker's step beside the road would use the quota twice over, other programs
+//    moving the road to another processor of its affinity). The worker runs on the
+//    road's processor and makes buffers only where what the process used over the last
+//    kQuotaPeriodMs and the buffer's cost stay within kQuotaUse of the quota.
 //  - A step that throws (on either thread, whatever it throws) ends its search: logged
 //    once, no result, and the worker back at its own priority.
 //  - Buffers (below) are made on the worker only, never offered to the road.
@@ -205,7 +205,7 @@ public:
     static constexpr double kEmptyRoomShare = 0.015;    // the same with nobody in view (any processors)
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr double kQuotaPeriodMs = 100.0;  // a CPU quota's period (the kernel's default)
-    static constexpr double kQuotaUse = 0.85;        // the quota's share a step may fill up to
+    static constexpr double kQuotaUse = 0.85;        // the quota's share a buffer made may fill up to
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the
     // search runs without it (faces from about 6 % of the long side) when it is missing.

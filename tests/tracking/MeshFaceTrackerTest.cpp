@@ -1024,40 +1024,52 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     ASSERT_FALSE(frame.empty());
     // Throttled time over 100 frames; then, with the search on, the road runs on until the
     // small face has joined (within the bound of the road's share of its processor: the
-    // instrumented build's steps, or other programs, may take longer than 100 frames).
-    const auto throttledOver = [&](double paintMs, bool search, int* joinedAt) {
+    // instrumented build's steps, or other programs, may take longer than 100 frames). And
+    // the processor time the process's other threads (the search's) used meanwhile, against
+    // the frames' thread's.
+    struct Pass {
+        double throttledMs = 0;
+        int joinedAt = -1;
+        double othersMs = 0, roadMs = 0;
+    };
+    const auto runRoad = [&](double paintMs, bool search) {
+        Pass pass;
         sdm::FaceTracker tracker;
         EXPECT_TRUE(StartNetworks(tracker));
         tracker.SetBackgroundSearch(search);
         LiveRoad road(40.0, paintMs, PaintKind::FixedWork);
         const double before = group.ThrottledMs();
-        double throttled = 0;
-        for (int i = 0; i < 100 || (search && *joinedAt < 0 && i < std::max(100, FrameBound(100, road))); ++i) {
+        const double processBefore = ProcessCpuMs(), roadBefore = ThreadCpuMs();
+        for (int i = 0; i < 100 || (search && pass.joinedAt < 0 && i < std::max(100, FrameBound(100, road))); ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
-            if (match[1] >= 0 && *joinedAt < 0) *joinedAt = i;
-            if (i == 99) throttled = group.ThrottledMs() - before;
+            if (match[1] >= 0 && pass.joinedAt < 0) pass.joinedAt = i;
+            if (i == 99) pass.throttledMs = group.ThrottledMs() - before;
         }
-        return throttled;
+        pass.roadMs = ThreadCpuMs() - roadBefore;
+        pass.othersMs = ProcessCpuMs() - processBefore - pass.roadMs;
+        return pass;
     };
     // A paint of half the frame, and one that leaves the quota no room for a step beside the
-    // frames (as the road of a slow machine): the search then moves on between the frames.
-    // In the instrumented build the first is such a road already (its Track costs several
-    // times more), and the second would fill the whole quota with the search off.
-#ifdef OV_INSTRUMENTED_BUILD
-    const std::vector<double> paints = {20.0};
-#else
-    const std::vector<double> paints = {20.0, 32.0};
-#endif
-    for (const double paintMs : paints) {
+    // frames (as the road of a slow machine): the search moves on all the same.
+    for (const double paintMs : {20.0, 32.0}) {
         SCOPED_TRACE(testing::Message() << "a paint of " << paintMs << " ms");
-        int joinedOff = -1, joinedOn = -1;
-        const double off = throttledOver(paintMs, false, &joinedOff);
-        const double on = throttledOver(paintMs, true, &joinedOn);
-        EXPECT_GE(joinedOn, 0) << "the small face joined";
-        // A tenth of a period as slack: the road's own parallel work may meet the end of one.
-        EXPECT_LE(on, off + CpuQuotaGroup::kPeriodUs / 1000.0 / 10) << "throttled " << on << " ms with the search on, " << off << " off";
-        std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off; the small face joined at frame %d\n",
-                    paintMs, on, off, joinedOn);
+        const Pass off = runRoad(paintMs, false);
+        const Pass on = runRoad(paintMs, true);
+        EXPECT_GE(on.joinedAt, 0) << "the small face joined";
+        // The search's steps run on the frames' thread, so the process never uses more than
+        // one processor at a time (its other threads only make buffers ready).
+        EXPECT_LE(on.othersMs, 0.02 * on.roadMs) << "the other threads used " << on.othersMs << " ms";
+        // A tenth of a period as slack: the kernel hands the quota to each processor in
+        // slices, and may throttle a thread that moves between them near the quota. A road
+        // that fills nearly all of it (the second paint) meets that with the search off too,
+        // and more often the more of the quota is used: there it is not compared.
+        if (paintMs <= 20.0) {
+            EXPECT_LE(on.throttledMs, off.throttledMs + CpuQuotaGroup::kPeriodUs / 1000.0 / 10)
+                << "throttled " << on.throttledMs << " ms with the search on, " << off.throttledMs << " off";
+        }
+        std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off; "
+                    "other threads %.0f ms of %.0f; the small face joined at frame %d\n",
+                    paintMs, on.throttledMs, off.throttledMs, on.othersMs, on.roadMs, on.joinedAt);
     }
 }
 
