@@ -206,6 +206,7 @@ void MeshFaceTracker::Core::SetSearchInStep(int frames, int spacing) {
     std::lock_guard<std::mutex> lock(mMutex);
     mInStep = std::max(frames, 0);
     mInStepSpacing = std::max(spacing, 1);
+    mWake.notify_all();  // a worker waiting for a step's turn looks again
 }
 
 double MeshFaceTracker::Core::StepCostMs(int kind) const {
@@ -598,7 +599,15 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
         if (StepMayStart()) break;
         // A frame's end or start wakes the worker; the short waits follow the predicted gap.
         mWorkerWaiting = true;
-        mWake.wait_for(lock, std::chrono::milliseconds(5));
+        if (mQuotaHost && mHeldByFrames && mInStep == 0 && mWaiters == 0) {
+            // Under a CPU quota the road runs the search's steps: the worker waits for that
+            // without looking (each look costs the quota too); for a buffer it looks now
+            // and then.
+            if (search) mWake.wait(lock);
+            else mWake.wait_for(lock, std::chrono::milliseconds(kQuotaLookMs));
+        } else {
+            mWake.wait_for(lock, std::chrono::milliseconds(5));
+        }
         mWorkerWaiting = false;
     }
     mOffered = nullptr;

@@ -205,6 +205,7 @@ public:
     static constexpr double kEmptyRoomShare = 0.015;    // the same with nobody in view (any processors)
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr double kQuotaPeriodMs = 100.0;  // a CPU quota's period (the kernel's default)
+    static constexpr int kQuotaLookMs = 25;          // under a quota, how often the worker looks to make a buffer
     static constexpr double kQuotaUse = 0.85;        // the quota's share a buffer made may fill up to
     static constexpr int kSearchLongSide = 1280;  // a larger frame is searched scaled down to this
     // The full-range detector is looked for beside the given detector under this name; the

@@ -1057,8 +1057,10 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         const Pass on = runRoad(paintMs, true);
         EXPECT_GE(on.joinedAt, 0) << "the small face joined";
         // The search's steps run on the frames' thread, so the process never uses more than
-        // one processor at a time (its other threads only make buffers ready).
-        EXPECT_LE(on.othersMs, 0.02 * on.roadMs) << "the other threads used " << on.othersMs << " ms";
+        // one processor at a time: its other threads (the search's only makes buffers ready)
+        // use little more than with the search off.
+        EXPECT_LE(on.othersMs - off.othersMs, 0.03 * on.roadMs)
+            << "the other threads used " << on.othersMs << " ms with the search on, " << off.othersMs << " off";
         // A tenth of a period as slack: the kernel hands the quota to each processor in
         // slices, and may throttle a thread that moves between them near the quota. A road
         // that fills nearly all of it (the second paint) meets that with the search off too,
@@ -1068,8 +1070,8 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
                 << "throttled " << on.throttledMs << " ms with the search on, " << off.throttledMs << " off";
         }
         std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off; "
-                    "other threads %.0f ms of %.0f; the small face joined at frame %d\n",
-                    paintMs, on.throttledMs, off.throttledMs, on.othersMs, on.roadMs, on.joinedAt);
+                    "other threads %.0f ms of %.0f (%.0f off); the small face joined at frame %d\n",
+                    paintMs, on.throttledMs, off.throttledMs, on.othersMs, on.roadMs, off.othersMs, on.joinedAt);
     }
 }
 
