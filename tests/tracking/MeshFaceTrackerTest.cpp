@@ -1051,7 +1051,15 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     };
     // A paint of half the frame, and one that leaves the quota no room for a step beside the
     // frames (as the road of a slow machine): the search moves on all the same.
-    for (const double paintMs : {20.0, 32.0}) {
+    // A tenth of a period as slack for the throttle: the kernel hands the quota to each
+    // processor in slices, and may throttle a thread that moves between them near the quota.
+    // A road that fills nearly all of it (the second paint) meets that with the search off
+    // too, and more often the more of the quota is used: there it is not compared.
+    const struct {
+        double paintMs;
+        bool throttleCompared;
+    } paints[] = {{20.0, true}, {32.0, false}};
+    for (const auto& [paintMs, throttleCompared] : paints) {
         SCOPED_TRACE(testing::Message() << "a paint of " << paintMs << " ms");
         const Pass off = runRoad(paintMs, false);
         const Pass on = runRoad(paintMs, true);
@@ -1061,11 +1069,7 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         // use little more than with the search off.
         EXPECT_LE(on.othersMs - off.othersMs, 0.03 * on.roadMs)
             << "the other threads used " << on.othersMs << " ms with the search on, " << off.othersMs << " off";
-        // A tenth of a period as slack: the kernel hands the quota to each processor in
-        // slices, and may throttle a thread that moves between them near the quota. A road
-        // that fills nearly all of it (the second paint) meets that with the search off too,
-        // and more often the more of the quota is used: there it is not compared.
-        if (paintMs <= 20.0) {
+        if (throttleCompared) {
             EXPECT_LE(on.throttledMs, off.throttledMs + CpuQuotaGroup::kPeriodUs / 1000.0 / 10)
                 << "throttled " << on.throttledMs << " ms with the search on, " << off.throttledMs << " off";
         }
