@@ -887,10 +887,10 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsWhileRaisedLeavesTheWorkerLowered) {
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
     const std::thread::id road = std::this_thread::get_id();
     std::atomic<long> worker{0};
-    std::atomic<bool> inStep{false}, go{false};
+    std::atomic<bool> armed{false}, inStep{false}, go{false};
     std::atomic<int> calls{0};
     tracker.SetStepHook([&] {
-        if (std::this_thread::get_id() == road || calls.fetch_add(1) != 0) return;
+        if (!armed || std::this_thread::get_id() == road || calls.fetch_add(1) != 0) return;
         worker = Orvix::CurrentThreadId();
         inStep = true;
         while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -898,6 +898,13 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsWhileRaisedLeavesTheWorkerLowered) {
     });
     LogCapture log;
     std::vector<Orvix::TrackedFace> faces;
+    // First a whole search: the worker has its frame buffers made after it, so that no
+    // buffer step (which lowers the worker on its own) follows the failed search.
+    tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+    tracker.FrameShown();
+    tracker.WaitForSearch();
+    tracker.Reset();
+    armed = true;
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
     tracker.FrameShown();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -908,12 +915,21 @@ TEST(MeshFaceTrackerSearch, AStepThatThrowsWhileRaisedLeavesTheWorkerLowered) {
     tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);  // meets the step: raised
     ASSERT_TRUE(Orvix::ThreadNice(worker, &nice));
     EXPECT_EQ(nice, roadNice) << "raised while its step meets Track";
+    // The step throws while the frame is still on the road. Nothing of the tracker is
+    // called until the search has ended (it logs the failure): a frame shown meanwhile
+    // would find the step running for far longer than it costs and rightly keep the worker
+    // raised for a while (as one kept from the processors), and WaitForSearch lowers the
+    // worker itself; neither would show what the failed step left behind.
     go = true;
-    tracker.FrameShown();
-    tracker.WaitForSearch();
+    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log.Count(Orvix::LogLevel::Error, {"face search stopped"}) == 0 && std::chrono::steady_clock::now() < ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(log.Count(Orvix::LogLevel::Error, {"face search stopped"}), 1) << log.Dump();
     ASSERT_TRUE(Orvix::ThreadNice(worker, &nice));
     EXPECT_EQ(nice, std::min(Orvix::MeshFaceTracker::kWorkerNice, roadNice + Orvix::MeshFaceTracker::kWorkerNiceAbove))
         << "lowered again after the step threw";
+    tracker.FrameShown();
+    tracker.WaitForSearch();
 }
 
 // The worker's nice value follows the road's, read again on each frame: a road that runs
