@@ -599,7 +599,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
         if (StepMayStart()) break;
         // A frame's end or start wakes the worker; the short waits follow the predicted gap.
         mWorkerWaiting = true;
-        if (mQuotaHost && mHeldByFrames && mInStep == 0 && mWaiters == 0) {
+        if (mQuotaHost && FramesPaceSteps()) {
             // Under a CPU quota the road runs the search's steps: the worker waits for that
             // without looking (each look costs the quota too); for a buffer it looks now
             // and then.
@@ -617,7 +617,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     // step of the search's share of the frames (one that does not fit the gap before the
     // next) a little below the road too, so that it has that share.
     const bool raise = mFramesShown < mWorkerStarvedUntil || mWaiters > 0;
-    mShareStep = !mManyProcessors && mHeldByFrames && mInStep == 0 && mWaiters == 0 && !StepFitsGap(StepCostMs(kind));
+    mShareStep = !mManyProcessors && FramesPaceSteps() && !StepFitsGap(StepCostMs(kind));
     if ((raise && !mManyProcessors && mFrameOnRoad && mWaiters == 0) || (mShareStep && !raise)) LowerWorkerNear();
     else RaiseWorker(raise);
     PlaceWorker();

@@ -319,6 +319,9 @@ private:
     // the search is cancelled.
     void RunStep(const std::function<void()>& step, long long generation, int kind);
     bool StepMayStart() const;  // under mMutex
+    // The frames pace the steps: nobody waits for the search, the steps do not run in step
+    // with the frames, and frames have come (under mMutex).
+    bool FramesPaceSteps() const { return mHeldByFrames && mInStep == 0 && mWaiters == 0; }
     bool OneProcessorStepMayStart() const;  // the same on the only processor
     // Under mMutex: between a shown frame and the next, a step of that cost ends before the next comes.
     bool StepFitsGap(double costMs) const;

@@ -24,25 +24,20 @@
 
 namespace Orvix::Test {
 
-// The calling thread's processor time, in ms.
-inline double ThreadCpuMs() {
+// A clock's reading, in ms.
+inline double ClockMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+// The calling thread's processor time, in ms.
+inline double ThreadCpuMs() { return ClockMs(CLOCK_THREAD_CPUTIME_ID); }
 
 // The whole process's processor time (all its threads, ended ones too), in ms.
-inline double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+inline double ProcessCpuMs() { return ClockMs(CLOCK_PROCESS_CPUTIME_ID); }
 
-inline double WallMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+inline double WallMs() { return ClockMs(CLOCK_MONOTONIC); }
 
 // `units` units of work (1000 dependent rounds of multiply, shift and add each: nothing
 // the compiler may shorten, nothing that touches memory).
