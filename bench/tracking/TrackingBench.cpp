@@ -449,10 +449,13 @@ BENCHMARK(BM_FramesHeldBySearch)
 // returned more than 2 ms after the later of its call and the next tick, of 150, with the
 // search on (held_720, held_1080) and off (held_off, the 720 scene), and the longest hold
 // (held_max_ms); with nobody in view the mean frame time on over off (empty_x, over both
-// pairs) and the most frames held with the search on in one run (empty_held); the processors' worth other programs used
-// on the road's processors meanwhile, with the search off and on (others_off, others_on:
-// the busy programs, and whatever else runs; where they differ, so does the machine's load
-// between the runs compared).
+// pairs) and the most frames held with the search on in one run (empty_held), the frame
+// time off (empty_frame_ms), the search's processor time a frame with it on (the process's
+// other threads, empty_search_ms) and the road thread's own processor time on over off
+// (empty_road_x: the frame's copy and what the search's steps leave in the caches); the
+// processors' worth other programs used on the road's processors meanwhile, with the
+// search off and on (others_off, others_on: the busy programs, and whatever else runs;
+// where they differ, so does the machine's load between the runs compared).
 constexpr int kDesktopFrames = 150;
 constexpr int kEmptyWarmUp = 30;
 constexpr double kDesktopPaintMs = 20.0;
@@ -464,6 +467,8 @@ struct DesktopRoad {
     Orvix::Test::HeldFrames held;
     double meanFrameMs = 0;  // Track start to Track start, from the measured frames on
     double others = 0;       // processors' worth other programs used meanwhile
+    double roadCpuMs = 0;    // the road thread's processor time a measured frame
+    double otherCpuMs = 0;   // the process's other threads' (the search) a measured frame
 };
 
 // `frames` frames of `frame` on the road (intervalMs 0: back to back); the frame from
@@ -483,7 +488,11 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
         if (i > 0) std::this_thread::sleep_until(tick);
         const auto start = Clock::now();
         tick = start + interval;
-        if (i == measuredFrom) first = start;
+        if (i == measuredFrom) {
+            first = start;
+            road.roadCpuMs = -Orvix::Test::ThreadCpuMs();
+            road.otherCpuMs = -(Orvix::Test::ProcessCpuMs() + road.roadCpuMs);
+        }
         last = start;
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
         const Orvix::Test::PaintTime painted = Orvix::Test::PaintFixedWork(kDesktopPaintMs);
@@ -508,6 +517,9 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
         }
     }
     road.others = load.Processors();
+    const double roadCpu = Orvix::Test::ThreadCpuMs(), processCpu = Orvix::Test::ProcessCpuMs();
+    road.otherCpuMs = (road.otherCpuMs + processCpu - roadCpu) / std::max(1, frames - measuredFrom);
+    road.roadCpuMs = (road.roadCpuMs + roadCpu) / std::max(1, frames - measuredFrom);
     if (frames - 1 > measuredFrom)
         road.meanFrameMs = std::chrono::duration<double, std::milli>(last - first).count() / (frames - 1 - measuredFrom);
     return road;
@@ -546,12 +558,16 @@ int RunDesktopScenario(int processors) {
     const DesktopRoad threeOn = RunDesktopRoad(three, threePlaced, true, kDesktopFrames, 40.0);
     // The empty room off and on twice, in turn: the machine's load drifts over the minutes
     // the runs take, and a second pair halves what that does to the ratio.
-    double emptyOffMs = 0, emptyOnMs = 0;
+    double emptyOffMs = 0, emptyOnMs = 0, emptyRoadOffMs = 0, emptyRoadOnMs = 0, emptySearchMs = 0;
     int emptyHeld = 0;
     for (int pair = 0; pair < 2; ++pair) {
-        emptyOffMs += RunDesktopRoad(empty, {}, false, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp).meanFrameMs;
+        const DesktopRoad off = RunDesktopRoad(empty, {}, false, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
+        emptyOffMs += off.meanFrameMs;
+        emptyRoadOffMs += off.roadCpuMs;
         const DesktopRoad on = RunDesktopRoad(empty, {}, true, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
         emptyOnMs += on.meanFrameMs;
+        emptyRoadOnMs += on.roadCpuMs;
+        emptySearchMs += on.otherCpuMs / 2;
         emptyHeld = std::max(emptyHeld, on.held.over2Ms);
     }
     Orvix::Test::PaintTimes on, off;
@@ -572,6 +588,9 @@ int RunDesktopScenario(int processors) {
     ReportToParent("held_max_ms", std::max(twoOn.held.longestMs, threeOn.held.longestMs));
     ReportToParent("empty_x", emptyOffMs > 0 ? emptyOnMs / emptyOffMs : 0);
     ReportToParent("empty_held", emptyHeld);
+    ReportToParent("empty_road_x", emptyRoadOffMs > 0 ? emptyRoadOnMs / emptyRoadOffMs : 0);
+    ReportToParent("empty_search_ms", emptySearchMs);
+    ReportToParent("empty_frame_ms", emptyOffMs / 2);
     ReportToParent("others_off", (twoOff.others + threeOff.others) / 2);
     ReportToParent("others_on", (twoOn.others + threeOn.others) / 2);
     return 0;

@@ -193,6 +193,7 @@ void MeshFaceTracker::Core::Reset() {
     mFrameOnRoad = false;
     mQuiet = false;
     mEmptySearches = 0;
+    mNoFaceTracked = true;
     mIdle.notify_all();
     mWake.notify_all();  // a search in flight stops at its next step
 }
@@ -334,7 +335,7 @@ void MeshFaceTracker::Core::FrameShown() {
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
     const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
-    const double rate = mEmptySearches > 0 ? kEmptyRoomShare : kOneProcessorShare;
+    const double rate = mEmptySearches > 0 || mNoFaceTracked ? kEmptyRoomShare : kOneProcessorShare;
     const double most = std::max(StepCostMs(kNoKind), mOffered != nullptr ? StepCostMs(mOfferKind) : 0.0);
     mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, most);
     mShownSinceTrack = true;
@@ -1105,6 +1106,7 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         if (searchEnded) mQuiet = !joined && !lost && !mTracks.empty();
         if (!mTracks.empty()) mEmptySearches = 0;
         else if (searchEnded && !joined) ++mEmptySearches;
+        mNoFaceTracked = mTracks.empty();
     }
 
     QueueSearch(frame, turns);

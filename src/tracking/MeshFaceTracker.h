@@ -59,8 +59,9 @@
 //    frame; a worker that may not come back runs only a little below the road, so its
 //    cost over its share of the processor must fit); else, also while the frame is
 //    painted (frames back to back, or beside busy programs), within the search's share of
-//    the frames' time: kOneProcessorShare of their wall time (kEmptyRoomShare with
-//    nobody in view, below), against which each step that met a frame is
+//    the frames' time: kOneProcessorShare of their wall time (kEmptyRoomShare while no
+//    face is tracked, from the first search on, and with nobody in view, below), against
+//    which each step that met a frame is
 //    counted at its processor time (measured with the worker's thread clock). When no frame has come for three times the longest of the last
 //    intervals, the host has stopped: the steps run. The worker is in the batch class:
 //    waking, it never takes the processor from a running thread (the road that has just
@@ -449,6 +450,7 @@ private:
     bool mRoadClockKnown = false;
     double mTrackCpuMs = 0.0;     // the road thread's processor time when Track started
     int mEmptySearches = 0;       // searches in a row that found nothing while no face was tracked
+    bool mNoFaceTracked = true;   // the last Track left no face tracked
     long long mOfferSerial = 0;   // counts the steps offered to the caller's thread
     long long mOfferSerialAtShown = -1;  // the one offered when the last frame was shown
     int mRoadProcessor = -1;      // the processor the road ran Track on
