@@ -46,6 +46,9 @@ double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
 // a road step measured gives way to it.
 constexpr double kShareSmoothing = 0.3;
 constexpr double kStepShareDecay = 0.9;
+// On the only processor a step below the road is judged starved against no less than this
+// share of the processor left to it by the road.
+constexpr double kLeastLeftShare = 0.1;
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -228,7 +231,10 @@ double MeshFaceTracker::Core::StepCostMs(int kind) const {
 double MeshFaceTracker::Core::StarvedStepMs(double costMs) const {
     // On the only processor a step may wait for a whole frame: it gives way to the road.
     const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
-    return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) + kStepMarginMs + frame;
+    // There a step has the time the road leaves: where the frames take most of it, a step
+    // spans several frames without any other program taking the processor.
+    const double left = mManyProcessors ? 1.0 : std::max(1.0 - mRoadDuty, kLeastLeftShare);
+    return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) / left + kStepMarginMs + frame;
 }
 
 double MeshFaceTracker::Core::WorkerShare() const { return std::clamp(mWorkerShare, 0.05, 1.0); }
@@ -1002,8 +1008,17 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         // The road's nice value, which the worker's follows, its processor time and where it runs.
         int roadNice = 0;
         if (ThreadNice(CurrentThreadId(), &roadNice)) FollowRoadNice(roadNice);
-        mRoadClockKnown = pthread_getcpuclockid(pthread_self(), &mRoadClock) == 0;
-        if (mRoadClockKnown) mTrackCpuMs = CpuMs(mRoadClock);
+        clockid_t roadClock{};
+        const bool clockKnown = pthread_getcpuclockid(pthread_self(), &roadClock) == 0;
+        if (clockKnown) {
+            const double cpuMs = CpuMs(roadClock);
+            const double sinceMs = Ms(Clock::now() - mTrackStart);
+            if (mTrackStarted && mRoadClockKnown && roadClock == mRoadClock && sinceMs >= 1.0)
+                mRoadDuty += kShareSmoothing * (std::clamp((cpuMs - mTrackCpuMs) / sinceMs, 0.0, 1.0) - mRoadDuty);
+            mTrackCpuMs = cpuMs;
+        }
+        mRoadClock = roadClock;
+        mRoadClockKnown = clockKnown;
         mRoadProcessor = sched_getcpu();
         mRoadSetKnown = sched_getaffinity(0, sizeof(mRoadSet), &mRoadSet) == 0;
         // On more than one processor a step in flight holds OpenCV's parallel loops: it ends

@@ -79,8 +79,10 @@
 //    worker near the road's priority (one that may not come back, or one raised because
 //    other programs keep it from the processors, below) takes kEmptyRoomShare of the
 //    frames' time too: it would share a processor with the road's parallel work.
-//  - A worker's step that takes more than kStarvedFactor times its cost in wall time is
-//    pre-empted (other programs keep the low-priority worker from the processors), as is
+//  - A worker's step that takes more than kStarvedFactor times its cost in wall time (on
+//    the only processor, its cost over the share of the wall time the road's thread
+//    leaves, and a frame more) is pre-empted (other programs keep the low-priority worker
+//    from the processors), as is
 //    a worker waiting for its step's turn that has not looked again (every 5 ms) from one
 //    shown frame to the next, with a gap of kAwakeGapMs or more between them: for
 //    the next kStarvedFrames frames (not renewed while they last) the worker runs at the
@@ -449,6 +451,9 @@ private:
     clockid_t mRoadClock{};
     bool mRoadClockKnown = false;
     double mTrackCpuMs = 0.0;     // the road thread's processor time when Track started
+    // The share of the wall time from one Track to the next the road thread used its
+    // processor (smoothed): on the only processor a step below the road has the rest.
+    double mRoadDuty = 0.0;
     int mEmptySearches = 0;       // searches in a row that found nothing while no face was tracked
     bool mNoFaceTracked = true;   // the last Track left no face tracked
     long long mOfferSerial = 0;   // counts the steps offered to the caller's thread
