@@ -233,7 +233,7 @@ double MeshFaceTracker::Core::StarvedStepMs(double costMs) const {
     const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
     // There a step has the time the road leaves: where the frames take most of it, a step
     // spans several frames without any other program taking the processor.
-    const double left = mManyProcessors ? 1.0 : std::max(1.0 - mRoadDuty, kLeastLeftShare);
+    const double left = mManyProcessors || mRoadDuty < 0 ? 1.0 : std::max(1.0 - mRoadDuty, kLeastLeftShare);
     return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) / left + kStepMarginMs + frame;
 }
 
@@ -1013,8 +1013,10 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         if (clockKnown) {
             const double cpuMs = CpuMs(roadClock);
             const double sinceMs = Ms(Clock::now() - mTrackStart);
-            if (mTrackStarted && mRoadClockKnown && roadClock == mRoadClock && sinceMs >= 1.0)
-                mRoadDuty += kShareSmoothing * (std::clamp((cpuMs - mTrackCpuMs) / sinceMs, 0.0, 1.0) - mRoadDuty);
+            if (mTrackStarted && mRoadClockKnown && roadClock == mRoadClock && sinceMs >= 1.0) {
+                const double sample = std::clamp((cpuMs - mTrackCpuMs) / sinceMs, 0.0, 1.0);
+                mRoadDuty = mRoadDuty < 0 ? sample : mRoadDuty + kShareSmoothing * (sample - mRoadDuty);
+            }
             mTrackCpuMs = cpuMs;
         }
         mRoadClock = roadClock;

@@ -452,8 +452,9 @@ private:
     bool mRoadClockKnown = false;
     double mTrackCpuMs = 0.0;     // the road thread's processor time when Track started
     // The share of the wall time from one Track to the next the road thread used its
-    // processor (smoothed): on the only processor a step below the road has the rest.
-    double mRoadDuty = 0.0;
+    // processor (smoothed; -1 before the first): on the only processor a step below the
+    // road has the rest.
+    double mRoadDuty = -1.0;
     int mEmptySearches = 0;       // searches in a row that found nothing while no face was tracked
     bool mNoFaceTracked = true;   // the last Track left no face tracked
     long long mOfferSerial = 0;   // counts the steps offered to the caller's thread

@@ -802,6 +802,45 @@ TEST(MeshFaceTrackerTimes, RecentTimesAreTheLastOnesPastAnyCount) {
     EXPECT_EQ(times.Size(), 4);
 }
 
+// On the only processor, frames that take most of it leave a step below the road short
+// gaps: the step spans several frames, which is no sign of other programs keeping it from
+// the processor. (Judged so, the search would run at the road's priority for a while and
+// stretch the paints by up to a third.) The figures hold on a quiet processor: what other
+// programs used of it is read from outside, and a run they took part of is said and not
+// judged.
+TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLookStarved) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const ProcessorScope scope(1);
+    if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
+    cv::Mat frame = Scene(cv::Size(1280, 720));
+    ASSERT_FALSE(frame.empty());
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    PasteFace(frame, portrait, 0.2f, 60, 150);
+    PasteFace(frame, portrait, 0.06f, 900, 250);
+    FixedWorkUnitsPerMs();
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    const OtherLoad load(AffinityProcessors());
+    std::vector<Orvix::TrackedFace> faces;
+    // Track and a paint of 30 ms of processor time on a 40 ms tick: some 5 ms left a frame.
+    auto tick = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_until(tick);
+        tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        PaintFixedWork(30.0);
+        tracker.FrameShown();
+    }
+    const double others = load.Processors();
+    tracker.WaitForSearch();
+    std::printf("others used %.2f of the processor; %lld of %lld steps judged starved\n", others,
+                tracker.StarvedSteps(), tracker.SearchStepsStarted());
+    ASSERT_GT(tracker.SearchStepsStarted(), 0);
+    if (others > 0.05) GTEST_SKIP() << "other programs used " << others << " of the processor: steps may be starved";
+    EXPECT_EQ(tracker.StarvedSteps(), 0);
+}
+
 // With nobody in view the search rests: after searches that found nothing, the frames
 // between two grow up to kEmptySpacing; a face that then comes into view is tracked by
 // the next search. Each frame waits for the search it started, so the frames count the
