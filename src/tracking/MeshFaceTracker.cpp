@@ -359,10 +359,12 @@ void MeshFaceTracker::Core::FrameShown() {
     bool run = false;
     // A step the worker is kept from (other programs take the processors and it may not come
     // back to the road's priority, or it left the step waiting for a whole frame) runs here
-    // where it fits before the next frame. The worker has the search's share of frames
+    // where it fits before the next frame; on the only processor so does every step of a
+    // worker that may not come back (it runs a little below the road, and its steps beside
+    // the frames count against the search's share). The worker has the search's share of frames
     // that leave no time: run here, such a step would hold the next frame.
     if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty())
-        run = ((!mWorkerMayReturn && mFramesShown < mWorkerStarvedUntil) || offerWaited || mQuotaHost) &&
+        run = ((!mWorkerMayReturn && (!mManyProcessors || mFramesShown < mWorkerStarvedUntil)) || offerWaited || mQuotaHost) &&
               left >= roadStep + kStepMarginMs;
     // Under a CPU quota every step runs here: a worker's step beside the road (which other
     // programs may move to another processor of its affinity, or keep from its own for a
