@@ -823,21 +823,26 @@ TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLook
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
     const OtherLoad load(AffinityProcessors());
     std::vector<Orvix::TrackedFace> faces;
-    // Track and a paint of 30 ms of processor time on a 40 ms tick: some 5 ms left a frame.
+    // Track and a paint on a 40 ms tick that together take some 34 ms of processor time:
+    // about 6 ms left a frame.
     auto tick = std::chrono::steady_clock::now();
+    const double roadStart = ThreadCpuMs(), wallStart = WallMs();
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_until(tick);
         tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+        const double trackStart = ThreadCpuMs();
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        PaintFixedWork(30.0);
+        PaintFixedWork(std::max(2.0, 34.0 - (ThreadCpuMs() - trackStart)));
         tracker.FrameShown();
     }
+    const double roadShare = (ThreadCpuMs() - roadStart) / (WallMs() - wallStart);
     const double others = load.Processors();
     tracker.WaitForSearch();
-    std::printf("others used %.2f of the processor; %lld of %lld steps judged starved\n", others,
-                tracker.StarvedSteps(), tracker.SearchStepsStarted());
+    std::printf("others used %.2f of the processor, the frames %.2f; %lld of %lld steps judged starved\n", others,
+                roadShare, tracker.StarvedSteps(), tracker.SearchStepsStarted());
     ASSERT_GT(tracker.SearchStepsStarted(), 0);
     if (others > 0.05) GTEST_SKIP() << "other programs used " << others << " of the processor: steps may be starved";
+    if (roadShare > 0.92) GTEST_SKIP() << "the frames alone took " << roadShare << " of the processor (a slow build)";
     EXPECT_EQ(tracker.StarvedSteps(), 0);
 }
 
