@@ -68,7 +68,8 @@
 //    shown its frame would wait behind other programs' turns). FrameShown never waits
 //    for the worker, and runs a step on the caller's thread (its layers on that thread
 //    alone, so that its cost and wall time are as foreseen) only where the worker is kept
-//    from the processors (below) or left the step waiting for a whole frame, and the
+//    from the processors (below), may not come back to the road's priority (on one
+//    processor), or left the step waiting for a whole frame, and the
 //    step's cost on the caller's thread fits the time left before the next Track: run
 //    there, a step would hold the next frame.
 //  - After a search that found no new face beside tracked ones (and while none is lost), the next
