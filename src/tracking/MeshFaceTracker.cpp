@@ -341,7 +341,7 @@ void MeshFaceTracker::Core::FrameShown() {
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
     const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
-    const double rate = mEmptySearches > 0 || mNoFaceTracked ? kEmptyRoomShare : kOneProcessorShare;
+    const double rate = mNoFaceTracked ? kEmptyRoomShare : kOneProcessorShare;  // (as after empty searches)
     const double most = std::max(StepCostMs(kNoKind), mOffered != nullptr ? StepCostMs(mOfferKind) : 0.0);
     mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, most);
     mShownSinceTrack = true;
@@ -361,11 +361,11 @@ void MeshFaceTracker::Core::FrameShown() {
     // back to the road's priority, or it left the step waiting for a whole frame) runs here
     // where it fits before the next frame; on the only processor so does every step of a
     // worker that may not come back (it runs a little below the road, and its steps beside
-    // the frames count against the search's share). The worker has the search's share of frames
-    // that leave no time: run here, such a step would hold the next frame.
+    // the frames count against the search's share). The worker has the search's share of
+    // frames that leave no time: run here, such a step would hold the next frame.
+    const bool userStepHere = !mManyProcessors || mFramesShown < mWorkerStarvedUntil;  // (where it may not come back)
     if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty())
-        run = ((!mWorkerMayReturn && (!mManyProcessors || mFramesShown < mWorkerStarvedUntil)) || offerWaited || mQuotaHost) &&
-              left >= roadStep + kStepMarginMs;
+        run = ((!mWorkerMayReturn && userStepHere) || offerWaited || mQuotaHost) && left >= roadStep + kStepMarginMs;
     // Under a CPU quota every step runs here: a worker's step beside the road (which other
     // programs may move to another processor of its affinity, or keep from its own for a
     // while) would use the quota twice over at times, and the throttle would then stop the
