@@ -63,6 +63,21 @@ public:
         return load.Processors();
     }
 
+    // How busy each of the processors given was over `window` now (0 to 1 each, in their
+    // order; this process's own threads count too), or an empty vector when the kernel's
+    // figures cannot be read.
+    static std::vector<double> EachBusyOver(const std::vector<int>& processors, std::chrono::milliseconds window) {
+        std::vector<double> before, after;
+        const auto start = std::chrono::steady_clock::now();
+        if (!ReadEachBusyMs(processors, &before)) return {};
+        std::this_thread::sleep_for(window);
+        if (!ReadEachBusyMs(processors, &after)) return {};
+        const double windowMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        for (size_t i = 0; i < after.size(); ++i) after[i] = std::clamp((after[i] - before[i]) / windowMs, 0.0, 1.0);
+        return after;
+    }
+
 private:
     static double ProcessMs() {
         timespec t{};
@@ -71,11 +86,20 @@ private:
     }
     // The busy time (all but idle and waiting for I/O) of the processors, summed, in ms.
     bool ReadBusyMs(double* ms) const {
+        std::vector<double> each;
+        if (!ReadEachBusyMs(mProcessors, &each)) return false;
+        double sum = 0;
+        for (double m : each) sum += m;
+        *ms = sum;
+        return true;
+    }
+    // The same for each processor given, in their order; false unless all are read.
+    static bool ReadEachBusyMs(const std::vector<int>& processors, std::vector<double>* ms) {
         FILE* stat = std::fopen("/proc/stat", "r");
         if (stat == nullptr) return false;
         const double tickMs = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        ms->assign(processors.size(), -1.0);
         char line[512];
-        double sum = 0;
         size_t found = 0;
         while (std::fgets(line, sizeof(line), stat) != nullptr) {
             int cpu = -1;
@@ -84,14 +108,14 @@ private:
             if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle,
                             &iowait, &irq, &softirq, &steal) < 8)
                 continue;
-            if (std::find(mProcessors.begin(), mProcessors.end(), cpu) == mProcessors.end()) continue;
-            sum += static_cast<double>(user + nice + system + irq + softirq + steal) * tickMs;
+            const auto at = std::find(processors.begin(), processors.end(), cpu);
+            if (at == processors.end()) continue;
+            (*ms)[static_cast<size_t>(at - processors.begin())] =
+                static_cast<double>(user + nice + system + irq + softirq + steal) * tickMs;
             ++found;
         }
         std::fclose(stat);
-        if (found != mProcessors.size() || found == 0) return false;
-        *ms = sum;
-        return true;
+        return found == processors.size() && found != 0;
     }
 
     std::vector<int> mProcessors;

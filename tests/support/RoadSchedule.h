@@ -5,19 +5,24 @@
 // paint returns. A paint of fixed processor work, which takes longer where something takes
 // part of its processor, is in FixedWork.h (PaintFixedWork, PaintTimes, StretchOf).
 #include <dirent.h>
+#include <errno.h>
 #include <sched.h>
 #include <sys/types.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <opencv2/core/utility.hpp>
 
 #include "support/FixedWork.h"
+#include "support/OtherLoad.h"
 
 namespace Orvix::Test {
 
@@ -43,18 +48,38 @@ inline double PaintFor(double ms) {
     return static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e3 + static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e6;
 }
 
-// Confines every thread of the process, and those started later, to the first `count`
-// processors of its affinity and OpenCV to as many threads, for its lifetime. Confined()
-// is false, and Reason() says why, when the affinity holds fewer or the system refuses.
+// Confines every thread of the process, and those started later, to `count` processors of
+// its affinity and OpenCV to as many threads, for its lifetime: the least busy ones, judged
+// over a fifth of a second as the scope starts (the first ones where none is busier than
+// another by a tenth), so that a program busy on some processor of a larger machine is left
+// out of the test. Confined() is false, and Reason() says why, when the affinity holds fewer
+// or the system refuses.
 class ProcessorScope {
 public:
     explicit ProcessorScope(int count) : mThreads(cv::getNumThreads()) {
         sched_getaffinity(0, sizeof(mSaved), &mSaved);
+        std::vector<int> allowed;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &mSaved)) allowed.push_back(c);
+        if (count >= 1 && count < static_cast<int>(allowed.size())) {
+            const std::vector<double> busy = OtherLoad::EachBusyOver(allowed, std::chrono::milliseconds(200));
+            if (busy.size() == allowed.size()) {
+                // Busy in steps of a tenth, so that the kernel's ticks do not reorder idle ones.
+                std::vector<size_t> order(allowed.size());
+                for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+                std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                    return std::floor(busy[a] * 10) < std::floor(busy[b] * 10);
+                });
+                std::vector<int> least;
+                for (size_t i : order) least.push_back(allowed[i]);
+                allowed = least;
+            }
+        }
         cpu_set_t set;
         CPU_ZERO(&set);
         int taken = 0;
-        for (int c = 0; c < CPU_SETSIZE && taken < count; ++c) {
-            if (!CPU_ISSET(c, &mSaved)) continue;
+        for (int c : allowed) {
+            if (taken >= count) break;
             CPU_SET(c, &set);
             ++taken;
         }
@@ -63,9 +88,10 @@ public:
                       std::to_string(CPU_COUNT(&mSaved));
             return;
         }
-        mConfined = Apply(set);
+        int error = 0;
+        mConfined = Apply(set, &error);
         if (!mConfined) {
-            mReason = "the system refuses to confine the process";
+            mReason = std::string("the system refuses to confine the process: ") + std::strerror(error);
             Apply(mSaved);
             return;
         }
@@ -86,12 +112,20 @@ public:
     const std::string& Reason() const { return mReason; }
 
 private:
-    static bool Apply(const cpu_set_t& set) {
+    // Every thread of the process; a thread that ended meanwhile (ESRCH) is no refusal, and
+    // a second pass takes threads started during the first.
+    static bool Apply(const cpu_set_t& set, int* error = nullptr) {
         bool ok = true;
-        if (DIR* tasks = opendir("/proc/self/task")) {
+        for (int pass = 0; pass < 2; ++pass) {
+            DIR* tasks = opendir("/proc/self/task");
+            if (tasks == nullptr) return false;
             while (dirent* e = readdir(tasks)) {
                 if (e->d_name[0] == '.') continue;
-                ok = sched_setaffinity(static_cast<pid_t>(std::atoi(e->d_name)), sizeof(set), &set) == 0 && ok;
+                if (sched_setaffinity(static_cast<pid_t>(std::atoi(e->d_name)), sizeof(set), &set) != 0 &&
+                    errno != ESRCH) {
+                    if (ok && error != nullptr) *error = errno;
+                    ok = false;
+                }
             }
             closedir(tasks);
         }

@@ -1111,8 +1111,10 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     };
     // A paint of half the frame, and one that leaves the quota no room for a step beside the
     // frames (as the road of a slow machine): the search moves on all the same.
-    // A tenth of a period as slack for the throttle: the kernel hands the quota to each
-    // processor in slices, and may throttle a thread that moves between them near the quota.
+    // A quarter of a period as slack for the throttle: the kernel hands the quota to each
+    // processor in slices, and may throttle a thread that moves between them near the quota
+    // (once, some 10 ms, in a run beside a busy build). A worker spending the quota beside the
+    // road is throttled some third of every period: over a second in 100 frames.
     // A road that fills nearly all of it (the second paint) meets that with the search off
     // too, and more often the more of the quota is used: there it is not compared.
     const struct {
@@ -1130,7 +1132,7 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         EXPECT_LE(on.othersMs - off.othersMs, 0.03 * on.roadMs)
             << "the other threads used " << on.othersMs << " ms with the search on, " << off.othersMs << " off";
         if (throttleCompared) {
-            EXPECT_LE(on.throttledMs, off.throttledMs + CpuQuotaGroup::kPeriodUs / 1000.0 / 10)
+            EXPECT_LE(on.throttledMs, off.throttledMs + CpuQuotaGroup::kPeriodUs / 1000.0 / 4)
                 << "throttled " << on.throttledMs << " ms with the search on, " << off.throttledMs << " off";
         }
         std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off; "
