@@ -528,7 +528,8 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
 // The child's part: the roads on `processors` processors, figures to the parent.
 int RunDesktopScenario(int processors) {
     Orvix::Log::SetQuiet(true);
-    const Orvix::Test::ProcessorScope scope(processors);
+    // The first processors: the busy programs, where the case has them, run there.
+    const Orvix::Test::ProcessorScope scope(processors, Orvix::Test::ProcessorPick::First);
     if (!scope.Confined()) {
         std::fprintf(stderr, "%s\n", scope.Reason().c_str());
         return 3;

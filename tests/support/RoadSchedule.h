@@ -48,20 +48,23 @@ inline double PaintFor(double ms) {
     return static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e3 + static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e6;
 }
 
+// Which processors of the affinity a ProcessorScope takes: the least busy ones, judged over
+// a fifth of a second as the scope starts (the first ones where none is busier than another
+// by a tenth), so that a program busy on some processor of a larger machine is left out of
+// the test; or the first ones (where the caller has started busy programs on them).
+enum class ProcessorPick { LeastBusy, First };
+
 // Confines every thread of the process, and those started later, to `count` processors of
-// its affinity and OpenCV to as many threads, for its lifetime: the least busy ones, judged
-// over a fifth of a second as the scope starts (the first ones where none is busier than
-// another by a tenth), so that a program busy on some processor of a larger machine is left
-// out of the test. Confined() is false, and Reason() says why, when the affinity holds fewer
-// or the system refuses.
+// its affinity and OpenCV to as many threads, for its lifetime. Confined() is false, and
+// Reason() says why, when the affinity holds fewer or the system refuses.
 class ProcessorScope {
 public:
-    explicit ProcessorScope(int count) : mThreads(cv::getNumThreads()) {
+    explicit ProcessorScope(int count, ProcessorPick pick = ProcessorPick::LeastBusy) : mThreads(cv::getNumThreads()) {
         sched_getaffinity(0, sizeof(mSaved), &mSaved);
         std::vector<int> allowed;
         for (int c = 0; c < CPU_SETSIZE; ++c)
             if (CPU_ISSET(c, &mSaved)) allowed.push_back(c);
-        if (count >= 1 && count < static_cast<int>(allowed.size())) {
+        if (pick == ProcessorPick::LeastBusy && count >= 1 && count < static_cast<int>(allowed.size())) {
             const std::vector<double> busy = OtherLoad::EachBusyOver(allowed, std::chrono::milliseconds(200));
             if (busy.size() == allowed.size()) {
                 // Busy in steps of a tenth, so that the kernel's ticks do not reorder idle ones.
