@@ -106,6 +106,15 @@ inline PaintTime PaintFixedWork(double ms) {
     return t;
 }
 
+// Works until this thread has had `ms` more of processor time, whatever the work costs
+// here (a processor whose sibling is busy does less of it a millisecond): for a road that
+// must take a given share of its processor.
+inline void WorkForCpuMs(double ms) {
+    const double end = ThreadCpuMs() + ms;
+    const long chunk = std::max(1L, std::lround(0.2 * FixedWorkUnitsPerMs()));
+    while (ThreadCpuMs() < end) gFixedWorkSink = gFixedWorkSink + FixedWorkUnits(chunk);
+}
+
 // The paints of a run: their wall times' mean and percentiles, and the share of the
 // processor the painting thread had (its processor time over the wall time).
 class PaintTimes {

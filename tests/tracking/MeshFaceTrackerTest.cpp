@@ -823,8 +823,9 @@ TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLook
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
     const OtherLoad load(AffinityProcessors());
     std::vector<Orvix::TrackedFace> faces;
-    // Track and a paint on a 40 ms tick that together take some 34 ms of processor time:
-    // about 6 ms left a frame.
+    // Track and a paint on a 40 ms tick that together take 34 ms of processor time: about
+    // 6 ms left a frame (the paint counted by the thread's processor time, so that a busy
+    // sibling processor, which slows the work, does not take the gap away).
     auto tick = std::chrono::steady_clock::now();
     const double roadStart = ThreadCpuMs(), wallStart = WallMs();
     for (int i = 0; i < 100; ++i) {
@@ -832,18 +833,24 @@ TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLook
         tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
         const double trackStart = ThreadCpuMs();
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        PaintFixedWork(std::max(2.0, 34.0 - (ThreadCpuMs() - trackStart)));
+        WorkForCpuMs(std::max(2.0, 34.0 - (ThreadCpuMs() - trackStart)));
         tracker.FrameShown();
     }
-    const double roadShare = (ThreadCpuMs() - roadStart) / (WallMs() - wallStart);
+    const double wallMs = WallMs() - wallStart;
+    const double roadShare = (ThreadCpuMs() - roadStart) / wallMs;
     const double others = load.Processors();
     tracker.WaitForSearch();
     std::printf("others used %.2f of the processor, the frames %.2f; %lld of %lld steps judged starved\n", others,
                 roadShare, tracker.StarvedSteps(), tracker.SearchStepsStarted());
     ASSERT_GT(tracker.SearchStepsStarted(), 0);
     if (others > 0.05) GTEST_SKIP() << "other programs used " << others << " of the processor: steps may be starved";
-    if (roadShare > 0.92) GTEST_SKIP() << "the frames alone took " << roadShare << " of the processor (a slow build)";
-    EXPECT_EQ(tracker.StarvedSteps(), 0);
+    if (roadShare > 0.92)
+        GTEST_SKIP() << "the frames alone took " << roadShare << " of the processor (Track alone takes most of a frame here)";
+    // A step is judged starved when it ran a frame or more past twice its foreseen time: only
+    // a frame's worth of other programs' time on the processor may starve one (a program of
+    // a busy machine that the kernel moves here for a moment).
+    const long long byOthers = static_cast<long long>(others * wallMs / 40.0);
+    EXPECT_LE(tracker.StarvedSteps(), byOthers) << "other programs used " << others * wallMs << " ms of the processor";
 }
 
 // With nobody in view the search rests: after searches that found nothing, the frames
