@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -197,6 +198,32 @@ TEST(BusyPrograms, EachRunsOnItsProcessorUntilTheScopeEnds) {
         }
     }
     for (pid_t pid : pids) EXPECT_FALSE(Alive(pid)) << pid;
+}
+
+// A scope takes processors that no program keeps busy, unless asked for the first ones; the
+// affinity is whole again after it.
+TEST(ProcessorScope, LeavesOutAProcessorABusyProgramKeeps) {
+    const std::vector<int> all = AffinityProcessors();
+    if (all.size() < 3) GTEST_SKIP() << "needs 3 processors in the affinity, it holds " << all.size();
+    const BusyPrograms busy(std::vector<int>{all[0]});
+    ASSERT_TRUE(busy.Started()) << busy.Reason();
+    const std::vector<double> load = OtherLoad::EachBusyOver(all, std::chrono::milliseconds(300));
+    ASSERT_EQ(load.size(), all.size()) << "/proc/stat unreadable";
+    const long idle = std::count_if(load.begin() + 1, load.end(), [](double b) { return b < 0.5; });
+    if (idle < 2) GTEST_SKIP() << "a busy machine: only " << idle << " other processors are mostly idle";
+    {
+        const ProcessorScope scope(2);
+        ASSERT_TRUE(scope.Confined()) << scope.Reason();
+        const std::vector<int> taken = AffinityProcessors();
+        EXPECT_EQ(taken.size(), 2u);
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), all[0]), 0) << "the busy processor " << all[0] << " taken";
+    }
+    {
+        const ProcessorScope scope(1, ProcessorPick::First);
+        ASSERT_TRUE(scope.Confined()) << scope.Reason();
+        EXPECT_EQ(AffinityProcessors(), std::vector<int>{all[0]});
+    }
+    EXPECT_EQ(AffinityProcessors(), all);
 }
 
 // Others' load: one busy program on a processor is about one processor's worth; this
