@@ -826,14 +826,16 @@ TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLook
     // Track and a paint on a 40 ms tick that together take 34 ms of processor time: about
     // 6 ms left a frame (the paint counted by the thread's processor time, so that a busy
     // sibling processor, which slows the work, does not take the gap away).
+    constexpr int kFrameMs = 40;
+    constexpr double kFramesCpuMs = 34.0;
     auto tick = std::chrono::steady_clock::now();
     const double roadStart = ThreadCpuMs(), wallStart = WallMs();
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_until(tick);
-        tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+        tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameMs);
         const double trackStart = ThreadCpuMs();
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        WorkForCpuMs(std::max(2.0, 34.0 - (ThreadCpuMs() - trackStart)));
+        WorkForCpuMs(std::max(2.0, kFramesCpuMs - (ThreadCpuMs() - trackStart)));
         tracker.FrameShown();
     }
     const double wallMs = WallMs() - wallStart;
@@ -849,7 +851,7 @@ TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLook
     // A step is judged starved when it ran a frame or more past twice its foreseen time: only
     // a frame's worth of other programs' time on the processor may starve one (a program of
     // a busy machine that the kernel moves here for a moment).
-    const long long byOthers = static_cast<long long>(others * wallMs / 40.0);
+    const long long byOthers = static_cast<long long>(others * wallMs / kFrameMs);
     EXPECT_LE(tracker.StarvedSteps(), byOthers) << "other programs used " << others * wallMs << " ms of the processor";
 }
 
