@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "support/BusyPrograms.h"
 #include "support/ChildTest.h"
 #include "support/CpuQuotaGroup.h"
+#include "support/FixedWork.h"
 #include "support/OtherLoad.h"
 #include "tracking/FacePictures.h"
 #include "tracking/FaceTracker.h"
@@ -60,6 +62,35 @@ constexpr int kFramesAfterFound = 10;
 // On the live road other programs may take part of the processor: the bounds are scaled by
 // the share the road had (they are given for a quiet machine).
 int FrameBound(int frames, const LiveRoad& road) { return static_cast<int>(frames * kBoundScale / road.Share()); }
+
+// The processor time one search of `frame` takes here, beside what runs now: trackers of
+// their own take the frame (Track finds the near faces) and the search it starts is
+// waited for (the process's processor time over the wait, less this thread's). Where the
+// machine is busy it varies by several times from one search to the next: the dearer of two.
+double SearchProcessorMs(const cv::Mat& frame) {
+    double most = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        sdm::FaceTracker tracker;
+        if (!StartNetworks(tracker)) return 0.0;
+        Track(tracker, frame.data, frame.cols, frame.rows);
+        tracker.FrameShown();
+        const double process = ProcessCpuMs(), own = ThreadCpuMs();
+        tracker.WaitForSearch();
+        most = std::max(most, (ProcessCpuMs() - process) - (ThreadCpuMs() - own));
+    }
+    return most;
+}
+
+// The frames within which a search costing `searchMs` joins what it finds on one processor,
+// frames `intervalMs` apart, where the frames leave it no gap: it moves on within its share
+// of their time alone (kOneProcessorShare), three times over (a search on the road may cost
+// more than the one measured, and a second one may be needed). So it goes in the
+// instrumented build, whose search's own layers run many times slower than the frames'
+// clock allows for (its one-processor bounds take this where it is more than the one
+// given); the release build's search fits the gaps.
+int ShareFrames(double searchMs, double intervalMs) {
+    return static_cast<int>(std::ceil(3.0 * searchMs / (Orvix::MeshFaceTracker::kOneProcessorShare * intervalMs)));
+}
 
 #define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
 
@@ -308,10 +339,11 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
 
 // No search step holds the next frame: on the live road at 25 frames a second (Track, a
 // paint of 20 ms, FrameShown, the next frame on its tick), with a near face tracked and a
-// 7 % face to find, FrameShown returns before the next tick; the small face still joins.
-// Only the release build holds the time bounds (the instrumented one runs the tracker's
-// own code several times slower); the bounds carry a margin over the targets (2 % of the
-// frames over 2 ms on two processors, 5 % on one, none over 8 ms). Also as an ordinary user.
+// 7 % face to find, FrameShown returns before the next tick; the small face still joins
+// (in the instrumented build on one processor, within ShareFrames). Only the release build
+// holds the time bounds (the instrumented one runs the tracker's own code several times
+// slower); the bounds carry a margin over the targets (2 % of the frames over 2 ms on two
+// processors, 5 % on one, none over 8 ms). Also as an ordinary user.
 TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -336,9 +368,10 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         std::vector<int> cpus = AffinityProcessors();
         cpus.resize(static_cast<size_t>(r.processors));  // the scope's
         const OtherLoad others(cpus);
+        const int shareFrames = r.processors == 1 && !kFrameBoundsAsserted ? ShareFrames(SearchProcessorMs(frame), 40.0) : 0;
         LiveRoad road(40.0, 20.0);
         int joinedAt = -1;
-        for (int i = 0; i < std::max(kFrames, FrameBound(r.joinBound, road) + 5); ++i) {
+        for (int i = 0; i < std::max({kFrames, FrameBound(r.joinBound, road) + 5, shareFrames + 5}); ++i) {
             if (!kFrameBoundsAsserted && joinedAt >= 0 && i > joinedAt + kFramesAfterFound) break;
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (joinedAt < 0 && match[1] >= 0) joinedAt = i;
@@ -1029,7 +1062,8 @@ TEST(MeshFaceTrackerSearch, TheWorkersNiceFollowsTheRoads) {
 // processors of the affinity), for root and for an ordinary user (the test runs again in a
 // child process without the right to raise a thread): within 50 frames of the live road
 // on two processors and 75 on one. The bounds are for a road beside those programs alone
-// (half of its processor); where others take more, they are scaled by the share it had.
+// (half of its processor); where others take more, they are scaled by the share it had. In
+// the instrumented build on one processor, within ShareFrames where that is more.
 TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1049,9 +1083,13 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         ASSERT_EQ(busy.Count(), r.processors);
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
+        const double searchMs = r.processors == 1 && !kFrameBoundsAsserted ? SearchProcessorMs(frame) : 0.0;
         LiveRoad road(40.0, 20.0);
         int joinedAt = -1;
-        const auto bound = [&] { return static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())); };
+        const auto bound = [&] {
+            return std::max(static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())),
+                            ShareFrames(searchMs, 40.0));
+        };
         for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
@@ -1060,8 +1098,13 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         if (kFrameBoundsAsserted) {
             EXPECT_LT(joinedAt, bound()) << "the road had " << road.Share() << " of its processor";
         }
-        std::printf("%d processors beside %d busy programs%s: the small face joined at frame %d (the road had %.2f of its processor)\n",
-                    r.processors, busy.Count(), InUserChild() ? ", as a user" : "", joinedAt, road.Share());
+        const std::string measured = searchMs > 0 ? "; a search took " + std::to_string(static_cast<int>(searchMs)) +
+                                                        " ms of processor time here"
+                                                  : std::string();
+        std::printf("%d processors beside %d busy programs%s: the small face joined at frame %d (the road had %.2f of its "
+                    "processor; bound %d%s)\n",
+                    r.processors, busy.Count(), InUserChild() ? ", as a user" : "", joinedAt, road.Share(), bound(),
+                    measured.c_str());
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
 }
