@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -140,19 +141,40 @@ private:
     std::string mReason;
 };
 
+// The time the calling thread has waited, runnable, for a processor (the kernel's
+// schedstat), in milliseconds; -1 where the kernel does not say.
+inline double ThreadRunDelayMs() {
+    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (f == nullptr) return -1.0;
+    unsigned long long runNs = 0, delayNs = 0;
+    const int read = std::fscanf(f, "%llu %llu", &runNs, &delayNs);
+    std::fclose(f);
+    return read == 2 ? static_cast<double>(delayNs) / 1e6 : -1.0;
+}
+
 // How long calls made after each frame's paint held the next frame: the time from the
-// later of the next frame's tick and the call's start to the call's return.
+// later of the next frame's tick and the call's start to the call's return. Its own part
+// leaves out the time other programs kept the call's thread from its processor (as the
+// caller tells it): the time the call's own work took past the tick.
 struct HeldFrames {
     int frames = 0;
     int over2Ms = 0;
     double longestMs = 0;
+    double longestOwnMs = 0;
+    // `waitedMs`: the time other programs kept the thread from its processor during the
+    // call (0 where unknown).
     void Add(std::chrono::steady_clock::time_point callStart, std::chrono::steady_clock::time_point tick,
-             std::chrono::steady_clock::time_point returned) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(returned - std::max(tick, callStart)).count();
+             std::chrono::steady_clock::time_point returned, double waitedMs = 0.0) {
+        using Ms = std::chrono::duration<double, std::milli>;
+        const double ms = Ms(returned - std::max(tick, callStart)).count();
+        // Where the call had not waited, it would have returned waitedMs sooner.
+        const double ownMs = std::clamp(Ms(returned - callStart).count() - waitedMs -
+                                            std::max(0.0, Ms(tick - callStart).count()),
+                                        0.0, std::max(ms, 0.0));
         ++frames;
         over2Ms += ms > 2.0 ? 1 : 0;
         longestMs = std::max(longestMs, ms);
+        longestOwnMs = std::max(longestOwnMs, ownMs);
     }
 };
 

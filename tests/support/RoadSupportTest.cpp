@@ -200,6 +200,54 @@ TEST(BusyPrograms, EachRunsOnItsProcessorUntilTheScopeEnds) {
     for (pid_t pid : pids) EXPECT_FALSE(Alive(pid)) << pid;
 }
 
+// A call's hold is measured from the later of the next tick and its start; its own part
+// leaves out the time other programs kept its thread waiting, as far as that wait fell
+// past the tick.
+TEST(HeldFrames, OwnPartLeavesOutTheWaitThatFellPastTheTick) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        double startMs;     // the call's start, against the tick
+        double durationMs;  // its wall time
+        double waitedMs;    // kept from the processor meanwhile
+        double heldMs, ownMs;
+    } cases[] = {
+        {-5, 3, 0, 0, 0},    // returned before the tick
+        {-5, 10, 0, 5, 5},   // its work ran 5 ms past the tick
+        {-5, 10, 4, 5, 1},   // of which 4 waiting for the processor
+        {-5, 10, 8, 5, 0},   // a wait longer than the hold
+        {2, 6, 0, 6, 6},     // started after the tick: all of it holds
+        {2, 6, 6, 6, 0},     // all of it waiting
+        {-5, 20, 0, 15, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.startMs << ", " << c.durationMs << " ms, waited " << c.waitedMs);
+        const auto at = [](double ms) {
+            return Clock::time_point() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+        };
+        const Clock::time_point tick = at(1000);
+        HeldFrames held;
+        held.Add(at(1000 + c.startMs), tick, at(1000 + c.startMs + c.durationMs), c.waitedMs);
+        EXPECT_NEAR(held.longestMs, c.heldMs, 1e-6);
+        EXPECT_NEAR(held.longestOwnMs, c.ownMs, 1e-6);
+        EXPECT_EQ(held.over2Ms, c.heldMs > 2 ? 1 : 0);
+    }
+}
+
+// The kernel's count of the time a thread waited for its processor: beside a busy program on
+// its only processor, work of 60 ms of processor time waits about as long again.
+TEST(ThreadRunDelay, GrowsBesideABusyProgramOnTheOnlyProcessor) {
+    if (ThreadRunDelayMs() < 0) GTEST_SKIP() << "the kernel keeps no scheduling statistics (/proc/thread-self/schedstat)";
+    const ProcessorScope scope(1);
+    std::string skipped;
+    if (!scope.Confined(&skipped)) GTEST_SKIP() << skipped;
+    const BusyPrograms busy(AffinityProcessors());
+    ASSERT_TRUE(busy.Started()) << busy.Reason();
+    const double before = ThreadRunDelayMs();
+    WorkForCpuMs(60.0);
+    const double waited = ThreadRunDelayMs() - before;
+    EXPECT_GT(waited, 30.0) << "waited " << waited << " ms for the processor";
+}
+
 // A scope takes processors that no program keeps busy, unless asked for the first ones; the
 // affinity is whole again after it.
 TEST(ProcessorScope, LeavesOutAProcessorABusyProgramKeeps) {

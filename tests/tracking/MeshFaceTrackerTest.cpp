@@ -343,7 +343,8 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
 // (in the instrumented build on one processor, within ShareFrames). Only the release build
 // holds the time bounds (the instrumented one runs the tracker's own code several times
 // slower); the bounds carry a margin over the targets (2 % of the frames over 2 ms on two
-// processors, 5 % on one, none over 8 ms). Also as an ordinary user.
+// processors, 5 % on one, none over 8 ms by the tracker's own work). Also as an ordinary
+// user.
 TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -384,13 +385,21 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         // Other programs' time on the road's processors, from the system's counters (not the
         // road's share, which the search's own worker would lower).
         const double busy = others.Processors();
+        std::printf("%d processors%s: %d of %d frames held over 2 ms, the longest %.1f ms (%.1f by the tracker's own "
+                    "work); other programs used %.2f of the processors\n",
+                    r.processors, InUserChild() ? ", as a user" : "", road.Held().over2Ms, road.Held().frames,
+                    road.Held().longestMs, road.Held().longestOwnMs, busy / r.processors);
         if (busy > 0.1 * r.processors) {
             skipped += "the hold bounds on a busy machine (other programs used " + std::to_string(busy) + " of " +
                        std::to_string(r.processors) + " processors); ";
             continue;
         }
         EXPECT_LE(road.Held().over2Ms, r.heldOver2Ms) << "frames held over 2 ms, longest " << road.Held().longestMs;
-        EXPECT_LT(road.Held().longestMs, 12.0) << "the longest hold";
+        // Its own part: a program the kernel moves onto the processor for a moment (less
+        // than the share above) may keep the road's thread from it for a time slice.
+        EXPECT_LT(road.Held().longestOwnMs, 12.0)
+            << "the longest hold by the tracker's own work (" << road.Held().longestMs << " ms in all; other programs used "
+            << busy << " of " << r.processors << " processors)";
 #endif
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;

@@ -46,7 +46,8 @@ inline Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, in
 // Frames as the live host runs them: Track, a paint that keeps the processor busy for
 // paintMs, FrameShown, then the next frame on its tick (intervalMs after the last one; 0:
 // back to back). The search gets only what the road leaves it. Held() tells how long
-// FrameShown held the next frame. The paint is timed by the wall clock unless
+// FrameShown held the next frame (its own part leaves out the time other programs kept
+// its thread from the processor). The paint is timed by the wall clock unless
 // PaintKind::FixedWork is given: then it is paintMs of processor work (on a quiet
 // processor), which takes longer where the search (or anything) takes part of the
 // processor, and Paints() has its wall times (StretchOf compares two roads').
@@ -64,9 +65,15 @@ public:
         mPaints.Add(painted);
         mPaintedMs += mPaint == PaintKind::FixedWork ? painted.wallMs : mPaintMs;
         mHadMs += painted.cpuMs;
+        const double waited = ThreadRunDelayMs(), process = ProcessCpuMs(), own = ThreadCpuMs();
         const auto shown = std::chrono::steady_clock::now();
         tracker.FrameShown();
-        mHeld.Add(shown, mTick, std::chrono::steady_clock::now());
+        const auto returned = std::chrono::steady_clock::now();
+        // The time this thread waited for its processor, less what the process's other
+        // threads (the search's) ran meanwhile: that is the tracker's own.
+        const double othersHad = (waited < 0 ? waited : ThreadRunDelayMs() - waited) -
+                                 ((ProcessCpuMs() - process) - (ThreadCpuMs() - own));
+        mHeld.Add(shown, mTick, returned, std::max(othersHad, 0.0));
         return f;
     }
     const HeldFrames& Held() const { return mHeld; }
