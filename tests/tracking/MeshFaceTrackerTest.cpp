@@ -865,31 +865,40 @@ TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLook
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
     const OtherLoad load(AffinityProcessors());
     std::vector<Orvix::TrackedFace> faces;
-    // Track and a paint on a 40 ms tick that together take 34 ms of processor time: about
-    // 6 ms left a frame (the paint counted by the thread's processor time, so that a busy
-    // sibling processor, which slows the work, does not take the gap away).
-    constexpr int kFrameMs = 40;
-    constexpr double kFramesCpuMs = 34.0;
+    // Track and a paint on a tick that together take 85 % of the frame in processor time:
+    // 6 ms left a frame of 40 ms (the paint counted by the thread's processor time, so that
+    // a busy sibling processor, which slows the work, does not take the gap away). The
+    // instrumented build's Track may take more than that alone: its frames are twice as long.
+    constexpr int kFrameMs = kFrameBoundsAsserted ? 40 : 80;
+    constexpr double kFramesCpuMs = 0.85 * kFrameMs;
     auto tick = std::chrono::steady_clock::now();
     const double roadStart = ThreadCpuMs(), wallStart = WallMs();
+    int overBudget = 0;  // frames whose Track alone took more than their 85 %
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_until(tick);
         tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameMs);
         const double trackStart = ThreadCpuMs();
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        WorkForCpuMs(std::max(2.0, kFramesCpuMs - (ThreadCpuMs() - trackStart)));
+        const double trackMs = ThreadCpuMs() - trackStart;
+        overBudget += trackMs > kFramesCpuMs ? 1 : 0;
+        WorkForCpuMs(kFramesCpuMs - trackMs);
         tracker.FrameShown();
     }
     const double wallMs = WallMs() - wallStart;
     const double roadShare = (ThreadCpuMs() - roadStart) / wallMs;
     const double others = load.Processors();
     tracker.WaitForSearch();
-    std::printf("others used %.2f of the processor, the frames %.2f; %lld of %lld steps judged starved\n", others,
-                roadShare, tracker.StarvedSteps(), tracker.SearchStepsStarted());
+    std::printf("others used %.2f of the processor, the frames %.2f (Track alone more than their share in %d); %lld of "
+                "%lld steps judged starved\n",
+                others, roadShare, overBudget, tracker.StarvedSteps(), tracker.SearchStepsStarted());
     ASSERT_GT(tracker.SearchStepsStarted(), 0);
     if (others > 0.05) GTEST_SKIP() << "other programs used " << others << " of the processor: steps may be starved";
-    if (roadShare > 0.92)
-        GTEST_SKIP() << "the frames alone took " << roadShare << " of the processor (Track alone takes most of a frame here)";
+    // Each frame takes its 85 % unless Track alone took more (the first one, with the
+    // detector on the whole frame, or the one a found face joins): where many did, the frames
+    // leave the steps less than the tracker reckons with at least (a tenth of the processor).
+    if (overBudget > 5 || roadShare > 0.92)
+        GTEST_SKIP() << "the frames alone took " << roadShare << " of the processor; Track alone took more than "
+                     << kFramesCpuMs << " ms of a " << kFrameMs << " ms frame in " << overBudget << " of 100 frames";
     // A step is judged starved when it ran a frame or more past twice its foreseen time: only
     // a frame's worth of other programs' time on the processor may starve one (a program of
     // a busy machine that the kernel moves here for a moment).
