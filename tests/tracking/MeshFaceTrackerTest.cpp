@@ -92,6 +92,12 @@ int ShareFrames(double searchMs, double intervalMs) {
     return static_cast<int>(std::ceil(3.0 * searchMs / (Orvix::MeshFaceTracker::kOneProcessorShare * intervalMs)));
 }
 
+// The cost of a search where a road on `processors` needs it for its bound (ShareFrames):
+// in the instrumented build on one processor; else 0.
+double OneProcessorSearchMs(const cv::Mat& frame, int processors) {
+    return processors == 1 && !kFrameBoundsAsserted ? SearchProcessorMs(frame) : 0.0;
+}
+
 #define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
 
 // The landscape picture scaled to the size given (RGBA): a scene with no face.
@@ -369,8 +375,9 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         std::vector<int> cpus = AffinityProcessors();
         cpus.resize(static_cast<size_t>(r.processors));  // the scope's
         const OtherLoad others(cpus);
-        const int shareFrames = r.processors == 1 && !kFrameBoundsAsserted ? ShareFrames(SearchProcessorMs(frame), 40.0) : 0;
-        LiveRoad road(40.0, 20.0);
+        constexpr double kIntervalMs = 40.0;
+        const int shareFrames = ShareFrames(OneProcessorSearchMs(frame, r.processors), kIntervalMs);
+        LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
         for (int i = 0; i < std::max({kFrames, FrameBound(r.joinBound, road) + 5, shareFrames + 5}); ++i) {
             if (!kFrameBoundsAsserted && joinedAt >= 0 && i > joinedAt + kFramesAfterFound) break;
@@ -1101,12 +1108,13 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         ASSERT_EQ(busy.Count(), r.processors);
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
-        const double searchMs = r.processors == 1 && !kFrameBoundsAsserted ? SearchProcessorMs(frame) : 0.0;
-        LiveRoad road(40.0, 20.0);
+        constexpr double kIntervalMs = 40.0;
+        const double searchMs = OneProcessorSearchMs(frame, r.processors);
+        LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
         const auto bound = [&] {
             return std::max(static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())),
-                            ShareFrames(searchMs, 40.0));
+                            ShareFrames(searchMs, kIntervalMs));
         };
         for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});

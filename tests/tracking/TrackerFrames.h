@@ -71,9 +71,10 @@ public:
         const auto returned = std::chrono::steady_clock::now();
         // The time this thread waited for its processor, less what the process's other
         // threads (the search's) ran meanwhile: that is the tracker's own.
-        const double othersHad = (waited < 0 ? waited : ThreadRunDelayMs() - waited) -
-                                 ((ProcessCpuMs() - process) - (ThreadCpuMs() - own));
-        mHeld.Add(shown, mTick, returned, std::max(othersHad, 0.0));
+        // (Where the kernel does not say, none.)
+        const double waitedMs = waited < 0 ? 0.0 : ThreadRunDelayMs() - waited;
+        const double searchRanMs = (ProcessCpuMs() - process) - (ThreadCpuMs() - own);
+        mHeld.Add(shown, mTick, returned, std::max(waitedMs - searchRanMs, 0.0));
         return f;
     }
     const HeldFrames& Held() const { return mHeld; }
