@@ -32,10 +32,11 @@ struct StepFailed {
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The processor time a clock counts (a thread's), in milliseconds.
+// The processor time a clock counts (a thread's), in milliseconds; -1 where the clock
+// cannot be read (its thread has ended).
 double CpuMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(clock, &t);
+    if (clock_gettime(clock, &t) != 0) return -1.0;
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
@@ -228,12 +229,18 @@ double MeshFaceTracker::Core::StepCostMs(int kind) const {
     return cost > 0 ? cost : kFirstStepMs;
 }
 
-double MeshFaceTracker::Core::StarvedStepMs(double costMs) const {
+double MeshFaceTracker::Core::StarvedStepMs(double costMs, double stepWallMs) const {
     // On the only processor a step may wait for a whole frame: it gives way to the road.
     const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
     // There a step has the time the road leaves: where the frames take most of it, a step
-    // spans several frames without any other program taking the processor.
-    const double left = mManyProcessors || mRoadDuty < 0 ? 1.0 : std::max(1.0 - mRoadDuty, kLeastLeftShare);
+    // spans several frames without any other program taking the processor. What the road's
+    // thread ran while the step did tells that best (a frame whose Track runs long, which no
+    // interval counts yet, included); else the road's share of recent frames.
+    double left = mManyProcessors || mRoadDuty < 0 ? 1.0 : std::max(1.0 - mRoadDuty, kLeastLeftShare);
+    if (!mManyProcessors && stepWallMs >= 1.0 && mStepRoadCpuMs >= 0) {
+        const double roadMs = CpuMs(mStepRoadClock) - mStepRoadCpuMs;
+        if (roadMs >= 0) left = std::max(1.0 - roadMs / stepWallMs, kLeastLeftShare);
+    }
     return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) / left + kStepMarginMs + frame;
 }
 
@@ -324,7 +331,8 @@ void MeshFaceTracker::Core::FrameShown() {
     // the next kStarvedFrames frames it runs at the road's priority where it may come back,
     // or the road runs the steps; then the worker has its turn again (a bar is not renewed
     // while it lasts).
-    const bool slowStep = mWorkerInStep && Ms(now - mWorkerStepStart) > StarvedStepMs();
+    const double stepWallMs = mWorkerInStep ? Ms(now - mWorkerStepStart) : 0.0;
+    const bool slowStep = mWorkerInStep && stepWallMs > StarvedStepMs(0, stepWallMs);
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
                         mLastGapMs >= kAwakeGapMs;
     if ((slowStep || asleep) && mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
@@ -637,6 +645,8 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mWorkerInStep = true;
     mWorkerStepStart = Clock::now();
     mWorkerStepKind = kind;
+    mStepRoadClock = mRoadClock;
+    mStepRoadCpuMs = mRoadClockKnown ? CpuMs(mRoadClock) : -1.0;
     const std::function<void()> hook = search ? mStepHook : nullptr;
     mInHook = static_cast<bool>(hook);  // a stop waits for the hook (it is the caller's code)
     lock.unlock();
@@ -683,7 +693,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     ReadProcessTime();
     // A step that waited for the processor longer than it ran: the worker's priority loses
     // to other programs, and its steps would hold the search up for frames.
-    if (mHeldByFrames && wallMs > StarvedStepMs(ms)) {
+    if (mHeldByFrames && wallMs > StarvedStepMs(ms, wallMs)) {
         if (mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
         ++mStarvedSteps;
     }

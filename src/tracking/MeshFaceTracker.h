@@ -81,8 +81,8 @@
 //    other programs keep it from the processors, below) takes kEmptyRoomShare of the
 //    frames' time too: it would share a processor with the road's parallel work.
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time (on
-//    the only processor, its cost over the share of the wall time the road's thread
-//    leaves, and a frame more) is pre-empted (other programs keep the low-priority worker
+//    the only processor, its cost over the share of the step's wall time the road's thread
+//    left, and a frame more) is pre-empted (other programs keep the low-priority worker
 //    from the processors), as is
 //    a worker waiting for its step's turn that has not looked again (every 5 ms) from one
 //    shown frame to the next, with a gap of kAwakeGapMs or more between them: for
@@ -377,8 +377,9 @@ private:
     // wall time, smoothed), at least 0.05.
     double WorkerShare() const;
     // A worker's step (of the given cost; 0: the predicted one) that runs longer than this
-    // was kept from the processors by other programs.
-    double StarvedStepMs(double costMs = 0) const;
+    // was kept from the processors by other programs. On the only processor, given the
+    // step's wall time so far, the road's share is what its thread ran meanwhile.
+    double StarvedStepMs(double costMs = 0, double stepWallMs = 0) const;
     // Milliseconds from now to the next Track (the last one's start and the shortest interval).
     double TimeLeftMs() const;
     // Fewer than kSpareBuffers buffers of the copies' size are ready or in use (under mMutex).
@@ -451,6 +452,9 @@ private:
     double mWorkerShare = 1.0;
     clockid_t mRoadClock{};
     bool mRoadClockKnown = false;
+    // The road thread's clock and processor time when the worker's step started (-1: not known).
+    clockid_t mStepRoadClock{};
+    double mStepRoadCpuMs = -1.0;
     double mTrackCpuMs = 0.0;     // the road thread's processor time when Track started
     // The share of the wall time from one Track to the next the road thread used its
     // processor (smoothed; -1 before the first): on the only processor a step below the
