@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "AudioLogCapture.h"
@@ -86,30 +87,63 @@ TEST_F(AudioServicesTest, EffectPlaysOnceThenSilence) {
 }
 
 TEST_F(AudioServicesTest, LoopedEffectKeepsPlayingAndReplayRestartsFromTheBeginning) {
-    const std::string path = MakeSine("looped.wav", 441.0, 4410);
+    // 430 Hz over 4410 samples: 43 whole periods, so the loop is seamless, and no two places
+    // in the file begin the same run of samples: where in the file the output stands is
+    // known. (A 441 Hz sine repeats every 100 samples: output that goes on after one device
+    // buffer, 2048 samples, would look like output from sample 48.)
+    SineParams params;
+    params.frequencyHz = 430.0;
+    params.samples = 4410;
+    const std::string path = MakeSine("looped.wav", params.frequencyHz, params.samples);
     mManager->PlayMusic(path, true);
     const auto samples = Pull(4 * 44100);
     for (size_t window = 0; window + 4410 <= samples.size(); window += 4410) {
         EXPECT_NEAR(Orvix::Test::Rms(samples, window, window + 4410), 0.5 * 32767 / std::sqrt(2.0), 800) << window;
     }
     auto first = mManager->EffectMusic();
+    // A source that only counts the bytes each mix asks for. The output is paused now, so
+    // after the next pause it holds what the device thread mixed in between.
+    const auto player = mSound->Player();
+    auto mixedBytes = std::make_shared<std::atomic<long>>(0);
+    const auto counterId = reinterpret_cast<SOLVANE_AudioPlayer::SourceId>(mixedBytes.get());
+    player->AddSource(counterId, [mixedBytes](uint8_t*, int byteCount) {
+        *mixedBytes += byteCount;
+        return 0;
+    });
     // The same file again: a new sound, from its first sample.
     mManager->PlayMusic(path, true);
     auto second = mManager->EffectMusic();
     EXPECT_NE(first, second);
     EXPECT_FALSE(first->Decoder()->IsThreadRunning());
-    const auto again = Pull(100);
-    SineParams params;
-    params.frequencyHz = 441.0;
-    // The device thread may have run once between the request and the pause.
-    int offset = -1;
-    for (int start = 0; start < 4410 && offset < 0; start += 1) {
+    mSound->PauseOutput();
+    const long deviceBytes = mixedBytes->load();
+    player->RemoveSource(counterId);
+    const auto again = Pull(params.samples);
+
+    // Where in the file the received samples begin (the sound loops, so past the end is the start).
+    int position = -1;
+    for (int start = 0; start < params.samples && position < 0; ++start) {
         bool match = true;
-        for (int i = 0; i < 100 && match; ++i) match = again[static_cast<size_t>(i)] == Orvix::Test::SineSample(params, start + i);
-        if (match) offset = start;
+        for (int i = 0; i < static_cast<int>(again.size()) && match; ++i) {
+            match = again[static_cast<size_t>(i)] == Orvix::Test::SineSample(params, (start + i) % params.samples);
+        }
+        if (match) position = start;
     }
-    EXPECT_GE(offset, 0);
-    EXPECT_EQ(offset % 2048, 0) << "whole device buffers at most";
+    ASSERT_GE(position, 0) << "the new sound plays the file, looped";
+    // Between the request and the pause the device thread mixed whole buffers; the new sound
+    // gave it all of them or, when the device ran before the sound was resumed, the later
+    // ones, from its first sample on.
+    const int bufferBytes = player->BufferBytes();
+    const int bufferFrames = bufferBytes / 2 / player->Channels();
+    ASSERT_GT(bufferFrames, 0);
+    EXPECT_EQ(deviceBytes % bufferBytes, 0) << deviceBytes;
+    const long deviceBuffers = deviceBytes / bufferBytes;
+    bool afterWholeBuffers = false;
+    for (long taken = 0; taken <= deviceBuffers && !afterWholeBuffers; ++taken) {
+        afterWholeBuffers = taken * bufferFrames % params.samples == position;
+    }
+    EXPECT_TRUE(afterWholeBuffers) << "the new sound went on from file sample " << position << " after the device mixed "
+                                   << deviceBuffers << " buffers of " << bufferFrames << " samples";
 }
 
 TEST_F(AudioServicesTest, TwoLoudSoundsMixSampleBySampleWithClipping) {
