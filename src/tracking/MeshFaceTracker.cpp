@@ -540,8 +540,15 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // Once a search found nothing new, a paint that may use every processor (a software
     // rasteriser) is left alone.
     if (mFrameOnRoad && mQuiet) return false;
-    // The cost with a share to spare: a step of a kind may cost more than the last ones.
-    return left >= (1.0 + kStepMarginShare) * StepCostMs(mOfferKind) + kStepMarginMs;
+    // A step that fits before the next frame.
+    const double need = ManyProcessorStepMs(StepCostMs(mOfferKind));
+    if (left >= need) return true;
+    // Frames that leave no gap it fits (frames back to back, or a step dearer than the
+    // road's paint): once it has waited for a shown frame, the step starts as the frame's
+    // Track ends, with the most time ahead, where the search's share of the frames' time
+    // covers the part of it foreseen to meet the next Track (the part that does draws on it).
+    const bool waited = mOfferKind == kNoKind || mOfferSerialAtShown == mOfferSerial;
+    return waited && mFrameOnRoad && mShareCreditMs >= StepCostMs(mOfferKind) - left;
 }
 
 void MeshFaceTracker::Core::ReadProcessTime() {
@@ -635,6 +642,9 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     // next) a little below the road too, so that it has that share.
     const bool raise = mFramesShown < mWorkerStarvedUntil || mWaiters > 0;
     mShareStep = !mManyProcessors && FramesPaceSteps() && !StepFitsGap(StepCostMs(kind));
+    mSpillStep = mManyProcessors && FramesPaceSteps() && !mIntervals.Empty() &&
+                 TimeLeftMs() < ManyProcessorStepMs(StepCostMs(kind));
+    mStepSpillMs = 0.0;
     if ((raise && !mManyProcessors && mFrameOnRoad && mWaiters == 0) || (mShareStep && !raise)) LowerWorkerNear();
     else RaiseWorker(raise);
     PlaceWorker();
@@ -687,7 +697,12 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
     // A step that met a frame took its processor time from the frames (or from other
     // programs: counted in full all the same).
-    if (BudgetCounts() && mHeldByFrames && mStepMetFrame) mShareCreditMs = std::max(mShareCreditMs - ms, -ms);
+    if (BudgetCounts() && mHeldByFrames && mStepMetFrame) {
+        mShareCreditMs = std::max(mShareCreditMs - ms, -ms);
+    } else if (mSpillStep && mHeldByFrames) {
+        if (mTrackRunning) mStepSpillMs += Ms(Clock::now() - std::max(mTrackStart, mWorkerStepStart));
+        mShareCreditMs = std::max(mShareCreditMs - mStepSpillMs, -mStepSpillMs);
+    }
     if (wallMs >= 1.0) mWorkerShare += kShareSmoothing * (std::clamp(ms / wallMs, 0.0, 1.0) - mWorkerShare);
     mFramesShownAtStep = mFramesShown;
     ReadProcessTime();
@@ -1145,6 +1160,8 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         const std::unique_lock<std::mutex> lock = RoadLock();
         mTrackRunning = false;
         if (mMetStep || mWorkerInStep) ++mFramesMeetingAStep;
+        // The part of a step beside this Track (a step that may meet it, see StepMayStart).
+        if (mWorkerInStep && mSpillStep) mStepSpillMs += Ms(Clock::now() - std::max(mTrackStart, mWorkerStepStart));
     }
     mWake.notify_all();
 }

@@ -349,6 +349,9 @@ private:
     // road, and the time left before the next Track is predicted to start (and the interval
     // it is predicted from; 0 before one has been seen).
     double StepCostMs(int kind) const;
+    // The time before the next frame a step costing `costMs` needs on more than one
+    // processor: its cost with a share to spare (a step of a kind may cost more than the last ones).
+    static double ManyProcessorStepMs(double costMs) { return (1.0 + kStepMarginShare) * costMs + kStepMarginMs; }
     // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
     double RoadShare() const;
     // Under mMutex: the worker's steps that meet a frame take from the road, and draw on the
@@ -501,6 +504,8 @@ private:
     long long mStarvedSteps = 0;
     bool mWorkerInStep = false;
     bool mShareStep = false;      // the worker's step in flight is one of the search's share of the frames (one processor)
+    bool mSpillStep = false;      // the same on more processors: foreseen to meet the next Track
+    double mStepSpillMs = 0.0;    // the time such a step has run beside a Track
     bool mStepMetFrame = false;   // the worker's step in flight started or ran while a frame was on the road
     bool mInHook = false;         // the worker runs the step hook
     bool mMetStep = false;        // a step ran during the current Track

@@ -81,22 +81,28 @@ double SearchProcessorMs(const cv::Mat& frame) {
     return most;
 }
 
-// The frames within which a search costing `searchMs` joins what it finds on one processor,
-// frames `intervalMs` apart, where the frames leave it no gap: it moves on within its share
-// of their time alone (kOneProcessorShare), three times over (a search on the road may cost
-// more than the one measured, and a second one may be needed). So it goes in the
+// The share of a processor a search's worker may be left with on a road of more than one
+// processor beside one busy program on each: it runs below the road's priority
+// (kUnraisedNiceAbove over it where it may not be raised again: a fifth of a processor
+// beside a program at the road's).
+constexpr double kWorkerShareBesideBusy = 0.2;
+
+// The frames within which a search costing `searchMs` joins what it finds, frames at least
+// `frameMs` apart: on one processor, where the frames leave it no gap, it moves on within its
+// share of their time alone (kOneProcessorShare); on more, its worker has at least
+// kWorkerShareBesideBusy of a processor. Three times over: a search on the road may cost
+// more than the one measured, and a second one may be needed. So it goes in the
 // instrumented build, whose search's own layers run many times slower than the frames'
-// clock allows for (its one-processor bounds take this where it is more than the one
-// given); the release build's search fits the gaps.
-int ShareFrames(double searchMs, double intervalMs) {
-    return static_cast<int>(std::ceil(3.0 * searchMs / (Orvix::MeshFaceTracker::kOneProcessorShare * intervalMs)));
+// clock allows for (its bounds take this where it is more than the one given); the release
+// build's search fits the gaps.
+int ShareFrames(double searchMs, double frameMs, int processors) {
+    const double share = processors == 1 ? Orvix::MeshFaceTracker::kOneProcessorShare : kWorkerShareBesideBusy;
+    return static_cast<int>(std::ceil(3.0 * searchMs / (share * frameMs)));
 }
 
-// The cost of a search where a road on `processors` needs it for its bound (ShareFrames):
-// in the instrumented build on one processor; else 0.
-double OneProcessorSearchMs(const cv::Mat& frame, int processors) {
-    return processors == 1 && !kFrameBoundsAsserted ? SearchProcessorMs(frame) : 0.0;
-}
+// The cost of a search of `frame` where a road needs it for its bound (ShareFrames): in the
+// instrumented build; else 0.
+double InstrumentedSearchMs(const cv::Mat& frame) { return kFrameBoundsAsserted ? 0.0 : SearchProcessorMs(frame); }
 
 #define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
 
@@ -235,9 +241,12 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
     if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
     sdm::FaceTracker tracker;
     ASSERT_TRUE(StartNetworks(tracker));
-    LiveRoad road;
+    constexpr double kIntervalMs = 40.0;
+    LiveRoad road(kIntervalMs);
+    const double searchMs = InstrumentedSearchMs(frame);
+    const int shareFrames = ShareFrames(searchMs, kIntervalMs, 2);
     int tenAt = -1;
-    for (int i = 0; i < FrameBound(25, road) + 5; ++i) {
+    for (int i = 0; i < std::max(FrameBound(25, road), shareFrames) + 5; ++i) {
         if (!kFrameBoundsAsserted && tenAt >= 0 && i > tenAt + kFramesAfterFound) break;
         const Faces f = road.Frame(tracker, frame);
         ASSERT_LE(f.count, 10);
@@ -247,7 +256,11 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
             EXPECT_EQ(f.count, 10) << "kept at frame " << i;
         }
     }
-    EXPECT_GE(tenAt, 0) << "ten faces tracked";
+    const int ran = std::max(FrameBound(25, road), shareFrames) + 5;
+    EXPECT_GE(tenAt, 0) << "ten faces tracked within " << ran << " frames";
+    std::printf("ten faces tracked at frame %d (the road had %.2f of its processor; it ran up to %d frames, a search "
+                "took %.0f ms of processor time here)\n",
+                tenAt, road.Share(), ran, searchMs);
     if (kFrameBoundsAsserted) {
         EXPECT_LT(tenAt, FrameBound(25, road)) << "ten faces tracked within 25 frames";
     }
@@ -257,7 +270,9 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
 // 25 frames on two processors and 50 on one at 25 frames a second, and with frames back to
 // back (no time between frames: on one processor the search has only its share of each
 // frame) within 25 on two and 100 on one, and keeps its id; in a 1920 x 1080 frame
-// (searched scaled down) it is found where it is.
+// (searched scaled down) it is found where it is. On two processors with frames back to
+// back and a paint shorter than the search's steps need before the next frame (they meet
+// its Track, within the search's share of the frames' time), within 50.
 TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -265,17 +280,19 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     struct Road {
         int processors;
         double intervalMs;
+        double paintMs;
         int bound;
         cv::Size size;
-    } roads[] = {{2, 40, 25, {1280, 720}}, {2, 0, 25, {1280, 720}}, {1, 40, 50, {1280, 720}},
-                 {1, 0, 100, {1280, 720}}, {2, 40, 25, {1920, 1080}}};  // the last searched scaled down
+    } roads[] = {{2, 40, 25, 25, {1280, 720}}, {2, 0, 25, 25, {1280, 720}}, {2, 0, 16, 50, {1280, 720}},
+                 {1, 40, 25, 50, {1280, 720}}, {1, 0, 25, 100, {1280, 720}},
+                 {2, 40, 25, 25, {1920, 1080}}};  // the last searched scaled down
     std::string skipped;
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
         if (!scope.Confined(&skipped)) continue;
         for (const float fraction : {0.04f, 0.06f, 0.08f}) {
-            SCOPED_TRACE(testing::Message() << r.processors << " processors, interval " << r.intervalMs << " ms, "
-                                            << r.size << ", face " << fraction);
+            SCOPED_TRACE(testing::Message() << r.processors << " processors, interval " << r.intervalMs << " ms, paint "
+                                            << r.paintMs << " ms, " << r.size << ", face " << fraction);
             cv::Mat frame = Scene(r.size);
             ASSERT_FALSE(frame.empty());
             const float at = r.size.width / 1280.0f;
@@ -283,7 +300,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             const cv::Rect small = PasteFace(frame, portrait, fraction, static_cast<int>(900 * at), static_cast<int>(250 * at));
             sdm::FaceTracker tracker;
             ASSERT_TRUE(StartNetworks(tracker));
-            LiveRoad road(r.intervalMs, 25.0);
+            LiveRoad road(r.intervalMs, r.paintMs);
             int joinedAt = -1, smallId = -1;
             for (int i = 0; i < FrameBound(r.bound, road) + 5; ++i) {
                 if (!kFrameBoundsAsserted && joinedAt >= 0 && i > joinedAt + kFramesAfterFound) break;
@@ -346,7 +363,7 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
 // No search step holds the next frame: on the live road at 25 frames a second (Track, a
 // paint of 20 ms, FrameShown, the next frame on its tick), with a near face tracked and a
 // 7 % face to find, FrameShown returns before the next tick; the small face still joins
-// (in the instrumented build on one processor, within ShareFrames). Only the release build
+// (in the instrumented build, within ShareFrames where that is more). Only the release build
 // holds the time bounds (the instrumented one runs the tracker's own code several times
 // slower); the bounds carry a margin over the targets (2 % of the frames over 2 ms on two
 // processors, 5 % on one, none over 8 ms by the tracker's own work). Also as an ordinary
@@ -376,7 +393,7 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         cpus.resize(static_cast<size_t>(r.processors));  // the scope's
         const OtherLoad others(cpus);
         constexpr double kIntervalMs = 40.0;
-        const int shareFrames = ShareFrames(OneProcessorSearchMs(frame, r.processors), kIntervalMs);
+        const int shareFrames = ShareFrames(InstrumentedSearchMs(frame), kIntervalMs, r.processors);
         LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
         for (int i = 0; i < std::max({kFrames, FrameBound(r.joinBound, road) + 5, shareFrames + 5}); ++i) {
@@ -1088,7 +1105,7 @@ TEST(MeshFaceTrackerSearch, TheWorkersNiceFollowsTheRoads) {
 // child process without the right to raise a thread): within 50 frames of the live road
 // on two processors and 75 on one. The bounds are for a road beside those programs alone
 // (half of its processor); where others take more, they are scaled by the share it had. In
-// the instrumented build on one processor, within ShareFrames where that is more.
+// the instrumented build, within ShareFrames where that is more.
 TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1109,12 +1126,12 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
         constexpr double kIntervalMs = 40.0;
-        const double searchMs = OneProcessorSearchMs(frame, r.processors);
+        const double searchMs = InstrumentedSearchMs(frame);
         LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
         const auto bound = [&] {
             return std::max(static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())),
-                            ShareFrames(searchMs, kIntervalMs));
+                            ShareFrames(searchMs, kIntervalMs, r.processors));
         };
         for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
