@@ -547,8 +547,9 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // road's paint): once it has waited for a shown frame, the step starts as the frame's
     // Track ends, with the most time ahead, where the search's share of the frames' time
     // covers the part of it foreseen to meet the next Track (the part that does draws on it).
+    // Not with nobody in view, where the search rests (such a step waits for its probe).
     const bool waited = mOfferKind == kNoKind || mOfferSerialAtShown == mOfferSerial;
-    return waited && mFrameOnRoad && mShareCreditMs >= StepCostMs(mOfferKind) - left;
+    return waited && mFrameOnRoad && !mNoFaceTracked && mShareCreditMs >= StepCostMs(mOfferKind) - left;
 }
 
 void MeshFaceTracker::Core::ReadProcessTime() {
