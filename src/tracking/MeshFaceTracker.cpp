@@ -244,6 +244,10 @@ double MeshFaceTracker::Core::StarvedStepMs(double costMs, double stepWallMs) co
     return kStarvedFactor * (costMs > 0 ? costMs : StepCostMs(mWorkerStepKind)) / left + kStepMarginMs + frame;
 }
 
+double MeshFaceTracker::Core::StepBesideTrackMs() const {
+    return Ms(Clock::now() - std::max(mTrackStart, mWorkerStepStart));
+}
+
 double MeshFaceTracker::Core::WorkerShare() const { return std::clamp(mWorkerShare, 0.05, 1.0); }
 
 double MeshFaceTracker::Core::RoadShare() const { return std::clamp(std::max(mRoadShare, mStepShare), 0.05, 1.0); }
@@ -541,15 +545,15 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // rasteriser) is left alone.
     if (mFrameOnRoad && mQuiet) return false;
     // A step that fits before the next frame.
-    const double need = ManyProcessorStepMs(StepCostMs(mOfferKind));
-    if (left >= need) return true;
+    const double cost = StepCostMs(mOfferKind);
+    if (left >= ManyProcessorStepMs(cost)) return true;
     // Frames that leave no gap it fits (frames back to back, or a step dearer than the
     // road's paint): once it has waited for a shown frame, the step starts as the frame's
     // Track ends, with the most time ahead, where the search's share of the frames' time
     // covers the part of it foreseen to meet the next Track (the part that does draws on it).
     // Not with nobody in view, where the search rests (such a step waits for its probe).
     const bool waited = mOfferKind == kNoKind || mOfferSerialAtShown == mOfferSerial;
-    return waited && mFrameOnRoad && !mNoFaceTracked && mShareCreditMs >= StepCostMs(mOfferKind) - left;
+    return waited && mFrameOnRoad && !mNoFaceTracked && mShareCreditMs >= cost - left;
 }
 
 void MeshFaceTracker::Core::ReadProcessTime() {
@@ -701,7 +705,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     if (BudgetCounts() && mHeldByFrames && mStepMetFrame) {
         mShareCreditMs = std::max(mShareCreditMs - ms, -ms);
     } else if (mSpillStep && mHeldByFrames) {
-        if (mTrackRunning) mStepSpillMs += Ms(Clock::now() - std::max(mTrackStart, mWorkerStepStart));
+        if (mTrackRunning) mStepSpillMs += StepBesideTrackMs();
         mShareCreditMs = std::max(mShareCreditMs - mStepSpillMs, -mStepSpillMs);
     }
     if (wallMs >= 1.0) mWorkerShare += kShareSmoothing * (std::clamp(ms / wallMs, 0.0, 1.0) - mWorkerShare);
@@ -1162,7 +1166,7 @@ void MeshFaceTracker::Core::Track(const unsigned char* rgba, int width, int heig
         mTrackRunning = false;
         if (mMetStep || mWorkerInStep) ++mFramesMeetingAStep;
         // The part of a step beside this Track (a step that may meet it, see StepMayStart).
-        if (mWorkerInStep && mSpillStep) mStepSpillMs += Ms(Clock::now() - std::max(mTrackStart, mWorkerStepStart));
+        if (mWorkerInStep && mSpillStep) mStepSpillMs += StepBesideTrackMs();
     }
     mWake.notify_all();
 }

@@ -352,6 +352,8 @@ private:
     // The time before the next frame a step costing `costMs` needs on more than one
     // processor: its cost with a share to spare (a step of a kind may cost more than the last ones).
     static double ManyProcessorStepMs(double costMs) { return (1.0 + kStepMarginShare) * costMs + kStepMarginMs; }
+    // Under mMutex, while a Track runs beside the worker's step: how long they have run together so far.
+    double StepBesideTrackMs() const;
     // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
     double RoadShare() const;
     // Under mMutex: the worker's steps that meet a frame take from the road, and draw on the
