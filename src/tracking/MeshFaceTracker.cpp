@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 #include <opencv2/core/utility.hpp>
@@ -324,6 +325,7 @@ void MeshFaceTracker::Core::FrameShown() {
     if (mRoadClockKnown && frameWallMs >= 1.0) {
         const double sample = std::clamp((CpuMs(mRoadClock) - mTrackCpuMs) / frameWallMs, 0.0, 1.0);
         mRoadShare += kShareSmoothing * (sample - mRoadShare);
+        mRoadShareLast = sample;
     }
     mStepShare *= kStepShareDecay;
     // The frame is off the road: the worker may use every processor again.
@@ -375,7 +377,8 @@ void MeshFaceTracker::Core::FrameShown() {
     // worker that may not come back (it runs a little below the road, and its steps beside
     // the frames count against the search's share). The worker has the search's share of
     // frames that leave no time: run here, such a step would hold the next frame.
-    const bool userStepHere = !mManyProcessors || mFramesShown < mWorkerStarvedUntil;  // (where it may not come back)
+    // (Where it may not come back; on the only processor, not where the far thread takes them.)
+    const bool userStepHere = (!mManyProcessors && !FarStepNow()) || mFramesShown < mWorkerStarvedUntil;
     if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty())
         run = ((!mWorkerMayReturn && userStepHere) || offerWaited || mQuotaHost) && left >= roadStep + kStepMarginMs;
     // Under a CPU quota every step runs here: a worker's step beside the road (which other
@@ -576,7 +579,18 @@ bool MeshFaceTracker::Core::QuotaLeaves(double costMs) const {
 
 bool MeshFaceTracker::Core::StepFitsGap(double costMs) const {
     return !mFrameOnRoad && !mIntervals.Empty() &&
-           TimeLeftMs() >= kStepMarginMs + (mWorkerMayReturn ? 0.0 : costMs / WorkerShare());
+           TimeLeftMs() >= kStepMarginMs + (mWorkerMayReturn || FarStepNow() ? 0.0 : costMs / WorkerShare());
+}
+
+bool MeshFaceTracker::Core::FarStepNow() const {
+    // A worker that may not come back to the road's priority, on the only processor, while
+    // the road has its processor (no other program takes it), the frames leave time between
+    // them (there a step at the lowest priority runs; frames back to back would hold it for
+    // seconds) and the worker is not kept from it: its steps run at the lowest priority, as
+    // those of a worker that may come back do.
+    return !mWorkerMayReturn && !mFarFailed && !mManyProcessors && !mQuotaHost && FramesPaceSteps() &&
+           mFramesShown >= mWorkerStarvedUntil && std::min(mRoadShare, mRoadShareLast) >= kQuietRoadShare &&
+           mRoadDuty >= 0 && 1.0 - mRoadDuty >= kFarGapShare;
 }
 
 bool MeshFaceTracker::Core::OneProcessorStepMayStart() const {
@@ -647,6 +661,9 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     // next) a little below the road too, so that it has that share.
     const bool raise = mFramesShown < mWorkerStarvedUntil || mWaiters > 0;
     mShareStep = !mManyProcessors && FramesPaceSteps() && !StepFitsGap(StepCostMs(kind));
+    // A search step between the frames, where the far thread takes them, runs there (a
+    // buffer is made here).
+    mFarStep = search && !mShareStep && FarStepNow();
     mSpillStep = mManyProcessors && FramesPaceSteps() && !mIntervals.Empty() &&
                  TimeLeftMs() < ManyProcessorStepMs(StepCostMs(kind));
     mStepSpillMs = 0.0;
@@ -664,27 +681,39 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mStepRoadCpuMs = mRoadClockKnown ? CpuMs(mRoadClock) : -1.0;
     const std::function<void()> hook = search ? mStepHook : nullptr;
     mInHook = static_cast<bool>(hook);  // a stop waits for the hook (it is the caller's code)
+    const bool far = mFarStep;
     lock.unlock();
-    // In place: the step's layers run on this thread at its priority, and OpenCV's
-    // parallel loops are free again as soon as the step ends.
-    const double start = ThreadCpuMs();
-    const Clock::time_point wallStart = Clock::now();
     const auto hookEnded = [this] {
         std::lock_guard<std::mutex> guard(mMutex);
         if (!mInHook) return;
         mInHook = false;
         mIdle.notify_all();
     };
-    try {
+    // In place: the step's layers run on the thread that runs it, at its priority, and
+    // OpenCV's parallel loops are free again as soon as the step ends.
+    const std::function<void()> run = [&] {
         if (hook) {
             hook();
             hookEnded();
         }
         cv::parallel_for_(cv::Range(0, 1), [&step](const cv::Range&) { step(); });
+    };
+    double ms = 0.0, wallMs = 0.0;
+    try {
+        if (far) {
+            RunOnFar(run, ms, wallMs);
+        } else {
+            const double start = ThreadCpuMs();
+            const Clock::time_point wallStart = Clock::now();
+            run();
+            ms = ThreadCpuMs() - start;
+            wallMs = Ms(Clock::now() - wallStart);
+        }
     } catch (...) {
         hookEnded();
         lock.lock();
         mWorkerInStep = false;
+        mFarStep = false;
         ++mStepsEnded;
         if (mTrackRunning) mMetStep = true;
         // The search ends here: the worker is back at its own priority.
@@ -693,10 +722,9 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
         mWake.notify_all();
         throw;
     }
-    const double ms = ThreadCpuMs() - start;
-    const double wallMs = Ms(Clock::now() - wallStart);
     lock.lock();
     mWorkerInStep = false;
+    mFarStep = false;
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
     if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
@@ -708,7 +736,8 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
         if (mTrackRunning) mStepSpillMs += StepBesideTrackMs();
         mShareCreditMs = std::max(mShareCreditMs - mStepSpillMs, -mStepSpillMs);
     }
-    if (wallMs >= 1.0) mWorkerShare += kShareSmoothing * (std::clamp(ms / wallMs, 0.0, 1.0) - mWorkerShare);
+    // (the share the worker's own steps had: the far thread's run at the lowest priority)
+    if (wallMs >= 1.0 && !far) mWorkerShare += kShareSmoothing * (std::clamp(ms / wallMs, 0.0, 1.0) - mWorkerShare);
     mFramesShownAtStep = mFramesShown;
     ReadProcessTime();
     // A step that waited for the processor longer than it ran: the worker's priority loses
@@ -720,6 +749,80 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     if (mFramesShown >= mWorkerStarvedUntil && mWaiters == 0) RaiseWorker(false);
     lock.unlock();
     mWake.notify_all();
+}
+
+void MeshFaceTracker::Core::RunOnFar(const std::function<void()>& run, double& cpuMs, double& wallMs) {
+    std::unique_lock<std::mutex> lock(mFarMutex);
+    if (!mFar.joinable()) {
+        // Started by the worker (a thread has its maker's priority), it lowers itself.
+        int nice = 0;
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            nice = std::min(kWorkerNice, mRoadNice + kWorkerNiceAbove);
+        }
+        try {
+            mFar = std::thread([this, nice] { FarLoop(nice); });
+        } catch (const std::system_error& e) {
+            OV_LOGW("MeshFaceTracker: the search's low-priority thread could not be started: %s", e.what());
+            lock.unlock();
+            {
+                std::lock_guard<std::mutex> guard(mMutex);
+                mFarFailed = true;
+            }
+            const double start = ThreadCpuMs();
+            const Clock::time_point wallStart = Clock::now();
+            run();
+            cpuMs = ThreadCpuMs() - start;
+            wallMs = Ms(Clock::now() - wallStart);
+            return;
+        }
+    }
+    mFarJob = &run;
+    mFarDone = false;
+    mFarError = nullptr;
+    mFarWake.notify_all();
+    mFarWake.wait(lock, [this] { return mFarDone; });
+    mFarJob = nullptr;
+    cpuMs = mFarCpuMs;
+    wallMs = mFarWallMs;
+    if (mFarError) std::rethrow_exception(std::exchange(mFarError, nullptr));
+}
+
+void MeshFaceTracker::Core::FarLoop(int nice) {
+    // At the lowest priority, in the batch class, with the shortest time slice (as the worker).
+    ScheduleThisThread(nice, kWorkerSliceNs, true);
+    std::unique_lock<std::mutex> lock(mFarMutex);
+    for (;;) {
+        mFarWake.wait(lock, [this] { return mFarStop || (mFarJob != nullptr && !mFarDone); });
+        if (mFarJob == nullptr || mFarDone) return;  // stopped
+        const std::function<void()>* job = mFarJob;
+        lock.unlock();
+        const double start = ThreadCpuMs();
+        const Clock::time_point wallStart = Clock::now();
+        std::exception_ptr error;
+        try {
+            (*job)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const double cpuMs = ThreadCpuMs() - start;
+        const double wallMs = Ms(Clock::now() - wallStart);
+        lock.lock();
+        mFarCpuMs = cpuMs;
+        mFarWallMs = wallMs;
+        mFarError = error;
+        mFarDone = true;
+        mFarWake.notify_all();
+    }
+}
+
+void MeshFaceTracker::Core::StopFar() {
+    {
+        std::lock_guard<std::mutex> lock(mFarMutex);
+        mFarStop = true;
+    }
+    mFarWake.notify_all();
+    if (mFar.joinable()) mFar.join();
 }
 
 void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
@@ -1011,6 +1114,7 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
         if (!mWorker.joinable()) {
             mWorker = std::thread([self = shared_from_this()] {
                 self->WorkerLoop();
+                self->StopFar();
                 self->MarkWorkerEnded();
             });
         }

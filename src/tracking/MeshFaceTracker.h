@@ -57,7 +57,14 @@
 //    one) a step starts between a shown frame and the next Track when it ends before the
 //    next comes (at the lowest priority, one that overruns takes next to nothing from the
 //    frame; a worker that may not come back runs only a little below the road, so its
-//    cost over its share of the processor must fit); else, also while the frame is
+//    cost over its share of the processor must fit, unless its far thread takes it: a
+//    second thread of the worker's, at the lowest priority (the road's + kWorkerNiceAbove,
+//    at most 19), runs the search's steps that start between frames while the road has
+//    its processor (kQuietRoadShare of it over the recent frames and the last one), the
+//    frames leave it kFarGapShare of their time and the worker is not kept from it, as a
+//    worker that may come back does; beside busy
+//    programs a thread at the lowest priority would be kept from the processor for
+//    seconds, so there the worker runs them itself); else, also while the frame is
 //    painted (frames back to back, or beside busy programs), within the search's share of
 //    the frames' time: kOneProcessorShare of their wall time (kEmptyRoomShare while no
 //    face is tracked, from the first search on, and with nobody in view, below), against
@@ -136,6 +143,7 @@
 #include <cstdint>
 #include <array>
 #include <deque>
+#include <exception>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -207,6 +215,8 @@ public:
     static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
     static constexpr double kOneProcessorShare = 0.06;  // on the only processor, the search's most of the frames' time
     static constexpr double kEmptyRoomShare = 0.015;    // the same with nobody in view (any processors)
+    static constexpr double kQuietRoadShare = 0.8;      // the road's share of its processor on a quiet one (at least)
+    static constexpr double kFarGapShare = 0.15;        // the frames' time the road leaves idle where the far thread runs (at least)
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr double kQuotaPeriodMs = 100.0;  // a CPU quota's period (the kernel's default)
     static constexpr int kQuotaLookMs = 25;          // under a quota, how often the worker looks to make a buffer
@@ -318,6 +328,14 @@ private:
     void QueueSearch(const cv::Mat& frame, int turns);
     void WorkerLoop();
     void MarkWorkerEnded();
+    // The far thread (see above): on the worker's thread, runs the step there and waits for
+    // it (what the step throws is thrown here), giving its processor time and wall time;
+    // the far thread's loop; its end (the worker's, once its last step has ended).
+    void RunOnFar(const std::function<void()>& run, double& cpuMs, double& wallMs);
+    void FarLoop(int nice);
+    void StopFar();
+    // Under mMutex: the worker's next search step runs on the far thread.
+    bool FarStepNow() const;
     // The worker's step runner: offers the step to the caller's thread and waits until the
     // worker may start it (see above) or the caller has run it; throws SearchCancelled when
     // the search is cancelled.
@@ -509,6 +527,19 @@ private:
     bool mSpillStep = false;      // the same on more processors: foreseen to meet the next Track
     double mStepSpillMs = 0.0;    // the time such a step has run beside a Track
     bool mStepMetFrame = false;   // the worker's step in flight started or ran while a frame was on the road
+    bool mFarStep = false;        // the worker's step in flight runs on the far thread
+    bool mFarFailed = false;      // the far thread could not be started: the worker runs every step
+    double mRoadShareLast = 1.0;  // the road's share of its processor over the last frame
+    // The far thread and its hand-over, guarded by mFarMutex (which the road never takes).
+    std::thread mFar;
+    std::mutex mFarMutex;
+    std::condition_variable mFarWake;
+    const std::function<void()>* mFarJob = nullptr;
+    bool mFarDone = false;
+    bool mFarStop = false;
+    double mFarCpuMs = 0.0;
+    double mFarWallMs = 0.0;
+    std::exception_ptr mFarError;
     bool mInHook = false;         // the worker runs the step hook
     bool mMetStep = false;        // a step ran during the current Track
     long long mWorkerLooks = 0;   // the worker's looks at whether its step may start

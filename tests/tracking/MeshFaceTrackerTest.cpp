@@ -272,10 +272,15 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
 // frame) within 25 on two and 100 on one, and keeps its id; in a 1920 x 1080 frame
 // (searched scaled down) it is found where it is. On two processors with frames back to
 // back and a paint shorter than the search's steps need before the next frame (they meet
-// its Track, within the search's share of the frames' time), within 50.
+// its Track, within the search's share of the frames' time), within 50. The one-processor
+// road at 25 frames a second also as an ordinary user, whose search may not come back to
+// the road's priority: the gaps there are shorter than the search's dearest steps.
 TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
+#ifndef OV_INSTRUMENTED_BUILD
+    AlsoAsUser();  // the time bounds are the release build's
+#endif
     const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
     struct Road {
         int processors;
@@ -288,6 +293,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
                  {2, 40, 25, 25, {1920, 1080}}};  // the last searched scaled down
     std::string skipped;
     for (const Road& r : roads) {
+        if (InUserChild() && !(r.processors == 1 && r.intervalMs > 0)) continue;
         const ProcessorScope scope(r.processors);
         if (!scope.Confined(&skipped)) continue;
         for (const float fraction : {0.04f, 0.06f, 0.08f}) {
@@ -323,6 +329,9 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             if (kFrameBoundsAsserted) {
                 EXPECT_LT(joinedAt, FrameBound(r.bound, road)) << "within " << r.bound << " frames";
             }
+            if (r.processors == 1 && r.intervalMs > 0)
+                std::printf("1 processor%s, frames every %.0f ms, a paint of %.0f ms: the %.0f %% face joined at frame %d\n",
+                            InUserChild() ? ", as a user" : "", r.intervalMs, r.paintMs, 100 * fraction, joinedAt);
         }
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
@@ -409,9 +418,9 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
         // Other programs' time on the road's processors, from the system's counters (not the
         // road's share, which the search's own worker would lower).
         const double busy = others.Processors();
-        std::printf("%d processors%s: %d of %d frames held over 2 ms, the longest %.1f ms (%.1f by the tracker's own "
-                    "work); other programs used %.2f of the processors\n",
-                    r.processors, InUserChild() ? ", as a user" : "", road.Held().over2Ms, road.Held().frames,
+        std::printf("%d processors%s: the small face joined at frame %d; %d of %d frames held over 2 ms, the longest "
+                    "%.1f ms (%.1f by the tracker's own work); other programs used %.2f of the processors\n",
+                    r.processors, InUserChild() ? ", as a user" : "", joinedAt, road.Held().over2Ms, road.Held().frames,
                     road.Held().longestMs, road.Held().longestOwnMs, busy / r.processors);
         if (busy > 0.1 * r.processors) {
             skipped += "the hold bounds on a busy machine (other programs used " + std::to_string(busy) + " of " +
@@ -1098,6 +1107,58 @@ TEST(MeshFaceTrackerSearch, TheWorkersNiceFollowsTheRoads) {
             << "road at " << roadNice << ", worker at " << nice;
     }
     tracker.WaitForSearch();
+}
+
+// On one processor with time between the frames, the search's steps run at the lowest
+// priority, also for an ordinary user (whose threads may not come back from it: there a
+// second thread of the search's runs them), so that a step that runs on into the next
+// frame takes next to nothing from it; the steps of the search's share of frames that
+// leave no gap run a little below the road. The tracker is then destroyed with the search
+// going on. On a busy machine the worker runs its steps itself: the test says so and skips.
+TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPriorityWhoeverRunsIt) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    AlsoAsUser();
+    const ProcessorScope scope(1);
+    if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
+    const auto [frame, near, small] = SceneWithNearAndSmall(0.05f);
+    ASSERT_FALSE(frame.empty());
+    std::vector<int> cpus = AffinityProcessors();
+    cpus.resize(1);
+    const OtherLoad others(cpus);
+    int roadNice = 0;
+    ASSERT_TRUE(Orvix::ThreadNice(Orvix::CurrentThreadId(), &roadNice));
+    const int lowest = std::min(Orvix::MeshFaceTracker::kWorkerNice, roadNice + Orvix::MeshFaceTracker::kWorkerNiceAbove);
+    const std::thread::id road = std::this_thread::get_id();
+    std::atomic<int> steps{0}, atLowest{0};
+    {
+        Orvix::MeshFaceTracker tracker;
+        ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+        tracker.SetStepHook([&] {
+            int nice = 0;
+            if (std::this_thread::get_id() == road || !Orvix::ThreadNice(Orvix::CurrentThreadId(), &nice)) return;
+            ++steps;
+            if (nice == lowest) ++atLowest;
+        });
+        // Frames with a gap the search's steps need not fit (the instrumented build's Track
+        // is several times slower: its frames come less often).
+        const auto interval = std::chrono::milliseconds(kFrameBoundsAsserted ? 40 : 100);
+        std::vector<Orvix::TrackedFace> faces;
+        auto tick = std::chrono::steady_clock::now();
+        for (int i = 0; i < 60; ++i) {
+            std::this_thread::sleep_until(tick);
+            tick += interval;
+            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            PaintFor(20.0);
+            tracker.FrameShown();
+        }
+    }  // destroyed with the search going on
+    const double busy = others.Processors();
+    std::printf("1 processor%s: %d of %d steps off the road at nice %d; other programs used %.2f of it\n",
+                InUserChild() ? ", as a user" : "", atLowest.load(), steps.load(), lowest, busy);
+    ASSERT_GT(steps.load(), 0) << "the worker ran steps";
+    if (busy > 0.1) GTEST_SKIP() << "a busy machine (other programs used " << busy << " of the processor)";
+    EXPECT_GE(atLowest.load(), steps.load() * 3 / 4);
 }
 
 // A second small face joins beside one busy program per processor (started here, on the
