@@ -90,14 +90,14 @@ constexpr double kWorkerShareBesideBusy = 0.2;
 // The frames within which a search costing `searchMs` joins what it finds, frames at least
 // `frameMs` apart: on one processor, where the frames leave it no gap, it moves on within its
 // share of their time alone (kOneProcessorShare); on more, its worker has at least
-// kWorkerShareBesideBusy of a processor. Three times over: a search on the road may cost
-// more than the one measured, and a second one may be needed. So it goes in the
+// kWorkerShareBesideBusy of a processor. Three times over by default: a search on the road
+// may cost more than the one measured, and a second one may be needed. So it goes in the
 // instrumented build, whose search's own layers run many times slower than the frames'
 // clock allows for (its bounds take this where it is more than the one given); the release
-// build's search fits the gaps.
-int ShareFrames(double searchMs, double frameMs, int processors) {
+// build's search fits the gaps, but for a user's beside busy programs on one processor.
+int ShareFrames(double searchMs, double frameMs, int processors, double times = 3.0) {
     const double share = processors == 1 ? Orvix::MeshFaceTracker::kOneProcessorShare : kWorkerShareBesideBusy;
-    return static_cast<int>(std::ceil(3.0 * searchMs / (share * frameMs)));
+    return static_cast<int>(std::ceil(times * searchMs / (share * frameMs)));
 }
 
 // The cost of a search of `frame` where a road needs it for its bound (ShareFrames): in the
@@ -1166,7 +1166,10 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
 // child process without the right to raise a thread): within 50 frames of the live road
 // on two processors and 75 on one. The bounds are for a road beside those programs alone
 // (half of its processor); where others take more, they are scaled by the share it had. In
-// the instrumented build, within ShareFrames where that is more.
+// the instrumented build, within ShareFrames where that is more. On one processor a user's
+// search may not take the busy program's priority: there it moves on within its share of
+// the frames' time, so where a search costs more here than 75 frames of that share allow,
+// the release build's bound is the frames the share needs for it one and a half times over.
 TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1187,12 +1190,13 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
         constexpr double kIntervalMs = 40.0;
-        const double searchMs = InstrumentedSearchMs(frame);
+        const bool sharePaced = kFrameBoundsAsserted && r.processors == 1;
+        const double searchMs = sharePaced ? SearchProcessorMs(frame) : InstrumentedSearchMs(frame);
         LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
         const auto bound = [&] {
             return std::max(static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())),
-                            ShareFrames(searchMs, kIntervalMs, r.processors));
+                            ShareFrames(searchMs, kIntervalMs, r.processors, sharePaced ? 1.5 : 3.0));
         };
         for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
