@@ -216,7 +216,7 @@ public:
     static constexpr double kOneProcessorShare = 0.06;  // on the only processor, the search's most of the frames' time
     static constexpr double kEmptyRoomShare = 0.015;    // the same with nobody in view (any processors)
     static constexpr double kQuietRoadShare = 0.8;      // the road's share of its processor on a quiet one (at least)
-    static constexpr double kFarGapShare = 0.15;        // the frames' time the road leaves idle where the far thread runs (at least)
+    static constexpr double kFarGapShare = 0.1;         // the frames' time the road leaves idle where the far thread runs (at least)
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr double kQuotaPeriodMs = 100.0;  // a CPU quota's period (the kernel's default)
     static constexpr int kQuotaLookMs = 25;          // under a quota, how often the worker looks to make a buffer

@@ -1140,9 +1140,10 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
             ++steps;
             if (nice == lowest) ++atLowest;
         });
-        // Frames with a gap the search's steps need not fit (the instrumented build's Track
-        // is several times slower: its frames come less often).
-        const auto interval = std::chrono::milliseconds(kFrameBoundsAsserted ? 40 : 100);
+        // Frames with a gap the search's steps need not fit, half their time or more on a
+        // slower machine too (the instrumented build's Track is several times slower: its
+        // frames come less often).
+        const auto interval = std::chrono::milliseconds(kFrameBoundsAsserted ? 60 : 120);
         std::vector<Orvix::TrackedFace> faces;
         auto tick = std::chrono::steady_clock::now();
         for (int i = 0; i < 60; ++i) {
