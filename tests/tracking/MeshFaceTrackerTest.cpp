@@ -846,9 +846,13 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     // A step foreseen to end long before the next frame still meets it where other
     // programs keep the search from the processors for a quarter of a second: with fewer
     // than two processors' worth left to this program (other programs' time, from the
-    // system's counters).
+    // system's counters). A worker that may not be raised (an ordinary user's) runs a
+    // little below other programs all the while: a few of them queued on its processor
+    // keep it that long, so there also where they take more than half of the processors.
     const double busy = others.Processors();
-    if (busy > static_cast<double>(cpus.size()) - 2.0)
+    const double n = static_cast<double>(cpus.size());
+    const bool raised = Orvix::ThreadNiceCanReturn(Orvix::MeshFaceTracker::kWorkerNice, 0);
+    if (busy > (raised ? n - 2.0 : std::min(n - 2.0, n / 2.0)))
         GTEST_SKIP() << "a busy machine (other programs used " << busy << " of " << cpus.size()
                      << " processors): whether one of " << tracker.FramesMeetingAStep()
                      << " frames met a step is not asserted";
