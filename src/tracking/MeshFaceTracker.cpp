@@ -663,7 +663,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mShareStep = !mManyProcessors && FramesPaceSteps() && !StepFitsGap(StepCostMs(kind));
     // A search step between the frames, where the far thread takes them, runs there (a
     // buffer is made here).
-    mFarStep = search && !mShareStep && FarStepNow();
+    const bool far = search && !mShareStep && FarStepNow();
     mSpillStep = mManyProcessors && FramesPaceSteps() && !mIntervals.Empty() &&
                  TimeLeftMs() < ManyProcessorStepMs(StepCostMs(kind));
     mStepSpillMs = 0.0;
@@ -681,7 +681,6 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mStepRoadCpuMs = mRoadClockKnown ? CpuMs(mRoadClock) : -1.0;
     const std::function<void()> hook = search ? mStepHook : nullptr;
     mInHook = static_cast<bool>(hook);  // a stop waits for the hook (it is the caller's code)
-    const bool far = mFarStep;
     lock.unlock();
     const auto hookEnded = [this] {
         std::lock_guard<std::mutex> guard(mMutex);
@@ -713,7 +712,6 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
         hookEnded();
         lock.lock();
         mWorkerInStep = false;
-        mFarStep = false;
         ++mStepsEnded;
         if (mTrackRunning) mMetStep = true;
         // The search ends here: the worker is back at its own priority.
@@ -724,7 +722,6 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     }
     lock.lock();
     mWorkerInStep = false;
-    mFarStep = false;
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
     if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step

@@ -62,9 +62,9 @@
 //    at most 19), runs the search's steps that start between frames while the road has
 //    its processor (kQuietRoadShare of it over the recent frames and the last one), the
 //    frames leave it kFarGapShare of their time and the worker is not kept from it, as a
-//    worker that may come back does; beside busy
-//    programs a thread at the lowest priority would be kept from the processor for
-//    seconds, so there the worker runs them itself); else, also while the frame is
+//    worker that may come back does; beside busy programs a thread at the lowest
+//    priority would be kept from the processor for seconds, so there the worker runs
+//    them itself); else, also while the frame is
 //    painted (frames back to back, or beside busy programs), within the search's share of
 //    the frames' time: kOneProcessorShare of their wall time (kEmptyRoomShare while no
 //    face is tracked, from the first search on, and with nobody in view, below), against
@@ -527,7 +527,6 @@ private:
     bool mSpillStep = false;      // the same on more processors: foreseen to meet the next Track
     double mStepSpillMs = 0.0;    // the time such a step has run beside a Track
     bool mStepMetFrame = false;   // the worker's step in flight started or ran while a frame was on the road
-    bool mFarStep = false;        // the worker's step in flight runs on the far thread
     bool mFarFailed = false;      // the far thread could not be started: the worker runs every step
     double mRoadShareLast = 1.0;  // the road's share of its processor over the last frame
     // The far thread and its hand-over, guarded by mFarMutex (which the road never takes).
