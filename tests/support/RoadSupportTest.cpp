@@ -72,7 +72,11 @@ TEST(FixedWorkPaint, TakesLongerBesideABusyProgramForTheSameProcessorTime) {
     }
     const Stretch s = StretchOf(beside, alone);
     EXPECT_GT(s.mean, 1.25) << "alone " << alone.MeanMs() << " ms, beside " << beside.MeanMs() << " ms";
-    EXPECT_GT(s.p95, 1.1);
+    // The slowest paints alone are those other programs slowed most: where they took a
+    // fifth of the processor or more, the slowest alone may be as slow as the slowest beside.
+    if (alone.CpuShare() >= 0.8) {
+        EXPECT_GT(s.p95, 1.1) << "alone " << alone.PercentileMs(95) << " ms, beside " << beside.PercentileMs(95) << " ms";
+    }
 }
 
 TEST(FixedWorkPaint, PercentilesAndStretchOfKnownTimes) {
