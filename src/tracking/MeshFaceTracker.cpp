@@ -44,6 +44,15 @@ double CpuMs(clockid_t clock) {
 // The processor time the calling thread has used, in milliseconds.
 double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
 
+// Runs `run` on this thread: the processor time it took there and its wall time.
+void RunTimed(const std::function<void()>& run, double& cpuMs, double& wallMs) {
+    const double start = ThreadCpuMs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    run();
+    cpuMs = ThreadCpuMs() - start;
+    wallMs = Ms(std::chrono::steady_clock::now() - wallStart);
+}
+
 // How the road's share of its processor is smoothed frame by frame, and how fast the share
 // a road step measured gives way to it.
 constexpr double kShareSmoothing = 0.3;
@@ -699,15 +708,8 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     };
     double ms = 0.0, wallMs = 0.0;
     try {
-        if (far) {
-            RunOnFar(run, ms, wallMs);
-        } else {
-            const double start = ThreadCpuMs();
-            const Clock::time_point wallStart = Clock::now();
-            run();
-            ms = ThreadCpuMs() - start;
-            wallMs = Ms(Clock::now() - wallStart);
-        }
+        if (far) RunOnFar(run, ms, wallMs);
+        else RunTimed(run, ms, wallMs);
     } catch (...) {
         hookEnded();
         lock.lock();
@@ -766,12 +768,7 @@ void MeshFaceTracker::Core::RunOnFar(const std::function<void()>& run, double& c
                 std::lock_guard<std::mutex> guard(mMutex);
                 mFarFailed = true;
             }
-            const double start = ThreadCpuMs();
-            const Clock::time_point wallStart = Clock::now();
-            run();
-            cpuMs = ThreadCpuMs() - start;
-            wallMs = Ms(Clock::now() - wallStart);
-            return;
+            return RunTimed(run, cpuMs, wallMs);
         }
     }
     mFarJob = &run;
@@ -794,16 +791,13 @@ void MeshFaceTracker::Core::FarLoop(int nice) {
         if (mFarJob == nullptr || mFarDone) return;  // stopped
         const std::function<void()>* job = mFarJob;
         lock.unlock();
-        const double start = ThreadCpuMs();
-        const Clock::time_point wallStart = Clock::now();
+        double cpuMs = 0.0, wallMs = 0.0;
         std::exception_ptr error;
         try {
-            (*job)();
+            RunTimed(*job, cpuMs, wallMs);
         } catch (...) {
-            error = std::current_exception();
+            error = std::current_exception();  // (its times are not read)
         }
-        const double cpuMs = ThreadCpuMs() - start;
-        const double wallMs = Ms(Clock::now() - wallStart);
         lock.lock();
         mFarCpuMs = cpuMs;
         mFarWallMs = wallMs;
