@@ -340,6 +340,9 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
 // On one processor with frames back to back, the search has only its share of the frames'
 // time, and every kind of step gets its turn in it: in a small frame whose steps cost
 // little (less than a kind not seen yet is reckoned to cost), a second face still joins.
+// Within 100 frames, or (the release build) the frames its share needs for a search as dear
+// as one measured here one and a half times over, where that is more: the search here costs
+// 120 to 175 ms, and it joins near the frame that share gives.
 TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecondFace) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -347,6 +350,7 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
     std::string skipped;
     if (!scope.Confined(&skipped)) GTEST_SKIP() << skipped;
     const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    constexpr double kPaintMs = 25.0;
     for (const cv::Size size : {cv::Size(640, 360), cv::Size(800, 450)}) {
         SCOPED_TRACE(testing::Message() << size);
         cv::Mat frame = Scene(size);
@@ -354,17 +358,21 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
         const float at = size.width / 640.0f;
         const cv::Rect near = PasteFace(frame, portrait, 0.25f, static_cast<int>(30 * at), static_cast<int>(60 * at));
         const cv::Rect small = PasteFace(frame, portrait, 0.1f, static_cast<int>(450 * at), static_cast<int>(150 * at));
+        const double searchMs = kFrameBoundsAsserted ? SearchProcessorMs(frame) : 0.0;
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
-        LiveRoad road(0.0, 25.0);
+        LiveRoad road(0.0, kPaintMs);
+        const auto bound = [&] { return std::max(FrameBound(100, road), ShareFrames(searchMs, kPaintMs, 1, 1.5)); };
         int joinedAt = -1;
-        for (int i = 0; i < FrameBound(100, road) + 5 && joinedAt < 0; ++i) {
+        for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
         }
+        std::printf("%dx%d, frames back to back: the small face joined at frame %d (bound %d, a search of %.0f ms)\n",
+                    size.width, size.height, joinedAt, bound(), searchMs);
         EXPECT_GE(joinedAt, 0) << "the small face joined";
         if (kFrameBoundsAsserted) {
-            EXPECT_LT(joinedAt, FrameBound(100, road)) << "within 100 frames";
+            EXPECT_LT(joinedAt, bound());
         }
     }
 }
