@@ -224,6 +224,22 @@ void MeshFaceTracker::Core::SetSearchInStep(int frames, int spacing) {
     mWake.notify_all();  // a worker waiting for a step's turn looks again
 }
 
+void MeshFaceTracker::Core::AddStepCost(int kind, double ms, bool cold) {
+    LastTimes<kStepsKept>& costs = mSteps[static_cast<size_t>(kind)];
+    // A step after the search rested for frames starts cold (its network and the frame out
+    // of the caches, a processor woken from idle) and takes up to twice what the same step
+    // takes among others: it says only that its kind costs no more than that. It restarts
+    // the kind's costs where it is below what they foresee, and never raises them: the steps
+    // that then wait for their probe would measure the cold cost again and again, and the
+    // search would wait on probes for good.
+    if (!cold || costs.Empty()) {
+        costs.Add(ms);
+    } else if (ms < StepCostMs(kind)) {
+        costs = LastTimes<kStepsKept>();
+        costs.Add(ms);
+    }
+}
+
 double MeshFaceTracker::Core::StepCostMs(int kind) const {
     // One step far longer than the others of its kind (the machine took the processor, a
     // first touch of memory) does not hold back the next ones: the longest but one.
@@ -552,7 +568,7 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     if (Ms(Clock::now() - mTrackStart) > 3 * mIntervals.Longest()) return true;
     // A cost that fits no frame any more (one step far longer than the others) is measured
     // again once in a while, with the frame's whole time ahead.
-    if (mFramesShown - mFramesShownAtStep >= kProbeFrames && mFrameOnRoad) return true;
+    if (RestedForFrames() && mFrameOnRoad) return true;
     // Once a search found nothing new, a paint that may use every processor (a software
     // rasteriser) is left alone.
     if (mFrameOnRoad && mQuiet) return false;
@@ -563,9 +579,11 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // road's paint): once it has waited for a shown frame, the step starts as the frame's
     // Track ends, with the most time ahead, where the search's share of the frames' time
     // covers the part of it foreseen to meet the next Track (the part that does draws on it).
-    // Not with nobody in view, where the search rests (such a step waits for its probe).
+    // With nobody in view, only where the host leaves gaps between its frames (the share is
+    // then the empty room's): with frames back to back the search rests, such a step waits
+    // for its probe.
     const bool waited = mOfferKind == kNoKind || mOfferSerialAtShown == mOfferSerial;
-    return waited && mFrameOnRoad && !mNoFaceTracked && mShareCreditMs >= cost - left;
+    return waited && mFrameOnRoad && (!mNoFaceTracked || FramesLeaveGaps()) && mShareCreditMs >= cost - left;
 }
 
 void MeshFaceTracker::Core::ReadProcessTime() {
@@ -599,7 +617,7 @@ bool MeshFaceTracker::Core::FarStepNow() const {
     // those of a worker that may come back do.
     return !mWorkerMayReturn && !mFarFailed && !mManyProcessors && !mQuotaHost && FramesPaceSteps() &&
            mFramesShown >= mWorkerStarvedUntil && std::min(mRoadShare, mRoadShareLast) >= kQuietRoadShare &&
-           mRoadDuty >= 0 && 1.0 - mRoadDuty >= kFarGapShare;
+           RoadLeavesIdle();
 }
 
 bool MeshFaceTracker::Core::OneProcessorStepMayStart() const {
@@ -681,6 +699,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     PlaceWorker();
     ++mStepsStarted;
     if (search) ++mSearchSteps;
+    const bool cold = RestedForFrames();
     if (mTrackRunning) mMetStep = true;
     mStepMetFrame = mFrameOnRoad || mTrackRunning;
     mWorkerInStep = true;
@@ -726,7 +745,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mWorkerInStep = false;
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
-    if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
+    if (search) AddStepCost(kind, ms, cold);  // a buffer made ready is no search step
     // A step that met a frame took its processor time from the frames (or from other
     // programs: counted in full all the same).
     if (BudgetCounts() && mHeldByFrames && mStepMetFrame) {
@@ -820,6 +839,7 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
     const std::function<void()>* step = nullptr;
     std::function<void()> hook;
     int kind = kNoKind;
+    bool cold = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mOffered == nullptr || mOfferTaken) return;
@@ -829,6 +849,7 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         ++mStepsStarted;
         ++mStepsByRoad;
         ++mSearchSteps;
+        cold = RestedForFrames();
         hook = mStepHook;
     }
     // On the caller's thread (the worker waits for it). Beside the frames (inPlace) its layers
@@ -864,7 +885,7 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         if (inPlace) {
             // What the step took of the frames' allowance, and what it says of its kind's
             // cost and of the road's share of its processor.
-            if (!failed && kind >= 0) mSteps[static_cast<size_t>(kind)].Add(cpuMs);
+            if (!failed && kind >= 0) AddStepCost(kind, cpuMs, cold);
             // (more than one thread ran it: a share of 1 at most)
             if (!failed && wallMs >= 1.0) mStepShare = std::clamp(cpuMs / wallMs, 0.0, 1.0);
         }

@@ -38,7 +38,9 @@
 // the thread that ran it spent in it (a step the machine pre-empted costs no more; the
 // worker's and the road's steps alike, so every run refreshes it), the longest but one
 // of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds' costs differ by
-// two or three times; a kind not seen yet, kFirstStepMs). Its wall time on a thread is
+// two or three times; a kind not seen yet, kFirstStepMs). A step after kProbeFrames
+// frames without one starts cold and takes up to twice its cost: it restarts its kind's
+// costs where it is cheaper than they foresee, and never raises them. Its wall time on a thread is
 // foreseen as its cost over the share of a processor that thread had lately: the road's,
 // its processor time over the wall time from Track to FrameShown (or in its last step),
 // the worker's, that of its last steps.
@@ -53,7 +55,10 @@
 //    Track with kStepMarginShare of it and kStepMarginMs to spare (so no step meets the
 //    next Track; after
 //    kProbeFrames frames without one, a step whose cost fits no frame starts as the frame
-//    is painted, and its cost is measured again). On one processor (or a CPU quota of
+//    is painted, and its cost is measured again; where the frames leave no time a step
+//    fits, one that waited a frame starts as Track ends, its part beside the next Track
+//    drawing on the search's share of the frames' time, with nobody in view only where
+//    the road leaves kGapShare of the frames' time idle). On one processor (or a CPU quota of
 //    one) a step starts between a shown frame and the next Track when it ends before the
 //    next comes (at the lowest priority, one that overruns takes next to nothing from the
 //    frame; a worker that may not come back runs only a little below the road, so its
@@ -61,7 +66,7 @@
 //    second thread of the worker's, at the lowest priority (the road's + kWorkerNiceAbove,
 //    at most 19), runs the search's steps that start between frames while the road has
 //    its processor (kQuietRoadShare of it over the recent frames and the last one), the
-//    frames leave it kFarGapShare of their time and the worker is not kept from it, as a
+//    frames leave it kGapShare of their time and the worker is not kept from it, as a
 //    worker that may come back does; beside busy programs a thread at the lowest
 //    priority would be kept from the processor for seconds, so there the worker runs
 //    them itself); else, also while the frame is
@@ -83,10 +88,12 @@
 //    search waits kQuietSpacing frames instead of kSearchSpacing. With no face tracked,
 //    each search that found nothing makes the next wait longer (kSearchSpacing more frames
 //    each time, up to kEmptySpacing), until a face is tracked (the detector on the whole
-//    frame in Track still finds a near one at once). There, on more than one processor, a
-//    worker near the road's priority (one that may not come back, or one raised because
-//    other programs keep it from the processors, below) takes kEmptyRoomShare of the
-//    frames' time too: it would share a processor with the road's parallel work.
+//    frame in Track still finds a near one at once). There, on more than one processor
+//    with frames back to back, a worker near the road's priority (one that may not come
+//    back, or one raised because other programs keep it from the processors, below)
+//    takes kEmptyRoomShare of the frames' time too: it would share a processor with the
+//    road's parallel work. Where the host leaves gaps between its frames (kGapShare of
+//    their interval), its steps run as they do with a face tracked.
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time (on
 //    the only processor, its cost over the share of the step's wall time the road's thread
 //    left, and a frame more) is pre-empted (other programs keep the low-priority worker
@@ -216,7 +223,7 @@ public:
     static constexpr double kOneProcessorShare = 0.06;  // on the only processor, the search's most of the frames' time
     static constexpr double kEmptyRoomShare = 0.015;    // the same with nobody in view (any processors)
     static constexpr double kQuietRoadShare = 0.8;      // the road's share of its processor on a quiet one (at least)
-    static constexpr double kFarGapShare = 0.1;         // the frames' time the road leaves idle where the far thread runs (at least)
+    static constexpr double kGapShare = 0.1;            // the frames' time left idle (by the road thread, or between frames) where frames leave gaps (at least)
     static constexpr int kSpareBuffers = 2;       // frame copies kept for the search
     static constexpr double kQuotaPeriodMs = 100.0;  // a CPU quota's period (the kernel's default)
     static constexpr int kQuotaLookMs = 25;          // under a quota, how often the worker looks to make a buffer
@@ -372,14 +379,23 @@ private:
     static double ManyProcessorStepMs(double costMs) { return (1.0 + kStepMarginShare) * costMs + kStepMarginMs; }
     // Under mMutex, while a Track runs beside the worker's step: how long they have run together so far.
     double StepBesideTrackMs() const;
+    // Under mMutex: the road thread left kGapShare of the time from one Track to the next idle.
+    bool RoadLeavesIdle() const { return mRoadDuty >= 0 && 1.0 - mRoadDuty >= kGapShare; }
+    // Under mMutex: the host left kGapShare of the shortest frame interval or more between
+    // the last shown frame and the next Track (not frames back to back, whatever painted them).
+    bool FramesLeaveGaps() const { return !mIntervals.Empty() && mLastGapMs >= kGapShare * mIntervals.Shortest(); }
+    // Under mMutex: no step ran for kProbeFrames shown frames (the next one starts cold).
+    bool RestedForFrames() const { return mFramesShown - mFramesShownAtStep >= kProbeFrames; }
+    // Under mMutex: a search step's processor time, into its kind's costs.
+    void AddStepCost(int kind, double ms, bool cold);
     // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
     double RoadShare() const;
     // Under mMutex: the worker's steps that meet a frame take from the road, and draw on the
     // search's share of the frames' time: on the only processor, or with nobody in view
-    // where the worker runs near the road's priority (see above).
+    // and frames back to back where the worker runs near the road's priority (see above).
     bool BudgetCounts() const {
-        return !mManyProcessors ||
-               (mEmptySearches > 0 && (!mWorkerMayReturn || mFramesShown < mWorkerStarvedUntil));
+        return !mManyProcessors || (mEmptySearches > 0 && !FramesLeaveGaps() &&
+                                    (!mWorkerMayReturn || mFramesShown < mWorkerStarvedUntil));
     }
     void WakeWorker();
     // Under mMutex: the worker's nice value follows the road's (read again on each Track).

@@ -579,6 +579,7 @@ TEST(MeshFaceTrackerSearch, RolledFaceWithoutOrientationIsFoundAndFollowsTheUpri
                 const std::vector<float> back = MapBack(f.landmarks, 77, toTurned);
                 EXPECT_LT(MeanErrorOverEyeDistance(expected.landmarks, back.data()), 0.06f) << "frame " << i;
             }
+            std::printf("%.2f rolled %d: found at frame %d\n", fraction, degrees, foundAt);
             EXPECT_GE(foundAt, 0) << "found";
             if (kFrameBoundsAsserted) {
                 EXPECT_LT(foundAt, FrameBound(25, road)) << "found within 25 frames";
@@ -987,6 +988,55 @@ TEST(MeshFaceTrackerSearch, AnEmptyRoomRestsTheSearchAndAFaceComingInIsFound) {
         if (!faces.empty()) foundAt = i - 60;
     }
     EXPECT_GE(foundAt, 0) << "the face that came in is tracked within the rest and one search";
+}
+
+// A small face (one the detector in Track does not see) that comes into a room where nobody
+// was in view for a while, so that the search rests after searches that found nothing, is
+// tracked within 50 frames of the live road at 25 frames a second on two processors and 75
+// on one, for root and for an ordinary user (the test runs again in a child process
+// without the right to raise a thread): where the host leaves gaps between its frames,
+// the search's steps run as they do with a face tracked. (A search in flight on a frame
+// before the face came, the rest after it and the next search: 5 to 44 frames here on two
+// processors, 14 to 47 on one, by where in the rest the face comes.) In the instrumented
+// build, whose Track is several times slower, the frames come every 120 ms, and the face
+// must come within ShareFrames where that is more.
+TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBoundedFrames) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+#ifndef OV_INSTRUMENTED_BUILD
+    AlsoAsUser();  // the frame bounds are the release build's
+#endif
+    const cv::Mat empty = Scene(cv::Size(1280, 720));
+    const cv::Mat withFace = SceneWithPortrait(0.06f, 700, 300);
+    ASSERT_FALSE(empty.empty());
+    ASSERT_FALSE(withFace.empty());
+    struct Road {
+        int processors;
+        int bound;
+    } roads[] = {{2, 50}, {1, 75}};
+    std::string skipped;
+    for (const Road& r : roads) {
+        const ProcessorScope scope(r.processors);
+        if (!scope.Confined(&skipped)) continue;
+        SCOPED_TRACE(testing::Message() << r.processors << " processors");
+        sdm::FaceTracker tracker;
+        ASSERT_TRUE(StartNetworks(tracker));
+        const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
+        const int shareFrames = ShareFrames(InstrumentedSearchMs(withFace), intervalMs, r.processors);
+        LiveRoad road(intervalMs, 20.0);
+        for (int i = 0; i < 60; ++i) ASSERT_EQ(road.Frame(tracker, empty).count, 0) << "frame " << i;
+        int foundAt = -1;
+        for (int i = 0; i < std::max(FrameBound(r.bound, road), shareFrames) + 5 && foundAt < 0; ++i) {
+            if (road.Frame(tracker, withFace).count > 0) foundAt = i;
+        }
+        std::printf("%d processors%s: the face that came into the empty room was tracked at frame %d\n", r.processors,
+                    InUserChild() ? ", as a user" : "", foundAt);
+        EXPECT_GE(foundAt, 0) << "the face that came in is tracked";
+        if (kFrameBoundsAsserted) {
+            EXPECT_LT(foundAt, FrameBound(r.bound, road));
+        }
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
 }
 
 // The road's thread runs search steps only (buffers are made on the worker): each step it
