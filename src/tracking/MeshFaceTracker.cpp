@@ -882,6 +882,7 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         mOfferFailed = failed;
         mOfferError = error;
         ++mStepsEnded;
+        mFramesShownAtStep = mFramesShown;
         if (inPlace) {
             // What the step took of the frames' allowance, and what it says of its kind's
             // cost and of the road's share of its processor.

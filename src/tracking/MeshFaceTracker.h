@@ -58,7 +58,7 @@
 //    is painted, and its cost is measured again; where the frames leave no time a step
 //    fits, one that waited a frame starts as Track ends, its part beside the next Track
 //    drawing on the search's share of the frames' time, with nobody in view only where
-//    the road leaves kGapShare of the frames' time idle). On one processor (or a CPU quota of
+//    the host leaves kGapShare of the interval between a shown frame and the next). On one processor (or a CPU quota of
 //    one) a step starts between a shown frame and the next Track when it ends before the
 //    next comes (at the lowest priority, one that overruns takes next to nothing from the
 //    frame; a worker that may not come back runs only a little below the road, so its
@@ -562,7 +562,7 @@ private:
     bool mWorkerWaiting = false;  // between two looks
     bool mWorkerWaitingAtShown = false;
     double mLastGapMs = 0.0;      // the last gap from FrameShown to the next Track
-    long long mFramesShownAtStep = 0;  // frames shown when the worker's last step ended
+    long long mFramesShownAtStep = 0;  // frames shown when the last step ended (on either thread)
     bool mQuiet = false;          // faces tracked, the last search found no new one, and none was lost since
     double mShareCreditMs = 0.0;  // what the search's share may still take of the frames' time
     Clock::time_point mLastShown{};
