@@ -73,8 +73,9 @@ TEST(FixedWorkPaint, TakesLongerBesideABusyProgramForTheSameProcessorTime) {
     const Stretch s = StretchOf(beside, alone);
     EXPECT_GT(s.mean, 1.25) << "alone " << alone.MeanMs() << " ms, beside " << beside.MeanMs() << " ms";
     // The slowest paints alone are those other programs slowed most: where they took a
-    // fifth of the processor or more, the slowest alone may be as slow as the slowest beside.
-    if (alone.CpuShare() >= 0.8) {
+    // fifth of the processor or more, or slowed the slowest paints alone by a fifth (other
+    // programs that came in bursts), the slowest alone may be as slow as the slowest beside.
+    if (alone.CpuShare() >= 0.8 && alone.PercentileMs(95) <= 1.2 * alone.PercentileMs(50)) {
         EXPECT_GT(s.p95, 1.1) << "alone " << alone.PercentileMs(95) << " ms, beside " << beside.PercentileMs(95) << " ms";
     }
 }

@@ -274,7 +274,11 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
 // back and a paint shorter than the search's steps need before the next frame (they meet
 // its Track, within the search's share of the frames' time), within 50. The one-processor
 // road at 25 frames a second also as an ordinary user, whose search may not come back to
-// the road's priority: the gaps there are shorter than the search's dearest steps.
+// the road's priority: the gaps there are shorter than the search's dearest steps. On one
+// processor with frames back to back the search moves on within its share of the frames'
+// time, so there (the release build) the bound is 100 frames or the frames that share
+// needs for a search as dear as one measured here one and a half times over, where that
+// is more (as CheapStepsOnOneProcessorBackToBackStillFindTheSecondFace's).
 TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -304,11 +308,14 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             const float at = r.size.width / 1280.0f;
             const cv::Rect near = PasteFace(frame, portrait, 0.2f, static_cast<int>(60 * at), static_cast<int>(150 * at));
             const cv::Rect small = PasteFace(frame, portrait, fraction, static_cast<int>(900 * at), static_cast<int>(250 * at));
+            const bool sharePaced = kFrameBoundsAsserted && r.processors == 1 && r.intervalMs <= 0;
+            const double searchMs = sharePaced ? SearchProcessorMs(frame) : 0.0;
             sdm::FaceTracker tracker;
             ASSERT_TRUE(StartNetworks(tracker));
             LiveRoad road(r.intervalMs, r.paintMs);
+            const auto bound = [&] { return std::max(FrameBound(r.bound, road), ShareFrames(searchMs, r.paintMs, 1, 1.5)); };
             int joinedAt = -1, smallId = -1;
-            for (int i = 0; i < FrameBound(r.bound, road) + 5; ++i) {
+            for (int i = 0; i < bound() + 5; ++i) {
                 if (!kFrameBoundsAsserted && joinedAt >= 0 && i > joinedAt + kFramesAfterFound) break;
                 const Faces f = road.Frame(tracker, frame);
                 const std::vector<int> match = MatchFaces(f, {near, small});
@@ -327,11 +334,15 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             }
             EXPECT_GE(joinedAt, 0) << "the small face joined";
             if (kFrameBoundsAsserted) {
-                EXPECT_LT(joinedAt, FrameBound(r.bound, road)) << "within " << r.bound << " frames";
+                EXPECT_LT(joinedAt, bound()) << "within " << r.bound << " frames, or the search's share of them";
             }
             if (r.processors == 1 && r.intervalMs > 0)
                 std::printf("1 processor%s, frames every %.0f ms, a paint of %.0f ms: the %.0f %% face joined at frame %d\n",
                             InUserChild() ? ", as a user" : "", r.intervalMs, r.paintMs, 100 * fraction, joinedAt);
+            if (sharePaced)
+                std::printf("1 processor, frames back to back, a paint of %.0f ms: the %.0f %% face joined at frame %d "
+                            "(bound %d, a search of %.0f ms)\n",
+                            r.paintMs, 100 * fraction, joinedAt, bound(), searchMs);
         }
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
@@ -368,8 +379,10 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
         }
-        std::printf("%dx%d, frames back to back: the small face joined at frame %d (bound %d, a search of %.0f ms)\n",
-                    size.width, size.height, joinedAt, bound(), searchMs);
+        std::printf("%dx%d, frames back to back: the small face joined at frame %d (bound %d", size.width, size.height,
+                    joinedAt, bound());
+        if (kFrameBoundsAsserted) std::printf(", a search of %.0f ms", searchMs);
+        std::printf(")\n");
         EXPECT_GE(joinedAt, 0) << "the small face joined";
         if (kFrameBoundsAsserted) {
             EXPECT_LT(joinedAt, bound());
