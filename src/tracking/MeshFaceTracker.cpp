@@ -224,22 +224,6 @@ void MeshFaceTracker::Core::SetSearchInStep(int frames, int spacing) {
     mWake.notify_all();  // a worker waiting for a step's turn looks again
 }
 
-void MeshFaceTracker::Core::AddStepCost(int kind, double ms, bool cold) {
-    LastTimes<kStepsKept>& costs = mSteps[static_cast<size_t>(kind)];
-    // A step after the search rested for frames starts cold (its network and the frame out
-    // of the caches, a processor woken from idle) and takes up to twice what the same step
-    // takes among others: it says only that its kind costs no more than that. It restarts
-    // the kind's costs where it is below what they foresee, and never raises them: the steps
-    // that then wait for their probe would measure the cold cost again and again, and the
-    // search would wait on probes for good.
-    if (!cold || costs.Empty()) {
-        costs.Add(ms);
-    } else if (ms < StepCostMs(kind)) {
-        costs = LastTimes<kStepsKept>();
-        costs.Add(ms);
-    }
-}
-
 double MeshFaceTracker::Core::StepCostMs(int kind) const {
     // One step far longer than the others of its kind (the machine took the processor, a
     // first touch of memory) does not hold back the next ones: the longest but one.
@@ -699,7 +683,6 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     PlaceWorker();
     ++mStepsStarted;
     if (search) ++mSearchSteps;
-    const bool cold = RestedForFrames();
     if (mTrackRunning) mMetStep = true;
     mStepMetFrame = mFrameOnRoad || mTrackRunning;
     mWorkerInStep = true;
@@ -745,7 +728,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mWorkerInStep = false;
     if (mTrackRunning) mMetStep = true;
     ++mStepsEnded;
-    if (search) AddStepCost(kind, ms, cold);  // a buffer made ready is no search step
+    if (search) mSteps[static_cast<size_t>(kind)].Add(ms);  // a buffer made ready is no search step
     // A step that met a frame took its processor time from the frames (or from other
     // programs: counted in full all the same).
     if (BudgetCounts() && mHeldByFrames && mStepMetFrame) {
@@ -839,7 +822,6 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
     const std::function<void()>* step = nullptr;
     std::function<void()> hook;
     int kind = kNoKind;
-    bool cold = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mOffered == nullptr || mOfferTaken) return;
@@ -849,7 +831,6 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         ++mStepsStarted;
         ++mStepsByRoad;
         ++mSearchSteps;
-        cold = RestedForFrames();
         hook = mStepHook;
     }
     // On the caller's thread (the worker waits for it). Beside the frames (inPlace) its layers
@@ -882,11 +863,10 @@ void MeshFaceTracker::Core::RunOfferedStep(bool inPlace) {
         mOfferFailed = failed;
         mOfferError = error;
         ++mStepsEnded;
-        mFramesShownAtStep = mFramesShown;
         if (inPlace) {
             // What the step took of the frames' allowance, and what it says of its kind's
             // cost and of the road's share of its processor.
-            if (!failed && kind >= 0) AddStepCost(kind, cpuMs, cold);
+            if (!failed && kind >= 0) mSteps[static_cast<size_t>(kind)].Add(cpuMs);
             // (more than one thread ran it: a share of 1 at most)
             if (!failed && wallMs >= 1.0) mStepShare = std::clamp(cpuMs / wallMs, 0.0, 1.0);
         }

@@ -38,9 +38,7 @@
 // the thread that ran it spent in it (a step the machine pre-empted costs no more; the
 // worker's and the road's steps alike, so every run refreshes it), the longest but one
 // of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds' costs differ by
-// two or three times; a kind not seen yet, kFirstStepMs). A step after kProbeFrames
-// frames without one starts cold and takes up to twice its cost: it restarts its kind's
-// costs where it is cheaper than they foresee, and never raises them. Its wall time on a thread is
+// two or three times; a kind not seen yet, kFirstStepMs). Its wall time on a thread is
 // foreseen as its cost over the share of a processor that thread had lately: the road's,
 // its processor time over the wall time from Track to FrameShown (or in its last step),
 // the worker's, that of its last steps.
@@ -384,10 +382,8 @@ private:
     // Under mMutex: the host left kGapShare of the shortest frame interval or more between
     // the last shown frame and the next Track (not frames back to back, whatever painted them).
     bool FramesLeaveGaps() const { return !mIntervals.Empty() && mLastGapMs >= kGapShare * mIntervals.Shortest(); }
-    // Under mMutex: no step ran for kProbeFrames shown frames (the next one starts cold).
+    // Under mMutex: no step of the worker's ran for kProbeFrames shown frames.
     bool RestedForFrames() const { return mFramesShown - mFramesShownAtStep >= kProbeFrames; }
-    // Under mMutex: a search step's processor time, into its kind's costs.
-    void AddStepCost(int kind, double ms, bool cold);
     // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
     double RoadShare() const;
     // Under mMutex: the worker's steps that meet a frame take from the road, and draw on the
@@ -562,7 +558,7 @@ private:
     bool mWorkerWaiting = false;  // between two looks
     bool mWorkerWaitingAtShown = false;
     double mLastGapMs = 0.0;      // the last gap from FrameShown to the next Track
-    long long mFramesShownAtStep = 0;  // frames shown when the last step ended (on either thread)
+    long long mFramesShownAtStep = 0;  // frames shown when the worker's last step ended
     bool mQuiet = false;          // faces tracked, the last search found no new one, and none was lost since
     double mShareCreditMs = 0.0;  // what the search's share may still take of the frames' time
     Clock::time_point mLastShown{};
