@@ -104,6 +104,18 @@ int ShareFrames(double searchMs, double frameMs, int processors, double times = 
 // instrumented build; else 0.
 double InstrumentedSearchMs(const cv::Mat& frame) { return kFrameBoundsAsserted ? 0.0 : SearchProcessorMs(frame); }
 
+// On one processor, where the search moves on within its share of the frames' time: the
+// frames that share needs one and a half times over for the dearer of the search measured
+// before the road (`measuredMs`) and the processor time the search has taken on the road so
+// far. Beside busy programs a search can cost far more on the road than measured (its
+// layers share the processor with the frames and other programs at a fine grain); what it
+// took there, it had from its share, so the face is late only where the search had less.
+// Roads that use this bound end at SharePacedCap frames.
+int SharePacedFrames(double measuredMs, const LiveRoad& road, double frameMs) {
+    return ShareFrames(std::max(measuredMs, road.SearchMs()), frameMs, 1, 1.5);
+}
+int SharePacedCap(double measuredMs, double frameMs) { return ShareFrames(measuredMs, frameMs, 1, 6.0); }
+
 #define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
 
 // The landscape picture scaled to the size given (RGBA): a scene with no face.
@@ -313,9 +325,14 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             sdm::FaceTracker tracker;
             ASSERT_TRUE(StartNetworks(tracker));
             LiveRoad road(r.intervalMs, r.paintMs);
-            const auto bound = [&] { return std::max(FrameBound(r.bound, road), ShareFrames(searchMs, r.paintMs, 1, 1.5)); };
-            int joinedAt = -1, smallId = -1;
-            for (int i = 0; i < bound() + 5; ++i) {
+            const auto bound = [&] {
+                return std::max(FrameBound(r.bound, road), sharePaced ? SharePacedFrames(searchMs, road, r.paintMs) : 0);
+            };
+            const auto cap = [&] { return std::max(FrameBound(r.bound, road), SharePacedCap(searchMs, r.paintMs)); };
+            // The bound as the face joined: the road runs on to it (the face is kept).
+            int joinedAt = -1, smallId = -1, joinBound = 0;
+            const auto limit = [&] { return joinedAt >= 0 ? joinBound : std::min(bound(), cap()); };
+            for (int i = 0; i < limit() + 5; ++i) {
                 if (!kFrameBoundsAsserted && joinedAt >= 0 && i > joinedAt + kFramesAfterFound) break;
                 const Faces f = road.Frame(tracker, frame);
                 const std::vector<int> match = MatchFaces(f, {near, small});
@@ -328,21 +345,22 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
                 }
                 if (joinedAt < 0) {
                     joinedAt = i;
+                    joinBound = bound();
                     smallId = f.ids[match[1]];
                 }
                 EXPECT_EQ(f.ids[match[1]], smallId) << "frame " << i;
             }
             EXPECT_GE(joinedAt, 0) << "the small face joined";
             if (kFrameBoundsAsserted) {
-                EXPECT_LT(joinedAt, bound()) << "within " << r.bound << " frames, or the search's share of them";
+                EXPECT_LT(joinedAt, limit()) << "within " << r.bound << " frames, or the search's share of them";
             }
             if (r.processors == 1 && r.intervalMs > 0)
                 std::printf("1 processor%s, frames every %.0f ms, a paint of %.0f ms: the %.0f %% face joined at frame %d\n",
                             InUserChild() ? ", as a user" : "", r.intervalMs, r.paintMs, 100 * fraction, joinedAt);
             if (sharePaced)
                 std::printf("1 processor, frames back to back, a paint of %.0f ms: the %.0f %% face joined at frame %d "
-                            "(bound %d, a search of %.0f ms)\n",
-                            r.paintMs, 100 * fraction, joinedAt, bound(), searchMs);
+                            "(bound %d, a search of %.0f ms; %.0f ms on the road)\n",
+                            r.paintMs, 100 * fraction, joinedAt, limit(), searchMs, road.SearchMs());
         }
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
@@ -373,15 +391,18 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
         LiveRoad road(0.0, kPaintMs);
-        const auto bound = [&] { return std::max(FrameBound(100, road), ShareFrames(searchMs, kPaintMs, 1, 1.5)); };
+        const auto bound = [&] {
+            return std::max(FrameBound(100, road), kFrameBoundsAsserted ? SharePacedFrames(searchMs, road, kPaintMs) : 0);
+        };
+        const auto cap = [&] { return std::max(FrameBound(100, road), SharePacedCap(searchMs, kPaintMs)); };
         int joinedAt = -1;
-        for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
+        for (int i = 0; i < std::min(bound(), cap()) + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
         }
         std::printf("%dx%d, frames back to back: the small face joined at frame %d (bound %d", size.width, size.height,
                     joinedAt, bound());
-        if (kFrameBoundsAsserted) std::printf(", a search of %.0f ms", searchMs);
+        if (kFrameBoundsAsserted) std::printf(", a search of %.0f ms; %.0f ms on the road", searchMs, road.SearchMs());
         std::printf(")\n");
         EXPECT_GE(joinedAt, 0) << "the small face joined";
         if (kFrameBoundsAsserted) {
@@ -1270,11 +1291,13 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         const double searchMs = sharePaced ? SearchProcessorMs(frame) : InstrumentedSearchMs(frame);
         LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
+        const auto roadBound = [&] { return static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())); };
         const auto bound = [&] {
-            return std::max(static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())),
-                            ShareFrames(searchMs, kIntervalMs, r.processors, sharePaced ? 1.5 : 3.0));
+            return std::max(roadBound(), sharePaced ? SharePacedFrames(searchMs, road, kIntervalMs)
+                                                    : ShareFrames(searchMs, kIntervalMs, r.processors));
         };
-        for (int i = 0; i < bound() + 5 && joinedAt < 0; ++i) {
+        const auto cap = [&] { return sharePaced ? std::max(roadBound(), SharePacedCap(searchMs, kIntervalMs)) : bound(); };
+        for (int i = 0; i < std::min(bound(), cap()) + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
         }
@@ -1283,7 +1306,8 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
             EXPECT_LT(joinedAt, bound()) << "the road had " << road.Share() << " of its processor";
         }
         const std::string measured = searchMs > 0 ? "; a search took " + std::to_string(static_cast<int>(searchMs)) +
-                                                        " ms of processor time here"
+                                                        " ms of processor time here, " +
+                                                        std::to_string(static_cast<int>(road.SearchMs())) + " on the road"
                                                   : std::string();
         std::printf("%d processors beside %d busy programs%s: the small face joined at frame %d (the road had %.2f of its "
                     "processor; bound %d%s)\n",

@@ -59,6 +59,10 @@ public:
         if (mStarted) std::this_thread::sleep_until(mTick);
         mTick = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                        std::chrono::duration<double, std::milli>(mIntervalMs));
+        if (!mStarted) {
+            mProcessStartMs = ProcessCpuMs();
+            mThreadStartMs = ThreadCpuMs();
+        }
         mStarted = true;
         const Faces f = Track(tracker, frame.data, frame.cols, frame.rows, orientation);
         const PaintTime painted = RoadPaint(mPaint, mPaintMs);
@@ -69,6 +73,7 @@ public:
         const auto shown = std::chrono::steady_clock::now();
         tracker.FrameShown();
         const auto returned = std::chrono::steady_clock::now();
+        mShownCpuMs += ThreadCpuMs() - own;
         // The time this thread waited for its processor, less what the process's other
         // threads (the search's) ran meanwhile: that is the tracker's own.
         // (Where the kernel does not say, none.)
@@ -86,11 +91,19 @@ public:
     // Whether other programs took a noticeable part of the road's processor: time bounds
     // given for a quiet machine do not hold then.
     bool Busy() const { return Share() < 0.9; }
+    // The processor time the tracker's other threads (the search's) took since the first
+    // frame, and this thread in FrameShown (the steps it ran there). Called on the road's
+    // thread.
+    double SearchMs() const {
+        if (!mStarted) return 0.0;
+        return (ProcessCpuMs() - mProcessStartMs) - (ThreadCpuMs() - mThreadStartMs) + mShownCpuMs;
+    }
 
 private:
     HeldFrames mHeld;
     PaintTimes mPaints;
     double mPaintedMs = 0, mHadMs = 0;
+    double mProcessStartMs = 0, mThreadStartMs = 0, mShownCpuMs = 0;
     double mIntervalMs, mPaintMs;
     PaintKind mPaint;
     std::chrono::steady_clock::time_point mTick{};
