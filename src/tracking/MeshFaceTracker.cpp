@@ -239,6 +239,10 @@ double MeshFaceTracker::Core::StepCostMs(int kind) const {
     return cost > 0 ? cost : kFirstStepMs;
 }
 
+bool MeshFaceTracker::Core::StepCostKnown(int kind) const {
+    return kind >= 0 && !mSteps[static_cast<size_t>(kind)].Empty();
+}
+
 double MeshFaceTracker::Core::StarvedStepMs(double costMs, double stepWallMs) const {
     // On the only processor a step may wait for a whole frame: it gives way to the road.
     const double frame = mManyProcessors || mIntervals.Empty() ? 0.0 : mIntervals.Longest();
@@ -387,8 +391,11 @@ void MeshFaceTracker::Core::FrameShown() {
     // the frames count against the search's share). The worker has the search's share of
     // frames that leave no time: run here, such a step would hold the next frame.
     // (Where it may not come back; on the only processor, not where the far thread takes them.)
+    // A kind of step not measured yet is left to the worker (but under a quota): its cost is a
+    // guess, and the first of a kind may cost several times that, all of it holding the next
+    // frame here.
     const bool userStepHere = (!mManyProcessors && !FarStepNow()) || mFramesShown < mWorkerStarvedUntil;
-    if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty())
+    if (mOffered != nullptr && !mOfferTaken && !mIntervals.Empty() && (mQuotaHost || StepCostKnown(mOfferKind)))
         run = ((!mWorkerMayReturn && userStepHere) || offerWaited || mQuotaHost) && left >= roadStep + kStepMarginMs;
     // Under a CPU quota every step runs here: a worker's step beside the road (which other
     // programs may move to another processor of its affinity, or keep from its own for a

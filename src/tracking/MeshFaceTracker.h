@@ -372,6 +372,8 @@ private:
     // road, and the time left before the next Track is predicted to start (and the interval
     // it is predicted from; 0 before one has been seen).
     double StepCostMs(int kind) const;
+    // Whether a step of that kind has been measured (else StepCostMs is a guess).
+    bool StepCostKnown(int kind) const;
     // The time before the next frame a step costing `costMs` needs on more than one
     // processor: its cost with a share to spare (a step of a kind may cost more than the last ones).
     static double ManyProcessorStepMs(double costMs) { return (1.0 + kStepMarginShare) * costMs + kStepMarginMs; }
