@@ -480,6 +480,42 @@ TEST(MeshFaceTrackerSearch, NoStepHoldsTheNextFrame) {
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
 }
 
+// The search's first step runs off the frames' thread: its cost is not known yet (the first
+// full-range pass costs two to three times the guess), and run at FrameShown it would hold
+// the next frame for all of it. On one processor on the live road (40 ms, a paint of 20 ms),
+// where the frames' thread runs a user's steps that fit before the next frame; as root and
+// as a user.
+TEST(MeshFaceTrackerSearch, TheSearchsFirstStepRunsOffTheFramesThread) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    AlsoAsUser();
+    const ProcessorScope scope(1);
+    std::string skipped;
+    if (!scope.Confined(&skipped)) GTEST_SKIP() << skipped;
+    const cv::Mat frame = SceneWithNearAndSmall(0.07f).frame;  // a near face tracked, a small one to find
+    ASSERT_FALSE(frame.empty());
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    const std::thread::id road = std::this_thread::get_id();
+    enum Where { kNotYet, kOnRoad, kOffRoad };
+    std::atomic<int> first{kNotYet};
+    tracker.SetStepHook([&] {
+        int none = kNotYet;
+        first.compare_exchange_strong(none, std::this_thread::get_id() == road ? kOnRoad : kOffRoad);
+    });
+    std::vector<Orvix::TrackedFace> faces;
+    auto tick = std::chrono::steady_clock::now();
+    for (int i = 0; i < 250 && first.load() == kNotYet; ++i) {
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        PaintFor(20.0);
+        tracker.FrameShown();
+        tick += std::chrono::milliseconds(40);
+        std::this_thread::sleep_until(tick);
+    }
+    ASSERT_NE(first.load(), kNotYet) << "a search step ran";
+    EXPECT_EQ(first.load(), kOffRoad) << "the first step ran on the frames' thread";
+}
+
 // A search step that throws, on the worker or on the road's thread (an allocation that
 // fails), ends that search: logged once, no face of it, nothing waits for ever; the next
 // search finds the face, and the tracker is destroyed at once with a search in flight.
