@@ -103,6 +103,40 @@ void MapFromUpright(MeshResult& mesh, int turns, int width, int height) {
 
 }  // namespace
 
+SceneCells CoarseScene(const cv::Mat& rgba, int columns) {
+    SceneCells scene;
+    if (rgba.empty() || rgba.type() != CV_8UC4 || columns <= 0) return scene;
+    scene.columns = std::min(columns, rgba.cols);
+    scene.rows = std::clamp(static_cast<int>(std::lround(static_cast<double>(scene.columns) * rgba.rows / rgba.cols)), 1,
+                            rgba.rows);
+    scene.means.resize(static_cast<size_t>(scene.columns) * static_cast<size_t>(scene.rows));
+    constexpr int kSide = 4;  // pixels sampled across and down a cell
+    for (int cy = 0; cy < scene.rows; ++cy) {
+        const int y0 = cy * rgba.rows / scene.rows, y1 = (cy + 1) * rgba.rows / scene.rows;
+        for (int cx = 0; cx < scene.columns; ++cx) {
+            const int x0 = cx * rgba.cols / scene.columns, x1 = (cx + 1) * rgba.cols / scene.columns;
+            int sum = 0;
+            for (int j = 0; j < kSide; ++j) {
+                const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y0 + (2 * j + 1) * (y1 - y0) / (2 * kSide));
+                for (int i = 0; i < kSide; ++i) {
+                    const cv::Vec4b& p = row[x0 + (2 * i + 1) * (x1 - x0) / (2 * kSide)];
+                    sum += (77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8;
+                }
+            }
+            scene.means[static_cast<size_t>(cy * scene.columns + cx)] = static_cast<uint8_t>(sum / (kSide * kSide));
+        }
+    }
+    return scene;
+}
+
+int ChangedCells(const SceneCells& a, const SceneCells& b, int level) {
+    if (a.columns != b.columns || a.rows != b.rows || a.means.size() != b.means.size())
+        return static_cast<int>(std::max(a.means.size(), b.means.size()));
+    int changed = 0;
+    for (size_t i = 0; i < a.means.size(); ++i) changed += std::abs(a.means[i] - b.means[i]) > level ? 1 : 0;
+    return changed;
+}
+
 cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
     switch (turns) {
         case 1: return cv::Rect(height - r.y - r.height, r.x, r.height, r.width);
@@ -208,6 +242,8 @@ void MeshFaceTracker::Core::Reset() {
     mQuiet = false;
     mEmptySearches = 0;
     mNoFaceTracked = true;
+    mSearchedScene = SceneCells();
+    mSceneMoved = mSearchForMove = false;
     mIdle.notify_all();
     mWake.notify_all();  // a search in flight stops at its next step
 }
@@ -350,8 +386,13 @@ void MeshFaceTracker::Core::FrameShown() {
     // the next kStarvedFrames frames it runs at the road's priority where it may come back,
     // or the road runs the steps; then the worker has its turn again (a bar is not renewed
     // while it lasts).
+    // A step is judged by the dearer of its foreseen cost and the processor time it has had
+    // so far: one that runs on while it has the processor (its kind dearer than foreseen,
+    // or the first of its kind, whose cost is a guess) is not kept from it.
     const double stepWallMs = mWorkerInStep ? Ms(now - mWorkerStepStart) : 0.0;
-    const bool slowStep = mWorkerInStep && stepWallMs > StarvedStepMs(0, stepWallMs);
+    const double stepRanMs = mWorkerInStep && mWorkerStepCpuMs >= 0 ? CpuMs(mWorkerClock) - mWorkerStepCpuMs : 0.0;
+    const bool slowStep =
+        mWorkerInStep && stepWallMs > StarvedStepMs(std::max(stepRanMs, StepCostMs(mWorkerStepKind)), stepWallMs);
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
                         mLastGapMs >= kAwakeGapMs;
     if ((slowStep || asleep) && mFramesShown >= mWorkerStarvedUntil) mWorkerStarvedUntil = mFramesShown + kStarvedFrames;
@@ -652,7 +693,8 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
         // A buffer is not made while the road waits for a search to end, or while a search
         // may start (where no buffer's cost fits, as under a quota the road nearly fills, a
         // buffer the worker waits to make would keep every search waiting): it is made later.
-        if (mStop || generation != mGeneration || (!search && (mRoadTaking > 0 || SearchReady()))) {
+        if (mStop || generation != mGeneration || (search && mCancelSearch) ||
+            (!search && (mRoadTaking > 0 || SearchReady()))) {
             mOffered = nullptr;
             throw SearchCancelled();
         }
@@ -694,6 +736,7 @@ void MeshFaceTracker::Core::RunStep(const std::function<void()>& step, long long
     mStepMetFrame = mFrameOnRoad || mTrackRunning;
     mWorkerInStep = true;
     mWorkerStepStart = Clock::now();
+    mWorkerStepCpuMs = far || !mWorkerClockKnown ? -1.0 : ThreadCpuMs();
     mWorkerStepKind = kind;
     mStepRoadClock = mRoadClock;
     mStepRoadCpuMs = mRoadClockKnown ? CpuMs(mRoadClock) : -1.0;
@@ -922,6 +965,7 @@ void MeshFaceTracker::Core::WorkerLoop() {
     {
         std::lock_guard<std::mutex> guard(mMutex);
         mWorkerThread = self;
+        mWorkerClockKnown = pthread_getcpuclockid(pthread_self(), &mWorkerClock) == 0;
         mRoadNice = nice;
         mWorkerNice = lowered;
         mWorkerNiceAbove = above;
@@ -1013,6 +1057,7 @@ void MeshFaceTracker::Core::WorkerLoop() {
         }
         mSearching = false;
         mSearchingFrame = -1;
+        mCancelSearch = false;
         if (mPendingFrame < 0) mIdle.notify_all();
         mWake.notify_all();
     }
@@ -1038,6 +1083,19 @@ std::vector<MeshResult> MeshFaceTracker::Core::TakeSearchResult() {
 void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
     const int room = kMaxTrackedFaces - static_cast<int>(mTracks.size());
     if (room <= 0 || !mSearchOn) return;
+    // With nobody in view (frames not in step with the search), whether the scene has changed
+    // since the frame last queued: where it has, a face may have come in, and the rest of
+    // searches that found nothing ends. Cells of the coarse picture, so that a camera's noise
+    // changes nothing.
+    SceneCells scene;
+    if (mInStep == 0 && mTracks.empty()) {
+        scene = CoarseScene(frame, kSceneColumns);
+        if (!mSearchedScene.Empty() && ChangedCells(scene, mSearchedScene, kSceneChangeLevel) >= kSceneChangedCells)
+            mSceneMoved = true;
+    } else {
+        mSearchedScene = SceneCells();
+        mSceneMoved = mSearchForMove = false;
+    }
     // Searched at most kSearchLongSide pixels long: its passes and tiles are parts of the
     // frame, so a face is as large in the networks' inputs either way.
     const double scale = std::min(1.0, static_cast<double>(kSearchLongSide) / std::max(frame.cols, frame.rows));
@@ -1047,12 +1105,24 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
     cv::Mat copy;
     {
         const std::unique_lock<std::mutex> lock = RoadLock();
-        if (mSearching || mHasResult) return;  // the frames after the result is taken
+        if (mSearching || mHasResult) {
+            // A search of the still room (queued for its rest) leaves the changed scene at its
+            // next step: the scene is searched as soon as it has (a search queued for a
+            // change runs to its end, so a scene that keeps changing is still searched).
+            if (mSearching && mSceneMoved && !mSearchForMove && !mCancelSearch) {
+                mCancelSearch = true;
+                mWake.notify_all();
+            }
+            return;  // the frames after the result is taken
+        }
         // A frame not started yet is replaced (not in step with the frames: its search is
         // the one due); else the road has kSearchSpacing frames free of the search after
         // each one.
         if (mPendingFrame >= 0 && mInStep > 0) return;
+        // A changed scene is searched at once after a search of the still room, and every
+        // kSearchSpacing frames while it keeps changing.
         const int spacing = mInStep > 0          ? mInStepSpacing
+                            : mSceneMoved          ? (mSearchForMove ? kSearchSpacing : 0)
                             : mQuiet               ? kQuietSpacing
                             : mEmptySearches > 0   ? std::min(kSearchSpacing * (1 + mEmptySearches), kEmptySpacing)
                                                    : kSearchSpacing;
@@ -1110,6 +1180,9 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
         // A few more than the room: a face blanked only in part may be found again.
         mPendingRoom = std::min(kMaxTrackedFaces, room + 2);
         mLastQueued = mFrame;
+        mSearchForMove = mSceneMoved;
+        mSceneMoved = false;
+        mSearchedScene = std::move(scene);
         ++mQueued;
         if (!mWorker.joinable()) {
             mWorker = std::thread([self = shared_from_this()] {

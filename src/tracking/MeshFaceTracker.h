@@ -86,7 +86,11 @@
 //    search waits kQuietSpacing frames instead of kSearchSpacing. With no face tracked,
 //    each search that found nothing makes the next wait longer (kSearchSpacing more frames
 //    each time, up to kEmptySpacing), until a face is tracked (the detector on the whole
-//    frame in Track still finds a near one at once). There, on more than one processor
+//    frame in Track still finds a near one at once) or the scene changes (kSceneChangedCells
+//    cells of a coarse picture, kSceneColumns across, whose brightness moved by more than
+//    kSceneChangeLevel since the frame last queued; a camera's noise moves none): then
+//    the frame is searched at once (a search of the still room in flight ends at its
+//    next step), and every kSearchSpacing frames while the scene keeps changing. There, on more than one processor
 //    with frames back to back, a worker near the road's priority (one that may not come
 //    back, or one raised because other programs keep it from the processors, below)
 //    takes kEmptyRoomShare of the frames' time too: it would share a processor with the
@@ -195,6 +199,19 @@ struct RecentTimes {
     }
 };
 
+// A coarse picture of a frame: the mean brightness of each cell of a grid (`columns` across,
+// rows to the frame's aspect), from 16 pixels a cell. Cheap enough for every frame; two of
+// them tell whether a scene has changed where a face may have come into it.
+struct SceneCells {
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> means;
+    bool Empty() const { return means.empty(); }
+};
+SceneCells CoarseScene(const cv::Mat& rgba, int columns);
+// The cells whose mean moved by more than `level` from one coarse picture to the other (all
+// of them where the grids differ).
+int ChangedCells(const SceneCells& a, const SceneCells& b, int level);
+
 // The rectangle r of a width x height picture in that picture turned clockwise by turns
 // quarter turns (as cv::rotate turns it).
 cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height);
@@ -207,6 +224,9 @@ public:
     static constexpr int kWorkerNiceAbove = 19;   // the worker's nice over the road's (up to kWorkerNice)
     static constexpr int kUnraisedNiceAbove = 6;  // the same where it may not come back to the road's
     static constexpr int kEmptySpacing = 12;      // frames between searches at most with nobody in view, after fruitless ones
+    static constexpr int kSceneColumns = 32;      // cells across the coarse picture a room's stillness is judged on
+    static constexpr int kSceneChangeLevel = 16;  // a cell whose mean brightness moved more (of 255) has changed
+    static constexpr int kSceneChangedCells = 2;  // cells that change a scene (a face's size at the search's smallest)
     static constexpr uint64_t kWorkerSliceNs = 100000;  // its time slice, 0.1 ms, where the kernel lets it choose
     static constexpr int kIntervalsKept = 8;      // frame intervals the next frame is predicted from
     static constexpr int kStepsKept = 6;          // costs of a kind of step its next cost is predicted from
@@ -516,6 +536,11 @@ private:
     long long mStepsEnded = 0;
     long long mWorkerStarvedUntil = 0;     // frames shown
     Clock::time_point mWorkerStepStart{};
+    // The worker thread's clock, and its processor time when its step started (-1: the
+    // step runs on another thread, or the clock is not known).
+    clockid_t mWorkerClock{};
+    bool mWorkerClockKnown = false;
+    double mWorkerStepCpuMs = -1.0;
     int mWorkerStepKind = kNoKind;
     // The worker's thread and priorities: raised to the road's while a step is starved,
     // where it may come back.
@@ -562,6 +587,13 @@ private:
     double mLastGapMs = 0.0;      // the last gap from FrameShown to the next Track
     long long mFramesShownAtStep = 0;  // frames shown when the worker's last step ended
     bool mQuiet = false;          // faces tracked, the last search found no new one, and none was lost since
+    // With nobody in view: the coarse picture of the frame last queued for a search, whether
+    // the scene has changed since, and whether that search was queued for a change (the
+    // road's). A search the worker should leave at its next step (under mMutex).
+    SceneCells mSearchedScene;
+    bool mSceneMoved = false;
+    bool mSearchForMove = false;
+    bool mCancelSearch = false;
     double mShareCreditMs = 0.0;  // what the search's share may still take of the frames' time
     Clock::time_point mLastShown{};
     Clock::time_point mLastShownEnd{};  // FrameShown returned

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -115,6 +116,25 @@ int SharePacedFrames(double measuredMs, const LiveRoad& road, double frameMs) {
     return ShareFrames(std::max(measuredMs, road.SearchMs()), frameMs, 1, 1.5);
 }
 int SharePacedCap(double measuredMs, double frameMs) { return ShareFrames(measuredMs, frameMs, 1, 6.0); }
+
+// The frame a face must join before on a road: the road's own bound, or where the search is
+// paced by its share of the frames (`sharePaced`), SharePacedFrames where that is more (else
+// `otherwise` where that is more). Where share-paced the road ends at SharePacedCap frames
+// at most (past the road's own bound).
+struct JoinBound {
+    std::function<int()> roadBound;
+    bool sharePaced = false;
+    double searchMs = 0;
+    double frameMs = 0;
+    int otherwise = 0;
+
+    int Bound(const LiveRoad& road) const {
+        return std::max(roadBound(), sharePaced ? SharePacedFrames(searchMs, road, frameMs) : otherwise);
+    }
+    int Limit(const LiveRoad& road) const {
+        return sharePaced ? std::min(Bound(road), std::max(roadBound(), SharePacedCap(searchMs, frameMs))) : Bound(road);
+    }
+};
 
 #define SKIP_WITHOUT_SEARCH() OV_SKIP_WITHOUT(sdm::FaceTracker::kDetectorModel, sdm::FaceTracker::kMeshModel, kFullRange)
 
@@ -325,13 +345,10 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             sdm::FaceTracker tracker;
             ASSERT_TRUE(StartNetworks(tracker));
             LiveRoad road(r.intervalMs, r.paintMs);
-            const auto bound = [&] {
-                return std::max(FrameBound(r.bound, road), sharePaced ? SharePacedFrames(searchMs, road, r.paintMs) : 0);
-            };
-            const auto cap = [&] { return std::max(FrameBound(r.bound, road), SharePacedCap(searchMs, r.paintMs)); };
+            const JoinBound join{[&] { return FrameBound(r.bound, road); }, sharePaced, searchMs, r.paintMs};
             // The bound as the face joined: the road runs on to it (the face is kept).
             int joinedAt = -1, smallId = -1, joinBound = 0;
-            const auto limit = [&] { return joinedAt >= 0 ? joinBound : std::min(bound(), cap()); };
+            const auto limit = [&] { return joinedAt >= 0 ? joinBound : join.Limit(road); };
             for (int i = 0; i < limit() + 5; ++i) {
                 if (!kFrameBoundsAsserted && joinedAt >= 0 && i > joinedAt + kFramesAfterFound) break;
                 const Faces f = road.Frame(tracker, frame);
@@ -345,7 +362,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
                 }
                 if (joinedAt < 0) {
                     joinedAt = i;
-                    joinBound = bound();
+                    joinBound = join.Bound(road);
                     smallId = f.ids[match[1]];
                 }
                 EXPECT_EQ(f.ids[match[1]], smallId) << "frame " << i;
@@ -391,22 +408,19 @@ TEST(MeshFaceTrackerSearch, CheapStepsOnOneProcessorBackToBackStillFindTheSecond
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
         LiveRoad road(0.0, kPaintMs);
-        const auto bound = [&] {
-            return std::max(FrameBound(100, road), kFrameBoundsAsserted ? SharePacedFrames(searchMs, road, kPaintMs) : 0);
-        };
-        const auto cap = [&] { return std::max(FrameBound(100, road), SharePacedCap(searchMs, kPaintMs)); };
+        const JoinBound join{[&] { return FrameBound(100, road); }, kFrameBoundsAsserted, searchMs, kPaintMs};
         int joinedAt = -1;
-        for (int i = 0; i < std::min(bound(), cap()) + 5 && joinedAt < 0; ++i) {
+        for (int i = 0; i < join.Limit(road) + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
         }
-        std::printf("%dx%d, frames back to back: the small face joined at frame %d (bound %d", size.width, size.height,
-                    joinedAt, bound());
+        std::printf("%dx%d, frames back to back: the small face joined at frame %d (bound %d, the road ending at %d",
+                    size.width, size.height, joinedAt, join.Bound(road), join.Limit(road) + 5);
         if (kFrameBoundsAsserted) std::printf(", a search of %.0f ms; %.0f ms on the road", searchMs, road.SearchMs());
         std::printf(")\n");
         EXPECT_GE(joinedAt, 0) << "the small face joined";
         if (kFrameBoundsAsserted) {
-            EXPECT_LT(joinedAt, bound());
+            EXPECT_LT(joinedAt, join.Bound(road));
         }
     }
 }
@@ -894,9 +908,29 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     int between = 0, tracked = 0;
     auto tick = Clock::now();
     const std::vector<int> cpus = AffinityProcessors();
+    const double n = static_cast<double>(cpus.size());
+    const bool raised = Orvix::ThreadNiceCanReturn(Orvix::MeshFaceTracker::kWorkerNice, 0);
+    // A step foreseen to end long before the next frame still meets it where other
+    // programs keep the search from the processors for a quarter of a second: with fewer
+    // than two processors' worth left to this program (other programs' time, from the
+    // system's counters, between a shown frame and the next Track, when such a step runs).
+    // A worker that may not be raised (an ordinary user's) runs a little below other
+    // programs all the while: a few of them queued on its processor keep it that long, so
+    // there also where they take more than half of the processors.
+    const double busyAbove = raised ? n - 2.0 : std::min(n - 2.0, n / 2.0);
     const OtherLoad others(cpus);  // how busy the machine is, judged from outside the tracker
+    OtherLoad sinceShown(cpus);
+    int quietFrames = 0, quietMet = 0;
+    double busiest = 0;
     for (int i = 0; i < 24; ++i) {
+        const double before = i > 0 ? sinceShown.Processors() : 0.0;
+        const long long metBefore = tracker.FramesMeetingAStep();
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        if (i > 0 && before <= busyAbove) {
+            ++quietFrames;
+            quietMet += tracker.FramesMeetingAStep() > metBefore ? 1 : 0;
+        }
+        busiest = std::max(busiest, before);
         tracked += faces.size() == 1 ? 1 : 0;
         PaintFor(5.0);
         // The first frame paints for longer: the worker has started by then.
@@ -912,6 +946,7 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
             EXPECT_FALSE(seen) << "the first frame holds the first search until it is shown";
         }
         tracker.FrameShown();
+        sinceShown.Restart();
         tick += kInterval;
         while (Clock::now() < tick) {
             between += ParallelLoopsTaken() ? 1 : 0;
@@ -922,26 +957,23 @@ TEST(MeshFaceTrackerSearch, StepsNeverStartWhileTrackRuns) {
     cv::setNumThreads(threads);
     EXPECT_EQ(tracked, 24);
     EXPECT_GT(between, 0) << "the search ran between frames";
-    // A step foreseen to end long before the next frame still meets it where other
-    // programs keep the search from the processors for a quarter of a second: with fewer
-    // than two processors' worth left to this program (other programs' time, from the
-    // system's counters). A worker that may not be raised (an ordinary user's) runs a
-    // little below other programs all the while: a few of them queued on its processor
-    // keep it that long, so there also where they take more than half of the processors.
     const double busy = others.Processors();
-    const double n = static_cast<double>(cpus.size());
-    const bool raised = Orvix::ThreadNiceCanReturn(Orvix::MeshFaceTracker::kWorkerNice, 0);
-    if (busy > (raised ? n - 2.0 : std::min(n - 2.0, n / 2.0)))
+    if (quietFrames == 0)
         GTEST_SKIP() << "a busy machine (other programs used " << busy << " of " << cpus.size()
-                     << " processors): whether one of " << tracker.FramesMeetingAStep()
-                     << " frames met a step is not asserted";
+                     << " processors, more than " << busyAbove << " before every frame): whether one of "
+                     << tracker.FramesMeetingAStep() << " frames met a step is not asserted";
     if (!kFrameBoundsAsserted) {
         std::printf("%lld of 24 frames met a step (the instrumented build's steps are timed, not asserted)\n",
                     tracker.FramesMeetingAStep());
         return;
     }
-    EXPECT_EQ(tracker.FramesMeetingAStep(), 0) << "no step ran during any Track (other programs used " << busy
-                                               << " processors)";
+    if (quietFrames < 23)
+        std::printf("%d of 23 frames came after other programs left this one %.1f processors or more (at most %.1f of "
+                    "%zu used before one): %lld frames met a step, %d of those\n",
+                    quietFrames, n - busyAbove, busiest, cpus.size(), tracker.FramesMeetingAStep(), quietMet);
+    EXPECT_EQ(quietMet, 0) << "no step ran during a Track that other programs left " << n - busyAbove
+                           << " processors before (" << quietFrames << " such frames; other programs used " << busy
+                           << " processors over the run)";
 }
 
 // The recent times are the last ones added however many have been (past the largest int,
@@ -1017,8 +1049,11 @@ TEST(MeshFaceTrackerSearch, FramesThatFillTheOnlyProcessorDoNotMakeTheSearchLook
                      << kFramesCpuMs << " ms of a " << kFrameMs << " ms frame in " << overBudget << " of 100 frames";
     // A step is judged starved when it ran a frame or more past twice its foreseen time: only
     // a frame's worth of other programs' time on the processor may starve one (a program of
-    // a busy machine that the kernel moves here for a moment).
-    const long long byOthers = static_cast<long long>(others * wallMs / kFrameMs);
+    // a busy machine that the kernel moves here for a moment). The system counts a
+    // processor's time in ticks (sysconf(_SC_CLK_TCK)), so what others used is known to
+    // within two of them: less than a frame's worth read as none may still be there.
+    const double tickMs = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const long long byOthers = static_cast<long long>(std::ceil((others * wallMs + 2 * tickMs) / kFrameMs));
     EXPECT_LE(tracker.StarvedSteps(), byOthers) << "other programs used " << others * wallMs << " ms of the processor";
 }
 
@@ -1044,32 +1079,108 @@ TEST(MeshFaceTrackerSearch, AnEmptyRoomRestsTheSearchAndAFaceComingInIsFound) {
         tracker.WaitForSearch();
         if (tracker.SearchesQueued() > before) queuedAt.push_back(i);
     };
+    // A camera's noise, new on every frame, leaves the room still.
+    cv::RNG rng(1216);
+    const auto noisy = [&](const cv::Mat& picture) {
+        cv::Mat noise(picture.size(), CV_32FC4), sum;
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, 4.0);
+        picture.convertTo(sum, CV_32FC4);
+        sum += noise;
+        sum.convertTo(sum, CV_8UC4);
+        return sum;
+    };
     for (int i = 0; i < 60; ++i) {
-        frame(empty, i);
+        frame(noisy(empty), i);
         ASSERT_TRUE(faces.empty()) << "frame " << i;
     }
     ASSERT_GE(queuedAt.size(), 4u);
     EXPECT_EQ(queuedAt[1] - queuedAt[0], 1 + 2 * Orvix::MeshFaceTracker::kSearchSpacing) << "after one search that found nothing";
     for (size_t k = 2; k < queuedAt.size(); ++k)
         EXPECT_EQ(queuedAt[k] - queuedAt[k - 1], 1 + Orvix::MeshFaceTracker::kEmptySpacing) << "search " << k;
+    // A scene that keeps changing (without a face) is searched at once, then every
+    // kSearchSpacing frames.
+    cv::Mat flipped;
+    cv::flip(empty, flipped, 1);
+    const size_t still = queuedAt.size();
+    for (int i = 60; i < 80; ++i) frame(noisy(i % 2 == 0 ? flipped : empty), i);
+    ASSERT_GE(queuedAt.size(), still + 3);
+    EXPECT_EQ(queuedAt[still], 60) << "the changed scene is searched at once";
+    for (size_t k = still + 1; k < queuedAt.size(); ++k)
+        EXPECT_EQ(queuedAt[k] - queuedAt[k - 1], 1 + Orvix::MeshFaceTracker::kSearchSpacing) << "search " << k;
+    // Still again: the rest comes back.
+    for (int i = 80; i < 140; ++i) frame(noisy(empty), i);
+    ASSERT_GE(queuedAt.size(), 2u);
+    EXPECT_EQ(queuedAt.back() - queuedAt[queuedAt.size() - 2], 1 + Orvix::MeshFaceTracker::kEmptySpacing);
+    // A small face that comes in changes the scene: it is searched at once and tracked
+    // from the next frame, which takes that search's result.
     int foundAt = -1;
-    for (int i = 60; i < 60 + Orvix::MeshFaceTracker::kEmptySpacing + 4 && foundAt < 0; ++i) {
-        frame(withFace, i);
-        if (!faces.empty()) foundAt = i - 60;
+    for (int i = 140; i < 140 + Orvix::MeshFaceTracker::kEmptySpacing + 4 && foundAt < 0; ++i) {
+        frame(noisy(withFace), i);
+        if (!faces.empty()) foundAt = i - 140;
     }
-    EXPECT_GE(foundAt, 0) << "the face that came in is tracked within the rest and one search";
+    EXPECT_EQ(foundAt, 1) << "the face that came in is tracked by the search of the frame it came on";
+}
+
+// The coarse picture a room's stillness is judged on: a camera's noise and a slight change
+// of exposure change no cell, a face of the smallest size the search finds changes enough,
+// as does a frame of another shape.
+TEST(MeshFaceTrackerScene, ChangedCellsSeeAFaceComeInAndNotTheNoise) {
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat empty = Scene(cv::Size(1280, 720));
+    const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
+    ASSERT_FALSE(empty.empty());
+    cv::RNG rng(1216);
+    cv::Mat noisy;
+    {
+        cv::Mat noise(empty.size(), CV_32FC4), sum;
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, 5.0);
+        empty.convertTo(sum, CV_32FC4);
+        sum += noise;
+        sum.convertTo(noisy, CV_8UC4);
+    }
+    cv::Mat brighter;
+    empty.convertTo(brighter, CV_8UC4, 1.0, 8.0);
+    const auto withFace = [&](float fraction, int x, int y) {
+        cv::Mat frame = empty.clone();
+        PasteFace(frame, portrait, fraction, x, y);
+        return frame;
+    };
+    cv::Mat squarer;
+    cv::resize(empty, squarer, cv::Size(960, 720), 0, 0, cv::INTER_AREA);
+    struct Case {
+        const char* what;
+        cv::Mat frame;
+        bool changed;
+    } cases[] = {{"the same frame", empty.clone(), false},
+                 {"a camera's noise", noisy, false},
+                 {"a slight change of exposure", brighter, false},
+                 {"a 4 % face", withFace(0.04f, 300, 400), true},
+                 {"a 6 % face", withFace(0.06f, 700, 300), true},
+                 {"a 6 % face across cells", withFace(0.06f, 1001, 71), true},
+                 {"a frame of another shape", squarer, true}};
+    const Orvix::SceneCells before = Orvix::CoarseScene(empty, Orvix::MeshFaceTracker::kSceneColumns);
+    EXPECT_EQ(before.columns, Orvix::MeshFaceTracker::kSceneColumns);
+    EXPECT_EQ(before.rows, 18);
+    for (const Case& c : cases) {
+        const int cells = Orvix::ChangedCells(before, Orvix::CoarseScene(c.frame, Orvix::MeshFaceTracker::kSceneColumns),
+                                              Orvix::MeshFaceTracker::kSceneChangeLevel);
+        EXPECT_EQ(cells >= Orvix::MeshFaceTracker::kSceneChangedCells, c.changed) << c.what << ": " << cells << " cells";
+    }
+    EXPECT_TRUE(Orvix::CoarseScene(cv::Mat(), 32).Empty());
+    const Orvix::SceneCells tiny = Orvix::CoarseScene(cv::Mat(3, 5, CV_8UC4, cv::Scalar::all(40)), 32);
+    EXPECT_EQ(tiny.columns, 5);
+    EXPECT_EQ(tiny.rows, 3);
 }
 
 // A small face (one the detector in Track does not see) that comes into a room where nobody
 // was in view for a while, so that the search rests after searches that found nothing, is
-// tracked within 50 frames of the live road at 25 frames a second on two processors and 75
+// tracked within 25 frames of the live road at 25 frames a second on two processors and 50
 // on one, for root and for an ordinary user (the test runs again in a child process
-// without the right to raise a thread): where the host leaves gaps between its frames,
-// the search's steps run as they do with a face tracked. (A search in flight on a frame
-// before the face came, the rest after it and the next search: 5 to 44 frames here on two
-// processors, 14 to 47 on one, by where in the rest the face comes.) In the instrumented
-// build, whose Track is several times slower, the frames come every 120 ms, and the face
-// must come within ShareFrames where that is more.
+// without the right to raise a thread). The face comes on the frame after a search of the
+// empty room was queued, the latest it can come: that search, of a frame without it, is
+// in flight, and the rest would follow it. In the instrumented build, whose Track is
+// several times slower, the frames come every 120 ms, and the face must come within
+// ShareFrames where that is more.
 TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBoundedFrames) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1083,18 +1194,22 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
     struct Road {
         int processors;
         int bound;
-    } roads[] = {{2, 50}, {1, 75}};
+    } roads[] = {{2, 25}, {1, 50}};
     std::string skipped;
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
         if (!scope.Confined(&skipped)) continue;
         SCOPED_TRACE(testing::Message() << r.processors << " processors");
-        sdm::FaceTracker tracker;
-        ASSERT_TRUE(StartNetworks(tracker));
+        Orvix::MeshFaceTracker tracker;
+        ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
         const int shareFrames = ShareFrames(InstrumentedSearchMs(withFace), intervalMs, r.processors);
         LiveRoad road(intervalMs, 20.0);
-        for (int i = 0; i < 60; ++i) ASSERT_EQ(road.Frame(tracker, empty).count, 0) << "frame " << i;
+        // The third search: the second one rested after the first found nothing.
+        int frames = 0;
+        for (; tracker.SearchesQueued() < 3 && frames < 200; ++frames)
+            ASSERT_EQ(road.Frame(tracker, empty).count, 0) << "frame " << frames;
+        ASSERT_EQ(tracker.SearchesQueued(), 3) << "searches of the empty room in " << frames << " frames";
         int foundAt = -1;
         for (int i = 0; i < std::max(FrameBound(r.bound, road), shareFrames) + 5 && foundAt < 0; ++i) {
             if (road.Frame(tracker, withFace).count > 0) foundAt = i;
@@ -1103,7 +1218,7 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
                     InUserChild() ? ", as a user" : "", foundAt);
         EXPECT_GE(foundAt, 0) << "the face that came in is tracked";
         if (kFrameBoundsAsserted) {
-            EXPECT_LT(foundAt, FrameBound(r.bound, road));
+            EXPECT_LT(foundAt, FrameBound(r.bound, road)) << "the road had " << road.Share() << " of its processor";
         }
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
@@ -1327,19 +1442,16 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         const double searchMs = sharePaced ? SearchProcessorMs(frame) : InstrumentedSearchMs(frame);
         LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
-        const auto roadBound = [&] { return static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())); };
-        const auto bound = [&] {
-            return std::max(roadBound(), sharePaced ? SharePacedFrames(searchMs, road, kIntervalMs)
-                                                    : ShareFrames(searchMs, kIntervalMs, r.processors));
-        };
-        const auto cap = [&] { return sharePaced ? std::max(roadBound(), SharePacedCap(searchMs, kIntervalMs)) : bound(); };
-        for (int i = 0; i < std::min(bound(), cap()) + 5 && joinedAt < 0; ++i) {
+        const JoinBound join{[&] { return static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())); },
+                             sharePaced, searchMs, kIntervalMs,
+                             sharePaced ? 0 : ShareFrames(searchMs, kIntervalMs, r.processors)};
+        for (int i = 0; i < join.Limit(road) + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
         }
         EXPECT_GE(joinedAt, 0) << "the small face joined";
         if (kFrameBoundsAsserted) {
-            EXPECT_LT(joinedAt, bound()) << "the road had " << road.Share() << " of its processor";
+            EXPECT_LT(joinedAt, join.Bound(road)) << "the road had " << road.Share() << " of its processor";
         }
         const std::string measured = searchMs > 0 ? "; a search took " + std::to_string(static_cast<int>(searchMs)) +
                                                         " ms of processor time here, " +
@@ -1347,7 +1459,7 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
                                                   : std::string();
         std::printf("%d processors beside %d busy programs%s: the small face joined at frame %d (the road had %.2f of its "
                     "processor; bound %d%s)\n",
-                    r.processors, busy.Count(), InUserChild() ? ", as a user" : "", joinedAt, road.Share(), bound(),
+                    r.processors, busy.Count(), InUserChild() ? ", as a user" : "", joinedAt, road.Share(), join.Bound(road),
                     measured.c_str());
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;

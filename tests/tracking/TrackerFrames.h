@@ -4,13 +4,16 @@
 // search), and a frame followed by a wait for the search it started.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "support/RoadSchedule.h"
 
 #include "tracking/FaceTracker.h"
+#include "tracking/MeshFaceTracker.h"
 #include "tracking/TrackingMedia.h"
 
 namespace Orvix::Test {
@@ -43,6 +46,21 @@ inline Faces Track(sdm::FaceTracker& tracker, const uint8_t* rgba, int width, in
     return f;
 }
 
+// The same of the networks' tracker itself (its counters are the tests' to read).
+inline Faces Track(Orvix::MeshFaceTracker& tracker, const uint8_t* rgba, int width, int height, int orientation = 0) {
+    std::vector<Orvix::TrackedFace> found;
+    tracker.Track(rgba, width, height, orientation, found);
+    Faces f;
+    f.count = static_cast<int>(std::min<size_t>(found.size(), std::size(f.ids)));
+    for (int k = 0; k < f.count; ++k) {
+        const Orvix::TrackedFace& face = found[static_cast<size_t>(k)];
+        std::copy(std::begin(face.rect), std::end(face.rect), f.rects + 4 * k);
+        std::copy(face.landmarks.begin(), face.landmarks.end(), f.landmarks + face.landmarks.size() * k);
+        f.ids[k] = face.id;
+    }
+    return f;
+}
+
 // Frames as the live host runs them: Track, a paint that keeps the processor busy for
 // paintMs, FrameShown, then the next frame on its tick (intervalMs after the last one; 0:
 // back to back). The search gets only what the road leaves it. Held() tells how long
@@ -55,7 +73,8 @@ class LiveRoad {
 public:
     explicit LiveRoad(double intervalMs = 40.0, double paintMs = 25.0, PaintKind paint = PaintKind::WallClock)
         : mIntervalMs(intervalMs), mPaintMs(paintMs), mPaint(paint) {}
-    Faces Frame(sdm::FaceTracker& tracker, const cv::Mat& frame, int orientation = 0) {
+    template <class Tracker>  // sdm::FaceTracker or Orvix::MeshFaceTracker
+    Faces Frame(Tracker& tracker, const cv::Mat& frame, int orientation = 0) {
         if (mStarted) std::this_thread::sleep_until(mTick);
         mTick = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                        std::chrono::duration<double, std::milli>(mIntervalMs));
