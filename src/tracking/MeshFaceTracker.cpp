@@ -386,11 +386,13 @@ void MeshFaceTracker::Core::FrameShown() {
     // the next kStarvedFrames frames it runs at the road's priority where it may come back,
     // or the road runs the steps; then the worker has its turn again (a bar is not renewed
     // while it lasts).
-    // A step is judged by the dearer of its foreseen cost and the processor time it has had
-    // so far: one that runs on while it has the processor (its kind dearer than foreseen,
-    // or the first of its kind, whose cost is a guess) is not kept from it.
+    // The first step of a kind, whose cost is a guess, is judged by the dearer of the guess
+    // and the processor time it has had so far: one that runs on while it has the processor
+    // is not kept from it.
     const double stepWallMs = mWorkerInStep ? Ms(now - mWorkerStepStart) : 0.0;
-    const double stepRanMs = mWorkerInStep && mWorkerStepCpuMs >= 0 ? CpuMs(mWorkerClock) - mWorkerStepCpuMs : 0.0;
+    const double stepRanMs = mWorkerInStep && mWorkerStepCpuMs >= 0 && !StepCostKnown(mWorkerStepKind)
+                                 ? CpuMs(mWorkerClock) - mWorkerStepCpuMs
+                                 : 0.0;
     const bool slowStep =
         mWorkerInStep && stepWallMs > StarvedStepMs(std::max(stepRanMs, StepCostMs(mWorkerStepKind)), stepWallMs);
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&

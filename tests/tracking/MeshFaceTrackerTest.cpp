@@ -146,6 +146,16 @@ cv::Mat Scene(cv::Size size) {
     return scene;
 }
 
+// The picture with a camera's noise added (normal, `sigma` levels per channel).
+cv::Mat WithNoise(const cv::Mat& picture, cv::RNG& rng, double sigma) {
+    cv::Mat noise(picture.size(), CV_32FC4), sum;
+    rng.fill(noise, cv::RNG::NORMAL, 0.0, sigma);
+    picture.convertTo(sum, CV_32FC4);
+    sum += noise;
+    sum.convertTo(sum, CV_8UC4);
+    return sum;
+}
+
 // A 1280 x 720 scene with the portrait's face pasted at (x, y), `fraction` of the long
 // side (empty when a picture is missing).
 cv::Mat SceneWithPortrait(float fraction, int x, int y) {
@@ -1081,14 +1091,7 @@ TEST(MeshFaceTrackerSearch, AnEmptyRoomRestsTheSearchAndAFaceComingInIsFound) {
     };
     // A camera's noise, new on every frame, leaves the room still.
     cv::RNG rng(1216);
-    const auto noisy = [&](const cv::Mat& picture) {
-        cv::Mat noise(picture.size(), CV_32FC4), sum;
-        rng.fill(noise, cv::RNG::NORMAL, 0.0, 4.0);
-        picture.convertTo(sum, CV_32FC4);
-        sum += noise;
-        sum.convertTo(sum, CV_8UC4);
-        return sum;
-    };
+    const auto noisy = [&](const cv::Mat& picture) { return WithNoise(picture, rng, 4.0); };
     for (int i = 0; i < 60; ++i) {
         frame(noisy(empty), i);
         ASSERT_TRUE(faces.empty()) << "frame " << i;
@@ -1130,14 +1133,7 @@ TEST(MeshFaceTrackerScene, ChangedCellsSeeAFaceComeInAndNotTheNoise) {
     const cv::Mat portrait = LoadRgba(RepoPath(kPortrait));
     ASSERT_FALSE(empty.empty());
     cv::RNG rng(1216);
-    cv::Mat noisy;
-    {
-        cv::Mat noise(empty.size(), CV_32FC4), sum;
-        rng.fill(noise, cv::RNG::NORMAL, 0.0, 5.0);
-        empty.convertTo(sum, CV_32FC4);
-        sum += noise;
-        sum.convertTo(noisy, CV_8UC4);
-    }
+    const cv::Mat noisy = WithNoise(empty, rng, 5.0);
     cv::Mat brighter;
     empty.convertTo(brighter, CV_8UC4, 1.0, 8.0);
     const auto withFace = [&](float fraction, int x, int y) {
