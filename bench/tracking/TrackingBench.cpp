@@ -441,7 +441,8 @@ BENCHMARK(BM_FramesHeldBySearch)
 //    one, and 150 of a 1920 x 1080 scene with three faces (20, 8 and 6 %), with the
 //    search off and then on;
 //  - 30 frames, then 150 measured, of the scene with no face, back to back (the next Track
-//    as the last FrameShown returns), the search off and then on, twice.
+//    as the last FrameShown returns), the search off and then on, twice;
+//  - the empty scene on the road until a 6 % face comes into it (WalkInFrames).
 // Counters: the frame every face of each scene is tracked from with the search on
 // (joined_720, joined_1080; 150: not within 150 frames); the paints' wall time with the
 // search on over off, mean and 95th percentile, over both scenes (paint_mean_x,
@@ -455,7 +456,9 @@ BENCHMARK(BM_FramesHeldBySearch)
 // (empty_road_x: the frame's copy and what the search's steps leave in the caches); the
 // processors' worth other programs used on the road's processors meanwhile, with the
 // search off and on (others_off, others_on: the busy programs, and whatever else runs;
-// where they differ, so does the machine's load between the runs compared).
+// where they differ, so does the machine's load between the runs compared); the frame a
+// 6 % face that comes into the empty room at the latest moment (WalkInFrames) is tracked
+// from on the road (walk_in).
 constexpr int kDesktopFrames = 150;
 constexpr int kEmptyWarmUp = 30;
 constexpr double kDesktopPaintMs = 20.0;
@@ -525,6 +528,31 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
     return road;
 }
 
+// A small face that comes into an empty room on the road (frames every 40 ms) on the frame
+// after the third search of the room was queued, the latest moment (that search, of the
+// room without it, has just begun): the frames until it is tracked (kDesktopFrames: not
+// within as many).
+int WalkInFrames(const cv::Mat& empty, const cv::Mat& withFace, const cv::Rect& placed) {
+    Orvix::MeshFaceTracker tracker;
+    tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
+    std::vector<Orvix::TrackedFace> faces;
+    Clock::time_point tick{};
+    const auto frame = [&](const cv::Mat& picture, bool first) {
+        if (!first) std::this_thread::sleep_until(tick);
+        tick = Clock::now() + std::chrono::milliseconds(40);
+        tracker.Track(picture.data, picture.cols, picture.rows, 0, faces);
+        Orvix::Test::PaintFixedWork(kDesktopPaintMs);
+        tracker.FrameShown();
+    };
+    for (int i = 0; tracker.SearchesQueued() < 3 && i < 4 * kDesktopFrames; ++i) frame(empty, i == 0);
+    for (int i = 0; i < kDesktopFrames; ++i) {
+        frame(withFace, false);
+        for (const Orvix::TrackedFace& f : faces)
+            if (cv::Rect2f(placed).contains(cv::Point2f(f.rect[0] + f.rect[2] / 2, f.rect[1] + f.rect[3] / 2))) return i;
+    }
+    return kDesktopFrames;
+}
+
 // The child's part: the roads on `processors` processors, figures to the parent.
 int RunDesktopScenario(int processors) {
     Orvix::Log::SetQuiet(true);
@@ -553,6 +581,9 @@ int RunDesktopScenario(int processors) {
                                                Orvix::Test::PasteFace(three, portrait, 0.08f, 1150, 100),
                                                Orvix::Test::PasteFace(three, portrait, 0.06f, 1500, 560)};
     const cv::Mat empty = scene(cv::Size(1280, 720));
+    cv::Mat one = scene(cv::Size(1280, 720));
+    const cv::Rect onePlaced = Orvix::Test::PasteFace(one, portrait, 0.06f, 900, 250);
+    const int walkIn = WalkInFrames(empty, one, onePlaced);
     const DesktopRoad twoOff = RunDesktopRoad(two, twoPlaced, false, kDesktopFrames, 40.0);
     const DesktopRoad twoOn = RunDesktopRoad(two, twoPlaced, true, kDesktopFrames, 40.0);
     const DesktopRoad threeOff = RunDesktopRoad(three, threePlaced, false, kDesktopFrames, 40.0);
@@ -588,6 +619,7 @@ int RunDesktopScenario(int processors) {
     ReportToParent("held_off", twoOff.held.over2Ms);
     ReportToParent("held_max_ms", std::max(twoOn.held.longestMs, threeOn.held.longestMs));
     ReportToParent("empty_x", emptyOffMs > 0 ? emptyOnMs / emptyOffMs : 0);
+    ReportToParent("walk_in", walkIn);
     ReportToParent("empty_held", emptyHeld);
     ReportToParent("empty_road_x", emptyRoadOffMs > 0 ? emptyRoadOnMs / emptyRoadOffMs : 0);
     ReportToParent("empty_search_ms", emptySearchMs);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -386,13 +387,17 @@ void MeshFaceTracker::Core::FrameShown() {
     // the next kStarvedFrames frames it runs at the road's priority where it may come back,
     // or the road runs the steps; then the worker has its turn again (a bar is not renewed
     // while it lasts).
-    // The first step of a kind, whose cost is a guess, is judged by the dearer of the guess
-    // and the processor time it has had so far: one that runs on while it has the processor
-    // is not kept from it.
+    // A worker that may not come back to the road's priority, judged kept from the
+    // processors, starts its steps as soon as the road's work has ended, whether or not
+    // they end before the next frame: there the first step of a kind, whose cost is a
+    // guess, is judged by the dearer of the guess and the processor time it has had so far
+    // (one that runs on while it has the processor is not kept from it). Elsewhere the
+    // verdict only raises the worker.
     const double stepWallMs = mWorkerInStep ? Ms(now - mWorkerStepStart) : 0.0;
-    const double stepRanMs = mWorkerInStep && mWorkerStepCpuMs >= 0 && !StepCostKnown(mWorkerStepKind)
-                                 ? CpuMs(mWorkerClock) - mWorkerStepCpuMs
-                                 : 0.0;
+    const double stepRanMs =
+        mWorkerInStep && !mWorkerMayReturn && mWorkerStepCpuMs >= 0 && !StepCostKnown(mWorkerStepKind)
+            ? CpuMs(mWorkerClock) - mWorkerStepCpuMs
+            : 0.0;
     const bool slowStep =
         mWorkerInStep && stepWallMs > StarvedStepMs(std::max(stepRanMs, StepCostMs(mWorkerStepKind)), stepWallMs);
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&

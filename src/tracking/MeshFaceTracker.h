@@ -86,16 +86,17 @@
 //    search waits kQuietSpacing frames instead of kSearchSpacing. With no face tracked,
 //    each search that found nothing makes the next wait longer (kSearchSpacing more frames
 //    each time, up to kEmptySpacing), until a face is tracked (the detector on the whole
-//    frame in Track still finds a near one at once) or the scene changes (kSceneChangedCells
-//    cells of a coarse picture, kSceneColumns across, whose brightness moved by more than
-//    kSceneChangeLevel since the frame last queued; a camera's noise moves none): then
-//    the frame is searched at once (a search of the still room in flight ends at its
-//    next step), and every kSearchSpacing frames while the scene keeps changing. There, on more than one processor
-//    with frames back to back, a worker near the road's priority (one that may not come
-//    back, or one raised because other programs keep it from the processors, below)
-//    takes kEmptyRoomShare of the frames' time too: it would share a processor with the
-//    road's parallel work. Where the host leaves gaps between its frames (kGapShare of
-//    their interval), its steps run as they do with a face tracked.
+//    frame in Track still finds a near one at once) or the scene changes
+//    (kSceneChangedCells cells of a coarse picture, kSceneColumns across, whose brightness
+//    moved by more than kSceneChangeLevel since the frame last queued; a camera's noise
+//    moves none): then the frame is searched at once (a search of the still room in
+//    flight ends at its next step), and every kSearchSpacing frames while the scene keeps
+//    changing. There, on more than one processor with frames back to back, a worker
+//    near the road's priority (one that may not come back, or one raised because other
+//    programs keep it from the processors, below) takes kEmptyRoomShare of the frames'
+//    time too: it would share a processor with the road's parallel work. Where the host
+//    leaves gaps between its frames (kGapShare of their interval), its steps run as they
+//    do with a face tracked.
 //  - A worker's step that takes more than kStarvedFactor times its cost in wall time (on
 //    the only processor, its cost over the share of the step's wall time the road's thread
 //    left, and a frame more) is pre-empted (other programs keep the low-priority worker
