@@ -1172,11 +1172,12 @@ TEST(MeshFaceTrackerScene, ChangedCellsSeeAFaceComeInAndNotTheNoise) {
 // was in view for a while, so that the search rests after searches that found nothing, is
 // tracked within 25 frames of the live road at 25 frames a second on two processors and 50
 // on one, for root and for an ordinary user (the test runs again in a child process
-// without the right to raise a thread). The face comes on the frame after a search of the
-// empty room was queued, the latest it can come: that search, of a frame without it, is
-// in flight, and the rest would follow it. In the instrumented build, whose Track is
-// several times slower, the frames come every 120 ms, and the face must come within
-// ShareFrames where that is more.
+// without the right to raise a thread); where other programs take part of the road's
+// processors, within 50 and 75, as a face beside a tracked one. The face comes on the
+// frame after a search of the empty room was queued, the latest it can come: that search,
+// of a frame without it, is in flight, and the rest would follow it. In the instrumented
+// build, whose Track is several times slower, the frames come every 120 ms, and the face
+// must come within ShareFrames where that is more.
 TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBoundedFrames) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1189,13 +1190,16 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
     ASSERT_FALSE(withFace.empty());
     struct Road {
         int processors;
-        int bound;
-    } roads[] = {{2, 25}, {1, 50}};
+        int bound;      // on a quiet machine
+        int busyBound;  // where other programs take part of the road's processors
+    } roads[] = {{2, 25, 50}, {1, 50, 75}};
     std::string skipped;
     for (const Road& r : roads) {
         const ProcessorScope scope(r.processors);
         if (!scope.Confined(&skipped)) continue;
         SCOPED_TRACE(testing::Message() << r.processors << " processors");
+        std::vector<int> cpus = AffinityProcessors();
+        cpus.resize(static_cast<size_t>(r.processors));  // the scope's
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
@@ -1206,15 +1210,24 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
         for (; tracker.SearchesQueued() < 3 && frames < 200; ++frames)
             ASSERT_EQ(road.Frame(tracker, empty).count, 0) << "frame " << frames;
         ASSERT_EQ(tracker.SearchesQueued(), 3) << "searches of the empty room in " << frames << " frames";
+        // Other programs' time on the road's processors while the face is looked for, from the
+        // system's counters: beside them the search moves on more slowly.
+        const OtherLoad others(cpus);
+        const auto bound = [&] {
+            return FrameBound(others.Processors() > 0.1 * r.processors ? r.busyBound : r.bound, road);
+        };
         int foundAt = -1;
-        for (int i = 0; i < std::max(FrameBound(r.bound, road), shareFrames) + 5 && foundAt < 0; ++i) {
+        for (int i = 0; i < std::max(bound(), shareFrames) + 5 && foundAt < 0; ++i) {
             if (road.Frame(tracker, withFace).count > 0) foundAt = i;
         }
-        std::printf("%d processors%s: the face that came into the empty room was tracked at frame %d\n", r.processors,
-                    InUserChild() ? ", as a user" : "", foundAt);
+        const double busy = others.Processors();
+        std::printf("%d processors%s: the face that came into the empty room was tracked at frame %d (other programs "
+                    "used %.2f of the processors)\n",
+                    r.processors, InUserChild() ? ", as a user" : "", foundAt, busy / r.processors);
         EXPECT_GE(foundAt, 0) << "the face that came in is tracked";
         if (kFrameBoundsAsserted) {
-            EXPECT_LT(foundAt, FrameBound(r.bound, road)) << "the road had " << road.Share() << " of its processor";
+            EXPECT_LT(foundAt, bound()) << "the road had " << road.Share() << " of its processor; other programs used "
+                                        << busy << " processors";
         }
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
