@@ -474,6 +474,13 @@ struct DesktopRoad {
     double otherCpuMs = 0;   // the process's other threads' (the search) a measured frame
 };
 
+// Whether one of the tracked faces has its centre in the rectangle.
+bool AFaceIn(const std::vector<Orvix::TrackedFace>& faces, const cv::Rect& r) {
+    return std::any_of(faces.begin(), faces.end(), [&](const Orvix::TrackedFace& f) {
+        return cv::Rect2f(r).contains(cv::Point2f(f.rect[0] + f.rect[2] / 2, f.rect[1] + f.rect[3] / 2));
+    });
+}
+
 // `frames` frames of `frame` on the road (intervalMs 0: back to back); the frame from
 // which each of `placed` holds the centre of a tracked face; frames before `measuredFrom`
 // count in no figure but joinedAt.
@@ -506,18 +513,9 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
             road.paints.push_back(painted);
             road.held.Add(shown, tick, returned);
         }
-        if (road.joinedAt == kDesktopFrames && !placed.empty()) {
-            size_t found = 0;
-            for (const cv::Rect& r : placed) {
-                for (const Orvix::TrackedFace& f : faces) {
-                    if (cv::Rect2f(r).contains(cv::Point2f(f.rect[0] + f.rect[2] / 2, f.rect[1] + f.rect[3] / 2))) {
-                        ++found;
-                        break;
-                    }
-                }
-            }
-            if (found == placed.size()) road.joinedAt = i;
-        }
+        if (road.joinedAt == kDesktopFrames && !placed.empty() &&
+            std::all_of(placed.begin(), placed.end(), [&](const cv::Rect& r) { return AFaceIn(faces, r); }))
+            road.joinedAt = i;
     }
     road.others = load.Processors();
     const double roadCpu = Orvix::Test::ThreadCpuMs(), processCpu = Orvix::Test::ProcessCpuMs();
@@ -547,8 +545,7 @@ int WalkInFrames(const cv::Mat& empty, const cv::Mat& withFace, const cv::Rect& 
     for (int i = 0; tracker.SearchesQueued() < 3 && i < 4 * kDesktopFrames; ++i) frame(empty, i == 0);
     for (int i = 0; i < kDesktopFrames; ++i) {
         frame(withFace, false);
-        for (const Orvix::TrackedFace& f : faces)
-            if (cv::Rect2f(placed).contains(cv::Point2f(f.rect[0] + f.rect[2] / 2, f.rect[1] + f.rect[3] / 2))) return i;
+        if (AFaceIn(faces, placed)) return i;
     }
     return kDesktopFrames;
 }
