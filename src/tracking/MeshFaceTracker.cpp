@@ -416,7 +416,7 @@ void MeshFaceTracker::Core::FrameShown() {
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
     const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
-    const double rate = mNoFaceTracked ? kEmptyRoomShare : kOneProcessorShare;  // (as after empty searches)
+    const double rate = RoomAtRest() ? kEmptyRoomShare : kOneProcessorShare;  // (as after empty searches)
     const double most = std::max(StepCostMs(kNoKind), mOffered != nullptr ? StepCostMs(mOfferKind) : 0.0);
     mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, most);
     mShownSinceTrack = true;
@@ -622,7 +622,7 @@ bool MeshFaceTracker::Core::StepMayStart() const {
     // then the empty room's): with frames back to back the search rests, such a step waits
     // for its probe.
     const bool waited = mOfferKind == kNoKind || mOfferSerialAtShown == mOfferSerial;
-    return waited && mFrameOnRoad && (!mNoFaceTracked || FramesLeaveGaps()) && mShareCreditMs >= cost - left;
+    return waited && mFrameOnRoad && (!RoomAtRest() || FramesLeaveGaps()) && mShareCreditMs >= cost - left;
 }
 
 void MeshFaceTracker::Core::ReadProcessTime() {
@@ -1133,7 +1133,9 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
                             : mQuiet               ? kQuietSpacing
                             : mEmptySearches > 0   ? std::min(kSearchSpacing * (1 + mEmptySearches), kEmptySpacing)
                                                    : kSearchSpacing;
-        if (mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < spacing))
+        // (A changed scene is due at once also where the search it left was the first: no
+        // search has ended then, and none would be queued again.)
+        if (spacing > 0 && mLastQueued >= 0 && mPendingFrame < 0 && (mLastSearchEnd < 0 || mFrame - mLastSearchEnd < spacing))
             return;
         // The buffer of the frame it replaces, or one the worker has made ready: touching
         // fresh memory costs the road more than the copy itself. Only the first copy (or

@@ -70,7 +70,7 @@
 //    them itself); else, also while the frame is
 //    painted (frames back to back, or beside busy programs), within the search's share of
 //    the frames' time: kOneProcessorShare of their wall time (kEmptyRoomShare while no
-//    face is tracked, from the first search on, and with nobody in view, below), against
+//    face is tracked and the picture is still, from the first search on, below), against
 //    which each step that met a frame is
 //    counted at its processor time (measured with the worker's thread clock). When no frame has come for three times the longest of the last
 //    intervals, the host has stopped: the steps run. The worker is in the batch class:
@@ -91,7 +91,10 @@
 //    moved by more than kSceneChangeLevel since the frame last queued; a camera's noise
 //    moves none): then the frame is searched at once (a search of the still room in
 //    flight ends at its next step), and every kSearchSpacing frames while the scene keeps
-//    changing. There, on more than one processor with frames back to back, a worker
+//    changing; a search of a changed scene has the share and rules of one beside a
+//    tracked face (a face may have come in: beside busy programs the empty room's share
+//    would keep it from the frames for seconds). In a still room, on more than one
+//    processor with frames back to back, a worker
 //    near the road's priority (one that may not come back, or one raised because other
 //    programs keep it from the processors, below) takes kEmptyRoomShare of the frames'
 //    time too: it would share a processor with the road's parallel work. Where the host
@@ -407,13 +410,17 @@ private:
     bool FramesLeaveGaps() const { return !mIntervals.Empty() && mLastGapMs >= kGapShare * mIntervals.Shortest(); }
     // Under mMutex: no step of the worker's ran for kProbeFrames shown frames.
     bool RestedForFrames() const { return mFramesShown - mFramesShownAtStep >= kProbeFrames; }
+    // Under mMutex: nobody in view and the search (in flight, or the last) is of a still
+    // room: the empty room's share and rules. A changed scene is searched as a room with a
+    // face in view is: a face may have come in.
+    bool RoomAtRest() const { return mNoFaceTracked && !mSearchForMove; }
     // Under mMutex: the road thread's share of its processor (see mRoadShare), at least 0.05.
     double RoadShare() const;
     // Under mMutex: the worker's steps that meet a frame take from the road, and draw on the
     // search's share of the frames' time: on the only processor, or with nobody in view
     // and frames back to back where the worker runs near the road's priority (see above).
     bool BudgetCounts() const {
-        return !mManyProcessors || (mEmptySearches > 0 && !FramesLeaveGaps() &&
+        return !mManyProcessors || (mEmptySearches > 0 && RoomAtRest() && !FramesLeaveGaps() &&
                                     (!mWorkerMayReturn || mFramesShown < mWorkerStarvedUntil));
     }
     void WakeWorker();

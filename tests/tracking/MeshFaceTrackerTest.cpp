@@ -1175,9 +1175,17 @@ TEST(MeshFaceTrackerScene, ChangedCellsSeeAFaceComeInAndNotTheNoise) {
 // without the right to raise a thread); where other programs take part of the road's
 // processors, within 50 and 75, as a face beside a tracked one. The face comes on the
 // frame after a search of the empty room was queued, the latest it can come: that search,
-// of a frame without it, is in flight, and the rest would follow it. In the instrumented
-// build, whose Track is several times slower, the frames come every 120 ms, and the face
-// must come within ShareFrames where that is more.
+// of a frame without it, is in flight, and the rest would follow it (the third search, and
+// the first, which no search ended before). The roads run again
+// beside one busy program per processor (started here; the face comes on the frame after
+// the first search was queued), where the empty room's share of the frames would keep the
+// search of the changed scene back for hundreds of frames. There the frames leave no gap
+// (the road has half of its processor) and the search moves on within its share of them,
+// so where a search costs more here than the bound's frames of it allow, the bound is the
+// frames the share needs for it one and a half times over. In the instrumented build, whose Track is
+// several times slower, the frames come every 120 ms, the face must come within
+// ShareFrames where that is more, and the busy roads are left out (their searches would
+// take minutes).
 TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBoundedFrames) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1190,44 +1198,64 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
     ASSERT_FALSE(withFace.empty());
     struct Road {
         int processors;
-        int bound;      // on a quiet machine
-        int busyBound;  // where other programs take part of the road's processors
-    } roads[] = {{2, 25, 50}, {1, 50, 75}};
+        bool besideBusy;     // one busy program per processor, started here
+        long long searches;  // the face comes on the frame after this search of the room was queued
+        int bound;           // on a quiet machine
+        int busyBound;       // where other programs take part of the road's processors
+    } roads[] = {{2, false, 3, 25, 50}, {1, false, 3, 50, 75}, {2, false, 1, 25, 50},
+                 {2, true, 1, 50, 50},  {1, true, 1, 75, 75}};
     std::string skipped;
     for (const Road& r : roads) {
+        if (r.besideBusy && !kFrameBoundsAsserted) continue;
         const ProcessorScope scope(r.processors);
         if (!scope.Confined(&skipped)) continue;
-        SCOPED_TRACE(testing::Message() << r.processors << " processors");
+        SCOPED_TRACE(testing::Message() << r.processors << " processors" << (r.besideBusy ? " beside busy programs" : "")
+                                        << ", the face after search " << r.searches);
         std::vector<int> cpus = AffinityProcessors();
         cpus.resize(static_cast<size_t>(r.processors));  // the scope's
-        Orvix::MeshFaceTracker tracker;
-        ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+        std::unique_ptr<BusyPrograms> programs;
+        if (r.besideBusy) {
+            programs = std::make_unique<BusyPrograms>(cpus);
+            ASSERT_EQ(programs->Count(), r.processors);
+        }
         const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
         const int shareFrames = ShareFrames(InstrumentedSearchMs(withFace), intervalMs, r.processors);
+        // Beside the busy programs the frames leave no gap: the search's share of them paces it.
+        const int sharePaced = r.besideBusy ? ShareFrames(SearchProcessorMs(withFace), intervalMs, 1, 1.5) : 0;
+        Orvix::MeshFaceTracker tracker;
+        ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         LiveRoad road(intervalMs, 20.0);
-        // The third search: the second one rested after the first found nothing.
+        // The third search: the second one rested after the first found nothing. Or the first,
+        // the one search that none ended before (beside the busy programs: a search of the
+        // empty room takes its share there, hundreds of frames).
         int frames = 0;
-        for (; tracker.SearchesQueued() < 3 && frames < 200; ++frames)
+        for (; tracker.SearchesQueued() < r.searches && frames < 200; ++frames)
             ASSERT_EQ(road.Frame(tracker, empty).count, 0) << "frame " << frames;
-        ASSERT_EQ(tracker.SearchesQueued(), 3) << "searches of the empty room in " << frames << " frames";
+        ASSERT_EQ(tracker.SearchesQueued(), r.searches) << "searches of the empty room in " << frames << " frames";
         // Other programs' time on the road's processors while the face is looked for, from the
-        // system's counters: beside them the search moves on more slowly.
+        // system's counters: beside them the search moves on more slowly. Beside the busy
+        // programs alone the road has half of its processors; the bound is scaled by the share
+        // it had where others take more.
         const OtherLoad others(cpus);
-        const auto bound = [&] {
-            return FrameBound(others.Processors() > 0.1 * r.processors ? r.busyBound : r.bound, road);
-        };
+        const JoinBound join{[&] {
+                                 if (r.besideBusy)
+                                     return static_cast<int>(r.busyBound * kBoundScale / std::min(1.0, 2.0 * road.Share()));
+                                 return FrameBound(others.Processors() > 0.1 * r.processors ? r.busyBound : r.bound, road);
+                             },
+                             false, 0.0, intervalMs, std::max(shareFrames, sharePaced)};
         int foundAt = -1;
-        for (int i = 0; i < std::max(bound(), shareFrames) + 5 && foundAt < 0; ++i) {
+        for (int i = 0; i < join.Limit(road) + 5 && foundAt < 0; ++i) {
             if (road.Frame(tracker, withFace).count > 0) foundAt = i;
         }
         const double busy = others.Processors();
-        std::printf("%d processors%s: the face that came into the empty room was tracked at frame %d (other programs "
-                    "used %.2f of the processors)\n",
-                    r.processors, InUserChild() ? ", as a user" : "", foundAt, busy / r.processors);
+        std::printf("%d processors%s%s, the face after search %lld: it was tracked at frame %d (other programs used %.2f "
+                    "of the processors; bound %d)\n",
+                    r.processors, r.besideBusy ? " beside busy programs" : "", InUserChild() ? ", as a user" : "", r.searches,
+                    foundAt, busy / r.processors, join.Bound(road));
         EXPECT_GE(foundAt, 0) << "the face that came in is tracked";
         if (kFrameBoundsAsserted) {
-            EXPECT_LT(foundAt, bound()) << "the road had " << road.Share() << " of its processor; other programs used "
-                                        << busy << " processors";
+            EXPECT_LT(foundAt, join.Bound(road)) << "the road had " << road.Share() << " of its processor; other programs used "
+                                                 << busy << " processors";
         }
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
