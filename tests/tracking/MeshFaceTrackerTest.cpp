@@ -320,7 +320,10 @@ TEST(MeshFaceTrackerSearch, GroupOfTwelveSmallFacesHasTenTrackedWithinTwentyFive
 // processor with frames back to back the search moves on within its share of the frames'
 // time, so there (the release build) the bound is 100 frames or the frames that share
 // needs for a search as dear as one measured here one and a half times over, where that
-// is more (as CheapStepsOnOneProcessorBackToBackStillFindTheSecondFace's).
+// is more (as CheapStepsOnOneProcessorBackToBackStillFindTheSecondFace's). Where other
+// programs take more than a tenth of the road's processors or a quarter of the affinity's
+// (from the system's counters), the bounds are at least those of a search beside busy
+// programs: 50 frames on two processors and 75 on one.
 TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -337,6 +340,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
     } roads[] = {{2, 40, 25, 25, {1280, 720}}, {2, 0, 25, 25, {1280, 720}}, {2, 0, 16, 50, {1280, 720}},
                  {1, 40, 25, 50, {1280, 720}}, {1, 0, 25, 100, {1280, 720}},
                  {2, 40, 25, 25, {1920, 1080}}};  // the last searched scaled down
+    const std::vector<int> affinity = AffinityProcessors();  // the test's, before a road's scope
     std::string skipped;
     for (const Road& r : roads) {
         if (InUserChild() && !(r.processors == 1 && r.intervalMs > 0)) continue;
@@ -354,8 +358,21 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             const double searchMs = sharePaced ? SearchProcessorMs(frame) : 0.0;
             sdm::FaceTracker tracker;
             ASSERT_TRUE(StartNetworks(tracker));
+            std::vector<int> cpus = AffinityProcessors();
+            cpus.resize(static_cast<size_t>(r.processors));  // the scope's
             LiveRoad road(r.intervalMs, r.paintMs);
-            const JoinBound join{[&] { return FrameBound(r.bound, road); }, sharePaced, searchMs, r.paintMs};
+            // Other programs' time on the road's processors, and on all of the affinity's (a
+            // build beside the road slows the search's steps through the memory they share),
+            // from the system's counters: where they take more than a tenth of the road's, or
+            // a quarter of the affinity's, the bounds of a search beside busy programs.
+            const OtherLoad others(cpus);
+            const OtherLoad machine(affinity);
+            const auto roadBound = [&] {
+                const bool busy = others.Processors() > 0.1 * r.processors ||
+                                  machine.Processors() > 0.25 * static_cast<double>(affinity.size());
+                return FrameBound(busy ? std::max(r.bound, r.processors == 1 ? 75 : 50) : r.bound, road);
+            };
+            const JoinBound join{roadBound, sharePaced, searchMs, r.paintMs};
             // The bound as the face joined: the road runs on to it (the face is kept).
             int joinedAt = -1, smallId = -1, joinBound = 0;
             const auto limit = [&] { return joinedAt >= 0 ? joinBound : join.Limit(road); };
@@ -382,8 +399,10 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
                 EXPECT_LT(joinedAt, limit()) << "within " << r.bound << " frames, or the search's share of them";
             }
             if (r.processors == 1 && r.intervalMs > 0)
-                std::printf("1 processor%s, frames every %.0f ms, a paint of %.0f ms: the %.0f %% face joined at frame %d\n",
-                            InUserChild() ? ", as a user" : "", r.intervalMs, r.paintMs, 100 * fraction, joinedAt);
+                std::printf("1 processor%s, frames every %.0f ms, a paint of %.0f ms: the %.0f %% face joined at frame %d "
+                            "(bound %d; other programs used %.2f of the processor, %.2f of %zu)\n",
+                            InUserChild() ? ", as a user" : "", r.intervalMs, r.paintMs, 100 * fraction, joinedAt, limit(),
+                            others.Processors(), machine.Processors(), affinity.size());
             if (sharePaced)
                 std::printf("1 processor, frames back to back, a paint of %.0f ms: the %.0f %% face joined at frame %d "
                             "(bound %d, a search of %.0f ms; %.0f ms on the road)\n",
