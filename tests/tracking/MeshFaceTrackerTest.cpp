@@ -206,6 +206,20 @@ void AlsoAsUser() {
     EXPECT_TRUE(run.Ok()) << "as an ordinary user: " << run.Describe();
 }
 
+// Other programs' time on the test's processors (its affinity, taken before a road's scope),
+// from the system's counters since construction: a build beside a road slows the search's
+// steps through the memory they share, whichever processors it runs on. Busy where they
+// took more than a quarter of them; a road's bounds are then those of a search beside busy
+// programs.
+struct MachineLoad {
+    explicit MachineLoad(std::vector<int> affinity) : processors(std::move(affinity)), load(processors) {}
+    bool Busy() const { return load.Processors() > 0.25 * static_cast<double>(processors.size()); }
+    std::vector<int> processors;
+    OtherLoad load;
+};
+
+// Four faces of 4 to 10 % of the frame are all tracked within 25 frames (50 where other
+// programs keep the machine busy) and keep their ids.
 TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -232,10 +246,12 @@ TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
         }
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
+        const MachineLoad machine(AffinityProcessors());
         LiveRoad road;
+        const auto bound = [&] { return FrameBound(machine.Busy() ? 50 : 25, road); };
         std::vector<int> ids(placed.size(), -1);
         int allAt = -1;
-        for (int i = 0; i < FrameBound(25, road) + 15; ++i) {
+        for (int i = 0; i < bound() + 15; ++i) {
             if (!kFrameBoundsAsserted && allAt >= 0 && i > allAt + kFramesAfterFound) break;
             const Faces f = road.Frame(tracker, frame);
             const std::vector<int> match = MatchFaces(f, placed);
@@ -252,7 +268,8 @@ TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
         }
         EXPECT_GE(allAt, 0) << "every face found";
         if (kFrameBoundsAsserted) {
-            EXPECT_LT(allAt, FrameBound(25, road)) << "every face found within 25 frames";
+            EXPECT_LT(allAt, bound()) << "every face found within the bound; other programs used "
+                                      << machine.load.Processors() << " of " << machine.processors.size() << " processors";
         }
     }
 }
@@ -366,10 +383,9 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             // from the system's counters: where they take more than a tenth of the road's, or
             // a quarter of the affinity's, the bounds of a search beside busy programs.
             const OtherLoad others(cpus);
-            const OtherLoad machine(affinity);
+            const MachineLoad machine(affinity);
             const auto roadBound = [&] {
-                const bool busy = others.Processors() > 0.1 * r.processors ||
-                                  machine.Processors() > 0.25 * static_cast<double>(affinity.size());
+                const bool busy = others.Processors() > 0.1 * r.processors || machine.Busy();
                 return FrameBound(busy ? std::max(r.bound, r.processors == 1 ? 75 : 50) : r.bound, road);
             };
             const JoinBound join{roadBound, sharePaced, searchMs, r.paintMs};
@@ -402,7 +418,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
                 std::printf("1 processor%s, frames every %.0f ms, a paint of %.0f ms: the %.0f %% face joined at frame %d "
                             "(bound %d; other programs used %.2f of the processor, %.2f of %zu)\n",
                             InUserChild() ? ", as a user" : "", r.intervalMs, r.paintMs, 100 * fraction, joinedAt, limit(),
-                            others.Processors(), machine.Processors(), affinity.size());
+                            others.Processors(), machine.load.Processors(), affinity.size());
             if (sharePaced)
                 std::printf("1 processor, frames back to back, a paint of %.0f ms: the %.0f %% face joined at frame %d "
                             "(bound %d, a search of %.0f ms; %.0f ms on the road)\n",
