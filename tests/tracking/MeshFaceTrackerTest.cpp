@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -206,16 +207,21 @@ void AlsoAsUser() {
     EXPECT_TRUE(run.Ok()) << "as an ordinary user: " << run.Describe();
 }
 
-// Other programs' time on the test's processors (its affinity, taken before a road's scope),
-// from the system's counters since construction: a build beside a road slows the search's
-// steps through the memory they share, whichever processors it runs on. Busy where they
-// took more than a quarter of them; a road's bounds are then those of a search beside busy
+// Other programs' time beside a road, from the system's counters since construction: on the
+// road's processors, and on all of the test's (its affinity, taken before the road's scope):
+// a build beside a road slows the search's steps through the memory they share, whichever
+// processors it runs on. Busy where they took more than a tenth of the road's processors or
+// a quarter of the affinity's; a road's bounds are then those of a search beside busy
 // programs.
-struct MachineLoad {
-    explicit MachineLoad(std::vector<int> affinity) : processors(std::move(affinity)), load(processors) {}
-    bool Busy() const { return load.Processors() > 0.25 * static_cast<double>(processors.size()); }
-    std::vector<int> processors;
-    OtherLoad load;
+struct OthersBeside {
+    OthersBeside(std::vector<int> roadProcessors, std::vector<int> affinity)
+        : road(std::move(roadProcessors)), machine(std::move(affinity)) {}
+    bool Busy() const {
+        return road.Processors() > 0.1 * static_cast<double>(road.ProcessorNumbers().size()) ||
+               machine.Processors() > 0.25 * static_cast<double>(machine.ProcessorNumbers().size());
+    }
+    OtherLoad road;
+    OtherLoad machine;
 };
 
 // Four faces of 4 to 10 % of the frame are all tracked within 25 frames (50 where other
@@ -246,9 +252,9 @@ TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
         }
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
-        const MachineLoad machine(AffinityProcessors());
+        const OthersBeside others(AffinityProcessors(), AffinityProcessors());  // the road has them all
         LiveRoad road;
-        const auto bound = [&] { return FrameBound(machine.Busy() ? 50 : 25, road); };
+        const auto bound = [&] { return FrameBound(others.Busy() ? 50 : 25, road); };
         std::vector<int> ids(placed.size(), -1);
         int allAt = -1;
         for (int i = 0; i < bound() + 15; ++i) {
@@ -269,7 +275,8 @@ TEST(MeshFaceTrackerSearch, FacesOfFourToTenPercentAreAllFoundAndKeepTheirIds) {
         EXPECT_GE(allAt, 0) << "every face found";
         if (kFrameBoundsAsserted) {
             EXPECT_LT(allAt, bound()) << "every face found within the bound; other programs used "
-                                      << machine.load.Processors() << " of " << machine.processors.size() << " processors";
+                                      << others.machine.Processors() << " of " << others.machine.ProcessorNumbers().size()
+                                      << " processors";
         }
     }
 }
@@ -378,15 +385,9 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
             std::vector<int> cpus = AffinityProcessors();
             cpus.resize(static_cast<size_t>(r.processors));  // the scope's
             LiveRoad road(r.intervalMs, r.paintMs);
-            // Other programs' time on the road's processors, and on all of the affinity's (a
-            // build beside the road slows the search's steps through the memory they share),
-            // from the system's counters: where they take more than a tenth of the road's, or
-            // a quarter of the affinity's, the bounds of a search beside busy programs.
-            const OtherLoad others(cpus);
-            const MachineLoad machine(affinity);
+            const OthersBeside others(cpus, affinity);
             const auto roadBound = [&] {
-                const bool busy = others.Processors() > 0.1 * r.processors || machine.Busy();
-                return FrameBound(busy ? std::max(r.bound, r.processors == 1 ? 75 : 50) : r.bound, road);
+                return FrameBound(others.Busy() ? std::max(r.bound, r.processors == 1 ? 75 : 50) : r.bound, road);
             };
             const JoinBound join{roadBound, sharePaced, searchMs, r.paintMs};
             // The bound as the face joined: the road runs on to it (the face is kept).
@@ -418,7 +419,7 @@ TEST(MeshFaceTrackerSearch, ASecondSmallFaceJoinsWithinBoundedFramesOnAnyRoad) {
                 std::printf("1 processor%s, frames every %.0f ms, a paint of %.0f ms: the %.0f %% face joined at frame %d "
                             "(bound %d; other programs used %.2f of the processor, %.2f of %zu)\n",
                             InUserChild() ? ", as a user" : "", r.intervalMs, r.paintMs, 100 * fraction, joinedAt, limit(),
-                            others.Processors(), machine.load.Processors(), affinity.size());
+                            others.road.Processors(), others.machine.Processors(), affinity.size());
             if (sharePaced)
                 std::printf("1 processor, frames back to back, a paint of %.0f ms: the %.0f %% face joined at frame %d "
                             "(bound %d, a search of %.0f ms; %.0f ms on the road)\n",
@@ -1216,8 +1217,9 @@ TEST(MeshFaceTrackerScene, ChangedCellsSeeAFaceComeInAndNotTheNoise) {
 // the first search was queued), where the empty room's share of the frames would keep the
 // search of the changed scene back for hundreds of frames. There the frames leave no gap
 // (the road has half of its processor) and the search moves on within its share of them,
-// so where a search costs more here than the bound's frames of it allow, the bound is the
-// frames the share needs for it one and a half times over. In the instrumented build, whose Track is
+// so where a search costs more than the bound's frames of it allow, the bound is the frames
+// the share needs for it one and a half times over (on one processor, SharePacedFrames: as
+// dear as measured here, or as it has been on the road). In the instrumented build, whose Track is
 // several times slower, the frames come every 120 ms, the face must come within
 // ShareFrames where that is more, and the busy roads are left out (their searches would
 // take minutes).
@@ -1239,6 +1241,7 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
         int busyBound;       // where other programs take part of the road's processors
     } roads[] = {{2, false, 3, 25, 50}, {1, false, 3, 50, 75}, {2, false, 1, 25, 50},
                  {2, true, 1, 50, 50},  {1, true, 1, 75, 75}};
+    const std::vector<int> affinity = AffinityProcessors();  // the test's, before a road's scope
     std::string skipped;
     for (const Road& r : roads) {
         if (r.besideBusy && !kFrameBoundsAsserted) continue;
@@ -1256,37 +1259,54 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
         const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
         const int shareFrames = ShareFrames(InstrumentedSearchMs(withFace), intervalMs, r.processors);
         // Beside the busy programs the frames leave no gap: the search's share of them paces it.
-        const int sharePaced = r.besideBusy ? ShareFrames(SearchProcessorMs(withFace), intervalMs, 1, 1.5) : 0;
+        // On one processor that share is all it has: there the search is as dear as measured
+        // here, or as it has been on the road since it began (the room's first search, queued
+        // as the face comes), where that is more.
+        const double searchMs = r.besideBusy ? SearchProcessorMs(withFace) : 0.0;
+        const bool sharePaced = r.besideBusy && r.processors == 1;
+        const int otherwise = r.besideBusy && !sharePaced ? ShareFrames(searchMs, intervalMs, 1, 1.5) : 0;
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         LiveRoad road(intervalMs, 20.0);
         // The third search: the second one rested after the first found nothing. Or the first,
         // the one search that none ended before (beside the busy programs: a search of the
         // empty room takes its share there, hundreds of frames).
+        // Where other programs take the road's processor meanwhile, the frames leave the
+        // searches of the still room no gap, and they move on at its share of the frames (far
+        // fewer than three searches in 200 frames): the road is then left out.
         int frames = 0;
+        const OtherLoad beforeFace(cpus);
         for (; tracker.SearchesQueued() < r.searches && frames < 200; ++frames)
             ASSERT_EQ(road.Frame(tracker, empty).count, 0) << "frame " << frames;
+        if (tracker.SearchesQueued() < r.searches && !r.besideBusy && beforeFace.Busy(0.1 * r.processors)) {
+            skipped += std::to_string(r.processors) + " processors, the face after search " + std::to_string(r.searches) +
+                       ": other programs used " + std::to_string(beforeFace.Processors()) +
+                       " processors, and the still room's searches rest (" + std::to_string(tracker.SearchesQueued()) +
+                       " in " + std::to_string(frames) + " frames); ";
+            continue;
+        }
         ASSERT_EQ(tracker.SearchesQueued(), r.searches) << "searches of the empty room in " << frames << " frames";
-        // Other programs' time on the road's processors while the face is looked for, from the
-        // system's counters: beside them the search moves on more slowly. Beside the busy
-        // programs alone the road has half of its processors; the bound is scaled by the share
-        // it had where others take more.
-        const OtherLoad others(cpus);
+        // Other programs' time while the face is looked for: beside them the search moves on
+        // more slowly. Beside the busy programs alone the road has half of its processors; the
+        // bound is scaled by the share it had where others take more.
+        const OthersBeside others(cpus, affinity);
         const JoinBound join{[&] {
                                  if (r.besideBusy)
                                      return static_cast<int>(r.busyBound * kBoundScale / std::min(1.0, 2.0 * road.Share()));
-                                 return FrameBound(others.Processors() > 0.1 * r.processors ? r.busyBound : r.bound, road);
+                                 return FrameBound(others.Busy() ? r.busyBound : r.bound, road);
                              },
-                             false, 0.0, intervalMs, std::max(shareFrames, sharePaced)};
+                             sharePaced, searchMs, intervalMs, std::max(shareFrames, otherwise)};
         int foundAt = -1;
         for (int i = 0; i < join.Limit(road) + 5 && foundAt < 0; ++i) {
             if (road.Frame(tracker, withFace).count > 0) foundAt = i;
         }
-        const double busy = others.Processors();
+        const double busy = others.road.Processors();
         std::printf("%d processors%s%s, the face after search %lld: it was tracked at frame %d (other programs used %.2f "
-                    "of the processors; bound %d)\n",
+                    "of the processors; bound %d",
                     r.processors, r.besideBusy ? " beside busy programs" : "", InUserChild() ? ", as a user" : "", r.searches,
                     foundAt, busy / r.processors, join.Bound(road));
+        if (r.besideBusy) std::printf("; a search of %.0f ms, %.0f ms on the road", searchMs, road.SearchMs());
+        std::printf(")\n");
         EXPECT_GE(foundAt, 0) << "the face that came in is tracked";
         if (kFrameBoundsAsserted) {
             EXPECT_LT(foundAt, join.Bound(road)) << "the road had " << road.Share() << " of its processor; other programs used "
@@ -1450,6 +1470,7 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
     const int lowest = std::min(Orvix::MeshFaceTracker::kWorkerNice, roadNice + Orvix::MeshFaceTracker::kWorkerNiceAbove);
     const std::thread::id road = std::this_thread::get_id();
     std::atomic<int> steps{0}, atLowest{0};
+    std::array<std::atomic<int>, 40> atNice{};  // the steps off the road by their nice (-20 to 19)
     {
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
@@ -1458,6 +1479,7 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
             if (std::this_thread::get_id() == road || !Orvix::ThreadNice(Orvix::CurrentThreadId(), &nice)) return;
             ++steps;
             if (nice == lowest) ++atLowest;
+            ++atNice[static_cast<size_t>(std::clamp(nice, -20, 19) + 20)];
         });
         // Frames with a gap the search's steps need not fit, half their time or more on a
         // slower machine too (the instrumented build's Track is several times slower: its
@@ -1474,8 +1496,12 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
         }
     }  // destroyed with the search going on
     const double busy = others.Processors();
-    std::printf("1 processor%s: %d of %d steps off the road at nice %d; other programs used %.2f of it\n",
-                InUserChild() ? ", as a user" : "", atLowest.load(), steps.load(), lowest, busy);
+    std::string elsewhere;
+    for (size_t n = 0; n < atNice.size(); ++n)
+        if (atNice[n] > 0 && static_cast<int>(n) - 20 != lowest)
+            elsewhere += ", " + std::to_string(atNice[n].load()) + " at nice " + std::to_string(static_cast<int>(n) - 20);
+    std::printf("1 processor%s: %d of %d steps off the road at nice %d%s; other programs used %.2f of it\n",
+                InUserChild() ? ", as a user" : "", atLowest.load(), steps.load(), lowest, elsewhere.c_str(), busy);
     ASSERT_GT(steps.load(), 0) << "the worker ran steps";
     if (busy > 0.1) GTEST_SKIP() << "a busy machine (other programs used " << busy << " of the processor)";
     EXPECT_GE(atLowest.load(), steps.load() * 3 / 4);
