@@ -391,13 +391,15 @@ void MeshFaceTracker::Core::FrameShown() {
     // processors, starts its steps as soon as the road's work has ended, whether or not
     // they end before the next frame: there the first step of a kind, whose cost is a
     // guess, is judged by the dearer of the guess and the processor time it has had so far
-    // (one that runs on while it has the processor is not kept from it). Elsewhere the
-    // verdict only raises the worker.
+    // (one that runs on while it has the processor is not kept from it). So is every step
+    // on the only processor, where a raised step that meets the next frame takes part of it
+    // (one that costs more than its kind did, as in a slower build or beside a build that
+    // shares the memory, had the processor all along). Elsewhere the verdict only raises the
+    // worker, off the road's processor while the frame is on the road.
     const double stepWallMs = mWorkerInStep ? Ms(now - mWorkerStepStart) : 0.0;
+    const bool judgedByTimeHad = !mManyProcessors || (!mWorkerMayReturn && !StepCostKnown(mWorkerStepKind));
     const double stepRanMs =
-        mWorkerInStep && !mWorkerMayReturn && mWorkerStepCpuMs >= 0 && !StepCostKnown(mWorkerStepKind)
-            ? CpuMs(mWorkerClock) - mWorkerStepCpuMs
-            : 0.0;
+        mWorkerInStep && mWorkerStepCpuMs >= 0 && judgedByTimeHad ? CpuMs(mWorkerClock) - mWorkerStepCpuMs : 0.0;
     const bool slowStep =
         mWorkerInStep && stepWallMs > StarvedStepMs(std::max(stepRanMs, StepCostMs(mWorkerStepKind)), stepWallMs);
     const bool asleep = mWorkerWaitingAtShown && mWorkerWaiting && mWorkerLooks == mWorkerLooksAtShown &&
