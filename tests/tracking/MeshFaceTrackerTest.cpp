@@ -1597,6 +1597,7 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         double throttledMs = 0;
         int joinedAt = -1;
         double othersMs = 0, roadMs = 0;
+        double filled = 0;  // of the quota by the frames' thread over the first 100 frames
     };
     const auto runRoad = [&](double paintMs, bool search) {
         Pass pass;
@@ -1606,10 +1607,15 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         LiveRoad road(40.0, paintMs, PaintKind::FixedWork);
         const double before = group.ThrottledMs();
         const double processBefore = ProcessCpuMs(), roadBefore = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 100 || (search && pass.joinedAt < 0 && i < std::max(100, FrameBound(100, road))); ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0 && pass.joinedAt < 0) pass.joinedAt = i;
-            if (i == 99) pass.throttledMs = group.ThrottledMs() - before;
+            if (i == 99) {
+                pass.throttledMs = group.ThrottledMs() - before;
+                pass.filled = (ThreadCpuMs() - roadBefore) /
+                              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            }
         }
         pass.roadMs = ThreadCpuMs() - roadBefore;
         pass.othersMs = ProcessCpuMs() - processBefore - pass.roadMs;
@@ -1621,8 +1627,10 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     // processor in slices, and may throttle a thread that moves between them near the quota
     // (once, some 10 ms, in a run beside a busy build). A worker spending the quota beside the
     // road is throttled some third of every period: over a second in 100 frames.
-    // A road that fills nearly all of it (the second paint) meets that with the search off
-    // too, and more often the more of the quota is used: there it is not compared.
+    // A road that fills nearly all of it (the second paint, or the first in a slower build or
+    // beside a build that shares the memory: more than 90 % of the quota with the search off)
+    // meets that with the search off too, and more often the more of the quota is used: there
+    // it is not compared.
     const struct {
         double paintMs;
         bool throttleCompared;
@@ -1637,13 +1645,16 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
         // use little more than with the search off.
         EXPECT_LE(on.othersMs - off.othersMs, 0.03 * on.roadMs)
             << "the other threads used " << on.othersMs << " ms with the search on, " << off.othersMs << " off";
-        if (throttleCompared) {
+        const bool compared = throttleCompared && off.filled <= 0.9;
+        if (compared) {
             EXPECT_LE(on.throttledMs, off.throttledMs + CpuQuotaGroup::kPeriodUs / 1000.0 / 4)
                 << "throttled " << on.throttledMs << " ms with the search on, " << off.throttledMs << " off";
         }
-        std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off; "
-                    "other threads %.0f ms of %.0f (%.0f off); the small face joined at frame %d\n",
-                    paintMs, on.throttledMs, off.throttledMs, on.othersMs, on.roadMs, off.othersMs, on.joinedAt);
+        std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off%s; "
+                    "other threads %.0f ms of %.0f (%.0f off); the road filled %.0f %% of the quota with the search off; "
+                    "the small face joined at frame %d\n",
+                    paintMs, on.throttledMs, off.throttledMs, compared ? "" : " (not compared)", on.othersMs,
+                    on.roadMs, off.othersMs, 100 * off.filled, on.joinedAt);
     }
 }
 
