@@ -420,7 +420,17 @@ void MeshFaceTracker::Core::FrameShown() {
     const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
     const double rate = RoomAtRest() ? kEmptyRoomShare : kOneProcessorShare;  // (as after empty searches)
     const double most = std::max(StepCostMs(kNoKind), mOffered != nullptr ? StepCostMs(mOfferKind) : 0.0);
-    mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, most);
+    // The cap holds this frame's part over the dearest step (the part that passes the step's
+    // cost is not lost to the search while the step waits for the frame to be shown), and a
+    // step in flight that will draw on the share when it ends (in full, at its processor
+    // time) lifts it by what it has had so far: beside busy programs the worker's step runs
+    // over several frames, and a cap on the share alone would lose their time to the search
+    // (it would move on at half its share or less).
+    double inFlightMs = 0.0;
+    if (mWorkerInStep && mHeldByFrames && mStepMetFrame && BudgetCounts())
+        inFlightMs = mWorkerStepCpuMs >= 0 ? std::max(CpuMs(mWorkerClock) - mWorkerStepCpuMs, 0.0)
+                                           : StepCostMs(mWorkerStepKind);
+    mShareCreditMs = std::min(mShareCreditMs + rate * frameMs, most + rate * frameMs + inFlightMs);
     mShownSinceTrack = true;
     // The step offered now was offered when the last frame was shown too: the worker had a
     // whole frame and did not start it.
@@ -1147,6 +1157,10 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
         if (mPendingFrame >= 0) {
             cv::swap(copy, mPending);
             mPendingFrame = -1;
+            // The frame replaced was queued for a changed scene: so is this one (its scene is
+            // the same as that frame's, or has changed again). Else a face that came in would
+            // be searched for at the still room's share.
+            mSceneMoved = mSceneMoved || mSearchForMove;
         }
         for (cv::Mat& spare : mSpares) {
             if (!(copy.size() == size && copy.type() == frame.type()) && spare.size() == size && spare.type() == frame.type()) {

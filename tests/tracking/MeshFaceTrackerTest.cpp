@@ -1251,18 +1251,19 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
                                         << ", the face after search " << r.searches);
         std::vector<int> cpus = AffinityProcessors();
         cpus.resize(static_cast<size_t>(r.processors));  // the scope's
+        const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
+        const int shareFrames = ShareFrames(InstrumentedSearchMs(withFace), intervalMs, r.processors);
+        // Beside the busy programs the frames leave no gap: the search's share of them paces it.
+        // On one processor that share is all it has: there the search is as dear as measured
+        // here (before the programs start: beside them a user's search waited for has a
+        // sliver of the processor), or as it has been on the road since it began (the room's
+        // first search, queued as the face comes), where that is more.
+        const double searchMs = r.besideBusy ? SearchProcessorMs(withFace) : 0.0;
         std::unique_ptr<BusyPrograms> programs;
         if (r.besideBusy) {
             programs = std::make_unique<BusyPrograms>(cpus);
             ASSERT_EQ(programs->Count(), r.processors);
         }
-        const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
-        const int shareFrames = ShareFrames(InstrumentedSearchMs(withFace), intervalMs, r.processors);
-        // Beside the busy programs the frames leave no gap: the search's share of them paces it.
-        // On one processor that share is all it has: there the search is as dear as measured
-        // here, or as it has been on the road since it began (the room's first search, queued
-        // as the face comes), where that is more.
-        const double searchMs = r.besideBusy ? SearchProcessorMs(withFace) : 0.0;
         const bool sharePaced = r.besideBusy && r.processors == 1;
         const int otherwise = r.besideBusy && !sharePaced ? ShareFrames(searchMs, intervalMs, 1, 1.5) : 0;
         Orvix::MeshFaceTracker tracker;
@@ -1469,17 +1470,15 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
     ASSERT_TRUE(Orvix::ThreadNice(Orvix::CurrentThreadId(), &roadNice));
     const int lowest = std::min(Orvix::MeshFaceTracker::kWorkerNice, roadNice + Orvix::MeshFaceTracker::kWorkerNiceAbove);
     const std::thread::id road = std::this_thread::get_id();
-    std::atomic<int> steps{0}, atLowest{0};
     std::array<std::atomic<int>, 40> atNice{};  // the steps off the road by their nice (-20 to 19)
+    const auto index = [](int nice) { return static_cast<size_t>(std::clamp(nice, -20, 19) + 20); };
     {
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         tracker.SetStepHook([&] {
             int nice = 0;
             if (std::this_thread::get_id() == road || !Orvix::ThreadNice(Orvix::CurrentThreadId(), &nice)) return;
-            ++steps;
-            if (nice == lowest) ++atLowest;
-            ++atNice[static_cast<size_t>(std::clamp(nice, -20, 19) + 20)];
+            ++atNice[index(nice)];
         });
         // Frames with a gap the search's steps need not fit, half their time or more on a
         // slower machine too (the instrumented build's Track is several times slower: its
@@ -1496,15 +1495,19 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
         }
     }  // destroyed with the search going on
     const double busy = others.Processors();
+    int steps = 0;
     std::string elsewhere;
-    for (size_t n = 0; n < atNice.size(); ++n)
-        if (atNice[n] > 0 && static_cast<int>(n) - 20 != lowest)
+    for (size_t n = 0; n < atNice.size(); ++n) {
+        steps += atNice[n];
+        if (atNice[n] > 0 && n != index(lowest))
             elsewhere += ", " + std::to_string(atNice[n].load()) + " at nice " + std::to_string(static_cast<int>(n) - 20);
+    }
+    const int atLowest = atNice[index(lowest)];
     std::printf("1 processor%s: %d of %d steps off the road at nice %d%s; other programs used %.2f of it\n",
-                InUserChild() ? ", as a user" : "", atLowest.load(), steps.load(), lowest, elsewhere.c_str(), busy);
-    ASSERT_GT(steps.load(), 0) << "the worker ran steps";
+                InUserChild() ? ", as a user" : "", atLowest, steps, lowest, elsewhere.c_str(), busy);
+    ASSERT_GT(steps, 0) << "the worker ran steps";
     if (busy > 0.1) GTEST_SKIP() << "a busy machine (other programs used " << busy << " of the processor)";
-    EXPECT_GE(atLowest.load(), steps.load() * 3 / 4);
+    EXPECT_GE(atLowest, steps * 3 / 4);
 }
 
 // A second small face joins beside one busy program per processor (started here, on the
@@ -1531,13 +1534,15 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         const ProcessorScope scope(r.processors);
         if (!scope.Confined(&skipped)) continue;
         SCOPED_TRACE(testing::Message() << r.processors << " processors");
+        // The search's cost, before the busy programs start: beside them a search waited for
+        // at the lowest priority (a user's) has a sliver of a processor, and takes minutes.
+        constexpr double kIntervalMs = 40.0;
+        const bool sharePaced = kFrameBoundsAsserted && r.processors == 1;
+        const double searchMs = sharePaced ? SearchProcessorMs(frame) : InstrumentedSearchMs(frame);
         const BusyPrograms busy(AffinityProcessors());
         ASSERT_EQ(busy.Count(), r.processors);
         sdm::FaceTracker tracker;
         ASSERT_TRUE(StartNetworks(tracker));
-        constexpr double kIntervalMs = 40.0;
-        const bool sharePaced = kFrameBoundsAsserted && r.processors == 1;
-        const double searchMs = sharePaced ? SearchProcessorMs(frame) : InstrumentedSearchMs(frame);
         LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
         const JoinBound join{[&] { return static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())); },
@@ -1561,6 +1566,47 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
                     measured.c_str());
     }
     if (!skipped.empty()) GTEST_SKIP() << "roads left out: " << skipped;
+}
+
+// On one processor beside a busy program the frames leave the search no gap: it moves on
+// within its share of the frames' time (kOneProcessorShare of their wall time), for root
+// and for an ordinary user. Its worker's steps then run over several frames each (a little
+// below the road and the busy program); from its first step until the small face joined,
+// the processor time the search had is its share of that time, not a part of it, and no
+// more than that and the first step (which waited for its share before).
+TEST(MeshFaceTrackerSearch, OnOneBusyProcessorTheSearchTakesItsShareOfTheFrames) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    AlsoAsUser();
+    const auto [frame, near, small] = SceneWithNearAndSmall(0.06f);
+    ASSERT_FALSE(frame.empty());
+    const ProcessorScope scope(1);
+    if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
+    const BusyPrograms busy(AffinityProcessors());
+    ASSERT_EQ(busy.Count(), 1);
+    Orvix::MeshFaceTracker tracker;
+    ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> firstStep{0};  // when the first step started (0: not yet)
+    tracker.SetStepHook([&] {
+        Clock::rep none = 0;
+        firstStep.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    });
+    LiveRoad road(40.0, 20.0, PaintKind::FixedWork);
+    int frames = 0, joinedAt = -1;
+    for (; frames < 150 && joinedAt < 0; ++frames) {
+        const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
+        if (match[1] >= 0) joinedAt = frames;
+    }
+    ASSERT_NE(firstStep.load(), 0) << "no step started in " << frames << " frames";
+    const Clock::time_point first{Clock::duration(firstStep.load())};
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    const double share = road.SearchMs() / wallMs, given = Orvix::MeshFaceTracker::kOneProcessorShare;
+    std::printf("1 processor beside a busy program%s: the search had %.1f ms of processor time in %.0f ms from its first "
+                "step: %.3f of that time (its share %.3f); the small face joined at frame %d\n",
+                InUserChild() ? ", as a user" : "", road.SearchMs(), wallMs, share, given, joinedAt);
+    EXPECT_GE(share, 0.8 * given) << "over " << frames << " frames";
+    EXPECT_LE(share, 1.6 * given) << "over " << frames << " frames";
 }
 
 // Where a CPU quota grants one processor and the affinity holds two, the search stays within
