@@ -204,8 +204,10 @@ long long MeshFaceTracker::StarvedSteps() const { return mCore->StarvedSteps(); 
 void MeshFaceTracker::SetStepHook(std::function<void()> hook) { mCore->SetStepHook(std::move(hook)); }
 
 bool MeshFaceTracker::Core::Load(const std::string& detectorPath, const std::string& meshPath, const char* caller) {
-    WaitForSearch();
+    // A search in flight is cancelled, and its step in flight waited for (it uses the
+    // networks): waiting for the whole search would take seconds beside busy programs.
     Reset();
+    WaitForSearch();
     if (!mFinder.Load(detectorPath, "", meshPath, caller)) return false;
     // The search's own networks, with the full-range detector when it is present.
     const std::string fullRange = FolderOf(detectorPath) + "/" + kFullRangeFile;
