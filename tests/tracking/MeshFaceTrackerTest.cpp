@@ -1573,7 +1573,10 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
 // and for an ordinary user. Its worker's steps then run over several frames each (a little
 // below the road and the busy program); from its first step until the small face joined,
 // the processor time the search had is its share of that time, not a part of it, and no
-// more than that and the first step (which waited for its share before).
+// more than that and the first step (which waited for its share before). Where more
+// programs than the one started here take the processor (more than 0.6 of it in all), a
+// user's worker may not have its share of the processor: the least is then not asserted,
+// and the test says why.
 TEST(MeshFaceTrackerSearch, OnOneBusyProcessorTheSearchTakesItsShareOfTheFrames) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1584,6 +1587,7 @@ TEST(MeshFaceTrackerSearch, OnOneBusyProcessorTheSearchTakesItsShareOfTheFrames)
     if (!scope.Confined()) GTEST_SKIP() << scope.Reason();
     const BusyPrograms busy(AffinityProcessors());
     ASSERT_EQ(busy.Count(), 1);
+    const OtherLoad others(AffinityProcessors());
     Orvix::MeshFaceTracker tracker;
     ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
     using Clock = std::chrono::steady_clock;
@@ -1602,10 +1606,15 @@ TEST(MeshFaceTrackerSearch, OnOneBusyProcessorTheSearchTakesItsShareOfTheFrames)
     const Clock::time_point first{Clock::duration(firstStep.load())};
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
     const double share = road.SearchMs() / wallMs, given = Orvix::MeshFaceTracker::kOneProcessorShare;
+    const double taken = others.Processors();
     std::printf("1 processor beside a busy program%s: the search had %.1f ms of processor time in %.0f ms from its first "
-                "step: %.3f of that time (its share %.3f); the small face joined at frame %d\n",
-                InUserChild() ? ", as a user" : "", road.SearchMs(), wallMs, share, given, joinedAt);
-    EXPECT_GE(share, 0.8 * given) << "over " << frames << " frames";
+                "step: %.3f of that time (its share %.3f); the small face joined at frame %d; other programs took %.2f "
+                "of the processor%s\n",
+                InUserChild() ? ", as a user" : "", road.SearchMs(), wallMs, share, given, joinedAt, taken,
+                taken > 0.6 ? " (more than the busy program: the least share not asserted)" : "");
+    if (taken <= 0.6) {
+        EXPECT_GE(share, 0.8 * given) << "over " << frames << " frames";
+    }
     EXPECT_LE(share, 1.6 * given) << "over " << frames << " frames";
 }
 
