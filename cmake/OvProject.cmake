@@ -17,6 +17,13 @@ endif()
 # blocks right.
 set(OV_ASAN_OPTIONS "intercept_tls_get_addr=0")
 file(WRITE "${PROJECT_BINARY_DIR}/asan_options" "${OV_ASAN_OPTIONS}\n")
+# The tests' own (OV_TEST_ASAN_OPTIONS), also allocator_release_to_os_interval_ms=-1: the
+# runtime gives freed memory back to the system from within a free, holding the lock of that
+# size of block meanwhile (a loop of madvise calls over tens of thousands of blocks). A
+# thread at the lowest priority beside busy programs (the face search's) then held it for
+# minutes while the frames' thread waited to allocate: a wait in the sanitizer's runtime,
+# not in the program. (The fuzz targets keep the default: they run for hours.)
+set(OV_TEST_ASAN_OPTIONS "${OV_ASAN_OPTIONS}:allocator_release_to_os_interval_ms=-1")
 
 # The fuzz build (clang only) instruments every library of the project for coverage, so the
 # fuzz targets see the code they call; only the fuzz targets link libFuzzer itself
@@ -95,7 +102,7 @@ function(ov_add_test name)
     set(_ov_test_timeout 600)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${_ov_test_timeout}
-    ENVIRONMENT "ASAN_OPTIONS=${OV_ASAN_OPTIONS};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "ASAN_OPTIONS=${OV_TEST_ASAN_OPTIONS};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
   if(A_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb)
   endif()
