@@ -414,9 +414,9 @@ void MeshFaceTracker::Core::FrameShown() {
     mWorkerLooksAtShown = mWorkerLooks;
     // The search's share of the frames' time, which the worker's steps that meet a frame draw
     // on where it counts (BudgetCounts): it grows with their time, up to the dearest step's
-    // cost, or the offered one's where that is dearer (a kind not seen yet is costed at
-    // kFirstStepMs, which may be more than any kind seen costs: capped below it, the share
-    // would never let that step start).
+    // cost (and a little more, below), or the offered one's where that is dearer (a kind not
+    // seen yet is costed at kFirstStepMs, which may be more than any kind seen costs: capped
+    // below it, the share would never let that step start).
     const double frameMs = mLastShown == Clock::time_point{} ? 0.0 : Ms(now - mLastShown);
     mLastShown = now;
     const double roadStep = StepCostMs(mOffered != nullptr ? mOfferKind : kNoKind) / RoadShare();
