@@ -439,9 +439,9 @@ BENCHMARK(BM_FramesHeldBySearch)
 // this program on the same processors). The child runs, each with a tracker of its own:
 //  - 150 frames of a 1280 x 720 scene with a near face (20 % of the long side) and a 6 %
 //    one, and 150 of a 1920 x 1080 scene with three faces (20, 8 and 6 %), with the
-//    search off and then on;
-//  - 30 frames, then 150 measured, of the scene with no face, back to back (the next Track
-//    as the last FrameShown returns), the search off and then on, twice;
+//    search off and then on for the first, on and then off for the second;
+//  - 30 frames, then 100 measured, of the scene with no face, back to back (the next Track
+//    as the last FrameShown returns), the search off and on in turns, four times each;
 //  - the empty scene on the road until a 6 % face comes into it (WalkInFrames).
 // Counters: the frame every face of each scene is tracked from with the search on
 // (joined_720, joined_1080; 150: not within 150 frames); the paints' wall time with the
@@ -449,8 +449,9 @@ BENCHMARK(BM_FramesHeldBySearch)
 // paint_p95_x), and their mean with it off (paint_off_ms); the frames whose FrameShown
 // returned more than 2 ms after the later of its call and the next tick, of 150, with the
 // search on (held_720, held_1080) and off (held_off, the 720 scene), and the longest hold
-// (held_max_ms); with nobody in view the mean frame time on over off (empty_x, over both
-// pairs) and the most frames held with the search on in one run (empty_held), the frame
+// (held_max_ms); with nobody in view the mean frame time on over off (empty_x, over all
+// pairs; the least and the most of one pair, empty_least_x and empty_most_x) and the most
+// frames held with the search on in one run (empty_held, of 100), the frame
 // time off (empty_frame_ms), the search's processor time a frame with it on (the process's
 // other threads, empty_search_ms) and the road thread's own processor time on over off
 // (empty_road_x: the frame's copy and what the search's steps leave in the caches); the
@@ -461,6 +462,8 @@ BENCHMARK(BM_FramesHeldBySearch)
 // from on the road (walk_in).
 constexpr int kDesktopFrames = 150;
 constexpr int kEmptyWarmUp = 30;
+constexpr int kEmptyFrames = 100;
+constexpr int kEmptyPairs = 4;
 constexpr double kDesktopPaintMs = 20.0;
 constexpr const char* kDesktopScenario = "--desktop-scenario=";
 
@@ -581,23 +584,36 @@ int RunDesktopScenario(int processors) {
     cv::Mat one = scene(cv::Size(1280, 720));
     const cv::Rect onePlaced = Orvix::Test::PasteFace(one, portrait, 0.06f, 900, 250);
     const int walkIn = WalkInFrames(empty, one, onePlaced);
+    // Off, on, then on, off: a drift of the machine's load over the runs cancels in the
+    // paints' ratio.
     const DesktopRoad twoOff = RunDesktopRoad(two, twoPlaced, false, kDesktopFrames, 40.0);
     const DesktopRoad twoOn = RunDesktopRoad(two, twoPlaced, true, kDesktopFrames, 40.0);
-    const DesktopRoad threeOff = RunDesktopRoad(three, threePlaced, false, kDesktopFrames, 40.0);
     const DesktopRoad threeOn = RunDesktopRoad(three, threePlaced, true, kDesktopFrames, 40.0);
-    // The empty room off and on twice, in turn: the machine's load drifts over the minutes
-    // the runs take, and a second pair halves what that does to the ratio.
+    const DesktopRoad threeOff = RunDesktopRoad(three, threePlaced, false, kDesktopFrames, 40.0);
+    // The empty room off and on in turns, kEmptyPairs pairs in the order off-on, on-off,
+    // off-on, ...: the machine's load drifts over the minutes the runs take (a drift even
+    // over the time cancels in each two pairs), and beside busy programs a run's frames take
+    // from about 60 to 125 ms, set by where the scheduler puts the programs, so one pair of
+    // runs may differ by a third either way; the ratio is of the sums over all pairs, and
+    // the least and the most of one pair's are reported beside it.
     double emptyOffMs = 0, emptyOnMs = 0, emptyRoadOffMs = 0, emptyRoadOnMs = 0, emptySearchMs = 0;
+    double emptyLeast = 0, emptyMost = 0;
     int emptyHeld = 0;
-    for (int pair = 0; pair < 2; ++pair) {
-        const DesktopRoad off = RunDesktopRoad(empty, {}, false, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
+    for (int pair = 0; pair < kEmptyPairs; ++pair) {
+        DesktopRoad off, on;
+        for (const bool search : {pair % 2 == 1, pair % 2 == 0}) {
+            (search ? on : off) =
+                RunDesktopRoad(empty, {}, search, kEmptyWarmUp + kEmptyFrames, 0.0, kEmptyWarmUp);
+        }
         emptyOffMs += off.meanFrameMs;
         emptyRoadOffMs += off.roadCpuMs;
-        const DesktopRoad on = RunDesktopRoad(empty, {}, true, kEmptyWarmUp + kDesktopFrames, 0.0, kEmptyWarmUp);
         emptyOnMs += on.meanFrameMs;
         emptyRoadOnMs += on.roadCpuMs;
-        emptySearchMs += on.otherCpuMs / 2;
+        emptySearchMs += on.otherCpuMs / kEmptyPairs;
         emptyHeld = std::max(emptyHeld, on.held.over2Ms);
+        const double x = off.meanFrameMs > 0 ? on.meanFrameMs / off.meanFrameMs : 0;
+        emptyLeast = pair == 0 ? x : std::min(emptyLeast, x);
+        emptyMost = std::max(emptyMost, x);
     }
     Orvix::Test::PaintTimes on, off;
     for (const DesktopRoad* r : {&twoOn, &threeOn})
@@ -620,7 +636,9 @@ int RunDesktopScenario(int processors) {
     ReportToParent("empty_held", emptyHeld);
     ReportToParent("empty_road_x", emptyRoadOffMs > 0 ? emptyRoadOnMs / emptyRoadOffMs : 0);
     ReportToParent("empty_search_ms", emptySearchMs);
-    ReportToParent("empty_frame_ms", emptyOffMs / 2);
+    ReportToParent("empty_frame_ms", emptyOffMs / kEmptyPairs);
+    ReportToParent("empty_least_x", emptyLeast);
+    ReportToParent("empty_most_x", emptyMost);
     ReportToParent("others_off", (twoOff.others + threeOff.others) / 2);
     ReportToParent("others_on", (twoOn.others + threeOn.others) / 2);
     return 0;
