@@ -150,8 +150,9 @@ cv::Rect TurnedRect(const cv::Rect& r, int turns, int width, int height) {
 namespace {
 
 // Workers whose step was still in flight when their tracker was destroyed: each ends on its
-// own and is joined when the next is added once it has, or at the program's end (this
-// list is made after OpenCV's own state, so it is gone before that is).
+// own (and frees its tracker's state) and is joined when the next is added once it is gone,
+// or at the program's end (this list is made after OpenCV's own state, so it is gone before
+// that is).
 class EndingWorkers {
 public:
     static EndingWorkers& All() {
@@ -573,7 +574,7 @@ void MeshFaceTracker::Core::StopWorker() {
     if (ended)
         mWorker.join();
     else
-        EndingWorkers::All().Add(std::move(mWorker), mWorkerEnded);
+        EndingWorkers::All().Add(std::move(mWorker), mWorkerGone);
 }
 
 void MeshFaceTracker::Core::MarkWorkerEnded() {
@@ -1212,10 +1213,15 @@ void MeshFaceTracker::Core::QueueSearch(const cv::Mat& frame, int turns) {
         mSearchedScene = std::move(scene);
         ++mQueued;
         if (!mWorker.joinable()) {
-            mWorker = std::thread([self = shared_from_this()] {
+            mWorker = std::thread([self = shared_from_this(), gone = mWorkerGone]() mutable {
                 self->WorkerLoop();
                 self->StopFar();
                 self->MarkWorkerEnded();
+                // Where this thread holds the state last (its tracker was destroyed while a
+                // step was in flight), the state and its networks are freed here, at the
+                // worker's priority: a join waits for that, so the thread is gone only now.
+                self.reset();
+                gone->store(true);
             });
         }
     }

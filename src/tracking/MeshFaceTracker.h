@@ -494,6 +494,9 @@ private:
     long long mGeneration = 0;  // counts Resets: a search from before one is dropped
     std::atomic<bool> mStop{false};  // also read by a step while it runs
     std::shared_ptr<std::atomic<bool>> mWorkerEnded = std::make_shared<std::atomic<bool>>(false);
+    // Set as the worker's thread returns, after it let go of this state (and freed it, where
+    // it held it last).
+    std::shared_ptr<std::atomic<bool>> mWorkerGone = std::make_shared<std::atomic<bool>>(false);
     int mInStep = 0;          // frames from a searched frame to the one that takes its result
     int mInStepSpacing = kSearchSpacing;
     bool mManyProcessors = false;

@@ -871,6 +871,65 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
     EXPECT_LT(destroyMs, boundMs) << "this thread had " << share << " of the processor";
 }
 
+// A tracker destroyed with a step in flight leaves its state to its worker, which frees it
+// (the networks) once the step has ended, at its own priority: beside busy programs, at the
+// lowest priority, that takes seconds (minutes in the instrumented build). Destroying the
+// next tracker (a source switched again) does not wait for it. Here what the first tracker
+// holds takes 3 s to free; the second is destroyed while that runs.
+TEST(MeshFaceTrackerSearch, DestroyingATrackerNeverWaitsForAnEarlierTrackersWorker) {
+    SKIP_WITHOUT_SEARCH();
+    OV_SKIP_WITHOUT(kPortrait, kLandscape);
+    const cv::Mat frame = SceneWithPortrait(0.05f, 600, 300);
+    ASSERT_FALSE(frame.empty());
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    struct SlowToFree {
+        explicit SlowToFree(std::shared_ptr<std::atomic<bool>> flag) : freeing(std::move(flag)) {}
+        ~SlowToFree() {
+            freeing->store(true);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
+        std::shared_ptr<std::atomic<bool>> freeing;
+    };
+    // Frames every 40 ms until a search has started two steps since: one is in flight.
+    const auto stepInFlight = [&](Orvix::MeshFaceTracker& tracker) {
+        std::vector<Orvix::TrackedFace> faces;
+        const long long before = tracker.SearchStepsStarted();
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        while (tracker.SearchStepsStarted() < before + 2 && Clock::now() < until) {
+            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+            tracker.FrameShown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return tracker.SearchStepsStarted() >= before + 2;
+    };
+    const auto loaded = [] {
+        auto tracker = std::make_unique<Orvix::MeshFaceTracker>();
+        EXPECT_TRUE(tracker->Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
+        return tracker;
+    };
+    const auto freeing = std::make_shared<std::atomic<bool>>(false);
+    {
+        auto first = loaded();
+        first->SetStepHook([slow = std::make_shared<SlowToFree>(freeing)] {});
+        ASSERT_TRUE(stepInFlight(*first));
+        const auto t0 = Clock::now();
+        first.reset();
+        // (Where the step had ended already, this thread freed the state: nothing to test.)
+        if (ms(Clock::now() - t0) > 2000) GTEST_SKIP() << "the first tracker's step had ended before it was destroyed";
+    }
+    auto second = loaded();
+    ASSERT_TRUE(stepInFlight(*second));
+    for (const auto until = Clock::now() + std::chrono::seconds(60); !freeing->load() && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(freeing->load()) << "the first tracker's worker did not end its step";
+    const auto t0 = Clock::now();
+    second.reset();
+    const double destroyMs = ms(Clock::now() - t0);
+    std::printf("the second tracker destroyed in %.1f ms while the first's state was freed\n", destroyMs);
+    EXPECT_LT(destroyMs, 1000.0);
+}
+
 // Without the full-range detector beside the given one the tracker still runs (the
 // search with the given detector alone) and the warning names the missing file.
 TEST(MeshFaceTrackerSearch, MissingFullRangeDetectorIsAWarningNamingTheFile) {
