@@ -1277,8 +1277,8 @@ TEST(MeshFaceTrackerScene, ChangedCellsSeeAFaceComeInAndNotTheNoise) {
 // search of the changed scene back for hundreds of frames. There the frames leave no gap
 // (the road has half of its processor) and the search moves on within its share of them,
 // so where a search costs more than the bound's frames of it allow, the bound is the frames
-// the share needs for it one and a half times over (on one processor, SharePacedFrames: as
-// dear as measured here, or as it has been on the road). In the instrumented build, whose Track is
+// the share needs for it one and a half times over (SharePacedFrames: as dear as measured
+// here, or as it has been on the road). In the instrumented build, whose Track is
 // several times slower, the frames come every 120 ms, the face must come within
 // ShareFrames where that is more, and the busy roads are left out (their searches would
 // take minutes).
@@ -1312,19 +1312,20 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
         cpus.resize(static_cast<size_t>(r.processors));  // the scope's
         const double intervalMs = kFrameBoundsAsserted ? 40.0 : 120.0;
         const int shareFrames = ShareFrames(InstrumentedSearchMs(withFace), intervalMs, r.processors);
-        // Beside the busy programs the frames leave no gap: the search's share of them paces it.
-        // On one processor that share is all it has: there the search is as dear as measured
-        // here (before the programs start: beside them a user's search waited for has a
-        // sliver of the processor), or as it has been on the road since it began (the room's
-        // first search, queued as the face comes), where that is more.
+        // Beside the busy programs the frames leave no gap: the search's share of them paces it
+        // (on one processor that share is all it has), the search as dear as measured here
+        // (before the programs start: beside them a user's search waited for has a sliver of
+        // the processor), or as it has been on the road since it began (the room's first
+        // search, queued as the face comes), where that is more: a machine busier than the
+        // programs started here makes it dearer there (three times as dear on two processors
+        // beside a whole suite's run and a build, the face at frame 62).
         const double searchMs = r.besideBusy ? SearchProcessorMs(withFace) : 0.0;
         std::unique_ptr<BusyPrograms> programs;
         if (r.besideBusy) {
             programs = std::make_unique<BusyPrograms>(cpus);
             ASSERT_EQ(programs->Count(), r.processors);
         }
-        const bool sharePaced = r.besideBusy && r.processors == 1;
-        const int otherwise = r.besideBusy && !sharePaced ? ShareFrames(searchMs, intervalMs, 1, 1.5) : 0;
+        const bool sharePaced = r.besideBusy;
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
         LiveRoad road(intervalMs, 20.0);
@@ -1355,7 +1356,7 @@ TEST(MeshFaceTrackerSearch, ASmallFaceComingIntoAnEmptyRoomIsTrackedWithinBounde
                                      return static_cast<int>(r.busyBound * kBoundScale / std::min(1.0, 2.0 * road.Share()));
                                  return FrameBound(others.Busy() ? r.busyBound : r.bound, road);
                              },
-                             sharePaced, searchMs, intervalMs, std::max(shareFrames, otherwise)};
+                             sharePaced, searchMs, intervalMs, shareFrames};
         int foundAt = -1;
         for (int i = 0; i < join.Limit(road) + 5 && foundAt < 0; ++i) {
             if (road.Frame(tracker, withFace).count > 0) foundAt = i;
