@@ -812,6 +812,20 @@ TEST(MeshFaceTrackerSearch, AResetCancelsTheSearchInFlight) {
     EXPECT_EQ(tracker.SearchesQueued(), 2);
 }
 
+// Frames every 40 ms until a search has started two steps since (one is then in flight),
+// for at most `limit`; whether it had.
+bool RunUntilAStepIsInFlight(Orvix::MeshFaceTracker& tracker, const cv::Mat& frame, std::chrono::seconds limit) {
+    std::vector<Orvix::TrackedFace> faces;
+    const long long before = tracker.SearchStepsStarted();
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (tracker.SearchStepsStarted() < before + 2 && std::chrono::steady_clock::now() < until) {
+        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
+        tracker.FrameShown();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return tracker.SearchStepsStarted() >= before + 2;
+}
+
 // Reset and destroying the tracker return at once with a search in flight, also with two
 // busy programs on the same processor as the worker, for root and for an ordinary user
 // (the test runs again in a child process without the right to raise a thread's
@@ -840,16 +854,7 @@ TEST(MeshFaceTrackerSearch, StoppingWithASearchInFlightIsPrompt) {
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     const auto inFlight = [&](Orvix::MeshFaceTracker& tracker) {
-        // Frames every 40 ms until a search has started two steps since.
-        std::vector<Orvix::TrackedFace> faces;
-        const long long before = tracker.SearchStepsStarted();
-        const auto until = Clock::now() + std::chrono::seconds(30);
-        while (tracker.SearchStepsStarted() < before + 2 && Clock::now() < until) {
-            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-            tracker.FrameShown();
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return tracker.SearchStepsStarted() >= before + 2;
+        return RunUntilAStepIsInFlight(tracker, frame, std::chrono::seconds(30));
     };
     double resetMs = 0, destroyMs = 0;
     {
@@ -888,20 +893,13 @@ TEST(MeshFaceTrackerSearch, DestroyingATrackerNeverWaitsForAnEarlierTrackersWork
         ~SlowToFree() {
             freeing->store(true);
             std::this_thread::sleep_for(std::chrono::seconds(3));
+            freed->store(true);
         }
         std::shared_ptr<std::atomic<bool>> freeing;
+        std::shared_ptr<std::atomic<bool>> freed = std::make_shared<std::atomic<bool>>(false);
     };
-    // Frames every 40 ms until a search has started two steps since: one is in flight.
     const auto stepInFlight = [&](Orvix::MeshFaceTracker& tracker) {
-        std::vector<Orvix::TrackedFace> faces;
-        const long long before = tracker.SearchStepsStarted();
-        const auto until = Clock::now() + std::chrono::seconds(60);
-        while (tracker.SearchStepsStarted() < before + 2 && Clock::now() < until) {
-            tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-            tracker.FrameShown();
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return tracker.SearchStepsStarted() >= before + 2;
+        return RunUntilAStepIsInFlight(tracker, frame, std::chrono::seconds(60));
     };
     const auto loaded = [] {
         auto tracker = std::make_unique<Orvix::MeshFaceTracker>();
@@ -909,9 +907,12 @@ TEST(MeshFaceTrackerSearch, DestroyingATrackerNeverWaitsForAnEarlierTrackersWork
         return tracker;
     };
     const auto freeing = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> freed;
     {
         auto first = loaded();
-        first->SetStepHook([slow = std::make_shared<SlowToFree>(freeing)] {});
+        const auto slow = std::make_shared<SlowToFree>(freeing);
+        freed = slow->freed;
+        first->SetStepHook([slow] {});
         ASSERT_TRUE(stepInFlight(*first));
         const auto t0 = Clock::now();
         first.reset();
@@ -926,8 +927,12 @@ TEST(MeshFaceTrackerSearch, DestroyingATrackerNeverWaitsForAnEarlierTrackersWork
     const auto t0 = Clock::now();
     second.reset();
     const double destroyMs = ms(Clock::now() - t0);
+    const bool freedMeanwhile = freed->load();
     std::printf("the second tracker destroyed in %.1f ms while the first's state was freed\n", destroyMs);
-    EXPECT_LT(destroyMs, 1000.0);
+    EXPECT_FALSE(freedMeanwhile) << "the destruction waited until the first tracker's state was freed";
+    if (kFrameBoundsAsserted) {
+        EXPECT_LT(destroyMs, 1000.0);  // (a time bound: the release build's)
+    }
 }
 
 // Without the full-range detector beside the given one the tracker still runs (the
