@@ -320,7 +320,7 @@ void MeshFaceTracker::Core::FollowRoadNice(int roadNice) {
 }
 
 int MeshFaceTracker::Core::WorkerNiceNow() const {
-    return mWorkerRaised ? mRoadNice : mWorkerNear ? std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove) : mWorkerNice;
+    return mWorkerRaised ? mRoadNice : mWorkerNear ? std::min(kWorkerNice, mRoadNice + NearNiceAbove()) : mWorkerNice;
 }
 
 std::unique_lock<std::mutex> MeshFaceTracker::Core::RoadLock() {
@@ -521,7 +521,7 @@ void MeshFaceTracker::Core::RaiseWorker(bool raise) {
 void MeshFaceTracker::Core::LowerWorkerNear() {
     // Where it may come back: a little below the road (as a worker that may not), so that a
     // starved search still moves on while the frame is on the only processor.
-    const int near = std::min(kWorkerNice, mRoadNice + kUnraisedNiceAbove);
+    const int near = std::min(kWorkerNice, mRoadNice + NearNiceAbove());
     if (mWorkerNear) return PlaceWorker();  // already there
     if (!mWorkerMayReturn || near >= mWorkerNice) return RaiseWorker(false);
     if (SetThreadNice(mWorkerThread, near)) {
@@ -977,7 +977,11 @@ void MeshFaceTracker::Core::WorkerLoop() {
     const bool mayReturn = known && ThreadNiceCanReturn(std::min(kWorkerNice, nice + kWorkerNiceAbove), nice);
     // A worker that may not come back runs a little below the road instead: at the lowest
     // priority other programs would keep it, and the search with it, from the processors.
-    const int above = mayReturn ? kWorkerNiceAbove : kUnraisedNiceAbove;
+    int above = kWorkerNiceAbove;
+    if (!mayReturn) {
+        std::lock_guard<std::mutex> guard(mMutex);
+        above = NearNiceAbove();
+    }
     const int lowered = std::min(kWorkerNice, nice + above);
     // A short time slice where the kernel lets a thread choose one: a frame's thread that
     // wakes the worker, or is woken, takes the processor back within it.

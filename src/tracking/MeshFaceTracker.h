@@ -30,8 +30,10 @@
 // the lowest priority; read again on each Track, the worker's following it) where it may
 // come back to the road's priority (CAP_SYS_NICE, or an RLIMIT_NICE that allows it), else
 // the road's + kUnraisedNiceAbove (a thread at nice 19 that may not be raised would be
-// kept from the processors by any other program), with the shortest time slice where the
-// kernel lets a thread choose one. It runs its steps in place (inside a
+// kept from the processors by any other program; on the only processor kAloneNiceAbove:
+// there its steps beside the frames are held to the search's share of their time, and
+// further below, a step takes less from each frame it meets, over more of them), with the
+// shortest time slice where the kernel lets a thread choose one. It runs its steps in place (inside a
 // one-item parallel loop, so their layers run on its thread: OpenCV lets one parallel loop
 // at a time use its shared threads). It never starts a step while the road's own parallel
 // work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
@@ -114,7 +116,7 @@
 //    waiting for a whole frame). A step still running when the next Track starts (more
 //    than one processor) is raised in the same way until it ends: it holds OpenCV's
 //    parallel loops, which the road runs whole meanwhile. On one processor a raised
-//    worker is lowered when Track starts, to the road's + kUnraisedNiceAbove while it is
+//    worker is lowered when Track starts, to the road's + kAloneNiceAbove while it is
 //    starved (so the search still moves on where frames leave no gap).
 //  - A worker near the road's priority (raised, or one that may not come back) is kept
 //    off the processor the road runs Track on while the frame is on the road (more than
@@ -227,6 +229,7 @@ public:
     static constexpr int kWorkerNice = 19;        // the worker's nice value at most (the lowest priority)
     static constexpr int kWorkerNiceAbove = 19;   // the worker's nice over the road's (up to kWorkerNice)
     static constexpr int kUnraisedNiceAbove = 6;  // the same where it may not come back to the road's
+    static constexpr int kAloneNiceAbove = 8;     // the same on the only processor
     static constexpr int kEmptySpacing = 12;      // frames between searches at most with nobody in view, after fruitless ones
     static constexpr int kSceneColumns = 32;      // cells across the coarse picture a room's stillness is judged on
     static constexpr int kSceneChangeLevel = 16;  // a cell whose mean brightness moved more (of 255) has changed
@@ -384,7 +387,7 @@ private:
     // at its own again.
     void RaiseWorker(bool raise);
     // Under mMutex, on the only processor while a starved worker's frame is on the road:
-    // the worker at the road's + kUnraisedNiceAbove (where it was raised).
+    // the worker at the road's + NearNiceAbove() (where it was raised).
     void LowerWorkerNear();
     // On the caller's thread: runs the step the worker offers, if any (one step, with all
     // of OpenCV's threads; inPlace: beside the frames, its cost and time counted), or every
@@ -410,6 +413,9 @@ private:
     bool FramesLeaveGaps() const { return !mIntervals.Empty() && mLastGapMs >= kGapShare * mIntervals.Shortest(); }
     // Under mMutex: no step of the worker's ran for kProbeFrames shown frames.
     bool RestedForFrames() const { return mFramesShown - mFramesShownAtStep >= kProbeFrames; }
+    // Under mMutex: a worker's nice over the road's where it may not come back to it (or a
+    // starved one's on the only processor, LowerWorkerNear).
+    int NearNiceAbove() const { return mManyProcessors ? kUnraisedNiceAbove : kAloneNiceAbove; }
     // Under mMutex: nobody in view and the search (in flight, or the last) is of a still
     // room: the empty room's share and rules. A changed scene is searched as a room with a
     // face in view is: a face may have come in.
@@ -561,7 +567,7 @@ private:
     int mWorkerNiceAbove = kWorkerNiceAbove;
     bool mWorkerMayReturn = false;
     bool mWorkerRaised = false;
-    bool mWorkerNear = false;  // at the road's + kUnraisedNiceAbove (LowerWorkerNear)
+    bool mWorkerNear = false;  // at the road's + NearNiceAbove() (LowerWorkerNear)
     // Read by the road without mMutex (RoadLock): the worker where the road may lift it to
     // its own priority (one that may come back; else 0), and the road's nice value.
     std::atomic<long> mLiftThread{0};
