@@ -33,9 +33,9 @@
 // kept from the processors by any other program; on the only processor kAloneNiceAbove:
 // there its steps beside the frames are held to the search's share of their time, and
 // further below, a step takes less from each frame it meets, over more of them), with the
-// shortest time slice where the kernel lets a thread choose one. It runs its steps in place (inside a
-// one-item parallel loop, so their layers run on its thread: OpenCV lets one parallel loop
-// at a time use its shared threads). It never starts a step while the road's own parallel
+// shortest time slice where the kernel lets a thread choose one. It runs its steps in
+// place (inside a one-item parallel loop, so their layers run on its thread: OpenCV lets
+// one parallel loop at a time use its shared threads). It never starts a step while the road's own parallel
 // work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
 // the thread that ran it spent in it (a step the machine pre-empted costs no more; the
 // worker's and the road's steps alike, so every run refreshes it), the longest but one
