@@ -1579,11 +1579,13 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
 // processors of the affinity), for root and for an ordinary user (the test runs again in a
 // child process without the right to raise a thread): within 50 frames of the live road
 // on two processors and 75 on one. The bounds are for a road beside those programs alone
-// (half of its processor); where others take more, they are scaled by the share it had. In
-// the instrumented build, within ShareFrames where that is more. On one processor a user's
-// search may not take the busy program's priority: there it moves on within its share of
-// the frames' time, so where a search costs more here than 75 frames of that share allow,
-// the release build's bound is the frames the share needs for it one and a half times over.
+// (half of its processor); where others take more, they are scaled by the share it had. On
+// one processor a user's search may not take the busy program's priority: there it moves
+// on within its share of the frames' time, so where a search costs more than 75 frames of
+// that share allow, the bound is the frames the share needs for it one and a half times
+// over, the search as dear as measured here or as it has been on the road (SharePacedFrames).
+// So it goes on both roads in the instrumented build, whose Track takes longer than the
+// frames' tick: there the frames leave the search no gap on two processors either.
 TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1602,8 +1604,8 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         // The search's cost, before the busy programs start: beside them a search waited for
         // at the lowest priority (a user's) has a sliver of a processor, and takes minutes.
         constexpr double kIntervalMs = 40.0;
-        const bool sharePaced = kFrameBoundsAsserted && r.processors == 1;
-        const double searchMs = sharePaced ? SearchProcessorMs(frame) : InstrumentedSearchMs(frame);
+        const bool sharePaced = !kFrameBoundsAsserted || r.processors == 1;
+        const double searchMs = sharePaced ? SearchProcessorMs(frame) : 0.0;
         const BusyPrograms busy(AffinityProcessors());
         ASSERT_EQ(busy.Count(), r.processors);
         sdm::FaceTracker tracker;
@@ -1611,8 +1613,7 @@ TEST(MeshFaceTrackerSearch, ASmallFaceJoinsBesideBusyProgramsWhoeverRunsIt) {
         LiveRoad road(kIntervalMs, 20.0);
         int joinedAt = -1;
         const JoinBound join{[&] { return static_cast<int>(r.bound * kBoundScale / std::min(1.0, 2.0 * road.Share())); },
-                             sharePaced, searchMs, kIntervalMs,
-                             sharePaced ? 0 : ShareFrames(searchMs, kIntervalMs, r.processors)};
+                             sharePaced, searchMs, kIntervalMs};
         for (int i = 0; i < join.Limit(road) + 5 && joinedAt < 0; ++i) {
             const std::vector<int> match = MatchFaces(road.Frame(tracker, frame), {near, small});
             if (match[1] >= 0) joinedAt = i;
