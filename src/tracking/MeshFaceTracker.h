@@ -26,24 +26,24 @@
 // newer frame replaces one the worker has not started. The search runs in steps
 // (FindInStill with a step runner: a network pass or two each, about 10 ms of processor
 // time at 1280 x 720).
-// The worker runs below the road: the road's nice value + kWorkerNiceAbove (at most 19,
-// the lowest priority; read again on each Track, the worker's following it) where it may
-// come back to the road's priority (CAP_SYS_NICE, or an RLIMIT_NICE that allows it), else
-// the road's + kUnraisedNiceAbove (a thread at nice 19 that may not be raised would be
-// kept from the processors by any other program; on the only processor kAloneNiceAbove:
-// there its steps beside the frames are held to the search's share of their time, and
-// further below, a step takes less from each frame it meets, over more of them), with the
-// shortest time slice where the kernel lets a thread choose one. It runs its steps in
-// place (inside a one-item parallel loop, so their layers run on its thread: OpenCV lets
-// one parallel loop at a time use its shared threads). It never starts a step while the road's own parallel
-// work runs (Track, the person mask: RoadWorkRunning). A step's cost is the processor time
-// the thread that ran it spent in it (a step the machine pre-empted costs no more; the
-// worker's and the road's steps alike, so every run refreshes it), the longest but one
-// of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds' costs differ by
-// two or three times; a kind not seen yet, kFirstStepMs). Its wall time on a thread is
+// The worker runs below the road: the road's nice value + kWorkerNiceAbove (at most 19, the
+// lowest priority; read again on each Track, the worker's following it) where it may come
+// back to the road's priority (CAP_SYS_NICE, or an RLIMIT_NICE that allows it), else the
+// road's + kUnraisedNiceAbove (a thread at nice 19 that may not be raised would be kept
+// from the processors by any other program; on the only processor kAloneNiceAbove: there
+// its steps beside the frames are held to the search's share of their time, and further
+// below, a step takes less from each frame it meets, over more of them), with the shortest
+// time slice where the kernel lets a thread choose one. It runs its steps in place (inside
+// a one-item parallel loop, so their layers run on its thread: OpenCV lets one parallel
+// loop at a time use its shared threads). It never starts a step while the road's own
+// parallel work runs (Track, the person mask: RoadWorkRunning). A step's cost is the
+// processor time the thread that ran it spent in it (a step the machine pre-empted costs no
+// more; the worker's and the road's steps alike, so every run refreshes it), the longest
+// but one of the last kStepsKept of its kind (FaceFinder::StepKind: the kinds' costs differ
+// by two or three times; a kind not seen yet, kFirstStepMs). Its wall time on a thread is
 // foreseen as its cost over the share of a processor that thread had lately: the road's,
-// its processor time over the wall time from Track to FrameShown (or in its last step),
-// the worker's, that of its last steps.
+// its processor time over the wall time from Track to FrameShown (or in its last step), the
+// worker's, that of its last steps.
 //  - A host that does not say when its frames are shown (no FrameShown) has the steps run
 //    one after another beside its frames (the first frame is held until the next comes).
 //  - A host that says when each frame is on screen (FrameShown, called after it is shown)
