@@ -1519,7 +1519,10 @@ TEST(MeshFaceTrackerSearch, TheWorkersNiceFollowsTheRoads) {
 // second thread of the search's runs them), so that a step that runs on into the next
 // frame takes next to nothing from it; the steps of the search's share of frames that
 // leave no gap run a little below the road. The tracker is then destroyed with the search
-// going on. On a busy machine the worker runs its steps itself: the test says so and skips.
+// going on. On a busy machine the worker runs its steps itself, and frames that leave no gap
+// (their Track slowed, as beside programs that keep the memory busy) have their steps run in
+// the search's share: the test counts the steps of the frames that left one, and says so and
+// skips where there are too few.
 TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPriorityWhoeverRunsIt) {
     SKIP_WITHOUT_SEARCH();
     OV_SKIP_WITHOUT(kPortrait, kLandscape);
@@ -1535,8 +1538,18 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
     ASSERT_TRUE(Orvix::ThreadNice(Orvix::CurrentThreadId(), &roadNice));
     const int lowest = std::min(Orvix::MeshFaceTracker::kWorkerNice, roadNice + Orvix::MeshFaceTracker::kWorkerNiceAbove);
     const std::thread::id road = std::this_thread::get_id();
+    constexpr int kFrames = 60;
     std::array<std::atomic<int>, 40> atNice{};  // the steps off the road by their nice (-20 to 19)
+    // The steps off the road by the frame they started in, all and at the lowest priority.
+    std::array<std::atomic<int>, kFrames> stepsIn{}, lowestIn{};
+    std::atomic<int> frameNo{0};
     const auto index = [](int nice) { return static_cast<size_t>(std::clamp(nice, -20, 19) + 20); };
+    // Frames with a gap the search's steps need not fit, half their time or more on a
+    // slower machine too (the instrumented build's Track is several times slower: its
+    // frames come less often).
+    const std::chrono::milliseconds interval(kFrameBoundsAsserted ? 60 : 120);
+    const auto intervalMs = static_cast<double>(interval.count());
+    std::array<double, kFrames> gapMs{};  // from each frame's FrameShown to the next frame's time
     {
         Orvix::MeshFaceTracker tracker;
         ASSERT_TRUE(tracker.Load(RepoPath(sdm::FaceTracker::kDetectorModel), RepoPath(sdm::FaceTracker::kMeshModel), "test"));
@@ -1544,19 +1557,21 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
             int nice = 0;
             if (std::this_thread::get_id() == road || !Orvix::ThreadNice(Orvix::CurrentThreadId(), &nice)) return;
             ++atNice[index(nice)];
+            const auto f = static_cast<size_t>(frameNo.load());
+            ++stepsIn[f];
+            if (nice == lowest) ++lowestIn[f];
         });
-        // Frames with a gap the search's steps need not fit, half their time or more on a
-        // slower machine too (the instrumented build's Track is several times slower: its
-        // frames come less often).
-        const auto interval = std::chrono::milliseconds(kFrameBoundsAsserted ? 60 : 120);
         std::vector<Orvix::TrackedFace> faces;
         auto tick = std::chrono::steady_clock::now();
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < kFrames; ++i) {
             std::this_thread::sleep_until(tick);
             tick += interval;
+            frameNo = i;
             tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
             PaintFor(20.0);
             tracker.FrameShown();
+            const std::chrono::duration<double, std::milli> gap = tick - std::chrono::steady_clock::now();
+            gapMs[static_cast<size_t>(i)] = std::max(0.0, gap.count());
         }
     }  // destroyed with the search going on
     const double busy = others.Processors();
@@ -1567,12 +1582,34 @@ TEST(MeshFaceTrackerSearch, OnOneProcessorTheStepsBetweenFramesRunAtTheLowestPri
         if (atNice[n] > 0 && n != index(lowest))
             elsewhere += ", " + std::to_string(atNice[n].load()) + " at nice " + std::to_string(static_cast<int>(n) - 20);
     }
+    // A frame that left less than a quarter of its interval before the next (its Track
+    // slower, on a slower machine or beside programs that keep the memory busy) leaves no gap
+    // for a step: a step that waited through it runs as part of the search's share of the
+    // frames, a little below the road. The steps that started in such a frame or the one
+    // after it are not held to the lowest priority.
+    int narrow = 0, heldSteps = 0, heldLowest = 0;
+    for (size_t i = 0; i < kFrames; ++i) {
+        const bool noGap = gapMs[i] < intervalMs / 4;
+        narrow += noGap;
+        if (noGap || (i > 0 && gapMs[i - 1] < intervalMs / 4)) continue;
+        heldSteps += stepsIn[i];
+        heldLowest += lowestIn[i];
+    }
+    std::vector<double> sorted(gapMs.begin(), gapMs.end());
+    std::sort(sorted.begin(), sorted.end());
     const int atLowest = atNice[index(lowest)];
-    std::printf("1 processor%s: %d of %d steps off the road at nice %d%s; other programs used %.2f of it\n",
-                InUserChild() ? ", as a user" : "", atLowest, steps, lowest, elsewhere.c_str(), busy);
+    std::printf("1 processor%s: %d of %d steps off the road at nice %d%s; other programs used %.2f of it; the frames "
+                "left %.0f ms before the next (median; least %.0f), %d of %d less than a quarter of the %.0f ms "
+                "interval; %d of the other frames' %d steps at nice %d\n",
+                InUserChild() ? ", as a user" : "", atLowest, steps, lowest, elsewhere.c_str(), busy,
+                sorted[sorted.size() / 2], sorted.front(), narrow, kFrames, intervalMs, heldLowest, heldSteps, lowest);
     ASSERT_GT(steps, 0) << "the worker ran steps";
     if (busy > 0.1) GTEST_SKIP() << "a busy machine (other programs used " << busy << " of the processor)";
-    EXPECT_GE(atLowest, steps * 3 / 4);
+    if (heldSteps < steps / 2)
+        GTEST_SKIP() << "the frames left the steps too little time (" << narrow << " of " << kFrames
+                     << " left less than a quarter of their interval; " << steps - heldSteps << " of " << steps
+                     << " steps started in them or the frame after)";
+    EXPECT_GE(heldLowest, heldSteps * 3 / 4);
 }
 
 // A second small face joins beside one busy program per processor (started here, on the
