@@ -440,8 +440,9 @@ BENCHMARK(BM_FramesHeldBySearch)
 //  - 150 frames of a 1280 x 720 scene with a near face (20 % of the long side) and a 6 %
 //    one, and 150 of a 1920 x 1080 scene with three faces (20, 8 and 6 %), with the
 //    search off and then on for the first, on and then off for the second;
-//  - 30 frames, then 100 measured, of the scene with no face, back to back (the next Track
-//    as the last FrameShown returns), the search off and on in turns, four times each;
+//  - the scene with no face, back to back (the next Track as the last FrameShown returns),
+//    30 frames, then the search switched off and on in turns, 32 blocks of 12 measured
+//    frames each (EmptyRoomInTurns);
 //  - the empty scene on the road until a 6 % face comes into it (WalkInFrames).
 // Counters: the frame every face of each scene is tracked from with the search on
 // (joined_720, joined_1080; 150: not within 150 frames); the paints' wall time with the
@@ -450,10 +451,12 @@ BENCHMARK(BM_FramesHeldBySearch)
 // returned more than 2 ms after the later of its call and the next tick, of 150, with the
 // search on (held_720, held_1080) and off (held_off, the 720 scene), and the longest hold
 // (held_max_ms); with nobody in view the mean frame time on over off (empty_x, over all
-// pairs; the least and the most of one pair, empty_least_x and empty_most_x) and the most
-// frames held with the search on in one run (empty_held, of 100), the frame
-// time off (empty_frame_ms), the search's processor time a frame with it on (the process's
-// other threads, empty_search_ms) and the road thread's own processor time on over off
+// blocks; the least and the most over a quarter of them, empty_least_x and empty_most_x),
+// the frames held with the search on (empty_held, of 384), the frame
+// time off (empty_frame_ms), the process's other threads' processor time a frame in the
+// blocks with it off and on (empty_others_off_ms, empty_others_on_ms: the search's, and on
+// more than one processor the frames' own parallel loops') and the road thread's own
+// processor time on over off
 // (empty_road_x: the frame's copy and what the search's steps leave in the caches); the
 // processors' worth other programs used on the road's processors meanwhile, with the
 // search off and on (others_off, others_on: the busy programs, and whatever else runs;
@@ -462,8 +465,9 @@ BENCHMARK(BM_FramesHeldBySearch)
 // from on the road (walk_in).
 constexpr int kDesktopFrames = 150;
 constexpr int kEmptyWarmUp = 30;
-constexpr int kEmptyFrames = 100;
-constexpr int kEmptyPairs = 4;
+constexpr int kEmptyBlockFrames = Orvix::MeshFaceTracker::kEmptySpacing;
+constexpr int kEmptyBlocks = 32;  // of each, off and on
+constexpr int kEmptyParts = 4;    // the least and the most of these parts of the blocks are reported
 constexpr double kDesktopPaintMs = 20.0;
 constexpr const char* kDesktopScenario = "--desktop-scenario=";
 
@@ -471,10 +475,7 @@ struct DesktopRoad {
     int joinedAt = kDesktopFrames;
     std::vector<Orvix::Test::PaintTime> paints;
     Orvix::Test::HeldFrames held;
-    double meanFrameMs = 0;  // Track start to Track start, from the measured frames on
-    double others = 0;       // processors' worth other programs used meanwhile
-    double roadCpuMs = 0;    // the road thread's processor time a measured frame
-    double otherCpuMs = 0;   // the process's other threads' (the search) a measured frame
+    double others = 0;  // processors' worth other programs used meanwhile
 };
 
 // Whether one of the tracked faces has its centre in the rectangle.
@@ -484,11 +485,10 @@ bool AFaceIn(const std::vector<Orvix::TrackedFace>& faces, const cv::Rect& r) {
     });
 }
 
-// `frames` frames of `frame` on the road (intervalMs 0: back to back); the frame from
-// which each of `placed` holds the centre of a tracked face; frames before `measuredFrom`
-// count in no figure but joinedAt.
+// `frames` frames of `frame` on the road, a frame every `intervalMs`; the frame from which
+// each of `placed` holds the centre of a tracked face.
 DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& placed, bool search, int frames,
-                           double intervalMs, int measuredFrom = 0) {
+                           double intervalMs) {
     DesktopRoad road;
     Orvix::MeshFaceTracker tracker;
     tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
@@ -496,37 +496,93 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
     std::vector<Orvix::TrackedFace> faces;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(intervalMs));
     const Orvix::Test::OtherLoad load(Orvix::Test::AffinityProcessors());
-    Clock::time_point tick{}, first{}, last{};
+    Clock::time_point tick{};
     for (int i = 0; i < frames; ++i) {
         if (i > 0) std::this_thread::sleep_until(tick);
-        const auto start = Clock::now();
-        tick = start + interval;
-        if (i == measuredFrom) {
-            first = start;
-            road.roadCpuMs = -Orvix::Test::ThreadCpuMs();
-            road.otherCpuMs = -(Orvix::Test::ProcessCpuMs() + road.roadCpuMs);
-        }
-        last = start;
+        tick = Clock::now() + interval;
         tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        const Orvix::Test::PaintTime painted = Orvix::Test::PaintFixedWork(kDesktopPaintMs);
+        road.paints.push_back(Orvix::Test::PaintFixedWork(kDesktopPaintMs));
         const auto shown = Clock::now();
         tracker.FrameShown();
-        const auto returned = Clock::now();
-        if (i >= measuredFrom) {
-            road.paints.push_back(painted);
-            road.held.Add(shown, tick, returned);
-        }
+        road.held.Add(shown, tick, Clock::now());
         if (road.joinedAt == kDesktopFrames && !placed.empty() &&
             std::all_of(placed.begin(), placed.end(), [&](const cv::Rect& r) { return AFaceIn(faces, r); }))
             road.joinedAt = i;
     }
     road.others = load.Processors();
-    const double roadCpu = Orvix::Test::ThreadCpuMs(), processCpu = Orvix::Test::ProcessCpuMs();
-    road.otherCpuMs = (road.otherCpuMs + processCpu - roadCpu) / std::max(1, frames - measuredFrom);
-    road.roadCpuMs = (road.roadCpuMs + roadCpu) / std::max(1, frames - measuredFrom);
-    if (frames - 1 > measuredFrom)
-        road.meanFrameMs = std::chrono::duration<double, std::milli>(last - first).count() / (frames - 1 - measuredFrom);
     return road;
+}
+
+// The empty room with the search off and on, measured in turns on one road thread.
+// Beside busy programs a frame's wall time is set by where the scheduler puts the road and
+// the programs, which holds for seconds and changes from one stretch of them to the next (a
+// run of a hundred frames took from 60 to 125 ms a frame); short blocks of frames with the
+// search switched off and on in turns, in the order off-on, on-off, ..., meet the same
+// placements and the same drift of the machine's load, so their ratio holds still where
+// separate runs' did not. One tracker sees every frame (a second one, fed only every other
+// block, would take the other's blocks for gaps between its frames and search in them). A
+// block is as long as the search's longest rest with nobody in view: a search in flight as
+// the search is switched off runs on into the off block, and one is queued as soon as it is
+// switched on again, which the next block's first frames pay, so about one search a block
+// falls where it is counted.
+struct EmptyRoomTurns {
+    double offMs = 0, onMs = 0;          // the mean frame time, Track start to Track start
+    double roadOffMs = 0, roadOnMs = 0;  // the road thread's processor time a frame
+    double othersOffMs = 0, othersOnMs = 0;  // the process's other threads' a frame
+    double leastX = 0, mostX = 0;        // on over off within a quarter of the blocks
+    int held = 0;                        // frames with it on whose FrameShown held over 2 ms
+};
+
+EmptyRoomTurns EmptyRoomInTurns(const cv::Mat& empty) {
+    Orvix::MeshFaceTracker tracker;
+    tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
+    std::vector<Orvix::TrackedFace> faces;
+    const auto frame = [&] {
+        const auto start = Clock::now();
+        tracker.Track(empty.data, empty.cols, empty.rows, 0, faces);
+        Orvix::Test::PaintFixedWork(kDesktopPaintMs);
+        const auto shown = Clock::now();
+        tracker.FrameShown();
+        return std::make_pair(start, shown);
+    };
+    for (int i = 0; i < kEmptyWarmUp; ++i) frame();
+    EmptyRoomTurns turns;
+    Orvix::Test::HeldFrames held;
+    double wallMs[kEmptyParts][2] = {}, roadMs[2] = {}, otherMs[2] = {};
+    using Ms = std::chrono::duration<double, std::milli>;
+    for (int block = 0; block < 2 * kEmptyBlocks; ++block) {
+        const int on = (block + block / 2) % 2;  // off, on, on, off, off, on, ...
+        const int part = block * kEmptyParts / (2 * kEmptyBlocks);
+        tracker.SetBackgroundSearch(on == 1);
+        const double road0 = Orvix::Test::ThreadCpuMs(), process0 = Orvix::Test::ProcessCpuMs();
+        const auto blockStart = Clock::now();
+        for (int i = 0; i < kEmptyBlockFrames; ++i) {
+            const auto [start, shown] = frame();
+            if (on == 1) held.Add(shown, start, Clock::now());
+        }
+        // The block's last frame ends as the next Track would start.
+        wallMs[part][on] += Ms(Clock::now() - blockStart).count();
+        const double road = Orvix::Test::ThreadCpuMs() - road0;
+        roadMs[on] += road;
+        otherMs[on] += Orvix::Test::ProcessCpuMs() - process0 - road;
+    }
+    const double frames = kEmptyBlocks * kEmptyBlockFrames;
+    double off = 0, onMs = 0;
+    for (int part = 0; part < kEmptyParts; ++part) {
+        const double x = wallMs[part][0] > 0 ? wallMs[part][1] / wallMs[part][0] : 0;
+        turns.leastX = part == 0 ? x : std::min(turns.leastX, x);
+        turns.mostX = std::max(turns.mostX, x);
+        off += wallMs[part][0];
+        onMs += wallMs[part][1];
+    }
+    turns.offMs = off / frames;
+    turns.onMs = onMs / frames;
+    turns.roadOffMs = roadMs[0] / frames;
+    turns.roadOnMs = roadMs[1] / frames;
+    turns.othersOffMs = otherMs[0] / frames;
+    turns.othersOnMs = otherMs[1] / frames;
+    turns.held = held.over2Ms;
+    return turns;
 }
 
 // A small face that comes into an empty room on the road (frames every 40 ms) on the frame
@@ -590,31 +646,7 @@ int RunDesktopScenario(int processors) {
     const DesktopRoad twoOn = RunDesktopRoad(two, twoPlaced, true, kDesktopFrames, 40.0);
     const DesktopRoad threeOn = RunDesktopRoad(three, threePlaced, true, kDesktopFrames, 40.0);
     const DesktopRoad threeOff = RunDesktopRoad(three, threePlaced, false, kDesktopFrames, 40.0);
-    // The empty room off and on in turns, kEmptyPairs pairs in the order off-on, on-off,
-    // off-on, ...: the machine's load drifts over the minutes the runs take (a drift even
-    // over the time cancels in each two pairs), and beside busy programs a run's frames take
-    // from about 60 to 125 ms, set by where the scheduler puts the programs, so one pair of
-    // runs may differ by a third either way; the ratio is of the sums over all pairs, and
-    // the least and the most of one pair's are reported beside it.
-    double emptyOffMs = 0, emptyOnMs = 0, emptyRoadOffMs = 0, emptyRoadOnMs = 0, emptySearchMs = 0;
-    double emptyLeast = 0, emptyMost = 0;
-    int emptyHeld = 0;
-    for (int pair = 0; pair < kEmptyPairs; ++pair) {
-        DesktopRoad off, on;
-        for (const bool search : {pair % 2 == 1, pair % 2 == 0}) {
-            (search ? on : off) =
-                RunDesktopRoad(empty, {}, search, kEmptyWarmUp + kEmptyFrames, 0.0, kEmptyWarmUp);
-        }
-        emptyOffMs += off.meanFrameMs;
-        emptyRoadOffMs += off.roadCpuMs;
-        emptyOnMs += on.meanFrameMs;
-        emptyRoadOnMs += on.roadCpuMs;
-        emptySearchMs += on.otherCpuMs / kEmptyPairs;
-        emptyHeld = std::max(emptyHeld, on.held.over2Ms);
-        const double x = off.meanFrameMs > 0 ? on.meanFrameMs / off.meanFrameMs : 0;
-        emptyLeast = pair == 0 ? x : std::min(emptyLeast, x);
-        emptyMost = std::max(emptyMost, x);
-    }
+    const EmptyRoomTurns emptyRoom = EmptyRoomInTurns(empty);
     Orvix::Test::PaintTimes on, off;
     for (const DesktopRoad* r : {&twoOn, &threeOn})
         for (const Orvix::Test::PaintTime& t : r->paints) on.Add(t);
@@ -631,14 +663,15 @@ int RunDesktopScenario(int processors) {
     ReportToParent("held_1080", threeOn.held.over2Ms);
     ReportToParent("held_off", twoOff.held.over2Ms);
     ReportToParent("held_max_ms", std::max(twoOn.held.longestMs, threeOn.held.longestMs));
-    ReportToParent("empty_x", emptyOffMs > 0 ? emptyOnMs / emptyOffMs : 0);
+    ReportToParent("empty_x", emptyRoom.offMs > 0 ? emptyRoom.onMs / emptyRoom.offMs : 0);
     ReportToParent("walk_in", walkIn);
-    ReportToParent("empty_held", emptyHeld);
-    ReportToParent("empty_road_x", emptyRoadOffMs > 0 ? emptyRoadOnMs / emptyRoadOffMs : 0);
-    ReportToParent("empty_search_ms", emptySearchMs);
-    ReportToParent("empty_frame_ms", emptyOffMs / kEmptyPairs);
-    ReportToParent("empty_least_x", emptyLeast);
-    ReportToParent("empty_most_x", emptyMost);
+    ReportToParent("empty_held", emptyRoom.held);
+    ReportToParent("empty_road_x", emptyRoom.roadOffMs > 0 ? emptyRoom.roadOnMs / emptyRoom.roadOffMs : 0);
+    ReportToParent("empty_others_off_ms", emptyRoom.othersOffMs);
+    ReportToParent("empty_others_on_ms", emptyRoom.othersOnMs);
+    ReportToParent("empty_frame_ms", emptyRoom.offMs);
+    ReportToParent("empty_least_x", emptyRoom.leastX);
+    ReportToParent("empty_most_x", emptyRoom.mostX);
     ReportToParent("others_off", (twoOff.others + threeOff.others) / 2);
     ReportToParent("others_on", (twoOn.others + threeOn.others) / 2);
     return 0;

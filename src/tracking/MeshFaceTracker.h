@@ -245,7 +245,7 @@ public:
     static constexpr int kStarvedFrames = 25;     // frames a pre-empted worker runs at the road's priority
     static constexpr double kAwakeGapMs = 8.0;    // a gap in which a worker not kept from the processors looks
     static constexpr int kProbeFrames = 10;       // frames without a step after which one runs however long it was
-    static constexpr double kOneProcessorShare = 0.06;  // on the only processor, the search's most of the frames' time
+    static constexpr double kOneProcessorShare = 0.05;  // on the only processor, the search's most of the frames' time
     static constexpr double kEmptyRoomShare = 0.015;    // the same with nobody in view (any processors)
     static constexpr double kQuietRoadShare = 0.8;      // the road's share of its processor on a quiet one (at least)
     static constexpr double kGapShare = 0.1;            // the frames' time left idle (by the road thread, or between frames) where frames leave gaps (at least)
