@@ -1784,10 +1784,12 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
     };
     // A paint of half the frame, and one that leaves the quota no room for a step beside the
     // frames (as the road of a slow machine): the search moves on all the same.
-    // A quarter of a period as slack for the throttle: the kernel hands the quota to each
-    // processor in slices, and may throttle a thread that moves between them near the quota
-    // (once, some 10 ms, in a run beside a busy build). A worker spending the quota beside the
-    // road is throttled some third of every period: over a second in 100 frames.
+    // A period as slack for the throttle: the kernel hands the quota to each processor in
+    // slices, and may throttle a thread that moves between them near the quota, with the
+    // search off as well (beside a busy build and busy programs on the same processors, 32 ms
+    // over 100 frames with it off, 47 ms with it on in another run). A worker spending the
+    // quota beside the road is throttled some third of every period: over a second in 100
+    // frames.
     // A road that fills nearly all of it (the second paint, or the first in a slower build or
     // beside a build that shares the memory: more than 90 % of the quota with the search off)
     // meets that with the search off too, and more often the more of the quota is used: there
@@ -1808,7 +1810,7 @@ TEST(MeshFaceTrackerSearch, UnderAQuotaOfOneProcessorTheSearchNeverThrottlesTheR
             << "the other threads used " << on.othersMs << " ms with the search on, " << off.othersMs << " off";
         const bool compared = throttleCompared && off.filled <= 0.9;
         if (compared) {
-            EXPECT_LE(on.throttledMs, off.throttledMs + CpuQuotaGroup::kPeriodUs / 1000.0 / 4)
+            EXPECT_LE(on.throttledMs, off.throttledMs + CpuQuotaGroup::kPeriodUs / 1000.0)
                 << "throttled " << on.throttledMs << " ms with the search on, " << off.throttledMs << " off";
         }
         std::printf("a quota of one processor, a paint of %.0f ms: throttled %.1f ms with the search on, %.1f off%s; "
