@@ -485,6 +485,19 @@ bool AFaceIn(const std::vector<Orvix::TrackedFace>& faces, const cv::Rect& r) {
     });
 }
 
+// One frame on the desktop road: Track, the paint of fixed work, FrameShown; the paint's
+// times and when FrameShown was called.
+struct ShownFrame {
+    Orvix::Test::PaintTime paint;
+    Clock::time_point shown;
+};
+ShownFrame DesktopFrame(Orvix::MeshFaceTracker& tracker, const cv::Mat& picture, std::vector<Orvix::TrackedFace>& faces) {
+    tracker.Track(picture.data, picture.cols, picture.rows, 0, faces);
+    ShownFrame f{Orvix::Test::PaintFixedWork(kDesktopPaintMs), Clock::now()};
+    tracker.FrameShown();
+    return f;
+}
+
 // `frames` frames of `frame` on the road, a frame every `intervalMs`; the frame from which
 // each of `placed` holds the centre of a tracked face.
 DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& placed, bool search, int frames,
@@ -500,11 +513,9 @@ DesktopRoad RunDesktopRoad(const cv::Mat& frame, const std::vector<cv::Rect>& pl
     for (int i = 0; i < frames; ++i) {
         if (i > 0) std::this_thread::sleep_until(tick);
         tick = Clock::now() + interval;
-        tracker.Track(frame.data, frame.cols, frame.rows, 0, faces);
-        road.paints.push_back(Orvix::Test::PaintFixedWork(kDesktopPaintMs));
-        const auto shown = Clock::now();
-        tracker.FrameShown();
-        road.held.Add(shown, tick, Clock::now());
+        const ShownFrame f = DesktopFrame(tracker, frame, faces);
+        road.paints.push_back(f.paint);
+        road.held.Add(f.shown, tick, Clock::now());
         if (road.joinedAt == kDesktopFrames && !placed.empty() &&
             std::all_of(placed.begin(), placed.end(), [&](const cv::Rect& r) { return AFaceIn(faces, r); }))
             road.joinedAt = i;
@@ -537,15 +548,7 @@ EmptyRoomTurns EmptyRoomInTurns(const cv::Mat& empty) {
     Orvix::MeshFaceTracker tracker;
     tracker.Load(Repo(sdm::FaceTracker::kDetectorModel), Repo(sdm::FaceTracker::kMeshModel), "bench");
     std::vector<Orvix::TrackedFace> faces;
-    const auto frame = [&] {
-        const auto start = Clock::now();
-        tracker.Track(empty.data, empty.cols, empty.rows, 0, faces);
-        Orvix::Test::PaintFixedWork(kDesktopPaintMs);
-        const auto shown = Clock::now();
-        tracker.FrameShown();
-        return std::make_pair(start, shown);
-    };
-    for (int i = 0; i < kEmptyWarmUp; ++i) frame();
+    for (int i = 0; i < kEmptyWarmUp; ++i) DesktopFrame(tracker, empty, faces);
     EmptyRoomTurns turns;
     Orvix::Test::HeldFrames held;
     double wallMs[kEmptyParts][2] = {}, roadMs[2] = {}, otherMs[2] = {};
@@ -557,8 +560,9 @@ EmptyRoomTurns EmptyRoomInTurns(const cv::Mat& empty) {
         const double road0 = Orvix::Test::ThreadCpuMs(), process0 = Orvix::Test::ProcessCpuMs();
         const auto blockStart = Clock::now();
         for (int i = 0; i < kEmptyBlockFrames; ++i) {
-            const auto [start, shown] = frame();
-            if (on == 1) held.Add(shown, start, Clock::now());
+            const auto start = Clock::now();
+            const ShownFrame f = DesktopFrame(tracker, empty, faces);
+            if (on == 1) held.Add(f.shown, start, Clock::now());
         }
         // The block's last frame ends as the next Track would start.
         wallMs[part][on] += Ms(Clock::now() - blockStart).count();
@@ -597,9 +601,7 @@ int WalkInFrames(const cv::Mat& empty, const cv::Mat& withFace, const cv::Rect& 
     const auto frame = [&](const cv::Mat& picture, bool first) {
         if (!first) std::this_thread::sleep_until(tick);
         tick = Clock::now() + std::chrono::milliseconds(40);
-        tracker.Track(picture.data, picture.cols, picture.rows, 0, faces);
-        Orvix::Test::PaintFixedWork(kDesktopPaintMs);
-        tracker.FrameShown();
+        DesktopFrame(tracker, picture, faces);
     };
     for (int i = 0; tracker.SearchesQueued() < 3 && i < 4 * kDesktopFrames; ++i) frame(empty, i == 0);
     for (int i = 0; i < kDesktopFrames; ++i) {
